@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+namespace orvex {
+
+using FailureHandler = std::function<void(std::exception_ptr failure)>;
+
+// Starts a coroutine from a slot, timer or event handler and owns it until it finishes. Every
+// exception it throws goes to `onFailure` (never to Qt); a failure handler that throws itself
+// is ignored. With a context, the failure handler is skipped once the context is gone.
+//
+// Pass a task made by a member or free coroutine, not by a capturing lambda that dies first.
+ORVEX_APP_EXPORT void spawn(QCoro::Task<> task, FailureHandler onFailure);
+ORVEX_APP_EXPORT void spawn(QObject *context, QCoro::Task<> task, FailureHandler onFailure);
+
+// The text of a failure, for handlers that only show a message.
+ORVEX_APP_EXPORT QString failureText(std::exception_ptr failure);
+
+} // namespace orvex

@@ -1,0 +1,38 @@
+#include "sample_backend/routes.h"
+#include "sample_backend/sample_backend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvextolvin-sample-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the OrvexTolvin backend."));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."),
+        QStringLiteral("port"), QStringLiteral("8765"));
+    parser.addOption(portOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "invalid port: %s\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    orvex::sample::SampleBackend backend;
+    orvex::sample::installRoutes(backend);
+    if (backend.start(quint16(port)) == 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("sample backend listening on %s\n", qPrintable(backend.origin().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,13 @@
+#include "sample_backend/routes.h"
+
+#include "sample_backend/sample_backend.h"
+
+namespace orvex::sample {
+
+void installRoutes(SampleBackend &backend)
+{
+    // Each feature area adds its install call here as its routes arrive.
+    Q_UNUSED(backend);
+}
+
+} // namespace orvex::sample

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "sample_backend/http_types.h"
+
+#include <QAbstractHttpServer>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class QTcpSocket;
+
+namespace orvex::sample {
+
+// A fault that tests put on a route: the answer is delayed, never sent, the connection dropped,
+// or replaced by an error.
+struct Fault {
+    enum class Kind { Delay, Stall, Drop, Fail };
+    Kind kind = Kind::Fail;
+    int delayMs = 0;
+    int status = 500;
+    QString code = QStringLiteral("server_error");
+    QString sentence = QStringLiteral("Something went wrong.");
+};
+
+// The local stand-in for the backend service: routes by method and path pattern ("{name}"
+// segments capture), answers unknown paths with the error shape, listens on loopback only.
+class SampleBackend : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Method = QHttpServerRequest::Method;
+    using Handler = std::function<HttpResponse(const HttpRequest &request)>;
+    // Takes the connection over: writes its own status line, headers and (streamed) body.
+    using StreamHandler = std::function<void(const HttpRequest &request, QTcpSocket *socket)>;
+
+    explicit SampleBackend(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
+    quint16 start(quint16 port = 0);
+    QUrl origin() const;
+
+    void route(Method method, const QString &pattern, Handler handler);
+    void streamRoute(Method method, const QString &pattern, StreamHandler handler);
+
+    // Faults apply to requests whose path matches `pattern`, until cleared.
+    void injectFault(const QString &pattern, const Fault &fault);
+    void clearFaults();
+
+    // How many requests reached a path matching `pattern` (tests count round trips).
+    int requestCount(const QString &pattern) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        Method method;
+        QStringList segments;
+        Handler handler;
+        StreamHandler streamHandler;
+    };
+
+    static std::optional<QHash<QString, QString>> match(
+        const QStringList &segments, const QString &path);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket,
+        const HttpResponse &response, int delayMs);
+
+    std::vector<Route> _routes;
+    std::vector<std::pair<QStringList, Fault>> _faults;
+    std::vector<QString> _seenPaths;
+    quint16 _port = 0;
+};
+
+// Writes a complete response on a raw socket (for stream routes and deferred answers).
+void writeResponse(QTcpSocket *socket, const HttpResponse &response);
+
+} // namespace orvex::sample
