@@ -1,36 +1,8 @@
 #include "app/models/record_readers.h"
 
-#include "app/models/decimal_text.h"
-
 #include <charconv>
 
 namespace orvex {
-
-QString jsonText(const json::Value &value)
-{
-    switch (value.kind()) {
-    case boost::json::kind::string:
-        return json::toQString(value.get_string());
-    case boost::json::kind::int64:
-        return QString::number(value.get_int64());
-    case boost::json::kind::uint64:
-        return QString::number(value.get_uint64());
-    case boost::json::kind::double_: {
-        QString text = shortestNumber(value.get_double());
-        const bool whole = !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))
-            && !text.contains(QLatin1Char('N')) && !text.contains(QLatin1Char('I'));
-        if (whole)
-            text += QLatin1String(".0");
-        return text;
-    }
-    case boost::json::kind::bool_:
-        return value.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    case boost::json::kind::null:
-        return {};
-    default:
-        return json::toQString(boost::json::serialize(value));
-    }
-}
 
 std::optional<qint64> integerText(const QString &text)
 {
@@ -53,7 +25,7 @@ std::optional<qint64> wholeNumber(const json::Value *value)
         return std::nullopt;
     if (value->is_number())
         return json::integer(value);
-    return integerText(jsonText(*value));
+    return integerText(textForm(*value));
 }
 
 std::optional<qint64> strictWholeNumber(const FoundValue &found)
@@ -82,7 +54,7 @@ FoundValue firstPresentIn(std::initializer_list<const json::Object *> objects,
     return {};
 }
 
-std::optional<QString> firstText(std::initializer_list<const json::Object *> objects,
+std::optional<QString> firstTextIn(std::initializer_list<const json::Object *> objects,
     std::initializer_list<std::string_view> keys)
 {
     const FoundValue found = firstPresentIn(objects, keys);
@@ -93,17 +65,13 @@ std::optional<QString> firstText(std::initializer_list<const json::Object *> obj
     return json::toQString(found.value->get_string());
 }
 
-std::optional<QString> firstText(
-    const json::Object &object, std::initializer_list<std::string_view> keys)
-{
-    return firstText({&object}, keys);
-}
-
 QStringList cleanedTexts(const json::Array &array, bool upperCase)
 {
     QStringList out;
     for (const json::Value &element : array) {
-        QString text = jsonText(element).trimmed();
+        if (element.is_null())
+            continue;
+        QString text = textForm(element).trimmed();
         if (text.isEmpty())
             continue;
         out.append(upperCase ? text.toUpper() : text);

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/json_read.h"
+#include "app/models/reading_rules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,11 +15,6 @@
 // Readers that the content records (transcripts, briefings, blog, gurus) share beyond the
 // lenient readers of the core.
 namespace orvex {
-
-// The text form of a JSON value: a string as it is, a number as its literal (a floating value
-// that is whole keeps ".0", so 2024.0 stays apart from 2024), a flag as true or false, null as
-// the empty text, lists and objects serialised.
-ORVEX_APP_EXPORT QString jsonText(const json::Value &value);
 
 // An integer written in decimal digits with an optional sign, blanks around allowed; nothing
 // when the text holds anything else or does not fit 64 bits.
@@ -47,14 +43,12 @@ ORVEX_APP_EXPORT FoundValue firstPresentIn(std::initializer_list<const json::Obj
 
 // The first present value of `keys` in `objects` as text, or nothing when none is present; a
 // present value that is not a JSON string throws JsonTypeError and later keys are not read.
-ORVEX_APP_EXPORT std::optional<QString> firstText(
+ORVEX_APP_EXPORT std::optional<QString> firstTextIn(
     std::initializer_list<const json::Object *> objects,
     std::initializer_list<std::string_view> keys);
-ORVEX_APP_EXPORT std::optional<QString> firstText(
-    const json::Object &object, std::initializer_list<std::string_view> keys);
 
-// The text forms of the array's elements, trimmed, with empty results dropped; upper-cased when
-// `upperCase` is set. Order and repeats stay.
+// The text forms of the array's elements, trimmed, with null elements and empty results dropped;
+// upper-cased when `upperCase` is set. Order and repeats stay.
 ORVEX_APP_EXPORT QStringList cleanedTexts(const json::Array &array, bool upperCase);
 
 // A time as the stored JSON forms write it: ISO 8601 with milliseconds ("Z" for UTC), or null.

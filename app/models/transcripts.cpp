@@ -118,8 +118,7 @@ TranscriptsData::TranscriptsData(QList<TranscriptItem> transcripts, QList<qint64
 
 TranscriptsData TranscriptsData::fromJson(const json::Object &answer)
 {
-    const json::Object *dataObject = json::objectAt(answer, "data");
-    const json::Object &data = dataObject ? *dataObject : answer;
+    const json::Object &data = payloadOf(answer);
 
     const std::string_view listKey = json::find(data, "transcripts") ? "transcripts" : "items";
     QList<TranscriptItem> transcripts;
@@ -164,9 +163,9 @@ TranscriptDetail TranscriptDetail::fromJson(const json::Object &answer)
 {
     const json::Object *nested = json::objectAt(answer, "transcript");
     const json::Object &transcript = nested ? *nested : answer;
-    std::optional<QString> date = firstText({&transcript, &answer}, {"transcript_date", "date"});
+    std::optional<QString> date = firstTextIn({&transcript, &answer}, {"transcript_date", "date"});
     QString content
-        = firstText({&transcript, &answer}, {"content", "content_html"}).value_or(QString());
+        = firstTextIn({&transcript, &answer}, {"content", "content_html"}).value_or(QString());
     QStringList speakers = speakersFrom(
         {json::find(answer, "speakers"), json::find(transcript, "speakers")}, content);
     return TranscriptDetail(std::move(date), std::move(content), std::move(speakers));

@@ -1,14 +1,10 @@
 #include "app/models/transcripts.h"
+#include "tests/models/json_object.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
 
 namespace {
-
-json::Object parseObject(const QString &text)
-{
-    return json::parse(text.toStdString())->as_object();
-}
 
 QString itemsText(const TranscriptsData &data)
 {
@@ -88,7 +84,7 @@ private slots:
         QFETCH(bool, readable);
         QFETCH(QString, items);
         QFETCH(QString, years);
-        const json::Object answer = parseObject(document);
+        const json::Object answer = test::jsonObject(document);
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(json::JsonTypeError, TranscriptsData::fromJson(answer));
             return;
@@ -126,7 +122,7 @@ private slots:
         QFETCH(QString, document);
         QFETCH(QString, label);
         QFETCH(QStringList, speakers);
-        const TranscriptItem item = TranscriptItem::fromJson(parseObject(document));
+        const TranscriptItem item = TranscriptItem::fromJson(test::jsonObject(document));
         QCOMPARE(item.quarterLabel(), label);
         QCOMPARE(item.speakers(), speakers);
     }
@@ -203,7 +199,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, content);
         QFETCH(QStringList, speakers);
-        const json::Object answer = parseObject(document);
+        const json::Object answer = test::jsonObject(document);
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(json::JsonTypeError, TranscriptDetail::fromJson(answer));
             return;
