@@ -71,10 +71,10 @@ QStringList cleanedTexts(const json::Array &array, bool upperCase)
     for (const json::Value &element : array) {
         if (element.is_null())
             continue;
-        QString text = textForm(element).trimmed();
-        if (text.isEmpty())
-            continue;
-        out.append(upperCase ? text.toUpper() : text);
+        const QString text = textForm(element);
+        const QString cleaned = upperCase ? tickerSymbol(text) : text.trimmed();
+        if (!cleaned.isEmpty())
+            out.append(cleaned);
     }
     return out;
 }
