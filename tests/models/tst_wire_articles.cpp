@@ -1,5 +1,5 @@
 #include "app/models/wire_articles.h"
-#include "tests/models/json_object.h"
+#include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
