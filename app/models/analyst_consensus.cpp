@@ -143,28 +143,28 @@ QList<PriceTargetChange> PriceTargetChange::parseRecent(
 {
     if (!value.is_array())
         return {};
-    QList<PriceTargetChange> read;
+    QList<PriceTargetChange> entries;
     for (const json::Value &element : value.get_array()) {
         if (!element.is_object())
             continue;
         if (std::optional<PriceTargetChange> change = PriceTargetChange::read(element.get_object()))
-            read.append(std::move(*change));
+            entries.append(std::move(*change));
     }
     std::stable_sort(
-        read.begin(), read.end(), [](const PriceTargetChange &a, const PriceTargetChange &b) {
+        entries.begin(), entries.end(), [](const PriceTargetChange &a, const PriceTargetChange &b) {
             if (!a.m_publishedDate || !b.m_publishedDate)
                 return a.m_publishedDate.has_value() && !b.m_publishedDate.has_value();
             return *a.m_publishedDate > *b.m_publishedDate;
         });
-    for (auto entry = read.begin(); entry != read.end(); ++entry) {
-        const auto earlier = std::find_if(std::next(entry), read.end(),
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const auto earlier = std::find_if(std::next(entry), entries.end(),
             [&entry](const PriceTargetChange &older) { return older.isEarlierTargetOf(*entry); });
-        if (earlier != read.end())
+        if (earlier != entries.end())
             entry->m_previousPriceTarget = earlier->m_priceTarget;
     }
     const QDateTime since = now.addMSecs(-kRecentForMs);
     QList<PriceTargetChange> recent;
-    for (const PriceTargetChange &change : std::as_const(read)) {
+    for (const PriceTargetChange &change : std::as_const(entries)) {
         if (change.m_priceTarget && change.m_publishedDate && *change.m_publishedDate > since)
             recent.append(change);
     }
