@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/core/json_read.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvex {
+
+// One earnings-call transcript in a company's list, one per fiscal quarter.
+class ORVEX_APP_EXPORT TranscriptItem {
+public:
+    struct Fields {
+        qint64 year = 0;
+        qint64 quarter = 1;
+        std::optional<QString> period;
+        std::optional<QString> date;
+        QStringList speakers;
+        std::optional<QString> content;
+    };
+
+    // Throws json::JsonTypeError when a text key holds another JSON type.
+    static TranscriptItem fromJson(const json::Object &object);
+
+    qint64 year() const { return m_fields.year; }
+    qint64 quarter() const { return m_fields.quarter; }
+    const std::optional<QString> &period() const { return m_fields.period; }
+    const std::optional<QString> &date() const { return m_fields.date; }
+    const QStringList &speakers() const { return m_fields.speakers; }
+    const std::optional<QString> &content() const { return m_fields.content; }
+
+    // The server's period label when it has one, else "Q3 2024".
+    QString quarterLabel() const;
+
+private:
+    explicit TranscriptItem(Fields fields);
+    Fields m_fields;
+};
+
+// The list answer: transcripts newest first and the years the card offers.
+class ORVEX_APP_EXPORT TranscriptsData {
+public:
+    // Throws json::JsonTypeError when a list or text key holds another JSON type.
+    static TranscriptsData fromJson(const json::Object &answer);
+
+    const QList<TranscriptItem> &transcripts() const { return m_transcripts; }
+    const QList<qint64> &availableYears() const { return m_availableYears; }
+
+private:
+    TranscriptsData(QList<TranscriptItem> transcripts, QList<qint64> availableYears);
+    QList<TranscriptItem> m_transcripts;
+    QList<qint64> m_availableYears;
+};
+
+// The full text of one transcript.
+class ORVEX_APP_EXPORT TranscriptDetail {
+public:
+    // Throws json::JsonTypeError when a text key holds another JSON type.
+    static TranscriptDetail fromJson(const json::Object &answer);
+
+    const std::optional<QString> &date() const { return m_date; }
+    const QString &content() const { return m_content; }
+    const QStringList &speakers() const { return m_speakers; }
+
+private:
+    TranscriptDetail(std::optional<QString> date, QString content, QStringList speakers);
+    std::optional<QString> m_date;
+    QString m_content;
+    QStringList m_speakers;
+};
+
+// The distinct speaker names of a transcript text, in the order found: marked-up speaker spans
+// first, then "Name:" at the start of a line.
+ORVEX_APP_EXPORT QStringList extractSpeakersFromContent(const QString &content);
+
+} // namespace orvex
