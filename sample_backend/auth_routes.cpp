@@ -74,7 +74,6 @@ void installAuthRoutes(SampleBackend &backend)
 {
     SampleAccounts &accounts = SampleAccounts::of(backend);
     accounts.setMinimumClientVersion(qEnvironmentVariable("ORVEX_SAMPLE_MIN_CLIENT_VERSION"));
-    const QUrl origin = backend.origin();
 
     backend.addGate([&accounts](const HttpRequest &request) -> std::optional<HttpResponse> {
         if (accounts.clientTooOld(request.header("x-client-version"))) {
@@ -116,8 +115,8 @@ void installAuthRoutes(SampleBackend &backend)
         return HttpResponse::json({{"feature_flags", user.at("feature_flags")}});
     });
 
-    backend.route(
-        Method::Post, "/api/v1/auth/desktop/init", [&accounts, origin](const HttpRequest &request) {
+    backend.route(Method::Post, "/api/v1/auth/desktop/init",
+        [&accounts, &backend](const HttpRequest &request) {
             const auto body = request.jsonBody();
             const auto *object = body ? body->if_object() : nullptr;
             const auto *port = object ? object->if_contains("port") : nullptr;
@@ -128,7 +127,7 @@ void installAuthRoutes(SampleBackend &backend)
                     QStringLiteral("A loopback port and a PKCE challenge are needed."),
                     QStringLiteral("invalid_request"));
             const QString id = accounts.startDesktopSignIn(quint16(port->as_int64()), challenge);
-            QUrl page = origin;
+            QUrl page = backend.origin();
             page.setPath(QStringLiteral("/auth/desktop/authorize"));
             page.setQuery(QUrlQuery {{QStringLiteral("session_id"), id}});
             return HttpResponse::json(

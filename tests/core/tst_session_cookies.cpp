@@ -178,6 +178,116 @@ private slots:
         }
     }
 
+    void restore_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("storedAfter");
+
+        // %1 is the client's account, %2 a live session cookie of the sample backend.
+        const QString valid
+            = R"({"origin":"%1","cookies":[{"name":"orvex_session","value":"%2"}]})";
+        QTest::newRow("valid") << valid << "up"
+                               << "restored"
+                               << "same";
+        QTest::newRow("rotated cookie") << valid << "rotates"
+                                        << "restored"
+                                        << "rotated";
+        QTest::newRow("other origin")
+            << R"({"origin":"http://127.0.0.1:1","cookies":[{"name":"orvex_session","value":"%2"}]})"
+            << "up"
+            << "signed out"
+            << "deleted";
+        QTest::newRow("one bad cookie")
+            << R"({"origin":"%1","cookies":[{"name":"orvex_session","value":"%2"},{"name":"x","value":""}]})"
+            << "up"
+            << "signed out"
+            << "deleted";
+        QTest::newRow("no cookies") << R"({"origin":"%1","cookies":[]})"
+                                    << "up"
+                                    << "signed out"
+                                    << "deleted";
+        QTest::newRow("not JSON") << "%1 %2"
+                                  << "up"
+                                  << "signed out"
+                                  << "same";
+        QTest::newRow("ended session")
+            << R"({"origin":"%1","cookies":[{"name":"orvex_session","value":"gone"}]})"
+            << "up"
+            << "signed out"
+            << "deleted";
+        QTest::newRow("backend down") << valid << "down"
+                                      << "failure"
+                                      << "same";
+    }
+
+    void restore()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, backend);
+        QFETCH(QString, outcome);
+        QFETCH(QString, storedAfter);
+
+        Fixture f;
+        SampleAccounts &accounts = SampleAccounts::of(f.backend);
+        const QString cookie = accounts.openSession(SampleAccounts::kOrdinaryUserId);
+        const auto fill = [&](const QString &value) {
+            return QString(record).replace("%1", f.account()).replace("%2", value);
+        };
+        const QString stored = fill(cookie);
+        f.store(stored);
+        if (backend == "rotates")
+            accounts.rotateOnNextCheck();
+        if (backend == "down")
+            f.backend.injectFault("/api/v1/auth/me", Fault {Fault::Kind::Drop});
+        auto guard = f.api->captureSessionGuard();
+
+        QString reached;
+        try {
+            reached = await(f.api->restoreSession()) ? "restored" : "signed out";
+        } catch (const ApiFailure &e) {
+            reached = "failure";
+            QVERIFY(e.message().startsWith("Cannot reach the Go API at"));
+        }
+        await(settled(f.api->storeQueue()));
+        QCOMPARE(reached, outcome);
+        QCOMPARE(f.api->authenticated(), outcome == "restored");
+        QCOMPARE(f.api->ownsStoredSession(), outcome == "restored");
+        // A restored account is a new account view.
+        if (outcome == "restored")
+            QVERIFY(!guard->current());
+        if (storedAfter == "same")
+            QCOMPARE(f.storedRecord(), stored);
+        else if (storedAfter == "deleted")
+            QVERIFY(!f.host.records.contains(f.account()));
+        else
+            QCOMPARE(f.storedRecord(),
+                QString(record).arg(
+                    f.account(), f.api->cookieJar().value("orvex_session").value()));
+
+        if (backend == "down") {
+            QVERIFY(f.api->cookieJar().isEmpty());
+            f.backend.clearFaults();
+            QVERIFY(await(f.api->restoreSession()));
+            QCOMPARE(f.api->user()->at("id"), "u-1001");
+            QCOMPARE(f.api->unreadNewsCount(), 3);
+            QVERIFY(f.api->flag("feature_panels"));
+        }
+    }
+
+    void storeFailuresReadAsNothingStored()
+    {
+        Fixture f;
+        f.store("anything");
+        f.host.failing = true;
+        QVERIFY(!await(f.api->restoreSession()));
+        await(f.api->signIn()); // a failing write is ignored
+        QVERIFY(f.api->authenticated());
+        OrvexApi noStore(ApiOptions {f.backend.origin().toString()});
+        QVERIFY(!await(noStore.restoreSession()));
+    }
+
     void lateAnswersOfAFormerAccountLeaveTheNewOneAlone()
     {
         Fixture f;
