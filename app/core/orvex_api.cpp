@@ -446,8 +446,15 @@ ApiFailure OrvexApi::transportFailure(const QNetworkReply &reply) const
         return ApiFailure(
             QStringLiteral("Cannot reach the Go API at %1. Start the local Go server and retry.")
                 .arg(originText()));
-    default:
-        return ApiFailure(reply.errorString());
+    default: {
+        // The library's text names the address; its query may carry a sign-in verifier.
+        QString text = reply.errorString();
+        const QUrl url = reply.url();
+        const auto bare = QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment;
+        text.replace(url.toString(), url.toString(bare));
+        text.replace(QString::fromUtf8(url.toEncoded()), QString::fromUtf8(url.toEncoded(bare)));
+        return ApiFailure(text);
+    }
     }
 }
 
