@@ -274,12 +274,16 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
 
     // The backend must accept the connection and take the request within 30 s.
     bool connectTimedOut = false;
-    auto connectTimer = _clock.singleShot(kConnectTimeout, reply, [&connectTimedOut, reply] {
-        connectTimedOut = true;
-        reply->abort();
-    });
+    std::shared_ptr<ClockTimer> connectTimer
+        = _clock.singleShot(kConnectTimeout, reply, [&connectTimedOut, reply] {
+              connectTimedOut = true;
+              reply->abort();
+          });
     connect(reply, &QNetworkReply::requestSent, reply,
-        [timer = connectTimer.get()] { timer->cancel(); });
+        [timer = std::weak_ptr<ClockTimer>(connectTimer)] {
+            if (auto running = timer.lock())
+                running->cancel();
+        });
 
     const ReplyProgress headers = co_await waitForHeaders(reply, _clock, timeout);
     ensureAlive();
