@@ -59,7 +59,11 @@ OrvexApi::OrvexApi(ApiOptions options, QObject *parent)
     _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-OrvexApi::~OrvexApi() = default;
+OrvexApi::~OrvexApi()
+{
+    // Calls in flight fail now, while the state they unwind through still exists.
+    close();
+}
 
 std::unique_ptr<OrvexApi> OrvexApi::fromSession(const boost::json::object &session, Clock *clock)
 {
