@@ -47,6 +47,12 @@ void KitButton::setColors(ColorGetter background, ColorGetter foreground)
     update();
 }
 
+void KitButton::setForeground(ColorGetter foreground)
+{
+    _foreground = foreground;
+    update();
+}
+
 void KitButton::setBorderColor(ColorGetter border)
 {
     _border = border;

@@ -17,6 +17,7 @@ public:
     KitButton(Kind kind, const QString &label, QWidget *parent = nullptr);
 
     void setColors(ColorGetter background, ColorGetter foreground);
+    void setForeground(ColorGetter foreground);
     void setBorderColor(ColorGetter border);
     void setGlyph(char32_t codePoint, qreal size = 14);
     void setFixedButtonHeight(int height);
