@@ -11,18 +11,17 @@ void paintBox(QPainter &painter, const QRectF &rect, const QColor &fill, const Q
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (border.alpha() > 0 && borderWidth > 0) {
-        painter.setBrush(border);
-        painter.drawRoundedRect(rect, radius, radius);
-        const QRectF inner = rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(
-            inner, qMax<qreal>(0, radius - borderWidth), qMax<qreal>(0, radius - borderWidth));
-    } else {
-        painter.setBrush(fill);
-        painter.drawRoundedRect(rect, radius, radius);
-    }
+    const bool framed = border.alpha() > 0 && borderWidth > 0;
+    QPainterPath outer;
+    outer.addRoundedRect(rect, radius, radius);
+    QPainterPath inner;
+    const qreal innerRadius = qMax<qreal>(0, radius - borderWidth);
+    inner.addRoundedRect(rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth),
+        innerRadius, innerRadius);
+    // The hairline is the ring between the two outlines, so a translucent fill never shows it.
+    painter.fillPath(framed ? inner : outer, fill);
+    if (framed)
+        painter.fillPath(outer.subtracted(inner), border);
     painter.restore();
 }
 

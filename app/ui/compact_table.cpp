@@ -36,7 +36,15 @@ void placeCells(
         const int height = qMin(area.height(),
             cell->hasHeightForWidth() ? cell->heightForWidth(widths[i])
                                       : cell->sizeHint().height());
-        cell->setGeometry(x, area.top() + (area.height() - height) / 2, widths[i], height);
+        // Fixed-size cells (tags, arrows) keep their own width, aligned like their column.
+        int width = widths[i];
+        int left = x;
+        if (cell->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) {
+            width = qMin(width, cell->sizeHint().width());
+            if (i < columns.size() && columns[i].numeric)
+                left = x + widths[i] - width;
+        }
+        cell->setGeometry(left, area.top() + (area.height() - height) / 2, width, height);
         x += widths[i] + kCellGap;
     }
 }
@@ -271,6 +279,11 @@ CompactScoreBar::CompactScoreBar(std::optional<double> score, ColorGetter barCol
     setMinimumSize(30 + 6 + 12, 16);
 }
 
+QSize CompactScoreBar::sizeHint() const
+{
+    return {30 + 6 + 60, 16};
+}
+
 double CompactScoreBar::fillFraction(std::optional<double> score)
 {
     if (!score || !std::isfinite(*score))
@@ -312,6 +325,7 @@ NavArrow::NavArrow(std::function<void()> onTap, const QString &tooltip, QWidget 
     : QWidget(parent), _onTap(std::move(onTap))
 {
     setFixedSize(14, 14);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
 }

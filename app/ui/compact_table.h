@@ -80,6 +80,7 @@ public:
     // Filled share of the bar: the score over 100 clamped to 0 … 1, 0 without a score.
     static double fillFraction(std::optional<double> score);
     static QString scoreText(std::optional<double> score);
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

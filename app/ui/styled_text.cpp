@@ -36,6 +36,8 @@ void StyledText::setMaxLines(int lines)
 {
     _maxLines = qMax(1, lines);
     QSizePolicy policy = sizePolicy();
+    // Wrapped text takes the height its width needs.
+    policy.setVerticalPolicy(_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(_maxLines > 1);
     setSizePolicy(policy);
     updateGeometry();
