@@ -1,4 +1,5 @@
 #include "app/shell/ui_preferences.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/system_appearance.h"
@@ -120,6 +121,21 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(Brightness, brightness);
         QCOMPARE(SystemAppearance::brightnessFromColorScheme(value), brightness);
+    }
+
+    void themeFollowsPalette()
+    {
+        for (auto brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            const AppTheme theme = buildAppTheme(brightness);
+            const AppPalette &colours = AppPalette::of(brightness);
+            QCOMPARE(theme.palette.color(QPalette::Window), colours.paper);
+            QCOMPARE(theme.palette.color(QPalette::Base), colours.surface);
+            QCOMPARE(theme.palette.color(QPalette::Text), colours.ink);
+            QCOMPARE(theme.toolTipPalette.color(QPalette::ToolTipText),
+                QColor(brightness == Brightness::dark ? Qt::black : Qt::white));
+        }
+        setCurrentPalette(Brightness::light);
     }
 
     void paletteSwitchRepaintsEveryWidget()
