@@ -2,6 +2,7 @@
 
 #include "app/core/json_read.h"
 #include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex {
 
@@ -17,7 +18,7 @@ QStringList compareSymbolsFrom(const boost::json::object &json)
     if (!value->is_array())
         throw json::JsonTypeError(key, "a list");
     for (const json::Value &element : value->get_array()) {
-        const QString symbol = json::textForm(element).toUpper().trimmed();
+        const QString symbol = textForm(element).toUpper().trimmed();
         if (!symbol.isEmpty())
             symbols.append(symbol);
     }

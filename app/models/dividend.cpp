@@ -3,12 +3,12 @@
 #include "app/core/json_read.h"
 #include "app/models/decimal_text.h"
 #include "app/models/json_forms.h"
+#include "app/models/number_format.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex {
 
 namespace {
-
-const QString emDash = QStringLiteral("—");
 
 QString textOf(const json::Object &json, std::string_view key, const QString &fallback = {})
 {
@@ -18,7 +18,7 @@ QString textOf(const json::Object &json, std::string_view key, const QString &fa
 // Trimmed text; missing shows the dash, while a present empty text stays empty.
 QString displayTextOf(const json::Object &json, std::string_view key)
 {
-    return json::trimmedText(json, key).value_or(emDash);
+    return json::trimmedText(json, key).value_or(missingFigure());
 }
 
 // A JSON number truncated toward zero; numeric text is not accepted and fails like any
@@ -44,7 +44,7 @@ std::optional<qint64> yearOf(const json::Value &value)
     if (value.is_number())
         return json::integer(&value);
     bool ok = false;
-    const qint64 year = json::textForm(value).trimmed().toLongLong(&ok);
+    const qint64 year = textForm(value).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(year) : std::nullopt;
 }
 
@@ -69,12 +69,12 @@ QList<DividendAnnualPoint> annualSeriesOf(const json::Object &json)
 
 QString dateOrDash(const std::optional<QString> &date)
 {
-    return date && !date->isEmpty() ? *date : emDash;
+    return date && !date->isEmpty() ? *date : missingFigure();
 }
 
 QString usableDisplay(const QString &display)
 {
-    return display.isEmpty() || display == emDash ? QString() : display;
+    return display.isEmpty() || display == missingFigure() ? QString() : display;
 }
 
 QString yearsText(qint64 count)
@@ -87,7 +87,7 @@ QString yearsText(qint64 count)
 
 DividendSubMetric DividendSubMetric::fromJson(const boost::json::object &json)
 {
-    return {textOf(json, "label"), textOf(json, "display_value", emDash)};
+    return {textOf(json, "label"), textOf(json, "display_value", missingFigure())};
 }
 
 DividendPillar DividendPillar::fromJson(const boost::json::object &json)
@@ -108,7 +108,7 @@ DividendGrade DividendGrade::fromJson(const boost::json::object &json)
     DividendGrade grade;
     grade.symbol = textOf(json, "symbol");
     grade.compositeScore = json::number(json, "composite_score").value_or(0);
-    grade.stars = textOf(json, "stars", emDash);
+    grade.stars = textOf(json, "stars", missingFigure());
     grade.starsCount = wholeNumberOr(json, "stars_count", 0);
     grade.tier = textOf(json, "tier", QStringLiteral("NOT GRADED"));
     grade.tierKey = textOf(json, "tier_key", QStringLiteral("ungradable"));
@@ -149,7 +149,7 @@ QString DividendSummary::effectiveYieldDisplay() const
         if (!usableDisplay(display).isEmpty())
             return display;
     }
-    return emDash;
+    return missingFigure();
 }
 
 DividendTrackRecord DividendTrackRecord::fromJson(const boost::json::object &json)
@@ -188,7 +188,7 @@ DividendPayment DividendPayment::fromJson(const boost::json::object &json)
 
 QString DividendPayment::formattedYield() const
 {
-    return yieldPct ? fixedDecimal(*yieldPct, 2) + u'%' : emDash;
+    return yieldPct ? fixedDecimal(*yieldPct, 2) + u'%' : missingFigure();
 }
 
 QString DividendPayment::formattedDividend() const
@@ -213,12 +213,11 @@ QString DividendPayment::displayFrequency() const
 
 DividendData DividendData::fromJson(const boost::json::object &json)
 {
-    const json::Object *data = json::objectAt(json, "data");
-    const json::Object &payload = data ? *data : json;
+    const json::Object &payload = payloadOf(json);
 
     DividendData d;
     const json::Object &symbolSource = json::find(payload, "symbol") ? payload : json;
-    d.symbol = textOf(symbolSource, "symbol").trimmed().toUpper();
+    d.symbol = tickerSymbol(textOf(symbolSource, "symbol"));
     const json::Object &statusSource = json::find(json, "status") ? json : payload;
     d.status = textOf(statusSource, "status", QStringLiteral("available")).toLower();
     const bool payloadUngradable = json::isTrue(payload, "is_ungradable");

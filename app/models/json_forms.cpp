@@ -1,37 +1,11 @@
 #include "app/models/json_forms.h"
 
 #include "app/core/json_read.h"
-#include "app/models/decimal_text.h"
 
 #include <cmath>
 #include <limits>
 
 namespace orvex::json {
-
-QString textForm(const boost::json::value &value)
-{
-    switch (value.kind()) {
-    case boost::json::kind::string:
-        return toQString(value.get_string());
-    case boost::json::kind::int64:
-        return QString::number(value.get_int64());
-    case boost::json::kind::uint64:
-        return QString::number(value.get_uint64());
-    case boost::json::kind::double_: {
-        const double d = value.get_double();
-        QString text = d == 0 && std::signbit(d) ? QStringLiteral("-0") : shortestNumber(d);
-        if (std::isfinite(d) && !text.contains(u'.') && !text.contains(u'e'))
-            text += QStringLiteral(".0");
-        return text;
-    }
-    case boost::json::kind::bool_:
-        return value.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    case boost::json::kind::null:
-        return QStringLiteral("null");
-    default:
-        return toQString(boost::json::serialize(value));
-    }
-}
 
 const boost::json::object &objectOrEmpty(const boost::json::object &object, std::string_view key)
 {
@@ -50,16 +24,6 @@ std::vector<const boost::json::object *> objectElements(const boost::json::value
             out.push_back(&element.get_object());
     }
     return out;
-}
-
-std::optional<QString> firstText(
-    const boost::json::object &object, std::initializer_list<std::string_view> keys)
-{
-    for (std::string_view key : keys) {
-        if (find(object, key))
-            return text(object, key);
-    }
-    return std::nullopt;
 }
 
 std::optional<qint64> roundedInteger(std::optional<double> value)

@@ -8,7 +8,6 @@
 #include <QString>
 #include <boost/json.hpp>
 
-#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,11 +15,6 @@
 
 // Readers shared by the market and score records where a value is taken in any JSON type.
 namespace orvex::json {
-
-// The value's ordinary text form: a string unchanged, an integer in decimal digits, a floating
-// number as its shortest round trip with ".0" when it is whole (so 2024.0 stays apart from 2024),
-// true/false, "null", and JSON text for lists and objects.
-ORVEX_APP_EXPORT QString textForm(const boost::json::value &value);
 
 // The object under `key`, or an empty object when it is missing or of another type.
 ORVEX_APP_EXPORT const boost::json::object &objectOrEmpty(
@@ -40,11 +34,6 @@ QList<Record> recordsOf(const boost::json::object &object, std::string_view key)
         records.append(Record::fromJson(*element));
     return records;
 }
-
-// The text of the first of `keys` whose value is present; later keys are not consulted. Throws
-// JsonTypeError when that value is not text.
-ORVEX_APP_EXPORT std::optional<QString> firstText(
-    const boost::json::object &object, std::initializer_list<std::string_view> keys);
 
 // What a list key holding another JSON type means.
 enum class NonList { ReadsEmpty, Fails };

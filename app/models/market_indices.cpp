@@ -2,6 +2,7 @@
 
 #include "app/core/json_read.h"
 #include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 
 #include <cmath>
 
@@ -11,10 +12,9 @@ MarketIndexQuote MarketIndexQuote::fromJson(const boost::json::object &json)
 {
     MarketIndexQuote quote;
     quote.symbol = json::textOr(json, "symbol");
-    quote.name = json::firstText(json, {"name", "symbol"}).value_or(QString());
+    quote.name = firstText(json, {"name", "symbol"}).value_or(QString());
     quote.price = json::number(json, "price");
-    quote.changePercent
-        = json::number(json::firstPresent(json, {"change_percent", "changePercent"}));
+    quote.changePercent = firstNumber(json, {"change_percent", "changePercent"});
     quote.dayLow = json::number(json, "day_low");
     quote.dayHigh = json::number(json, "day_high");
     quote.yearLow = json::number(json, "year_low");

@@ -3,6 +3,7 @@
 #include "app/core/json_read.h"
 #include "app/models/decimal_text.h"
 #include "app/models/json_forms.h"
+#include "app/models/number_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 namespace orvex {
 
 namespace {
-
-const QString emDash = QStringLiteral("—");
 
 // A JSON string trimmed; any other value is empty text and never fails.
 QString looseText(const json::Object &json, std::string_view key)
@@ -28,7 +27,7 @@ QString looseLowerText(const json::Object &json, std::string_view key)
 QString looseDisplayText(const json::Object &json, std::string_view key)
 {
     const QString text = looseText(json, key);
-    return text.isEmpty() ? emDash : text;
+    return text.isEmpty() ? missingFigure() : text;
 }
 
 QString orFallback(const QString &text, const QString &fallback)
@@ -139,7 +138,7 @@ QualityAccruals QualityAccruals::fromJson(const boost::json::object &json)
 
 bool QualityAccruals::hasData() const
 {
-    return ratioDisplay != emDash || !label.isEmpty();
+    return ratioDisplay != missingFigure() || !label.isEmpty();
 }
 
 QualitySectorBenchmark QualitySectorBenchmark::fromJson(const boost::json::object &json)
@@ -230,7 +229,7 @@ QualityData QualityData::fromJson(const boost::json::object &json)
 
 QString QualityData::letterGradeDisplay() const
 {
-    return orFallback(letterGrade, emDash);
+    return orFallback(letterGrade, missingFigure());
 }
 
 bool QualityData::hasUsableData() const

@@ -1,6 +1,7 @@
 #include "app/models/valuation.h"
 
 #include "app/core/json_read.h"
+#include "app/models/reading_rules.h"
 
 #include <algorithm>
 
@@ -13,7 +14,7 @@ const QLatin1String scaleUpCode("scale_up_unproven");
 // The value's text form; missing or null gives `fallback`, a present empty text stays empty.
 QString anyText(const json::Value *value, const QString &fallback = {})
 {
-    return value ? json::textForm(*value) : fallback;
+    return value ? textForm(*value) : fallback;
 }
 
 QString anyText(const json::Object &json, std::string_view key, const QString &fallback = {})

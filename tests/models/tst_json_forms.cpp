@@ -7,38 +7,6 @@ using namespace orvex;
 class JsonFormsTest : public QObject {
     Q_OBJECT
 private slots:
-    void textForm_data()
-    {
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("string") << R"(" a ")"
-                                << " a ";
-        QTest::newRow("integer") << "2024"
-                                 << "2024";
-        QTest::newRow("whole double") << "2024.0"
-                                      << "2024.0";
-        QTest::newRow("fraction") << "0.1"
-                                  << "0.1";
-        QTest::newRow("negative zero") << "-0.0"
-                                       << "-0.0";
-        QTest::newRow("exponent") << "1e21"
-                                  << "1e+21";
-        QTest::newRow("big unsigned") << "18446744073709551615"
-                                      << "18446744073709551615";
-        QTest::newRow("bool") << "false"
-                              << "false";
-        QTest::newRow("null") << "null"
-                              << "null";
-        QTest::newRow("list") << R"([1,"a"])"
-                              << R"([1,"a"])";
-    }
-
-    void textForm()
-    {
-        QFETCH(QString, json);
-        QTEST(json::textForm(json::parse(json.toStdString()).value()), "text");
-    }
-
     void roundedInteger_data()
     {
         QTest::addColumn<double>("value");
