@@ -18,6 +18,9 @@ QStringList compareSymbolsFrom(const boost::json::object &json)
     if (!value->is_array())
         throw json::JsonTypeError(key, "a list");
     for (const json::Value &element : value->get_array()) {
+        // A null element is missing, not the symbol NULL.
+        if (element.is_null())
+            continue;
         const QString symbol = textForm(element).toUpper().trimmed();
         if (!symbol.isEmpty())
             symbols.append(symbol);

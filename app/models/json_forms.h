@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-// Readers shared by the market and score records where a value is taken in any JSON type.
+// List and object readers shared by the market and score records, beside the reading rules.
 namespace orvex::json {
 
 // The object under `key`, or an empty object when it is missing or of another type.
