@@ -31,6 +31,8 @@ ORVEX_APP_EXPORT QString compact(std::optional<double> value);
 // As above for a JSON value: a text is parsed as a decimal number, and its spellings NaN,
 // Infinity and -Infinity pass through unfiltered; other values are read as numbers.
 ORVEX_APP_EXPORT QString compact(const json::Value *value);
+// A literal 0 would convert to a missing JSON value: write 0.0.
+QString compact(int) = delete;
 // "$2.50T", "$950".
 ORVEX_APP_EXPORT QString formatMarketCap(std::optional<double> value);
 // "1,234.50" from 1 up, "0.5000" below 1; exactly 0 is "—".
@@ -47,6 +49,7 @@ ORVEX_APP_EXPORT QString formatGrowthPercent(std::optional<double> value);
 ORVEX_APP_EXPORT QString formatCompactCurrency(const json::Value *value, const QString &currency);
 ORVEX_APP_EXPORT QString formatCompactCurrency(
     std::optional<double> value, const QString &currency);
+QString formatCompactCurrency(int, const QString &) = delete;
 // "3.46 USD".
 ORVEX_APP_EXPORT QString formatEps(std::optional<double> value, const QString &currency);
 // "$4.20", "-$1.50".

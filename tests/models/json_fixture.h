@@ -6,15 +6,16 @@
 
 namespace orvex::test {
 
-// A JSON text of a test table as a value; the text must be valid JSON.
-inline boost::json::value jsonValue(const QString &text)
+// The value a test document holds.
+inline json::Value jsonValue(const QString &document)
 {
-    return json::parse(text.toStdString()).value();
+    return *json::parse(document.toStdString());
 }
 
-inline boost::json::object jsonObject(const QString &text)
+// The object a test document holds.
+inline json::Object jsonObject(const QString &document)
 {
-    return jsonValue(text).as_object();
+    return json::parse(document.toStdString())->as_object();
 }
 
 } // namespace orvex::test

@@ -1,25 +1,18 @@
 #include "app/models/market_status.h"
+#include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QTimeZone>
 
 using namespace orvex;
-
-namespace {
-
-json::Object object(const QString &document)
-{
-    return json::parse(document.toStdString())->as_object();
-}
-
-} // namespace
+using orvex::test::jsonObject;
 
 class MarketStatusTest : public QObject {
     Q_OBJECT
 private slots:
     void readsVenuesAndSignature()
     {
-        const MarketStatus status = MarketStatus::fromJson(object(R"({"is_open": "true",
+        const MarketStatus status = MarketStatus::fromJson(jsonObject(R"({"is_open": "true",
             "venues": [{"exchange": "NYSE", "is_open": true, "name": "New York"}, 3,
                        {"region": "US"}], "holiday_name": null})"));
         QVERIFY(!status.isOpen());
@@ -27,7 +20,7 @@ private slots:
         QCOMPARE(status.venues().size(), 2);
         QCOMPARE(status.venues()[1].region(), "US");
         QCOMPARE(status.venueSignature(), "NYSE:true,:false");
-        QCOMPARE(MarketStatus::fromJson(object("{}")).venueSignature(), "");
+        QCOMPARE(MarketStatus::fromJson(jsonObject("{}")).venueSignature(), "");
     }
 
     void wrongTypesFailTheReading_data()
@@ -43,7 +36,7 @@ private slots:
     void wrongTypesFailTheReading()
     {
         QFETCH(QString, document);
-        QVERIFY_THROWS_EXCEPTION(json::JsonTypeError, MarketStatus::fromJson(object(document)));
+        QVERIFY_THROWS_EXCEPTION(json::JsonTypeError, MarketStatus::fromJson(jsonObject(document)));
     }
 
     // The tests run in America/New_York; 2024-03-10 02:00 is the spring-forward change.
@@ -134,7 +127,7 @@ private slots:
         QFETCH(QString, document);
         QFETCH(QString, summary);
         QFETCH(QString, atClose);
-        const MarketStatus status = MarketStatus::fromJson(object(document));
+        const MarketStatus status = MarketStatus::fromJson(jsonObject(document));
         QCOMPARE(status.summary(QDateTime::fromString(now, Qt::ISODate)), summary);
         QCOMPARE(status.atCloseLabel().value_or("-"), atClose);
     }

@@ -1,15 +1,12 @@
 #include "app/models/decimal_text.h"
 #include "app/models/stock.h"
+#include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
+using orvex::test::jsonObject;
 
 namespace {
-
-json::Object object(const QString &document)
-{
-    return json::parse(document.toStdString())->as_object();
-}
 
 QString kindName(std::optional<StockKind> kind)
 {
@@ -101,7 +98,7 @@ private slots:
     {
         QFETCH(QString, document);
         QFETCH(QString, stock);
-        QCOMPARE(describe(Stock::fromJson(object(document))), stock);
+        QCOMPARE(describe(Stock::fromJson(jsonObject(document))), stock);
     }
 
     void wrongTextTypeFailsTheReading_data()
@@ -122,7 +119,7 @@ private slots:
     {
         QFETCH(QString, document);
         QFETCH(bool, kindFails);
-        const json::Object o = object(document);
+        const json::Object o = jsonObject(document);
         QVERIFY_THROWS_EXCEPTION(json::JsonTypeError, Stock::fromJson(o));
         const Stock row({.symbol = "A", .name = "A Co"});
         QVERIFY_THROWS_EXCEPTION(json::JsonTypeError, row.withQuote(o));
@@ -159,7 +156,7 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, quote);
         QFETCH(QString, stock);
-        QCOMPARE(describe(Stock::fromJson(object(row)).withQuote(object(quote))), stock);
+        QCOMPARE(describe(Stock::fromJson(jsonObject(row)).withQuote(jsonObject(quote))), stock);
     }
 
     void builtDirectlyAndCopied()
@@ -167,7 +164,7 @@ private slots:
         const Stock mover({.symbol = "AAPL", .name = "Apple", .price = 10.0, .change = -1.0});
         QCOMPARE(describe(mover), "AAPL|Apple|-|10|-1|-|-|-");
         // A row built without a logo gets the default one only from a quote merge.
-        QCOMPARE(describe(mover.withQuote(object(R"({"price": 11})"))),
+        QCOMPARE(describe(mover.withQuote(jsonObject(R"({"price": 11})"))),
             "AAPL|Apple|LOGO/symbol/AAPL.png|11|-|-|-|-");
         QCOMPARE(describe(mover.copyWith({})), describe(mover));
         QCOMPARE(describe(mover.copyWith(
