@@ -6,6 +6,12 @@
 
 namespace orvex::test {
 
+// The value a test document holds.
+inline json::Value jsonValue(const QString &document)
+{
+    return *json::parse(document.toStdString());
+}
+
 // The object a test document holds.
 inline json::Object jsonObject(const QString &document)
 {
