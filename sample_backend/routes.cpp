@@ -1,5 +1,6 @@
 #include "sample_backend/routes.h"
 
+#include "sample_backend/cache_routes.h"
 #include "sample_backend/sample_backend.h"
 
 namespace orvex::sample {
@@ -7,7 +8,7 @@ namespace orvex::sample {
 void installRoutes(SampleBackend &backend)
 {
     // Each feature area adds its install call here as its routes arrive.
-    Q_UNUSED(backend);
+    installCacheRoutes(backend);
 }
 
 } // namespace orvex::sample

@@ -23,17 +23,26 @@ public:
     DiskWorker(const DiskWorker &) = delete;
     DiskWorker &operator=(const DiskWorker &) = delete;
 
+    // Not a coroutine itself, so that a temporary job never becomes a coroutine parameter.
     template<typename Job>
     auto run(Job job) -> QCoro::Task<std::invoke_result_t<Job>>
     {
-        QFuture<std::invoke_result_t<Job>> future = QtConcurrent::run(&_pool, std::move(job));
-        co_return co_await future;
+        return awaitResult(QtConcurrent::run(&_pool, std::move(job)));
     }
 
     // Blocks until every queued job has finished (tests and shutdown).
     void waitForIdle();
 
 private:
+    template<typename T>
+    static QCoro::Task<T> awaitResult(QFuture<T> future)
+    {
+        if constexpr (std::is_void_v<T>)
+            co_await future;
+        else
+            co_return co_await future;
+    }
+
     QThreadPool _pool;
 };
 

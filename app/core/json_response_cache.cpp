@@ -186,7 +186,8 @@ struct JsonResponseCache::Impl {
             std::optional<QString> heldEtag;
             if (entry)
                 heldEtag = entry->etag;
-            JsonResponse response = co_await loader(std::move(heldEtag));
+            QCoro::Task<JsonResponse> loading = loader(std::move(heldEtag));
+            JsonResponse response = co_await std::move(loading);
             std::string text;
             Decoded decoded;
             std::optional<QString> etag = response.etag;
@@ -230,7 +231,9 @@ struct JsonResponseCache::Impl {
             const quint64 before = self->generation;
             std::optional<StoredResponse> stored;
             try {
-                stored = co_await self->store->read(*self->scope, key);
+                QCoro::Task<std::optional<StoredResponse>> reading
+                    = self->store->read(*self->scope, key);
+                stored = co_await std::move(reading);
             } catch (...) {
             }
             entry = self->find(key);
@@ -261,8 +264,9 @@ struct JsonResponseCache::Impl {
 
         std::exception_ptr failure;
         try {
-            const Decoded answer = co_await self->ensureLoad(
-                self, key, entry, loader, policy, cacheable, diskAllowed);
+            const SharedResult<Decoded> load
+                = self->ensureLoad(self, key, entry, loader, policy, cacheable, diskAllowed);
+            const Decoded answer = co_await load;
             co_return Object(*answer);
         } catch (...) {
             failure = std::current_exception();
