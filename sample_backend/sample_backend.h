@@ -42,6 +42,11 @@ public:
     void route(Method method, const QString &pattern, Handler handler);
     void streamRoute(Method method, const QString &pattern, StreamHandler handler);
 
+    // A check that runs before every route (client version, CSRF); an answer it gives is sent
+    // instead of the route's.
+    using Gate = std::function<std::optional<HttpResponse>(const HttpRequest &request)>;
+    void addGate(Gate gate);
+
     // Faults apply to requests whose path matches `pattern`, until cleared.
     void injectFault(const QString &pattern, const Fault &fault);
     void clearFaults();
@@ -67,6 +72,7 @@ private:
         const HttpResponse &response, int delayMs);
 
     std::vector<Route> _routes;
+    std::vector<Gate> _gates;
     std::vector<std::pair<QStringList, Fault>> _faults;
     std::vector<QString> _seenPaths;
     quint16 _port = 0;

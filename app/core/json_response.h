@@ -7,9 +7,8 @@
 
 namespace orvex {
 
-// One answer of the request core as the response cache sees it.
+// One answer of the request core: the answer object (absent when not modified) and its ETag.
 struct JsonResponse {
-    // The decoded answer object; absent when the server answered 304 (not modified).
     std::optional<boost::json::object> json;
     std::optional<QString> etag;
     bool notModified = false;
