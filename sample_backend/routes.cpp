@@ -1,6 +1,7 @@
 #include "sample_backend/routes.h"
 
 #include "sample_backend/auth_routes.h"
+#include "sample_backend/cache_routes.h"
 #include "sample_backend/sample_backend.h"
 
 namespace orvex::sample {
@@ -9,6 +10,7 @@ void installRoutes(SampleBackend &backend)
 {
     // Each feature area adds its install call here as its routes arrive.
     installAuthRoutes(backend);
+    installCacheRoutes(backend);
 }
 
 } // namespace orvex::sample

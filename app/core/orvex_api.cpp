@@ -2,13 +2,16 @@
 
 #include "app/core/api_failure.h"
 #include "app/core/backend_origin.h"
+#include "app/core/backend_outage.h"
 #include "app/core/build_info.h"
 #include "app/core/desktop_sign_in.h"
+#include "app/core/image_disk_cache.h"
 #include "app/core/json_read.h"
 #include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
 #include "app/core/session_store.h"
 #include "app/core/set_cookie.h"
+#include "app/core/task_runner.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,6 +55,8 @@ OrvexApi::OrvexApi(ApiOptions options, QObject *parent)
       _network(std::make_unique<QNetworkAccessManager>()),
       _clock(options.clock ? *options.clock : Clock::system()),
       _sessionStore(std::move(options.sessionStore)),
+      _responseCache(std::make_unique<JsonResponseCache>(
+          _clock, std::move(options.responseStore), isBackendOutage)),
       _clientVersion(BuildInfo::current().clientVersion())
 {
     _storeQueue.setDone();
@@ -102,6 +107,7 @@ void OrvexApi::setUnreadNewsCount(qint64 count)
 
 void OrvexApi::close()
 {
+    _responseCache->clear();
     _network.reset();
 }
 
@@ -215,8 +221,68 @@ QCoro::Task<boost::json::object> OrvexApi::request(
 {
     ensureNoUpgradeRequired();
     options.ifNoneMatch.reset();
-    JsonResponse response = co_await sendRequest(method, path, std::move(options));
+    if (method == kGet) {
+        if (const std::optional<CachePolicy> policy = cache_policy::forPath(path)) {
+            QCoro::Task<boost::json::object> cached
+                = cachedGet(std::move(path), std::move(options), *policy);
+            co_return co_await std::move(cached);
+        }
+    }
+    const std::optional<boost::json::value> body = options.body;
+    QCoro::Task<JsonResponse> sending = sendRequest(method, path, std::move(options));
+    JsonResponse response = co_await std::move(sending);
+    if (method != kGet)
+        invalidateAfterWrite(path, body);
     co_return response.json.value_or(boost::json::object {});
+}
+
+QCoro::Task<boost::json::object> OrvexApi::cachedGet(
+    QString path, RequestOptions options, CachePolicy policy)
+{
+    _responseCache->setScope(cache_policy::scopeFor(_user.get()));
+    const QString key = cache_policy::key(_origin, path, options.query);
+    const bool background = options.background;
+    const QPointer<OrvexApi> self(this);
+    JsonResponseCache::Loader loader = [self, path, options](std::optional<QString> etag) {
+        if (!self)
+            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
+        RequestOptions revalidating = options;
+        revalidating.ifNoneMatch = std::move(etag);
+        return self->sendRequest(kGet, path, std::move(revalidating));
+    };
+    const auto onSavedCopy = [self](const QDateTime &storedAt) {
+        if (self)
+            self->markServingSaved(storedAt);
+    };
+    QCoro::Task<boost::json::object> loading = _responseCache->getOrLoad(
+        key, std::move(loader), background, policy, cache_policy::isCacheable, onSavedCopy);
+    co_return co_await std::move(loading);
+}
+
+void OrvexApi::invalidateAfterWrite(
+    const QString &path, const std::optional<boost::json::value> &body)
+{
+    const cache_policy::Invalidation obsolete
+        = cache_policy::afterWrite(path, body ? &*body : nullptr);
+    if (obsolete.kind == cache_policy::Invalidation::Kind::Symbol)
+        invalidateStockCache(obsolete.symbol);
+    else if (obsolete.kind == cache_policy::Invalidation::Kind::Everything)
+        _responseCache->invalidateWhere([](const QString &) { return true; });
+}
+
+void OrvexApi::invalidateStockCache(const QString &symbol)
+{
+    _responseCache->invalidateWhere(cache_policy::symbolKeys(symbol));
+}
+
+QCoro::Task<JsonResponse> OrvexApi::getJsonIfChanged(std::optional<QString> etag)
+{
+    ensureNoUpgradeRequired();
+    RequestOptions options;
+    options.ifNoneMatch = std::move(etag);
+    QCoro::Task<JsonResponse> sending
+        = sendRequest(kGet, QStringLiteral("/api/v1/panels/state"), std::move(options));
+    co_return co_await std::move(sending);
 }
 
 ApiFailure OrvexApi::accountChanged(const RequestOptions &options) const
@@ -632,6 +698,8 @@ SharedResult<> OrvexApi::persistSession()
 SharedResult<> OrvexApi::forgetSession()
 {
     _ownsStoredSession = false;
+    _responseCache->wipeStore();
+    spawn(ImageDiskCache::instance()->clear(), nullptr);
     const QString account = this->account();
     return withStore([account](SessionStore &store, QPointer<OrvexApi>) -> QCoro::Task<> {
         co_await store.remove(account);
@@ -641,6 +709,7 @@ SharedResult<> OrvexApi::forgetSession()
 void OrvexApi::clearSession()
 {
     ++_sessionEpoch;
+    _responseCache->clear();
     _user.reset();
     _flags.reset();
     dropCsrfToken();
@@ -698,6 +767,7 @@ QCoro::Task<bool> OrvexApi::restoreSession()
     }
 
     ++_sessionEpoch;
+    _responseCache->clear();
     _cookieJar = *saved;
     dropCsrfToken();
     try {

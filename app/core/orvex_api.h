@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/cache_policy.h"
 #include "app/core/client_flags.h"
 #include "app/core/clock.h"
 #include "app/core/cookie_jar.h"
 #include "app/core/json_response.h"
+#include "app/core/json_response_cache.h"
 #include "app/core/shared_result.h"
 
 #include <QDateTime>
@@ -58,6 +60,8 @@ struct ApiOptions {
     std::shared_ptr<SessionStore> sessionStore;
     // The system clock when none.
     Clock *clock = nullptr;
+    // Where cached answers outlive the program; memory only when none.
+    std::shared_ptr<ResponseStore> responseStore;
 };
 
 // The one client of the backend in a UI engine: origin and identity, the request core with its
@@ -91,6 +95,7 @@ public:
     const CookieJar &cookieJar() const { return _cookieJar; }
     const ClientFlagSet &flags() const { return _flags; }
     Clock &clock() const { return _clock; }
+    JsonResponseCache &responseCache() const { return *_responseCache; }
 
     // Empties the response memory and cuts off every call in flight; the client is done.
     void close();
@@ -166,6 +171,11 @@ public:
 
     QCoro::Task<bool> refreshClientFlags();
 
+    // Forgets the cached answers of one symbol's stock, fund and company paths.
+    void invalidateStockCache(const QString &symbol);
+    // The panels state, revalidated with `etag` outside the response cache.
+    QCoro::Task<JsonResponse> getJsonIfChanged(std::optional<QString> etag);
+
 Q_SIGNALS:
     void changed();
 
@@ -180,11 +190,15 @@ private:
     QCoro::Task<QString> mintCsrfToken();
     QString heldCsrfToken() const;
     ApiFailure accountChanged(const RequestOptions &options) const;
+    QCoro::Task<boost::json::object> cachedGet(
+        QString path, RequestOptions options, CachePolicy policy);
+    void invalidateAfterWrite(const QString &path, const std::optional<boost::json::value> &body);
 
     QUrl _origin;
     std::unique_ptr<QNetworkAccessManager> _network;
     Clock &_clock;
     std::shared_ptr<SessionStore> _sessionStore;
+    std::unique_ptr<JsonResponseCache> _responseCache;
     CookieJar _cookieJar;
     bool _ownsStoredSession = false;
     SharedResult<> _storeQueue;

@@ -1,0 +1,166 @@
+#include "app/core/file_response_store.h"
+
+#include "app/core/cache_files.h"
+#include "app/core/json_read.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace orvex {
+
+namespace {
+
+struct CacheFile {
+    QString key;
+    StoredResponse response;
+};
+
+QString timeText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> timeFrom(const boost::json::value *value)
+{
+    if (value == nullptr || !value->is_string())
+        return std::nullopt;
+    QDateTime time = QDateTime::fromString(json::toQString(value->get_string()), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toUTC();
+}
+
+// A cache file's content, or nothing when it is not one of ours in this format.
+std::optional<CacheFile> decode(const QByteArray &bytes)
+{
+    const std::optional<json::Value> parsed = json::parse(bytes.toStdString());
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const json::Object &object = parsed->get_object();
+    const auto *version = object.if_contains("v");
+    const auto *key = object.if_contains("key");
+    const auto *body = object.if_contains("json");
+    const auto *etag = object.if_contains("etag");
+    if (version == nullptr || !version->is_int64()
+        || version->get_int64() != FileResponseStore::formatVersion)
+        return std::nullopt;
+    if (key == nullptr || !key->is_string() || body == nullptr || !body->is_string())
+        return std::nullopt;
+    if (etag == nullptr || !(etag->is_string() || etag->is_null()))
+        return std::nullopt;
+    const auto storedAt = timeFrom(object.if_contains("storedAt"));
+    const auto expiresAt = timeFrom(object.if_contains("expiresAt"));
+    if (!storedAt || !expiresAt)
+        return std::nullopt;
+    StoredResponse response {std::string(body->get_string()),
+        etag->is_string() ? std::optional(json::toQString(etag->get_string())) : std::nullopt,
+        *storedAt, *expiresAt};
+    return CacheFile {json::toQString(key->get_string()), std::move(response)};
+}
+
+bool isCacheFileName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".json"));
+}
+
+} // namespace
+
+FileResponseStore::FileResponseStore(QString root) : _root(std::move(root))
+{
+}
+
+std::shared_ptr<FileResponseStore> FileResponseStore::inApplicationSupport()
+{
+    if (qEnvironmentVariableIsEmpty("HOME"))
+        return nullptr;
+    return std::make_shared<FileResponseStore>(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/response-cache"));
+}
+
+QString FileResponseStore::folderFor(const QString &scope) const
+{
+    return _root + QLatin1Char('/') + cache_files::digestName(scope);
+}
+
+QString FileResponseStore::pathFor(const QString &scope, const QString &key) const
+{
+    return folderFor(scope) + QLatin1Char('/') + cache_files::digestName(key)
+        + QStringLiteral(".json");
+}
+
+QByteArray FileResponseStore::encode(const QString &key, const StoredResponse &response)
+{
+    boost::json::object object;
+    object["v"] = formatVersion;
+    object["key"] = json::toStdString(key);
+    object["json"] = response.json;
+    if (response.etag)
+        object["etag"] = json::toStdString(*response.etag);
+    else
+        object["etag"] = nullptr;
+    object["storedAt"] = json::toStdString(timeText(response.storedAt));
+    object["expiresAt"] = json::toStdString(timeText(response.expiresAt));
+    return QByteArray::fromStdString(boost::json::serialize(object));
+}
+
+QCoro::Task<std::optional<StoredResponse>> FileResponseStore::read(QString scope, QString key)
+{
+    return _worker.run([path = pathFor(scope, key), key]() -> std::optional<StoredResponse> {
+        QFile file(path);
+        if (!file.exists())
+            return std::nullopt;
+        std::optional<CacheFile> stored;
+        if (file.open(QIODevice::ReadOnly))
+            stored = decode(file.readAll());
+        file.close();
+        if (!stored || QUrl(stored->key) != QUrl(key)) {
+            QFile::remove(path);
+            return std::nullopt;
+        }
+        return std::move(stored->response);
+    });
+}
+
+QCoro::Task<> FileResponseStore::write(QString scope, QString key, StoredResponse response)
+{
+    const QString path = pathFor(scope, key);
+    return _worker.run([path, folder = folderFor(scope), key = std::move(key),
+                           response = std::move(response), writes = _completedWrites] {
+        if (!cache_files::writeReplacing(
+                path, path + QStringLiteral(".tmp"), encode(key, response)))
+            return;
+        if (++*writes < writesPerPrune)
+            return;
+        *writes = 0;
+        cache_files::pruneOldestFirst(folder, isCacheFileName, maxFiles, maxBytes);
+    });
+}
+
+QCoro::Task<> FileResponseStore::deleteWhere(QString scope, KeyTest test)
+{
+    return _worker.run([folder = folderFor(scope), test = std::move(test)] {
+        QDir dir(folder);
+        if (!dir.exists())
+            return;
+        for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+            if (!isCacheFileName(info.fileName()))
+                continue;
+            QFile file(info.absoluteFilePath());
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.close();
+            const std::optional<CacheFile> stored = decode(bytes);
+            if (!stored || test(stored->key))
+                QFile::remove(info.absoluteFilePath());
+        }
+    });
+}
+
+QCoro::Task<> FileResponseStore::clearAll()
+{
+    return _worker.run([root = _root] { QDir(root).removeRecursively(); });
+}
+
+} // namespace orvex

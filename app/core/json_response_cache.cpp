@@ -1,0 +1,391 @@
+#include "app/core/json_response_cache.h"
+
+#include "app/core/shared_result.h"
+#include "app/core/task_runner.h"
+
+#include <QHash>
+
+#include <list>
+#include <stdexcept>
+
+namespace orvex {
+
+namespace {
+
+using Object = boost::json::object;
+using Decoded = std::shared_ptr<const Object>;
+
+struct Entry {
+    std::string text;
+    Decoded decoded;
+    std::optional<QString> etag;
+    qint64 expiresAtMs = 0;
+    qint64 storedAtMs = 0;
+    qint64 size = 0;
+};
+using EntryPtr = std::shared_ptr<const Entry>;
+
+Decoded decode(const std::string &text)
+{
+    boost::json::value value = boost::json::parse(text);
+    return std::make_shared<const Object>(std::move(value.as_object()));
+}
+
+void ignoreFailure(std::exception_ptr)
+{
+}
+
+} // namespace
+
+struct JsonResponseCache::Impl {
+    Clock &clock;
+    std::shared_ptr<ResponseStore> store;
+    OutageTest isOutage;
+
+    // Least recently used first.
+    std::list<std::pair<QString, EntryPtr>> entries;
+    QHash<QString, std::list<std::pair<QString, EntryPtr>>::iterator> index;
+    struct Load {
+        quint64 id;
+        SharedResult<Decoded> result;
+    };
+    QHash<QString, Load> inFlight;
+    QHash<QString, qint64> lastWrittenMs;
+    qint64 bytes = 0;
+    quint64 generation = 0;
+    quint64 nextLoadId = 0;
+    std::optional<QString> scope;
+
+    Impl(Clock &c, std::shared_ptr<ResponseStore> s, OutageTest outage)
+        : clock(c), store(std::move(s)), isOutage(std::move(outage))
+    {
+    }
+
+    qint64 nowMs() const { return clock.now().toMSecsSinceEpoch(); }
+
+    EntryPtr find(const QString &key) const
+    {
+        auto it = index.constFind(key);
+        return it == index.constEnd() ? nullptr : (*it)->second;
+    }
+
+    void touch(const QString &key)
+    {
+        auto it = index.find(key);
+        entries.splice(entries.end(), entries, *it);
+    }
+
+    void remove(const QString &key)
+    {
+        auto it = index.find(key);
+        if (it == index.end())
+            return;
+        bytes -= (*it)->second->size;
+        entries.erase(*it);
+        index.erase(it);
+    }
+
+    void makeRoom(qint64 incoming)
+    {
+        const qint64 now = nowMs();
+        for (auto it = entries.begin(); it != entries.end();) {
+            const Entry &entry = *it->second;
+            if (!entry.etag && entry.expiresAtMs <= now) {
+                bytes -= entry.size;
+                index.remove(it->first);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (!entries.empty()
+            && (entries.size() >= std::size_t(maxEntries) || bytes + incoming > maxBytes))
+            remove(entries.front().first);
+    }
+
+    // Puts an entry that is not counted (read from disk, or dropped meanwhile) at the recent end.
+    void adopt(const QString &key, const EntryPtr &entry)
+    {
+        if (entry->size > maxBytes)
+            return;
+        makeRoom(entry->size);
+        index.insert(key, entries.insert(entries.end(), {key, entry}));
+        bytes += entry->size;
+    }
+
+    void putBack(const QString &key, const EntryPtr &entry, bool inMemory)
+    {
+        if (inMemory && find(key) == entry)
+            touch(key);
+        else if (!index.contains(key))
+            adopt(key, entry);
+    }
+
+    void save(const QString &key, std::string text, Decoded decoded, std::optional<QString> etag,
+        const CachePolicy &policy, bool diskAllowed)
+    {
+        const qint64 size = sizeOf(text, etag);
+        remove(key);
+        if (size > maxBytes || policy.ttl.count() <= 0)
+            return;
+        const qint64 now = nowMs();
+        auto entry = std::make_shared<const Entry>(Entry {std::move(text), std::move(decoded),
+            std::move(etag), now + policy.ttl.count(), now, size});
+        makeRoom(size);
+        index.insert(key, entries.insert(entries.end(), {key, entry}));
+        bytes += size;
+        if (diskAllowed)
+            writeToDisk(key, *entry);
+    }
+
+    void writeToDisk(const QString &key, const Entry &entry)
+    {
+        if (!store || !scope)
+            return;
+        const qint64 now = nowMs();
+        auto last = lastWrittenMs.constFind(key);
+        if (last != lastWrittenMs.constEnd() && now - *last < diskWriteInterval.count())
+            return;
+        lastWrittenMs.insert(key, now);
+        spawn(store->write(*scope, key,
+                  StoredResponse {entry.text, entry.etag,
+                      QDateTime::fromMSecsSinceEpoch(entry.storedAtMs, Qt::UTC),
+                      QDateTime::fromMSecsSinceEpoch(entry.expiresAtMs, Qt::UTC)}),
+            ignoreFailure);
+    }
+
+    void forgetOnDisk(const QString &key)
+    {
+        lastWrittenMs.remove(key);
+        if (store && scope)
+            spawn(
+                store->deleteWhere(*scope, [key](const QString &stored) { return stored == key; }),
+                ignoreFailure);
+    }
+
+    SharedResult<Decoded> ensureLoad(const std::shared_ptr<Impl> &self, const QString &key,
+        const EntryPtr &entry, const Loader &loader, const CachePolicy &policy,
+        const AnswerTest &cacheable, bool diskAllowed)
+    {
+        if (auto running = inFlight.constFind(key); running != inFlight.constEnd())
+            return running->result;
+        const Load load {++nextLoadId, SharedResult<Decoded>()};
+        inFlight.insert(key, load);
+        runLoad(self, key, load, entry, loader, policy, cacheable, diskAllowed);
+        return load.result;
+    }
+
+    static QCoro::Task<> runLoad(std::shared_ptr<Impl> self, QString key, Load load, EntryPtr entry,
+        Loader loader, CachePolicy policy, AnswerTest cacheable, bool diskAllowed)
+    {
+        const auto isThisLoad = [&] {
+            auto it = self->inFlight.constFind(key);
+            return it != self->inFlight.constEnd() && it->id == load.id;
+        };
+        try {
+            std::optional<QString> heldEtag;
+            if (entry)
+                heldEtag = entry->etag;
+            QCoro::Task<JsonResponse> loading = loader(std::move(heldEtag));
+            JsonResponse response = co_await std::move(loading);
+            std::string text;
+            Decoded decoded;
+            std::optional<QString> etag = response.etag;
+            if (response.notModified) {
+                if (!entry || !entry->etag)
+                    throw std::logic_error("A 304 response needs a retained body and ETag.");
+                text = entry->text;
+                decoded = entry->decoded;
+                if (!etag)
+                    etag = entry->etag;
+            } else {
+                Object answer = response.json ? std::move(*response.json) : Object();
+                text = boost::json::serialize(answer);
+                decoded = std::make_shared<const Object>(std::move(answer));
+            }
+            if (isThisLoad()) {
+                if (cacheable(*decoded)) {
+                    self->save(key, std::move(text), decoded, std::move(etag), policy, diskAllowed);
+                } else {
+                    self->remove(key);
+                    if (diskAllowed)
+                        self->forgetOnDisk(key);
+                }
+                self->inFlight.remove(key);
+            }
+            load.result.setValue(decoded);
+        } catch (...) {
+            if (isThisLoad())
+                self->inFlight.remove(key);
+            load.result.setFailure(std::current_exception());
+        }
+    }
+
+    static QCoro::Task<Object> getOrLoad(std::shared_ptr<Impl> self, QString key, Loader loader,
+        bool background, CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy)
+    {
+        const bool diskAllowed = policy.persist && self->store && self->scope;
+        EntryPtr entry = self->find(key);
+        bool inMemory = entry != nullptr;
+        if (!entry && diskAllowed) {
+            const quint64 before = self->generation;
+            std::optional<StoredResponse> stored;
+            try {
+                QCoro::Task<std::optional<StoredResponse>> reading
+                    = self->store->read(*self->scope, key);
+                stored = co_await std::move(reading);
+            } catch (...) {
+            }
+            entry = self->find(key);
+            inMemory = entry != nullptr;
+            if (!entry && stored && self->generation == before)
+                entry = fromStored(*stored);
+        }
+        const quint64 generation = self->generation;
+        const qint64 now = self->nowMs();
+
+        if (entry && !background) {
+            if (now < entry->expiresAtMs) {
+                self->putBack(key, entry, inMemory);
+                co_return Object(*entry->decoded);
+            }
+            if (policy.staleWhileRevalidate.count() > 0
+                && now < entry->expiresAtMs + policy.staleWhileRevalidate.count()) {
+                self->putBack(key, entry, inMemory);
+                self->ensureLoad(self, key, entry, loader, policy, cacheable, diskAllowed);
+                co_return Object(*entry->decoded);
+            }
+        }
+        if (entry && entry->etag) {
+            self->putBack(key, entry, inMemory);
+        } else if (entry && inMemory && self->find(key) == entry) {
+            self->remove(key);
+        }
+
+        std::exception_ptr failure;
+        try {
+            const SharedResult<Decoded> load
+                = self->ensureLoad(self, key, entry, loader, policy, cacheable, diskAllowed);
+            const Decoded answer = co_await load;
+            co_return Object(*answer);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (entry && policy.serveSavedFor.count() > 0 && self->generation == generation
+            && self->isOutage && self->isOutage(failure)
+            && self->nowMs() <= entry->storedAtMs + policy.serveSavedFor.count()) {
+            if (!self->index.contains(key))
+                self->adopt(key, entry);
+            if (onSavedCopy)
+                onSavedCopy(QDateTime::fromMSecsSinceEpoch(entry->storedAtMs, Qt::UTC));
+            co_return Object(*entry->decoded);
+        }
+        std::rethrow_exception(failure);
+    }
+
+    static EntryPtr fromStored(const StoredResponse &stored)
+    {
+        try {
+            return std::make_shared<const Entry>(Entry {stored.json, decode(stored.json),
+                stored.etag, stored.expiresAt.toMSecsSinceEpoch(),
+                stored.storedAt.toMSecsSinceEpoch(), sizeOf(stored.json, stored.etag)});
+        } catch (const std::exception &) {
+            return nullptr; // the saved text is not an answer object
+        }
+    }
+
+    void clear()
+    {
+        ++generation;
+        entries.clear();
+        index.clear();
+        inFlight.clear();
+        lastWrittenMs.clear();
+        bytes = 0;
+    }
+};
+
+JsonResponseCache::JsonResponseCache(
+    Clock &clock, std::shared_ptr<ResponseStore> store, OutageTest isOutage)
+    : _impl(std::make_shared<Impl>(clock, std::move(store), std::move(isOutage)))
+{
+}
+
+JsonResponseCache::~JsonResponseCache() = default;
+
+std::optional<QString> JsonResponseCache::scope() const
+{
+    return _impl->scope;
+}
+
+void JsonResponseCache::setScope(const std::optional<QString> &scope)
+{
+    if (scope == _impl->scope)
+        return;
+    _impl->scope = scope;
+    _impl->clear();
+}
+
+QCoro::Task<boost::json::object> JsonResponseCache::getOrLoad(QString key, Loader loader,
+    bool background, CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy)
+{
+    return Impl::getOrLoad(_impl, std::move(key), std::move(loader), background, policy,
+        std::move(cacheable), std::move(onSavedCopy));
+}
+
+void JsonResponseCache::invalidateWhere(std::function<bool(const QString &key)> test)
+{
+    Impl &impl = *_impl;
+    ++impl.generation;
+    for (auto it = impl.entries.begin(); it != impl.entries.end();) {
+        const QString key = it->first;
+        ++it;
+        if (test(key))
+            impl.remove(key);
+    }
+    impl.inFlight.removeIf([&](auto it) { return test(it.key()); });
+    impl.lastWrittenMs.removeIf([&](auto it) { return test(it.key()); });
+    if (impl.store && impl.scope)
+        spawn(impl.store->deleteWhere(*impl.scope, std::move(test)), ignoreFailure);
+}
+
+void JsonResponseCache::clear()
+{
+    _impl->clear();
+}
+
+void JsonResponseCache::wipeStore()
+{
+    ++_impl->generation;
+    _impl->lastWrittenMs.clear();
+    if (_impl->store)
+        spawn(_impl->store->clearAll(), ignoreFailure);
+}
+
+int JsonResponseCache::entryCount() const
+{
+    return int(_impl->entries.size());
+}
+
+qint64 JsonResponseCache::byteTotal() const
+{
+    return _impl->bytes;
+}
+
+bool JsonResponseCache::holds(const QString &key) const
+{
+    return _impl->index.contains(key);
+}
+
+qint64 JsonResponseCache::sizeOf(const std::string &jsonText, const std::optional<QString> &etag)
+{
+    qint64 units = 0;
+    for (const char c : jsonText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences are surrogate pairs
+    }
+    return 2 * (units + (etag ? etag->size() : 0));
+}
+
+} // namespace orvex

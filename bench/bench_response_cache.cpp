@@ -1,0 +1,147 @@
+#include "app/core/file_response_store.h"
+#include "app/core/json_response_cache.h"
+#include "app/core/task_runner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+
+using namespace orvex;
+using namespace std::chrono_literals;
+namespace json = boost::json;
+
+namespace {
+
+QCoreApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "bench_response_cache";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// An answer of about `bytes` bytes of JSON text: rows of a typical market table.
+json::object answerOf(std::size_t bytes)
+{
+    json::array rows;
+    std::size_t size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        json::object row {{"symbol", "ORX" + std::to_string(i)}, {"name", "Orvex sample company"},
+            {"price", 100.25 + i}, {"change_percent", -0.42}, {"volume", 1234567 + i}};
+        size += json::serialize(row).size() + 1;
+        rows.push_back(std::move(row));
+    }
+    return {{"rows", std::move(rows)}};
+}
+
+JsonResponseCache::Loader loaderOf(json::object answer)
+{
+    return [answer](std::optional<QString>) -> QCoro::Task<JsonResponse> {
+        return [](json::object body) -> QCoro::Task<JsonResponse> {
+            co_return JsonResponse {std::move(body), QStringLiteral("\"e\""), false};
+        }(answer);
+    };
+}
+
+bool keep(const json::object &)
+{
+    return true;
+}
+
+QCoro::Task<> fetchInto(JsonResponseCache &cache, QString key, JsonResponseCache::Loader loader,
+    CachePolicy policy, json::object &out)
+{
+    QCoro::Task<json::object> loading
+        = cache.getOrLoad(std::move(key), std::move(loader), false, policy, keep, nullptr);
+    out = co_await std::move(loading);
+}
+
+void memoryHit(benchmark::State &state)
+{
+    application();
+    JsonResponseCache cache(Clock::system(), nullptr, nullptr);
+    const CachePolicy policy {5min, 0s, 0s, false};
+    const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/stock/ORX/sections/overview");
+    const JsonResponseCache::Loader loader = loaderOf(answerOf(std::size_t(state.range(0))));
+    json::object out;
+    fetchInto(cache, key, loader, policy, out);
+    for (auto _ : state) {
+        fetchInto(cache, key, loader, policy, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(memoryHit)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// CPU time of the calling thread: the work done on the event loop, whatever the scheduler does.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+QCoro::Task<> afterQueuedWork(FileResponseStore &store, QEventLoop &loop)
+{
+    QCoro::Task<std::optional<StoredResponse>> reading = store.read("u", "http://done");
+    co_await std::move(reading); // the store runs its jobs in order: every write is done
+    loop.quit();
+}
+
+// Saves answers that go to disk while a 0 ms timer measures how long the event loop is held.
+void diskWriteEventLoopStall(benchmark::State &state)
+{
+    application();
+    QTemporaryDir dir;
+    auto store = std::make_shared<FileResponseStore>(dir.path());
+    JsonResponseCache cache(Clock::system(), store, nullptr);
+    cache.setScope(QStringLiteral("user"));
+    const CachePolicy policy {5min, 0s, 7 * 24h, true};
+    const JsonResponseCache::Loader loader = loaderOf(answerOf(std::size_t(state.range(0))));
+    json::object out;
+    double worstCallMs = 0;
+    double worstCallCpuMs = 0;
+    double worstStallMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            worstStallMs = std::max(worstStallMs, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer call;
+            call.start();
+            const double cpuBefore = threadCpuMs();
+            fetchInto(cache,
+                QStringLiteral("http://127.0.0.1:8765/api/v1/fund/F%1_%2").arg(round).arg(i),
+                loader, policy, out);
+            worstCallMs = std::max(worstCallMs, call.nsecsElapsed() / 1e6);
+            worstCallCpuMs = std::max(worstCallCpuMs, threadCpuMs() - cpuBefore);
+        }
+        ++round;
+        QEventLoop loop;
+        sinceTick.start();
+        ticker.start();
+        afterQueuedWork(*store, loop);
+        loop.exec();
+    }
+    state.counters["worst_call_ms"] = worstCallMs;
+    state.counters["worst_call_cpu_ms"] = worstCallCpuMs;
+    state.counters["worst_loop_stall_ms"] = worstStallMs;
+}
+BENCHMARK(diskWriteEventLoopStall)
+    ->Arg(16 * 1024)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "app/core/cache_files.h"
+#include "app/core/file_response_store.h"
+#include "tests/support/await.h"
+#include "tests/support/test_main.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace orvex;
+
+namespace {
+
+const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/fund/VTI?b=2&a=1");
+const QDateTime storedAt(QDate(2024, 1, 2), QTime(15, 0, 0, 123), Qt::UTC);
+
+StoredResponse response(const std::string &json = R"({"n":1})")
+{
+    return {json, QStringLiteral("\"e\""), storedAt, storedAt.addSecs(300)};
+}
+
+void plant(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class FileResponseStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writesUnderDigestNamesAndReadsBack()
+    {
+        QTemporaryDir dir;
+        FileResponseStore store(dir.path());
+        test::await(store.write("user/../1", key, response()));
+        const QString path = store.pathFor("user/../1", key);
+        QCOMPARE(path,
+            dir.path() + '/' + cache_files::digestName("user/../1") + '/'
+                + cache_files::digestName(key) + ".json");
+        QVERIFY(
+            QRegularExpression("^[0-9a-f]{32}$").match(cache_files::digestName(key)).hasMatch());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+            "{\"v\":1,\"key\":\"" + key.toUtf8()
+                + "\",\"json\":\"{\\\"n\\\":1}\",\"etag\":\"\\\"e\\\"\","
+                  "\"storedAt\":\"2024-01-02T15:00:00.123Z\","
+                  "\"expiresAt\":\"2024-01-02T15:05:00.123Z\"}");
+        QVERIFY(!QFile::exists(path + ".tmp"));
+
+        const auto read = test::await(store.read("user/../1", key));
+        QVERIFY(read);
+        QCOMPARE(read->json, response().json);
+        QCOMPARE(read->etag, response().etag);
+        QCOMPARE(read->storedAt, storedAt);
+        QCOMPARE(read->expiresAt, response().expiresAt);
+        QCOMPARE(test::await(store.read("other", key)), std::nullopt);
+    }
+
+    void unusableFilesAreDeletedWhenRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray good = FileResponseStore::encode(key, response());
+        QTest::newRow("foreign version") << QByteArray(good).replace(R"("v":1)", R"("v":2)");
+        QTest::newRow("other key") << FileResponseStore::encode(key + "&c=3", response());
+        QTest::newRow("not json") << QByteArray("{\"v\":1,");
+        QTest::newRow("bad time") << QByteArray(good).replace(
+            "2024-01-02T15:00:00.123Z", "yesterday");
+        QTest::newRow("etag number")
+            << QByteArray(good).replace("\"etag\":\"\\\"e\\\"\"", "\"etag\":1");
+    }
+    void unusableFilesAreDeletedWhenRead()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        FileResponseStore store(dir.path());
+        const QString path = store.pathFor("u", key);
+        plant(path, content);
+        QCOMPARE(test::await(store.read("u", key)), std::nullopt);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void everyTwentiethWritePrunesOldestFirst()
+    {
+        QTemporaryDir dir;
+        FileResponseStore store(dir.path());
+        const QString folder = QFileInfo(store.pathFor("u", key)).absolutePath();
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-30);
+        for (int i = 0; i < 385; ++i) {
+            const QString path = folder + QString("/old-%1.json").arg(i, 3, 10, QChar('0'));
+            plant(path, QByteArray(64, 'x'));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.setFileTime(old.addSecs(i), QFileDevice::FileModificationTime);
+        }
+        for (int i = 0; i < 19; ++i)
+            test::await(store.write("u", key + QString::number(i), response()));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 404);
+        test::await(store.write("u", key + "-last", response()));
+        const QStringList left = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(left.size(), 400);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!left.contains(QString("old-%1.json").arg(i, 3, 10, QChar('0'))));
+        QVERIFY(left.contains("old-005.json"));
+    }
+
+    void deleteWhereAndClearAll()
+    {
+        QTemporaryDir dir;
+        FileResponseStore store(dir.path());
+        test::await(store.write("u", key, response()));
+        test::await(store.write("u", key + "&x", response()));
+        plant(QFileInfo(store.pathFor("u", key)).absolutePath() + "/junk.json", "junk");
+        test::await(store.deleteWhere("u", [](const QString &k) { return k == key; }));
+        QCOMPARE(QDir(QFileInfo(store.pathFor("u", key)).absolutePath()).entryList(QDir::Files),
+            QStringList {cache_files::digestName(key + "&x") + ".json"});
+        test::await(store.clearAll());
+        QVERIFY(!QFileInfo::exists(dir.path()));
+    }
+};
+
+ORVEX_TEST_MAIN(FileResponseStoreTest)
+#include "tst_file_response_store.moc"
