@@ -1,13 +1,18 @@
 #include "sample_backend/routes.h"
 
+#include "sample_backend/client_events_routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/stream_routes.h"
+#include "sample_backend/transcript_research_routes.h"
 
 namespace orvex::sample {
 
 void installRoutes(SampleBackend &backend)
 {
     // Each feature area adds its install call here as its routes arrive.
-    Q_UNUSED(backend);
+    installStreamRoutes(backend);
+    installTranscriptResearchRoutes(backend);
+    installClientEventsRoutes(backend);
 }
 
 } // namespace orvex::sample
