@@ -1,5 +1,6 @@
 #include "sample_backend/routes.h"
 
+#include "sample_backend/auth_routes.h"
 #include "sample_backend/client_events_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/stream_routes.h"
@@ -10,6 +11,7 @@ namespace orvex::sample {
 void installRoutes(SampleBackend &backend)
 {
     // Each feature area adds its install call here as its routes arrive.
+    installAuthRoutes(backend);
     installStreamRoutes(backend);
     installTranscriptResearchRoutes(backend);
     installClientEventsRoutes(backend);

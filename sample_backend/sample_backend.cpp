@@ -104,6 +104,11 @@ void SampleBackend::streamRoute(Method method, const QString &pattern, StreamHan
     _routes.push_back(Route {method, splitPath(pattern), {}, std::move(handler)});
 }
 
+void SampleBackend::addGate(Gate gate)
+{
+    _gates.push_back(std::move(gate));
+}
+
 void SampleBackend::injectFault(const QString &pattern, const Fault &fault)
 {
     _faults.emplace_back(splitPath(pattern), fault);
@@ -166,6 +171,14 @@ bool SampleBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         case Fault::Kind::Delay:
             delayMs += fault.delayMs;
             break;
+        }
+    }
+
+    const HttpRequest gated {request, {}};
+    for (const Gate &gate : _gates) {
+        if (auto refusal = gate(gated)) {
+            respond(request, socket, *refusal, delayMs);
+            return true;
         }
     }
 

@@ -49,6 +49,10 @@ public:
     using UpgradeDecision = std::function<std::optional<QByteArray>(const HttpRequest &request)>;
     using SocketHandler = std::function<void(std::unique_ptr<QWebSocket> socket)>;
     void upgradeRoute(const QString &pattern, UpgradeDecision decide, SocketHandler onOpen);
+    // A check that runs before every route (client version, CSRF); an answer it gives is sent
+    // instead of the route's.
+    using Gate = std::function<std::optional<HttpResponse>(const HttpRequest &request)>;
+    void addGate(Gate gate);
 
     // Faults apply to requests whose path matches `pattern`, until cleared.
     void injectFault(const QString &pattern, const Fault &fault);
@@ -87,6 +91,7 @@ private:
     std::vector<UpgradeRoute> _upgradeRoutes;
     // The socket whose refused upgrade was answered already; Qt calls missingHandler for it.
     QTcpSocket *_refusedUpgrade = nullptr;
+    std::vector<Gate> _gates;
     std::vector<std::pair<QStringList, Fault>> _faults;
     std::vector<QString> _seenPaths;
     quint16 _port = 0;
