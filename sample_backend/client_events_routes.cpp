@@ -1,5 +1,6 @@
 #include "sample_backend/client_events_routes.h"
 
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 
 #include <set>
@@ -41,7 +42,9 @@ std::optional<boost::json::array> validBatch(const HttpRequest &request)
 void installClientEventsRoutes(SampleBackend &backend, ClientEventsLog *log)
 {
     backend.route(SampleBackend::Method::Post, QStringLiteral("/api/v1/client-events"),
-        [log](const HttpRequest &request) {
+        [log, &accounts = SampleAccounts::of(backend)](const HttpRequest &request) {
+            if (auto refusal = accounts.requireSession(request))
+                return *refusal;
             auto batch = validBatch(request);
             if (!batch)
                 return HttpResponse::error(400, QStringLiteral("The usage events were not valid."),

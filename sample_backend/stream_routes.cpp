@@ -1,10 +1,13 @@
 #include "sample_backend/stream_routes.h"
 
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
 
 namespace orvex::sample {
 
@@ -24,29 +27,34 @@ void startEventStream(QTcpSocket *socket)
                   "Transfer-Encoding: chunked\r\n\r\n");
 }
 
-// Writes `pieces` a few milliseconds apart, so that the client sees them as separate chunks,
+struct PacedBody {
+    QPointer<QTcpSocket> socket;
+    QList<QByteArray> pieces;
+    bool cut = false;
+    qsizetype next = 0;
+};
+
+// Writes the pieces a few milliseconds apart, so that the client sees them as separate chunks,
 // then ends the body (or drops the connection when `cut`).
+void writeNext(std::shared_ptr<PacedBody> body)
+{
+    QTcpSocket *socket = body->socket;
+    if (!socket)
+        return;
+    if (body->next < body->pieces.size()) {
+        socket->write(chunk(body->pieces[body->next++]));
+        QTimer::singleShot(5, socket, [body] { writeNext(body); });
+    } else if (body->cut) {
+        socket->flush();
+        socket->disconnectFromHost();
+    } else {
+        socket->write("0\r\n\r\n");
+    }
+}
+
 void writePaced(QTcpSocket *socket, QList<QByteArray> pieces, bool cut)
 {
-    QPointer<QTcpSocket> guard(socket);
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [guard, pieces = std::move(pieces), cut, next, at = qsizetype(0)]() mutable {
-        if (!guard)
-            return;
-        if (at < pieces.size()) {
-            guard->write(chunk(pieces[at++]));
-            QTimer::singleShot(5, guard, [next] { (*next)(); });
-            return;
-        }
-        if (cut) {
-            guard->flush();
-            guard->disconnectFromHost();
-        } else {
-            guard->write("0\r\n\r\n");
-        }
-        next.reset();
-    };
-    (*next)();
+    writeNext(std::make_shared<PacedBody>(PacedBody {socket, std::move(pieces), cut}));
 }
 
 void streamScript(const HttpRequest &request, QTcpSocket *socket)
@@ -95,8 +103,15 @@ void streamScript(const HttpRequest &request, QTcpSocket *socket)
 void installStreamRoutes(SampleBackend &backend)
 {
     const QString path = QStringLiteral("/api/v1/stream-samples/{script}");
-    backend.streamRoute(SampleBackend::Method::Get, path, streamScript);
-    backend.streamRoute(SampleBackend::Method::Post, path, streamScript);
+    const auto signedIn = [&accounts = SampleAccounts::of(backend)](
+                              const HttpRequest &request, QTcpSocket *socket) {
+        if (auto refusal = accounts.requireSession(request))
+            writeResponse(socket, *refusal);
+        else
+            streamScript(request, socket);
+    };
+    backend.streamRoute(SampleBackend::Method::Get, path, signedIn);
+    backend.streamRoute(SampleBackend::Method::Post, path, signedIn);
 }
 
 } // namespace orvex::sample

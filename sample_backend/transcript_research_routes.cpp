@@ -1,5 +1,6 @@
 #include "sample_backend/transcript_research_routes.h"
 
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 
 #include <QUrlQuery>
@@ -16,8 +17,13 @@ QByteArray runEvent(int seq, const char *type, const char *text)
         boost::json::serialize(boost::json::object {{"seq", seq}, {"type", type}, {"text", text}}));
 }
 
-std::optional<QByteArray> decideUpgrade(const HttpRequest &request)
+std::optional<QByteArray> decideUpgrade(const SampleAccounts &accounts, const HttpRequest &request)
 {
+    if (!accounts.sessionUser(request)) {
+        const QByteArray body = R"({"error":"Sign in to continue.","code":"unauthenticated"})";
+        return "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
     const QString run = request.params.value(QStringLiteral("run_id"));
     if (run == u"run-forbidden") {
         const QByteArray body
@@ -59,8 +65,11 @@ void sendEvents(std::unique_ptr<QWebSocket> owned)
 
 void installTranscriptResearchRoutes(SampleBackend &backend)
 {
-    backend.upgradeRoute(QStringLiteral("/api/v1/transcript-research/runs/{run_id}/events"),
-        decideUpgrade, sendEvents);
+    backend.upgradeRoute(
+        QStringLiteral("/api/v1/transcript-research/runs/{run_id}/events"),
+        [&accounts = SampleAccounts::of(backend)](
+            const HttpRequest &request) { return decideUpgrade(accounts, request); },
+        sendEvents);
 }
 
 } // namespace orvex::sample

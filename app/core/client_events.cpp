@@ -1,7 +1,9 @@
 #include "app/core/client_events.h"
 
 #include "app/core/api_failure.h"
+#include "app/core/orvex_api.h"
 #include "app/core/task_runner.h"
+#include "engine/engine.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -64,12 +66,18 @@ const std::map<std::string_view, Check> &propertyChecks()
         {"duration_ms", dayOfMilliseconds},
         {"commands", dayOfMilliseconds},
         {"command", lowerCaseUuid},
-        {"source", [](const boost::json::value &v) { return oneOf(v, {"tab_switch", "initial"}); }},
+        {"source",
+            [](const boost::json::value &v) {
+                return oneOf(v, {"tab_switch", "initial"});
+            }},
         {"template",
             [](const boost::json::value &v) {
                 return oneOf(v, {"screen", "compare", "thesis", "blank"});
             }},
-        {"failure", [](const boost::json::value &v) { return oneOf(v, {"timeout", "offline"}); }},
+        {"failure",
+            [](const boost::json::value &v) {
+                return oneOf(v, {"timeout", "offline"});
+            }},
         {"via",
             [](const boost::json::value &v) {
                 return oneOf(v, {"manual", "template", "prompt", "voice", "pin"});
@@ -109,7 +117,7 @@ QCoro::Task<> within(QCoro::Task<> task, Clock &clock, Millis limit)
     SharedResult<> result;
     auto timer = clock.singleShot(limit, nullptr,
         [result]() mutable { result.setFailure(std::make_exception_ptr(TimedOut {})); });
-    spawn(relay(std::move(task), result), [](std::exception_ptr) { });
+    spawn(relay(std::move(task), result), [](std::exception_ptr) {});
     co_await result;
 }
 
@@ -121,13 +129,50 @@ bool notRetried(const ApiFailure &failure)
 
 } // namespace
 
+QCoro::Task<> sendClientEvents(OrvexApi &api, boost::json::array events)
+{
+    const auto user = api.user();
+    const boost::json::value id = user && user->contains("id") ? user->at("id") : nullptr;
+    const QMap<QString, QString> cookies = api.cookieJar().values();
+    QPointer<OrvexApi> client(&api);
+    RequestOptions options;
+    options.body = boost::json::object {{"events", std::move(events)}};
+    options.timeout = ClientEventsReporter::kSendLimit;
+    options.sessionCurrent = [client, user, id, cookies] {
+        return client && user && client->user() == user && user->contains("id")
+            && user->at("id") == id && client->cookieJar().values() == cookies;
+    };
+    co_await api.request(
+        QStringLiteral("POST"), QStringLiteral("/api/v1/client-events"), std::move(options));
+}
+
+std::unique_ptr<ClientEventsReporter> ClientEventsReporter::forApi(OrvexApi &api)
+{
+    QPointer<OrvexApi> client(&api);
+    auto reporter = std::make_unique<ClientEventsReporter>(
+        [client]() -> std::optional<boost::json::value> {
+            const auto user = client ? client->user() : nullptr;
+            if (!user || !user->contains("id"))
+                return std::nullopt;
+            return user->at("id");
+        },
+        [client](boost::json::array events) -> QCoro::Task<> {
+            if (!client)
+                throw ApiFailure(QStringLiteral("Telemetry session changed."), 401);
+            return sendClientEvents(*client, std::move(events));
+        },
+        api.clock(), !engine::Engine::isTestBinding());
+    connect(&api, &OrvexApi::changed, reporter.get(), &ClientEventsReporter::checkAccount);
+    return reporter;
+}
+
 ClientEventsReporter::ClientEventsReporter(
     AccountId accountId, SendEvents send, Clock &clock, bool enabled, QObject *parent)
-    : QObject(parent)
-    , _accountId(std::move(accountId))
-    , _send(std::move(send))
-    , _clock(clock)
-    , _enabled(enabled)
+    : QObject(parent),
+      _accountId(std::move(accountId)),
+      _send(std::move(send)),
+      _clock(clock),
+      _enabled(enabled)
 {
     if (!_enabled)
         return;
@@ -210,7 +255,8 @@ void ClientEventsReporter::flushBeforeQuit()
 {
     QEventLoop loop;
     bool finished = false;
-    auto wait = [](ClientEventsReporter *reporter, bool &finished, QEventLoop &loop) -> QCoro::Task<> {
+    auto wait
+        = [](ClientEventsReporter *reporter, bool &finished, QEventLoop &loop) -> QCoro::Task<> {
         co_await reporter->flushOnExit();
         finished = true;
         loop.quit();
@@ -230,7 +276,8 @@ std::optional<boost::json::array> ClientEventsReporter::takeBatch()
         for (const auto &event : _queue) {
             if (count == kBatchEvents)
                 break;
-            const qsizetype size = qsizetype(boost::json::serialize(event).size()) + (count ? 1 : 0);
+            const qsizetype size
+                = qsizetype(boost::json::serialize(event).size()) + (count ? 1 : 0);
             if (bytes + size > kBatchBytes)
                 break;
             bytes += size;

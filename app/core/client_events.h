@@ -15,6 +15,12 @@
 
 namespace orvex {
 
+class OrvexApi;
+
+// POSTs one batch to "/api/v1/client-events" within 1 s, only under the session it was built
+// in: a changed user record, id or cookie fails it with "Telemetry session changed." (401).
+ORVEX_APP_EXPORT QCoro::Task<> sendClientEvents(OrvexApi &api, boost::json::array events);
+
 // Collects the panels workspace's usage events of an allow-list for the signed-in account and
 // posts them in small batches: at 50 waiting, every 60 s, and (for at most 2 s) at exit.
 // Nothing is stored on disk; events that cannot be sent are lost.
@@ -35,9 +41,13 @@ public:
     static constexpr Millis kExitLimit {2000};
 
     // A disabled reporter records, flushes and times nothing.
-    ClientEventsReporter(
-        AccountId accountId, SendEvents send, Clock &clock, bool enabled, QObject *parent = nullptr);
+    ClientEventsReporter(AccountId accountId, SendEvents send, Clock &clock, bool enabled,
+        QObject *parent = nullptr);
     ~ClientEventsReporter() override;
+
+    // The panels screen's reporter: posts through `api`, follows its account, and is enabled
+    // outside tests.
+    static std::unique_ptr<ClientEventsReporter> forApi(OrvexApi &api);
 
     // Queues one event when its name is allowed and its properties are exactly the allowed
     // ones with valid values; anything else is ignored silently.

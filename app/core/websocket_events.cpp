@@ -1,6 +1,7 @@
 #include "app/core/websocket_events.h"
 
 #include "app/core/api_failure.h"
+#include "app/core/orvex_api.h"
 #include "app/core/websocket_frames.h"
 
 #include <QTcpSocket>
@@ -43,7 +44,8 @@ public:
         _closed = true;
         _timer.reset();
         if (_phase == Phase::Open && _socket.state() == QAbstractSocket::ConnectedState) {
-            _socket.write(websocket::clientFrame(websocket::Opcode::Close, QByteArray("\x03\xE8", 2)));
+            _socket.write(
+                websocket::clientFrame(websocket::Opcode::Close, QByteArray("\x03\xE8", 2)));
             _socket.disconnectFromHost();
         } else {
             _socket.abort();
@@ -118,7 +120,8 @@ private:
                 _socket.write(websocket::clientFrame(websocket::Opcode::Pong, message.payload));
                 break;
             case websocket::Opcode::Close:
-                _socket.write(websocket::clientFrame(websocket::Opcode::Close, message.payload.left(2)));
+                _socket.write(
+                    websocket::clientFrame(websocket::Opcode::Close, message.payload.left(2)));
                 _socket.disconnectFromHost();
                 break;
             default:
@@ -217,6 +220,16 @@ EventStream<boost::json::object> openWebSocketEvents(
     auto channel = std::make_shared<Channel>(std::move(control));
     call->channel = channel;
     return EventStream<boost::json::object>(channel);
+}
+
+EventStream<boost::json::object> transcriptResearchEvents(
+    OrvexApi &api, const QString &runId, qint64 after)
+{
+    const QString path = QStringLiteral("/api/v1/transcript-research/runs/%1/events")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(runId)));
+    return openWebSocketEvents(
+        api.prepareRequest(path, {{QStringLiteral("after"), QString::number(after)}}),
+        api.originText(), api.clock());
 }
 
 } // namespace orvex

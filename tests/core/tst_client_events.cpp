@@ -1,8 +1,13 @@
 #include "app/core/api_failure.h"
 #include "app/core/client_events.h"
 #include "app/core/json_read.h"
+#include "app/core/orvex_api.h"
 #include "app/core/task_runner.h"
+#include "sample_backend/routes.h"
+#include "sample_backend/sample_accounts.h"
+#include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/signed_in_api.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
@@ -60,20 +65,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("props");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("viewed") << "widget_viewed" << R"({"kind":"table","visible_ms":4200})" << true;
-        QTest::newRow("extra property")
-            << "widget_viewed" << R"({"kind":"table","visible_ms":1,"x":1})" << false;
-        QTest::newRow("missing property") << "widget_viewed" << R"({"kind":"table"})" << false;
-        QTest::newRow("unknown kind") << "widget_viewed" << R"({"kind":"chart","visible_ms":1})"
-                                      << false;
-        QTest::newRow("negative ms") << "widget_viewed" << R"({"kind":"table","visible_ms":-1})"
-                                     << false;
-        QTest::newRow("over a day") << "vaun_session" << R"({"duration_ms":86400001,"commands":0})"
-                                    << false;
-        QTest::newRow("a day") << "vaun_session" << R"({"duration_ms":86400000,"commands":0})"
-                               << true;
-        QTest::newRow("ms as text") << "vaun_session" << R"({"duration_ms":"5","commands":0})"
-                                    << false;
+        QTest::newRow("viewed") << "widget_viewed"
+                                << R"({"kind":"table","visible_ms":4200})" << true;
+        QTest::newRow("extra property") << "widget_viewed"
+                                        << R"({"kind":"table","visible_ms":1,"x":1})" << false;
+        QTest::newRow("missing property") << "widget_viewed"
+                                          << R"({"kind":"table"})" << false;
+        QTest::newRow("unknown kind") << "widget_viewed"
+                                      << R"({"kind":"chart","visible_ms":1})" << false;
+        QTest::newRow("negative ms") << "widget_viewed"
+                                     << R"({"kind":"table","visible_ms":-1})" << false;
+        QTest::newRow("over a day") << "vaun_session"
+                                    << R"({"duration_ms":86400001,"commands":0})" << false;
+        QTest::newRow("a day") << "vaun_session"
+                               << R"({"duration_ms":86400000,"commands":0})" << true;
+        QTest::newRow("ms as text") << "vaun_session"
+                                    << R"({"duration_ms":"5","commands":0})" << false;
         QTest::newRow("lower-case command")
             << "command_transport_failed"
             << R"({"command":"0a1b2c3d-0000-4000-8000-00000000abcd","failure":"offline","via":"pin"})"
@@ -82,9 +89,12 @@ private slots:
             << "command_transport_failed"
             << R"({"command":"0A1B2C3D-0000-4000-8000-00000000ABCD","failure":"offline","via":"pin"})"
             << false;
-        QTest::newRow("unknown name") << "page_viewed" << R"({"source":"initial"})" << false;
-        QTest::newRow("template") << "template_used" << R"({"template":"thesis"})" << true;
-        QTest::newRow("bad source") << "panel_opened" << R"({"source":"menu"})" << false;
+        QTest::newRow("unknown name") << "page_viewed"
+                                      << R"({"source":"initial"})" << false;
+        QTest::newRow("template") << "template_used"
+                                  << R"({"template":"thesis"})" << true;
+        QTest::newRow("bad source") << "panel_opened"
+                                    << R"({"source":"menu"})" << false;
     }
     void allowList()
     {
@@ -189,6 +199,31 @@ private slots:
         QCOMPARE(appearance.sample(mostlyOut, viewport, 9500), std::nullopt);
         QCOMPARE(appearance.sample(inView, viewport, 10000), std::nullopt);
         QCOMPARE(appearance.sample(inView, viewport, 13000), std::optional<qint64>(3000));
+    }
+
+    // The batch goes out only under the session it was built in; the backend checks its shape.
+    void postsToTheBackend()
+    {
+        using namespace orvex::sample;
+        SampleBackend backend;
+        installRoutes(backend);
+        QVERIFY(backend.start() != 0);
+        auto api = orvex::test::signedInApi(backend, _clock);
+        const auto failure = [&](boost::json::array events) -> QString {
+            try {
+                orvex::test::await(sendClientEvents(*api, std::move(events)));
+                return {};
+            } catch (const ApiFailure &f) {
+                return f.message();
+            }
+        };
+        const boost::json::object event {{"name", "widget_viewed"}, {"props", viewed(4200)}};
+        QCOMPARE(failure({event}), QString());
+        QCOMPARE(failure({boost::json::object {{"name", "nope"}, {"props", {}}}}),
+            "The usage events were not valid.");
+        api->clearSession();
+        QCOMPARE(failure({event}), "Telemetry session changed.");
+        QCOMPARE(backend.requestCount("/api/v1/client-events"), 2);
     }
 
 private:

@@ -1,7 +1,10 @@
 #include "app/core/api_failure.h"
+#include "app/core/orvex_api.h"
 #include "app/core/websocket_events.h"
 #include "sample_backend/routes.h"
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
+#include "tests/support/signed_in_api.h"
 #include "tests/support/test_main.h"
 
 #include <QTcpServer>
@@ -39,8 +42,10 @@ Outcome collect(EventStream<boost::json::object> stream)
 
 QNetworkRequest upgradeRequest(const QUrl &origin, const QString &run, int after)
 {
-    QNetworkRequest request(origin.resolved(
-        QUrl(QStringLiteral("/api/v1/transcript-research/runs/%1/events?after=%2").arg(run).arg(after))));
+    QNetworkRequest request(
+        origin.resolved(QUrl(QStringLiteral("/api/v1/transcript-research/runs/%1/events?after=%2")
+                                 .arg(run)
+                                 .arg(after))));
     request.setRawHeader("X-Client-Version", "0.1.1+4466");
     request.setRawHeader("X-Client-Platform", "macos");
     request.setRawHeader("Cookie", "sessionid=abc; csrftoken=def");
@@ -57,6 +62,13 @@ private slots:
         _backend = std::make_unique<SampleBackend>();
         installRoutes(*_backend);
         QVERIFY(_backend->start() != 0);
+        _api = orvex::test::signedInApi(*_backend, _clock);
+        _session = *_api->cookieJar().value(SampleAccounts::kSessionCookie);
+    }
+    void cleanup()
+    {
+        _api.reset();
+        _backend.reset();
     }
 
     void deliversObjectsUntilTheSocketEnds_data()
@@ -78,8 +90,7 @@ private slots:
         QFETCH(int, after);
         QFETCH(QList<qint64>, seqs);
         QFETCH(QStringList, errors);
-        const Outcome outcome = collect(openWebSocketEvents(
-            upgradeRequest(_backend->origin(), run, after), _backend->origin().toString(), _clock));
+        const Outcome outcome = collect(transcriptResearchEvents(*_api, run, after));
         QVERIFY(outcome.done);
         QCOMPARE(outcome.seqs, seqs);
         QCOMPARE(outcome.errors, errors);
@@ -91,13 +102,15 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("refused") << "run-forbidden" << 403;
         QTest::newRow("wrong accept") << "run-bad-accept" << 101;
+        QTest::newRow("signed out") << "signed-out" << 401;
     }
     void unprovenUpgradeFails()
     {
         QFETCH(QString, run);
         QFETCH(int, status);
-        const Outcome outcome = collect(openWebSocketEvents(
-            upgradeRequest(_backend->origin(), run, 0), _backend->origin().toString(), _clock));
+        if (run == u"signed-out")
+            SampleAccounts::of(*_backend).endSession(_session);
+        const Outcome outcome = collect(transcriptResearchEvents(*_api, run, 0));
         QVERIFY(outcome.done);
         QVERIFY(outcome.seqs.isEmpty());
         QCOMPARE(outcome.errors,
@@ -108,20 +121,22 @@ private slots:
     void upgradeCarriesSessionAndIdentity()
     {
         std::optional<QHash<QByteArray, QByteArray>> seen;
-        _backend->upgradeRoute("/api/v1/probe", [&](const HttpRequest &request) {
-            seen.emplace();
-            for (const auto &[name, value] : request.raw.headers())
-                seen->insert(name.toLower(), value);
-            return std::optional<QByteArray>("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
-        }, {});
-        QNetworkRequest request = upgradeRequest(_backend->origin(), "x", 0);
-        request.setUrl(_backend->origin().resolved(QUrl("/api/v1/probe")));
+        _backend->upgradeRoute("/api/v1/probe",
+            [&](const HttpRequest &request) {
+                seen.emplace();
+                for (const auto &[name, value] : request.raw.headers())
+                    seen->insert(name.toLower(), value);
+                return std::optional<QByteArray>(
+                    "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+            },
+            {});
+        QNetworkRequest request = _api->prepareRequest("/api/v1/probe", {});
         collect(openWebSocketEvents(request, "http://127.0.0.1:1234", _clock));
         QVERIFY(seen);
         QCOMPARE(seen->value("sec-websocket-version"), "13");
         QCOMPARE(seen->value("sec-websocket-key").size(), 24);
-        QCOMPARE(seen->value("cookie"), "sessionid=abc; csrftoken=def");
-        QCOMPARE(seen->value("x-client-version"), "0.1.1+4466");
+        QCOMPARE(seen->value("cookie"), "orvex_session=" + _session.toUtf8());
+        QCOMPARE(seen->value("x-client-version"), _api->clientVersion().toUtf8());
         QCOMPARE(seen->value("x-client-platform"), "macos");
         QCOMPARE(seen->value("origin"), "http://127.0.0.1:1234");
     }
@@ -131,10 +146,11 @@ private slots:
         QTcpServer silent; // accepts and never answers
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QUrl origin(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
-        auto stream = openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock);
+        auto stream
+            = openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock);
         int delivered = 0;
-        stream.listen({[&](const auto &) { ++delivered; }, [&](auto) { ++delivered; },
-            [&] { ++delivered; }});
+        stream.listen(
+            {[&](const auto &) { ++delivered; }, [&](auto) { ++delivered; }, [&] { ++delivered; }});
         QVERIFY(silent.waitForNewConnection(5000));
         QTcpSocket *server = silent.nextPendingConnection();
         QVERIFY(QTest::qWaitFor([&] { return server->bytesAvailable() > 0; }, 5000));
@@ -151,7 +167,8 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QUrl origin(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
         auto outcome = std::make_shared<Outcome>();
-        auto stream = openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock);
+        auto stream
+            = openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock);
         stream.listen({{}, [outcome](std::exception_ptr) { outcome->errors << "failed"; },
             [outcome] { outcome->done = true; }});
         QVERIFY(silent.waitForNewConnection(5000));
@@ -167,6 +184,8 @@ private slots:
 private:
     ManualClock _clock;
     std::unique_ptr<SampleBackend> _backend;
+    std::unique_ptr<OrvexApi> _api;
+    QString _session;
 };
 
 ORVEX_TEST_MAIN(WebSocketEventsTest)
