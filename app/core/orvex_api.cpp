@@ -59,7 +59,11 @@ OrvexApi::OrvexApi(ApiOptions options, QObject *parent)
     _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-OrvexApi::~OrvexApi() = default;
+OrvexApi::~OrvexApi()
+{
+    // Calls in flight fail now, while the state they unwind through still exists.
+    close();
+}
 
 std::unique_ptr<OrvexApi> OrvexApi::fromSession(const boost::json::object &session, Clock *clock)
 {
@@ -274,12 +278,16 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
 
     // The backend must accept the connection and take the request within 30 s.
     bool connectTimedOut = false;
-    auto connectTimer = _clock.singleShot(kConnectTimeout, reply, [&connectTimedOut, reply] {
-        connectTimedOut = true;
-        reply->abort();
-    });
+    std::shared_ptr<ClockTimer> connectTimer
+        = _clock.singleShot(kConnectTimeout, reply, [&connectTimedOut, reply] {
+              connectTimedOut = true;
+              reply->abort();
+          });
     connect(reply, &QNetworkReply::requestSent, reply,
-        [timer = connectTimer.get()] { timer->cancel(); });
+        [timer = std::weak_ptr<ClockTimer>(connectTimer)] {
+            if (auto running = timer.lock())
+                running->cancel();
+        });
 
     const ReplyProgress headers = co_await waitForHeaders(reply, _clock, timeout);
     ensureAlive();
@@ -446,8 +454,15 @@ ApiFailure OrvexApi::transportFailure(const QNetworkReply &reply) const
         return ApiFailure(
             QStringLiteral("Cannot reach the Go API at %1. Start the local Go server and retry.")
                 .arg(originText()));
-    default:
-        return ApiFailure(reply.errorString());
+    default: {
+        // The library's text names the address; its query may carry a sign-in verifier.
+        QString text = reply.errorString();
+        const QUrl url = reply.url();
+        const auto bare = QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment;
+        text.replace(url.toString(), url.toString(bare));
+        text.replace(QString::fromUtf8(url.toEncoded()), QString::fromUtf8(url.toEncoded(bare)));
+        return ApiFailure(text);
+    }
     }
 }
 

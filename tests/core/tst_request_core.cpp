@@ -277,6 +277,24 @@ private slots:
             "The Go API took too long to respond. Try again.");
     }
 
+    void closingCutsOffCallsInFlight()
+    {
+        Fixture f;
+        f.answer(200, "{}");
+        f.backend.injectFault(kAnswerPath, Fault {Fault::Kind::Stall});
+        QTimer::singleShot(20, [&] { f.api->close(); });
+        QCOMPARE(f.failureOf(f.api->request("GET", kAnswerPath)).message(),
+            "The connection to the Go API was closed.");
+
+        // A client destroyed while its first write waits for a token.
+        f.backend.clearFaults();
+        f.backend.injectFault("/api/v1/csrf", Fault {Fault::Kind::Stall});
+        auto other = std::make_unique<OrvexApi>(ApiOptions {f.backend.origin().toString()});
+        auto write = other->request("POST", kAnswerPath);
+        QTimer::singleShot(20, [&] { other.reset(); });
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, await(std::move(write)));
+    }
+
     void panelWriteOfAChangedAccount()
     {
         Fixture f;

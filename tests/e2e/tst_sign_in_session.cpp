@@ -34,6 +34,11 @@ QCoro::Task<> browse(QString address, QStringList *visited)
     }
 }
 
+QCoro::Task<> settled(SharedResult<> result)
+{
+    co_await result;
+}
+
 } // namespace
 
 class SignInSessionTest : public QObject {
@@ -76,6 +81,7 @@ private slots:
         // The server ended the session for every client that held it.
         QVERIFY_THROWS_EXCEPTION(SessionExpired, await(first.signedInUser()));
         QVERIFY(!first.authenticated());
+        await(settled(first.storeQueue()));
         QVERIFY(!await(OrvexApi(ApiOptions {origin, createSessionStore(engine)}).restoreSession()));
 
         backend.kill();
