@@ -2,7 +2,10 @@
 
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/cache_routes.h"
+#include "sample_backend/client_events_routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/stream_routes.h"
+#include "sample_backend/transcript_research_routes.h"
 
 namespace orvex::sample {
 
@@ -11,6 +14,9 @@ void installRoutes(SampleBackend &backend)
     // Each feature area adds its install call here as its routes arrive.
     installAuthRoutes(backend);
     installCacheRoutes(backend);
+    installStreamRoutes(backend);
+    installTranscriptResearchRoutes(backend);
+    installClientEventsRoutes(backend);
 }
 
 } // namespace orvex::sample

@@ -78,6 +78,9 @@ void writeResponse(QTcpSocket *socket, const HttpResponse &response)
 
 SampleBackend::SampleBackend(QObject *parent) : QAbstractHttpServer(parent)
 {
+    // Qt hands upgraded sockets over only while this signal has a receiver.
+    connect(
+        this, &QAbstractHttpServer::newWebSocketConnection, this, &SampleBackend::openWebSockets);
 }
 
 quint16 SampleBackend::start(quint16 port)
@@ -147,6 +150,10 @@ bool SampleBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     const QString path = request.url().path(QUrl::FullyEncoded);
     _seenPaths.push_back(path);
 
+    bool accepted = false;
+    if (handleUpgrade(request, socket, accepted))
+        return accepted;
+
     int delayMs = 0;
     for (const auto &[segments, fault] : _faults) {
         if (!match(segments, path))
@@ -202,6 +209,8 @@ bool SampleBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket 
 
 void SampleBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (std::exchange(_refusedUpgrade, nullptr) == socket)
+        return;
     respond(request, socket,
         HttpResponse::error(404, QStringLiteral("Not found."), QStringLiteral("not_found")), 0);
 }

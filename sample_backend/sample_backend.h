@@ -6,9 +6,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTcpSocket;
+class QWebSocket;
 
 namespace orvex::sample {
 
@@ -42,6 +44,11 @@ public:
     void route(Method method, const QString &pattern, Handler handler);
     void streamRoute(Method method, const QString &pattern, StreamHandler handler);
 
+    // A WebSocket endpoint. `decide` refuses an upgrade by returning the raw answer to send
+    // (any status line and headers); otherwise the connection is upgraded and handed to `onOpen`.
+    using UpgradeDecision = std::function<std::optional<QByteArray>(const HttpRequest &request)>;
+    using SocketHandler = std::function<void(std::unique_ptr<QWebSocket> socket)>;
+    void upgradeRoute(const QString &pattern, UpgradeDecision decide, SocketHandler onOpen);
     // A check that runs before every route (client version, CSRF); an answer it gives is sent
     // instead of the route's.
     using Gate = std::function<std::optional<HttpResponse>(const HttpRequest &request)>;
@@ -66,12 +73,24 @@ private:
         StreamHandler streamHandler;
     };
 
+    struct UpgradeRoute {
+        QStringList segments;
+        UpgradeDecision decide;
+        SocketHandler onOpen;
+    };
+    // True when the request was a WebSocket upgrade; `accepted` tells Qt to take the socket.
+    bool handleUpgrade(const QHttpServerRequest &request, QTcpSocket *socket, bool &accepted);
+    void openWebSockets();
+
     static std::optional<QHash<QString, QString>> match(
         const QStringList &segments, const QString &path);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket,
         const HttpResponse &response, int delayMs);
 
     std::vector<Route> _routes;
+    std::vector<UpgradeRoute> _upgradeRoutes;
+    // The socket whose refused upgrade was answered already; Qt calls missingHandler for it.
+    QTcpSocket *_refusedUpgrade = nullptr;
     std::vector<Gate> _gates;
     std::vector<std::pair<QStringList, Fault>> _faults;
     std::vector<QString> _seenPaths;

@@ -146,6 +146,8 @@ public:
     QCoro::Task<QString> csrfToken();
     QCoro::Task<QString> compassCsrf(std::shared_ptr<OrvexSessionGuard> guard);
     void dropCsrfToken();
+    // The token held now, if any.
+    const std::optional<QString> &csrfTokenHeld() const { return _csrf; }
     static bool isCsrfRejection(int status, const boost::json::object &payload);
 
     // The session.

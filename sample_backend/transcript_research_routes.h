@@ -1,0 +1,14 @@
+#pragma once
+
+namespace orvex::sample {
+
+class SampleBackend;
+
+// The transcript-research events WebSocket at
+// "/api/v1/transcript-research/runs/{run_id}/events?after=<n>". It sends the run's events whose
+// "seq" is above "after" as text messages and then closes. Run "run-forbidden" is refused with
+// 403, run "run-bad-accept" answers 101 with a wrong accept value, and run "run-mixed" also
+// sends a JSON list, a binary message and a text that is not JSON.
+void installTranscriptResearchRoutes(SampleBackend &backend);
+
+} // namespace orvex::sample
