@@ -140,6 +140,38 @@ void appendText(MarkdownInlines &out, const MarkdownInline &style, const QString
     append(MarkdownInline::Kind::text, text.mid(from));
 }
 
+bool isBreak(const MarkdownInline &run)
+{
+    return run.kind == MarkdownInline::Kind::softBreak
+        || run.kind == MarkdownInline::Kind::lineBreak;
+}
+
+// Drops breaks and white space at both ends of a paragraph's runs.
+void trimEdges(MarkdownInlines &runs)
+{
+    while (!runs.isEmpty()) {
+        MarkdownInline &first = runs.first();
+        if (first.kind == MarkdownInline::Kind::text) {
+            const auto kept = std::find_if(
+                first.text.cbegin(), first.text.cend(), [](QChar c) { return !c.isSpace(); });
+            first.text.remove(0, kept - first.text.cbegin());
+        }
+        if (!isBreak(first) && !(first.kind == MarkdownInline::Kind::text && first.text.isEmpty()))
+            break;
+        runs.removeFirst();
+    }
+    while (!runs.isEmpty()) {
+        MarkdownInline &last = runs.last();
+        if (last.kind == MarkdownInline::Kind::text) {
+            while (!last.text.isEmpty() && last.text.back().isSpace())
+                last.text.chop(1);
+        }
+        if (!isBreak(last) && !(last.kind == MarkdownInline::Kind::text && last.text.isEmpty()))
+            break;
+        runs.removeLast();
+    }
+}
+
 class Reader {
 public:
     QList<MarkdownBlock> blocks(cmark_node *parent, int depth)
@@ -253,12 +285,8 @@ private:
     {
         MarkdownBlock current;
         const auto flush = [&] {
-            while (!current.inlines.isEmpty()
-                && current.inlines.last().kind == MarkdownInline::Kind::softBreak)
-                current.inlines.removeLast();
-            while (!current.inlines.isEmpty()
-                && current.inlines.first().kind == MarkdownInline::Kind::softBreak)
-                current.inlines.removeFirst();
+            // Space next to a formula belongs to neither side.
+            trimEdges(current.inlines);
             if (!current.inlines.isEmpty())
                 out.append(current);
             current = {};

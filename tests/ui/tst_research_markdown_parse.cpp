@@ -107,7 +107,7 @@ private slots:
         QTest::newRow("stock in code stays code") << "`[[stock:X]]`"
                                                   << "p(`[[stock:X]]`)";
         QTest::newRow("two formulas split the paragraph") << "see $$a+b$$ and $$c$$"
-                                                          << "p(see ) math(a+b) p( and ) math(c)";
+                                                          << "p(see) math(a+b) p(and) math(c)";
         QTest::newRow("formula keeps its source") << "$$a_1 * b_2 * [x]$$"
                                                   << "math(a_1 * b_2 * [x])";
         QTest::newRow("formula across lines") << "$$x =\ny$$"
