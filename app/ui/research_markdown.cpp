@@ -6,8 +6,10 @@
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/research_markdown_policy.h"
 #include "app/ui/scope.h"
+#include "app/ui/selection_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -50,6 +52,14 @@ public:
     }
 
 protected:
+    // Copies keep paragraph breaks, list markers and chip symbols.
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *data = new QMimeData;
+        data->setText(selectionCopyText(textCursor()));
+        return data;
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         _pressAt = event->position();
@@ -199,9 +209,8 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
         // Text that only grew is appended, keeping the reader's selection.
         if (_plain && _streaming && _data.size() > kStreamingParseLimit
             && _data.startsWith(previous)) {
-            QTextCursor end(document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(_data.mid(previous.size()));
+            appendPlainResearchText(*document(), _data.mid(previous.size()));
+            _measured.reset();
             fitHeight();
             return;
         }
@@ -305,11 +314,16 @@ void ResearchMarkdown::requestImage(const QUrl &address)
 
 int ResearchMarkdown::heightForWidth(int width) const
 {
+    // Laying out a long text is the costly part: once per width and content.
+    if (_measured && _measured->first == width)
+        return _measured->second;
     QTextDocument *doc = document();
     const qreal previous = doc->textWidth();
     doc->setTextWidth(width);
     const int height = qCeil(doc->size().height());
-    doc->setTextWidth(previous);
+    if (!qFuzzyCompare(previous, qreal(width)))
+        doc->setTextWidth(previous);
+    _measured = {width, height};
     return height;
 }
 

@@ -87,6 +87,7 @@ private:
     QTextEdit *_view;
     bool _plain = false;
     QHash<QUrl, ResearchImageState> _images;
+    mutable std::optional<std::pair<int, int>> _measured;
 };
 
 } // namespace orvex

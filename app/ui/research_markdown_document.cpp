@@ -539,6 +539,15 @@ void buildPlainResearchDocument(QTextDocument &document, const QString &text)
     format.setLineHeight(165, QTextBlockFormat::ProportionalHeight);
     format.setProperty(selectionGroupProperty, 1);
     cursor.setBlockFormat(format);
+    appendPlainResearchText(document, text);
+}
+
+void appendPlainResearchText(QTextDocument &document, QString text)
+{
+    // One block with line separators lays out far faster than a block per line.
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
     cursor.insertText(text, textFormat(13));
 }
 

@@ -51,6 +51,9 @@ ORVEX_APP_EXPORT void buildResearchDocument(QTextDocument &document,
 // Fills `document` with unparsed text, as shown while a long text is still arriving.
 ORVEX_APP_EXPORT void buildPlainResearchDocument(QTextDocument &document, const QString &text);
 
+// Adds text that arrived after the text of a plain document.
+ORVEX_APP_EXPORT void appendPlainResearchText(QTextDocument &document, QString text);
+
 // The largest size a picture is shown at.
 inline constexpr QSize kResearchImageMaxSize {700, 360};
 

@@ -406,6 +406,19 @@ bool tablesAffordable(const QString &source)
     return true;
 }
 
+// Blocks, runs and table cells: what laying the text out costs.
+qsizetype elementCount(const QList<MarkdownBlock> &blocks)
+{
+    qsizetype count = 0;
+    for (const MarkdownBlock &block : blocks) {
+        count += 1 + block.inlines.size() + elementCount(block.children);
+        for (const auto &row : block.rows)
+            for (const auto &cell : row)
+                count += 1 + cell.size();
+    }
+    return count;
+}
+
 } // namespace
 
 QString plainText(const MarkdownInlines &inlines)
@@ -439,7 +452,10 @@ std::optional<QList<MarkdownBlock>> parseResearchMarkdown(const QString &source)
     cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     cmark_consolidate_text_nodes(document.get());
-    return Reader().blocks(document.get(), 0);
+    QList<MarkdownBlock> blocks = Reader().blocks(document.get(), 0);
+    if (elementCount(blocks) > kResearchMarkdownMaxElements)
+        return std::nullopt;
+    return blocks;
 }
 
 } // namespace orvex

@@ -1,9 +1,11 @@
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown.h"
+#include "app/ui/research_markdown_parse.h"
 #include "app/ui/selection_text.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -191,6 +193,39 @@ private slots:
         QCOMPARE(harness.clock.pendingTimers(), 0);
     }
 
+    // Crafted inputs at the size limit render within a short bound, even in a sanitizer build.
+    void boundsCost_data()
+    {
+        QTest::addColumn<QString>("source");
+        const qsizetype n = kResearchMarkdownMaxParsedChars;
+        QTest::newRow("nested brackets") << QString(n / 2, u'[') + QString(n / 2, u']');
+        QTest::newRow("open brackets") << QString(n, u'[');
+        QTest::newRow("emphasis runs") << QStringLiteral("*a _b ").repeated(n / 6);
+        QTest::newRow("link openers") << QStringLiteral("[a](").repeated(n / 4);
+        QTest::newRow("wide table") << QStringLiteral("|a").repeated(n / 4 - 1)
+                + QStringLiteral("|\n") + QStringLiteral("|-").repeated(n / 4 - 1)
+                + QStringLiteral("|\n");
+        QTest::newRow("many table rows") << QStringLiteral("|a|b|c|d|e|f|g|h|\n|-|-|-|-|-|-|-|-|\n")
+                + QStringLiteral("|\n").repeated((n - 40) / 2);
+        QTest::newRow("deep quotes") << QString(n, u'>');
+        QTest::newRow("deep lists") << QStringLiteral("- ").repeated(n / 2);
+        QTest::newRow("dollar pairs") << QStringLiteral("$$ ").repeated(n / 3);
+        QTest::newRow("backticks") << QStringLiteral("`` ` ").repeated(n / 5);
+        QTest::newRow("html comments") << QStringLiteral("<!-- ").repeated(n / 5);
+        QTest::newRow("link definitions") << QStringLiteral("[a]: <\n").repeated(n / 7);
+    }
+    void boundsCost()
+    {
+        QFETCH(QString, source);
+        QVERIFY(source.size() <= kResearchMarkdownMaxParsedChars);
+        Harness harness;
+        QElapsedTimer timer;
+        timer.start();
+        auto view = harness.make(source);
+        view->resize(500, 100);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
     // Renders a representative report in both palettes for a person to look at.
     void rendersInBothPalettes()
     {
@@ -213,7 +248,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
             QCoreApplication::processEvents();
             const QString name = brightness == Brightness::light ? "light" : "dark";
-            const QString path = QDir::current().filePath("research_markdown_" + name + ".png");
+            const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("research_markdown_" + name + ".png");
             QVERIFY(frame.grab().save(path));
         }
         setCurrentPalette(Brightness::light);
