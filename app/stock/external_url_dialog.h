@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace orvex {
+
+class ModalOverlay;
+
+struct ExternalUrlConfirmation {
+    bool confirmed = false;
+    bool dontAskAgain = false;
+};
+
+// The "Open External Website" dialog for `url` over `context`'s window. It opens nothing itself.
+// The overlay's answer is 1 for "Open", 0 for "Cancel"; read the box with dontAskAgainChecked.
+ORVEX_APP_EXPORT ModalOverlay *openExternalUrlDialog(QWidget *context, const QString &url);
+
+// The buttons' answer with the state of "Don't ask again"; nothing when closed without a button.
+ORVEX_APP_EXPORT QCoro::Task<std::optional<ExternalUrlConfirmation>>
+showExternalUrlConfirmationDialog(QWidget *context, QString url);
+
+} // namespace orvex

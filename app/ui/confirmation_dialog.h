@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace orvex {
+
+class ModalOverlay;
+
+// The card frame of the kit's dialogs: `surface` with a 1 px `line` border.
+class ORVEX_APP_EXPORT DialogCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit DialogCard(qreal radius = 6, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal _radius;
+};
+
+struct ConfirmationOptions {
+    char32_t icon = 0;
+    bool isDestructive = false;
+};
+
+// Shows the modal confirmation over `context`'s window. The overlay is returned at once so
+// callers (and tests) can reach it; its answer is 1 for the confirm button, 0 for "Cancel".
+ORVEX_APP_EXPORT ModalOverlay *openConfirmationDialog(QWidget *context, const QString &title,
+    const QString &message, const QString &confirmLabel, const ConfirmationOptions &options = {});
+
+// True when confirmed; false on "Cancel" or when dismissed.
+ORVEX_APP_EXPORT QCoro::Task<bool> showConfirmationDialog(QWidget *context, QString title,
+    QString message, QString confirmLabel, ConfirmationOptions options = {});
+
+} // namespace orvex

@@ -1,0 +1,49 @@
+#include "app/ui/material_icons.h"
+
+#include <QFontDatabase>
+#include <QHash>
+
+namespace orvex {
+
+namespace {
+
+const QString kFamily = QStringLiteral("Material Icons");
+const QString kFontFile = QStringLiteral(
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+
+// Framework code point -> code point of the same icon in the installed font.
+const QHash<char32_t, char32_t> &codePointMap()
+{
+    static const QHash<char32_t, char32_t> map {
+        {0xE098, 0xE5C5}, // arrow_drop_down
+        {0xE45C, 0xE89E}, // open_in_new
+        {0xE514, 0xE5D5}, // refresh
+        {0xEF61, 0xE2C1}, // cloud_off
+        {0xF57A, 0xE5C8}, // arrow_forward
+        {0xF63B, 0xE5CC}, // chevron_right
+        {0xF712, 0xE001}, // error_outline
+        {0xF815, 0xF083}, // warning_amber
+    };
+    return map;
+}
+
+} // namespace
+
+QString materialGlyph(char32_t codePoint)
+{
+    const char32_t mapped = codePointMap().value(codePoint, codePoint);
+    return QString::fromUcs4(&mapped, 1);
+}
+
+QFont materialIconFont(qreal size)
+{
+    static const bool available
+        = QFontDatabase::hasFamily(kFamily) || QFontDatabase::addApplicationFont(kFontFile) >= 0;
+    Q_UNUSED(available);
+    QFont font(kFamily);
+    font.setPointSizeF(size * 0.75);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+} // namespace orvex

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QFont>
+#include <QString>
+
+namespace orvex {
+
+// Icons are glyphs of the Material Icons font. Screens name them by the code points of the
+// framework's own icon font; those that the installed font places elsewhere are mapped here.
+ORVEX_APP_EXPORT QString materialGlyph(char32_t codePoint);
+// The icon font at a size in logical pixels.
+ORVEX_APP_EXPORT QFont materialIconFont(qreal size);
+
+} // namespace orvex

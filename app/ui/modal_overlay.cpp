@@ -1,0 +1,120 @@
+#include "app/ui/modal_overlay.h"
+
+#include "engine/engine.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <qcoro/qcorofuture.h>
+
+namespace orvex {
+
+namespace {
+
+// A soft blur of the window behind the dialog: shrinking and growing again spreads each pixel
+// over about eight of its neighbours.
+QImage blurred(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    const QSize small = (image.size() / 8).expandedTo(QSize(1, 1));
+    return image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth)
+    : QWidget(context->window()), _card(card), _maxCardWidth(maxCardWidth)
+{
+    _answer.start();
+    setObjectName(QStringLiteral("modal-barrier"));
+    setAccessibleName(QStringLiteral("Dismiss"));
+    _backdrop = blurred(parentWidget()->grab().toImage());
+    _card->setParent(this);
+    setGeometry(parentWidget()->rect());
+    parentWidget()->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+    show();
+    raise();
+    setFocus();
+    if (!engine::Engine::isTestBinding()) {
+        auto *fade = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(fade);
+        auto *animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(180);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(
+            animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+ModalOverlay::~ModalOverlay()
+{
+    if (!_ended) {
+        _ended = true;
+        emit finished(dismissed);
+        _answer.addResult(dismissed);
+        _answer.finish();
+    }
+}
+
+void ModalOverlay::finish(int answer)
+{
+    if (_ended)
+        return;
+    _ended = true;
+    hide();
+    emit finished(answer);
+    _answer.addResult(answer);
+    _answer.finish();
+    deleteLater();
+}
+
+QCoro::Task<int> ModalOverlay::answer()
+{
+    QFuture<int> future = _answer.future();
+    co_return co_await future;
+}
+
+void ModalOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!_backdrop.isNull())
+        painter.drawImage(rect(), _backdrop);
+    painter.fillRect(rect(), QColor(0, 0, 0, 64));
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent *)
+{
+    finish(dismissed);
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        finish(dismissed);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void ModalOverlay::resizeEvent(QResizeEvent *)
+{
+    const int width = qMin(_maxCardWidth, qMax(0, this->width() - 32));
+    const int height
+        = _card->hasHeightForWidth() ? _card->heightForWidth(width) : _card->sizeHint().height();
+    _card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return false;
+}
+
+} // namespace orvex

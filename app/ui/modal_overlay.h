@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QPromise>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace orvex {
+
+// A modal layer over a whole window: the window blurred and dimmed behind a centred card. A
+// click outside the card or Escape dismisses it. It ends once, with the answer given to
+// finish() or with `dismissed`, also when the window goes away first.
+class ORVEX_APP_EXPORT ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int dismissed = -1;
+
+    // Covers `context`'s window and shows `card` (at most `maxCardWidth` wide) in its middle.
+    ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth);
+    ~ModalOverlay() override;
+
+    void finish(int answer);
+    // Waits for the answer; the overlay deletes itself once it has ended.
+    QCoro::Task<int> answer();
+
+signals:
+    void finished(int answer);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_card;
+    int _maxCardWidth;
+    QImage _backdrop;
+    bool _ended = false;
+    // The answer outlives the overlay, so a waiter resumes even when the window is deleted.
+    QPromise<int> _answer;
+};
+
+} // namespace orvex

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/models/stock.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace orvex {
+
+// A percentage chip: "+1.25%" on the gain colours, "-0.40%" on the loss colours, "—" without
+// a value.
+class ORVEX_APP_EXPORT ChangeLabel : public QWidget {
+    Q_OBJECT
+public:
+    ChangeLabel(std::optional<double> percent, int decimals, QWidget *parent = nullptr);
+
+    static QString textFor(std::optional<double> percent, int decimals);
+    const QString &text() const { return _text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<double> _percent;
+    QString _text;
+};
+
+ORVEX_APP_EXPORT QString listingKindLabel(StockKind kind);
+
+// "ETF", "FUND" ... in the accent on the faint teal tint.
+class ORVEX_APP_EXPORT ListingKindTag : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListingKindTag(StockKind kind, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+};
+
+// True when an image would not show on a pale tile: no pixel with opacity 24 or more, or
+// pale pixels (red, green and blue above 235) making up at least 95 % of the visible ones.
+ORVEX_APP_EXPORT bool logoInvisibleOnPale(const QImage &image);
+
+// The first two characters of the symbol.
+ORVEX_APP_EXPORT QString monogramText(const QString &symbol);
+
+// A security's logo on a pale tile, or its monogram while no usable logo is there. The logo is
+// handed in with setLogo once loaded; one that turns out invisible leaves the monogram for good.
+class ORVEX_APP_EXPORT StockMark : public QWidget {
+    Q_OBJECT
+public:
+    StockMark(const QString &symbol, bool large, const std::optional<QString> &logoUrl,
+        QWidget *parent = nullptr);
+
+    // The address to load, trimmed; nothing when blank.
+    const std::optional<QString> &logoUrl() const { return _logoUrl; }
+    void setLogo(const QImage &image);
+    bool showsMonogram() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _symbol;
+    bool _large;
+    std::optional<QString> _logoUrl;
+    QPixmap _logo;
+    bool _invisible = false;
+};
+
+// The 28-high list row of one security, keyed "stock-<symbol>".
+class ORVEX_APP_EXPORT StockRow : public QWidget {
+    Q_OBJECT
+public:
+    StockRow(const Stock &stock, std::function<void()> onTap, QWidget *parent = nullptr);
+
+    StockMark *mark() const { return _mark; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> _onTap;
+    StockMark *_mark;
+};
+
+} // namespace orvex

@@ -1,0 +1,144 @@
+#include "app/ui/styled_text.h"
+
+#include "app/ui/material_icons.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace orvex {
+
+StyledText::StyledText(
+    const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent)
+    : QWidget(parent), _text(text), _style(style), _font(textFont(style)), _color(color)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void StyledText::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    updateGeometry();
+    update();
+}
+
+void StyledText::setColor(ColorGetter color)
+{
+    _color = color;
+    update();
+}
+
+void StyledText::setMaxLines(int lines)
+{
+    _maxLines = qMax(1, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(_maxLines > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+void StyledText::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+int StyledText::naturalWidth() const
+{
+    return int(std::ceil(QFontMetricsF(_font).horizontalAdvance(_text)));
+}
+
+QSize StyledText::sizeHint() const
+{
+    const int lines = _maxLines > 1 ? int(linesFor(naturalWidth()).size()) : 1;
+    return {naturalWidth(), int(std::ceil(lineAdvance(_style) * lines))};
+}
+
+QSize StyledText::minimumSizeHint() const
+{
+    return {0, int(std::ceil(lineAdvance(_style)))};
+}
+
+int StyledText::heightForWidth(int width) const
+{
+    return int(std::ceil(lineAdvance(_style) * qMax<qsizetype>(1, linesFor(width).size())));
+}
+
+QStringList StyledText::visibleLines() const
+{
+    return linesFor(width());
+}
+
+QStringList StyledText::linesFor(int width) const
+{
+    const QFontMetricsF metrics(_font);
+    QStringList lines;
+    if (_maxLines == 1) {
+        lines << metrics.elidedText(_text, Qt::ElideRight, width);
+        return lines;
+    }
+    QTextLayout layout(_text, _font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == _maxLines) {
+            lines << metrics.elidedText(_text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << _text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+void StyledText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(_font);
+    painter.setPen(_color());
+    const qreal advance = lineAdvance(_style);
+    const QStringList lines = visibleLines();
+    const qreal blockHeight = advance * lines.size();
+    qreal top = 0;
+    if (_alignment & Qt::AlignVCenter)
+        top = (height() - blockHeight) / 2;
+    else if (_alignment & Qt::AlignBottom)
+        top = height() - blockHeight;
+    for (const QString &text : lines) {
+        const QRectF box(0, top, width(), advance);
+        painter.drawText(box, int(_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, text);
+        top += advance;
+    }
+}
+
+IconGlyph::IconGlyph(char32_t codePoint, qreal size, ColorGetter color, QWidget *parent)
+    : QWidget(parent), _glyph(materialGlyph(codePoint)), _size(size), _color(color)
+{
+    setFixedSize(sizeHint());
+}
+
+void IconGlyph::setColor(ColorGetter color)
+{
+    _color = color;
+    update();
+}
+
+QSize IconGlyph::sizeHint() const
+{
+    const int side = int(std::ceil(_size));
+    return {side, side};
+}
+
+void IconGlyph::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(materialIconFont(_size));
+    painter.setPen(_color());
+    painter.drawText(rect(), Qt::AlignCenter, _glyph);
+}
+
+} // namespace orvex

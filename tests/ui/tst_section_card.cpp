@@ -1,0 +1,162 @@
+#include "app/ui/metric_tile.h"
+#include "app/ui/range_track_geometry.h"
+#include "app/ui/section_actions.h"
+#include "app/ui/section_card.h"
+#include "app/ui/section_header_layout.h"
+#include "app/ui/styled_text.h"
+#include "tests/support/test_main.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+using namespace orvex;
+
+using OptionalWidth = std::optional<qreal>;
+
+class TestSectionCard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerSlots_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("icon");
+        QTest::addColumn<OptionalWidth>("badge");
+        QTest::addColumn<qreal>("title");
+        QTest::addColumn<qreal>("trailing");
+        QTest::addColumn<qreal>("trailingWidth");
+        QTest::addColumn<qreal>("titleSlotWidth");
+        // Room beside a short title: the trailing slot stops at half the width.
+        QTest::newRow("half cap") << 400.0 << false << OptionalWidth() << 100.0 << 300.0 << 200.0
+                                  << 100.0;
+        // A long title leaves less than 30 %: the trailing slot still gets 30 %.
+        QTest::newRow("30% floor")
+            << 400.0 << false << OptionalWidth() << 350.0 << 300.0 << 120.0 << 274.0;
+        QTest::newRow("narrow trailing keeps its width")
+            << 400.0 << false << OptionalWidth() << 350.0 << 50.0 << 50.0 << 344.0;
+        // Icon tile (20 + 6) and badge (40 + 6) count as used before the trailing slot.
+        QTest::newRow("icon and badge")
+            << 400.0 << true << OptionalWidth(40) << 200.0 << 300.0 << 122.0 << 200.0;
+    }
+    void headerSlots()
+    {
+        QFETCH(qreal, width);
+        QFETCH(bool, icon);
+        QFETCH(OptionalWidth, badge);
+        QFETCH(qreal, title);
+        QFETCH(qreal, trailing);
+        QFETCH(qreal, trailingWidth);
+        QFETCH(qreal, titleSlotWidth);
+        HeaderSlotSizes sizes;
+        if (icon)
+            sizes.icon = QSizeF(26, 20);
+        if (badge)
+            sizes.badge = QSizeF(*badge, 16);
+        sizes.title = QSizeF(title, 14);
+        sizes.trailing = QSizeF(trailing, 24);
+        const HeaderSlotRects rects = layoutHeaderSlots(sizes, title, QSizeF(width, 28));
+        QCOMPARE(rects.trailing.width(), trailingWidth);
+        QCOMPARE(rects.trailing.right(), width);
+        QCOMPARE(rects.trailing.top(), 2.0);
+        QCOMPARE(rects.title.width(), titleSlotWidth);
+        QCOMPARE(rects.title.left(), icon ? 26.0 : 0.0);
+        if (badge)
+            QCOMPARE(rects.badge.left(), rects.title.right() + 6);
+        if (icon)
+            QCOMPARE(rects.icon, QRectF(0, 4, 26, 20));
+    }
+
+    void subtitleYieldsBeforeTitle_data()
+    {
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<bool>("subtitleShown");
+        QTest::addColumn<qreal>("subtitleWidth");
+        QTest::addColumn<qreal>("titleWidth");
+        QTest::newRow("both fit") << 300.0 << true << 100.0 << 150.0;
+        QTest::newRow("subtitle cut") << 200.0 << true << 44.0 << 150.0;
+        QTest::newRow("no room beside title") << 156.0 << false << 0.0 << 150.0;
+        QTest::newRow("title cut") << 100.0 << false << 0.0 << 100.0;
+    }
+    void subtitleYieldsBeforeTitle()
+    {
+        QFETCH(qreal, available);
+        QFETCH(bool, subtitleShown);
+        QFETCH(qreal, subtitleWidth);
+        QFETCH(qreal, titleWidth);
+        const TitleSlotLayout layout = layoutTitleSlot(available, 150, 100.0);
+        QCOMPARE(layout.subtitleShown, subtitleShown);
+        QCOMPARE(layout.subtitleWidth, subtitleWidth);
+        QCOMPARE(layout.titleWidth, titleWidth);
+    }
+
+    void gridFillsLastRowWithEmptyCells()
+    {
+        QCOMPARE(metricGridRows(5, 2), (QList<QList<int>> {{0, 1}, {2, 3}, {4, -1}}));
+        QCOMPARE(metricGridRows(4, 2), (QList<QList<int>> {{0, 1}, {2, 3}}));
+        QCOMPARE(metricGridRows(0, 3), QList<QList<int>>());
+
+        QList<QWidget *> tiles;
+        for (int i = 0; i < 5; ++i)
+            tiles << new MetricTile(QStringLiteral("Tile %1").arg(i), QStringLiteral("1"));
+        MetricTileGrid grid(tiles, 2);
+        grid.resize(300, 200);
+        QCOMPARE(grid.findChildren<QWidget *>(QStringLiteral("metric-grid-empty")).size(), 1);
+        QVERIFY(static_cast<MetricTile *>(tiles[0])->inGrid());
+        QVERIFY(!MetricTile(QStringLiteral("a"), QStringLiteral("b")).inGrid());
+    }
+
+    void rangeBarClampsPosition_data()
+    {
+        QTest::addColumn<double>("position");
+        QTest::addColumn<qreal>("markerX");
+        QTest::addColumn<qreal>("filledWidth");
+        QTest::newRow("below 0") << -0.5 << 3.5 << 0.0;
+        QTest::newRow("zero fills nothing") << 0.0 << 3.5 << 0.0;
+        QTest::newRow("middle") << 0.5 << 50.0 << 50.0;
+        QTest::newRow("above 1") << 1.7 << 96.5 << 100.0;
+        QTest::newRow("not a number") << std::nan("") << 3.5 << 0.0;
+    }
+    void rangeBarClampsPosition()
+    {
+        QFETCH(double, position);
+        QFETCH(qreal, markerX);
+        QFETCH(qreal, filledWidth);
+        const RangeTrackGeometry geometry = rangeTrackGeometry(QSizeF(100, 7), position);
+        QCOMPARE(geometry.marker, QPointF(markerX, 3.5));
+        QCOMPARE(geometry.filled.width(), filledWidth);
+        QCOMPARE(geometry.track, QRectF(0, 2, 100, 3));
+    }
+
+    void trailingFollowsPageActions()
+    {
+        QWidget page;
+        auto makeCard = [&page] {
+            auto *trailing = new QLabel(QStringLiteral("T"));
+            trailing->setObjectName(QStringLiteral("own-trailing"));
+            return new SectionCard(QStringLiteral("Revenue"), new QLabel(QStringLiteral("body")),
+                {.trailing = trailing}, &page);
+        };
+        auto *plain = makeCard();
+        QVERIFY(plain->findChild<QWidget *>(QStringLiteral("own-trailing")));
+        QVERIFY(!plain->findChild<QWidget *>(QStringLiteral("section-card-actions")));
+
+        int opened = 0;
+        new SectionWindowAction(
+            QStringLiteral("rev"), QStringLiteral("Revenue"), [&opened] { ++opened; }, &page);
+        auto *withWindow = makeCard();
+        auto *row = withWindow->findChild<QWidget *>(QStringLiteral("section-card-actions"));
+        QVERIFY(row);
+        auto *button = row->findChild<QAbstractButton *>(QStringLiteral("detail-window-open-rev"));
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), QStringLiteral("Open Revenue in a new window"));
+        QVERIFY(row->findChild<QWidget *>(QStringLiteral("own-trailing")));
+        QVERIFY(!row->findChild<QWidget *>(QStringLiteral("section-actions-btn")));
+        button->click();
+        QCOMPARE(opened, 1);
+        QCOMPARE(withWindow->header()->titleText()->text(), QStringLiteral("REVENUE"));
+        QCOMPARE(withWindow->header()->titleText()->accessibleName(), QStringLiteral("Revenue"));
+    }
+};
+
+ORVEX_TEST_MAIN(TestSectionCard)
+#include "tst_section_card.moc"
