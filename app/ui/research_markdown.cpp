@@ -1,6 +1,7 @@
 #include "app/ui/research_markdown.h"
 
 #include "app/core/task_runner.h"
+#include "app/stock/external_url_dialog.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown_parse.h"
@@ -163,7 +164,7 @@ private:
 ResearchMarkdown::ResearchMarkdown(QString data, std::function<void(QString)> onSourceTap,
     std::function<void(QString)> onStockTap, bool streaming, ResearchMarkdownServices services,
     Clock &clock, QWidget *parent)
-    : QWidget(parent),
+    : SelectionBlock(QStringLiteral("\n\n"), nullptr, parent),
       _widgetData(data),
       _data(std::move(data)),
       _streaming(streaming),
@@ -264,9 +265,15 @@ void ResearchMarkdown::tapLink(const QString &target)
     }
 }
 
+QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address)
+{
+    const auto answer = co_await showExternalUrlConfirmationDialog(parent, std::move(address));
+    co_return answer && answer->confirmed;
+}
+
 QCoro::Task<> ResearchMarkdown::confirmAndOpen(QString address)
 {
-    if (!_services.confirmExternalUrl)
+    if (!_services.confirmExternalUrl || !_services.openExternal)
         co_return;
     const ExternalUrlOpener opener = _services.openExternal;
     const bool open = co_await _services.confirmExternalUrl(this, address);
@@ -344,12 +351,12 @@ bool ResearchMarkdown::event(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         rebuild();
-    return QWidget::event(event);
+    return SelectionBlock::event(event);
 }
 
 void ResearchMarkdown::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    SelectionBlock::resizeEvent(event);
     _view->setGeometry(rect());
     fitHeight();
 }

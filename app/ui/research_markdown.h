@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/core/clock.h"
 #include "app/ui/research_markdown_document.h"
+#include "app/ui/selection_copy.h"
 
 #include <QHash>
 #include <QUrl>
@@ -25,15 +26,20 @@ using ExternalUrlOpener = std::function<void(const QUrl &address)>;
 using ResearchImageLoader
     = std::function<void(const QUrl &address, QObject *context, std::function<void(QImage)> done)>;
 
+// The "Open External Website" dialog, answering true only for "Open".
+ORVEX_APP_EXPORT QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address);
+
 struct ORVEX_APP_EXPORT ResearchMarkdownServices {
-    ExternalUrlConfirmer confirmExternalUrl;
+    ExternalUrlConfirmer confirmExternalUrl = confirmExternalUrlWithDialog;
+    // Without an opener, web links are not offered at all.
     ExternalUrlOpener openExternal;
     ResearchImageLoader loadImage;
 };
 
 // Prose the backend writes in Markdown, with stock chips, formulas, guarded links and pictures
-// that load only on request. While a long text is still arriving it is shown unparsed.
-class ORVEX_APP_EXPORT ResearchMarkdown : public QWidget {
+// that load only on request. While a long text is still arriving it is shown unparsed. Copied, it
+// is one block followed by a blank line.
+class ORVEX_APP_EXPORT ResearchMarkdown : public SelectionBlock {
     Q_OBJECT
 
 public:

@@ -248,7 +248,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
             QCoreApplication::processEvents();
             const QString name = brightness == Brightness::light ? "light" : "dark";
-            const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("research_markdown_" + name + ".png");
+            const QString path = QDir(QCoreApplication::applicationDirPath())
+                                     .filePath("research_markdown_" + name + ".png");
             QVERIFY(frame.grab().save(path));
         }
         setCurrentPalette(Brightness::light);
