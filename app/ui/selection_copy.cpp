@@ -109,7 +109,9 @@ QString selectedTextOf(const QWidget *widget)
 SelectionBlock::SelectionBlock(QString separator, QWidget *child, QWidget *parent)
     : QWidget(parent), _separator(std::move(separator))
 {
-    placeChild(this, child);
+    // Without a child the subclass lays out its own content.
+    if (child)
+        placeChild(this, child);
 }
 
 SelectionCursor::SelectionCursor(const QCursor &cursor, QWidget *child, QWidget *parent)
