@@ -392,18 +392,24 @@ private:
     }
 };
 
-// The table extension's cost grows with the square of a row's width, so rows wider than any real
-// table leave the whole text without tables.
+// The table extension's cost grows with the square of a row's width, and every row is padded to
+// the widest: texts whose possible cells exceed what is worth laying out get no tables.
 bool tablesAffordable(const QString &source)
 {
-    int pipes = 0;
+    qsizetype pipes = 0;
+    qsizetype widest = 0;
+    qsizetype rows = 0;
     for (const QChar c : source) {
-        if (c == u'\n')
+        if (c == u'\n') {
+            rows += pipes > 0 ? 1 : 0;
             pipes = 0;
-        else if (c == u'|' && ++pipes > kResearchMarkdownMaxTableColumns)
+        } else if (c == u'|' && ++pipes > kResearchMarkdownMaxTableColumns) {
             return false;
+        }
+        widest = qMax(widest, pipes);
     }
-    return true;
+    rows += pipes > 0 ? 1 : 0;
+    return rows * widest <= kResearchMarkdownMaxElements;
 }
 
 // Blocks, runs and table cells: what laying the text out costs.
