@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/core/clock.h"
+#include "app/ui/research_markdown_document.h"
+#include "app/ui/selection_copy.h"
+
+#include <QHash>
+#include <QUrl>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QTextEdit;
+
+namespace orvex {
+
+// Asks the user whether to open an outside address; true only for "Open".
+using ExternalUrlConfirmer = std::function<QCoro::Task<bool>(QWidget *parent, QString address)>;
+// Hands a confirmed outside address to the operating system.
+using ExternalUrlOpener = std::function<void(const QUrl &address)>;
+// Fetches a picture through the image cache; a null image when it cannot be loaded. `done` is
+// not called once `context` is gone.
+using ResearchImageLoader
+    = std::function<void(const QUrl &address, QObject *context, std::function<void(QImage)> done)>;
+
+// The "Open External Website" dialog, answering true only for "Open".
+ORVEX_APP_EXPORT QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address);
+
+struct ORVEX_APP_EXPORT ResearchMarkdownServices {
+    ExternalUrlConfirmer confirmExternalUrl = confirmExternalUrlWithDialog;
+    // Without an opener, web links are not offered at all.
+    ExternalUrlOpener openExternal;
+    ResearchImageLoader loadImage;
+};
+
+// Prose the backend writes in Markdown, with stock chips, formulas, guarded links and pictures
+// that load only on request. While a long text is still arriving it is shown unparsed. Copied, it
+// is one block followed by a blank line.
+class ORVEX_APP_EXPORT ResearchMarkdown : public SelectionBlock {
+    Q_OBJECT
+
+public:
+    // Streaming texts longer than this are shown as plain text.
+    static constexpr qsizetype kStreamingParseLimit = 3500;
+    // While streaming, a changed text is taken at most this often.
+    static constexpr Millis kStreamingRefresh {120};
+
+    ResearchMarkdown(QString data, std::function<void(QString)> onSourceTap,
+        std::function<void(QString)> onStockTap, bool streaming, ResearchMarkdownServices services,
+        Clock &clock, QWidget *parent = nullptr);
+    ~ResearchMarkdown() override;
+
+    // The owner's new text. Streaming updates are throttled; others are taken at once.
+    void setData(const QString &data, bool streaming);
+
+    // The text currently rendered.
+    const QString &renderedData() const { return _data; }
+    // True while the text is shown unparsed.
+    bool isPlain() const;
+    QTextDocument *document() const;
+
+    // What a tap on a link with this target does.
+    void tapLink(const QString &target);
+    // What a tap on the inline object at this document position does (chips, image buttons).
+    void tapObjectAt(int position);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void fitHeight();
+    ResearchImageState imageState(const QUrl &address) const;
+    void requestImage(const QUrl &address);
+    QCoro::Task<> confirmAndOpen(QString address);
+
+    QString _widgetData;
+    QString _data;
+    bool _streaming;
+    std::function<void(QString)> _onSourceTap;
+    std::function<void(QString)> _onStockTap;
+    ResearchMarkdownServices _services;
+    Clock &_clock;
+    std::unique_ptr<ClockTimer> _pendingRefresh;
+    QTextEdit *_view;
+    bool _plain = false;
+    QHash<QUrl, ResearchImageState> _images;
+    mutable std::optional<std::pair<int, int>> _measured;
+};
+
+} // namespace orvex

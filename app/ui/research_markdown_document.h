@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/ui/research_markdown_model.h"
+
+#include <QImage>
+#include <QTextDocument>
+#include <QTextFormat>
+#include <QUrl>
+
+#include <functional>
+
+namespace orvex {
+
+// Marks of the interactive and boxed parts of a rendered research text.
+enum ResearchDocumentProperty {
+    // int on a character format: which inline object the character is (ResearchObject).
+    researchObjectProperty = QTextFormat::UserProperty + 0x5f0,
+    // QString on a character format: the object's symbol, address or marker text.
+    researchObjectValueProperty,
+    // QString on a character format: the text the object shows.
+    researchObjectLabelProperty,
+    // bool on a character format: the stock chip has no action.
+    researchObjectDisabledProperty,
+    // int on a block format: consecutive blocks with one id share a painted box.
+    researchBoxProperty,
+    // int on a block format: ResearchBox, how that box is painted.
+    researchBoxKindProperty,
+};
+
+enum class ResearchObject { stockChip = 1, listMarker, taskMarker, imageButton };
+enum class ResearchBox { quote = 1, math, code };
+
+// What the reader has done about a safe picture.
+struct ORVEX_APP_EXPORT ResearchImageState {
+    enum class Stage { notRequested, loading, loaded, failed };
+    Stage stage = Stage::notRequested;
+    QImage image;
+};
+
+struct ORVEX_APP_EXPORT ResearchDocumentOptions {
+    bool stockChipsEnabled = true;
+    std::function<ResearchImageState(const QUrl &)> imageState;
+};
+
+// Fills `document` with the rendered blocks in the current palette. The document's inline
+// objects are drawn by a handler that the document owns.
+ORVEX_APP_EXPORT void buildResearchDocument(QTextDocument &document,
+    const QList<MarkdownBlock> &blocks, const ResearchDocumentOptions &options);
+
+// Fills `document` with unparsed text, as shown while a long text is still arriving.
+ORVEX_APP_EXPORT void buildPlainResearchDocument(QTextDocument &document, const QString &text);
+
+// Adds text that arrived after the text of a plain document.
+ORVEX_APP_EXPORT void appendPlainResearchText(QTextDocument &document, QString text);
+
+// The largest size a picture is shown at.
+inline constexpr QSize kResearchImageMaxSize {700, 360};
+
+} // namespace orvex

@@ -1,0 +1,267 @@
+#include "app/ui/palette.h"
+#include "app/ui/research_markdown.h"
+#include "app/ui/research_markdown_parse.h"
+#include "app/ui/selection_text.h"
+#include "tests/support/test_main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+using namespace orvex;
+
+namespace {
+
+const QString kReport = QStringLiteral(
+    "# Quarterly review\n"
+    "Revenue grew **12%** on strong demand for [[stock:BRK.B]] and [[stock:^GSPC]] "
+    "peers[^1]. See [the filing](https://example.com/filing) or [source](source:doc-7).\n\n"
+    "## Segments\n"
+    "| Segment | Revenue | Margin |\n"
+    "|:--|--:|--:|\n"
+    "| Cloud | $4.2B | 31% |\n"
+    "| Devices | $1.1B | 12% |\n\n"
+    "### Checklist\n"
+    "- [x] Read the call transcript\n"
+    "- [ ] Compare with peers\n"
+    "1. First point\n"
+    "2. Second point with a longer text that wraps onto the next line when the width is "
+    "narrow\n\n"
+    "> Guidance was raised for the full year.\n\n"
+    "The margin is $$m = \\frac{EBIT}{Revenue}$$ for each segment.\n\n"
+    "```\nfor q in quarters:\n    print(q)\n```\n\n"
+    "![chart](https://cdn.example.com/chart.png) ![internal](http://10.0.0.1/x.png)\n\n"
+    "[^1]: Peers as listed in the annual report.\n");
+
+// Sanitizers slow every allocation several times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kRenderBoundMs = 10000;
+#else
+constexpr qint64 kRenderBoundMs = 2000;
+#endif
+
+struct Harness {
+    ManualClock clock;
+    QStringList stockTaps;
+    QStringList sourceTaps;
+    QStringList confirmed;
+    QList<QUrl> opened;
+    bool answer = false;
+
+    ResearchMarkdownServices services()
+    {
+        return {
+            .confirmExternalUrl = [this](QWidget *, QString address) -> QCoro::Task<bool> {
+                confirmed << address;
+                co_return answer;
+            },
+            .openExternal = [this](const QUrl &address) { opened << address; },
+            .loadImage = {},
+        };
+    }
+
+    std::unique_ptr<ResearchMarkdown> make(
+        const QString &data, bool streaming = false, bool withStockTap = true)
+    {
+        auto onStock = [this](QString symbol) { stockTaps << symbol; };
+        return std::make_unique<ResearchMarkdown>(
+            data, [this](QString source) { sourceTaps << source; },
+            withStockTap ? std::function<void(QString)>(onStock) : nullptr, streaming, services(),
+            clock);
+    }
+};
+
+QString copyAll(ResearchMarkdown &view)
+{
+    QTextCursor cursor(view.document());
+    cursor.select(QTextCursor::Document);
+    return selectionCopyText(cursor);
+}
+
+// Positions of the inline objects, in document order.
+QList<int> objectPositions(QTextDocument *document)
+{
+    QList<int> positions;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(researchObjectProperty))
+                positions << it.fragment().position();
+    return positions;
+}
+
+} // namespace
+
+class ResearchMarkdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void copiesBlocksWithSeparators_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("paragraphs and list") << "One.\n\nTwo.\n\n- a\n- b\n- c"
+                                             << "One.\n\nTwo.\n\n• a\n• b\n• c";
+        QTest::newRow("ordered from three") << "3. x\n4. y"
+                                            << "3. x\n4. y";
+        QTest::newRow("tasks") << "- [x] done\n- [ ] open"
+                               << "[x] done\n[ ] open";
+        QTest::newRow("table rows") << "| A | B |\n|--|--|\n| 1 | 2 |"
+                                    << "A\tB\n1\t2";
+        QTest::newRow("chip and formula") << "Buy [[stock:MSFT]] now $$x^2$$"
+                                          << "Buy MSFT now\n\nx^2";
+        QTest::newRow("footnote") << "A[^n]\n\n[^n]: note"
+                                  << "A1\n\n1. note";
+        QTest::newRow("code lines") << "```\na\nb\n```"
+                                    << "a\nb";
+    }
+    void copiesBlocksWithSeparators()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, copied);
+        Harness harness;
+        auto view = harness.make(source);
+        QCOMPARE(copyAll(*view), copied);
+    }
+
+    void linkTaps()
+    {
+        Harness harness;
+        auto view = harness.make(kReport);
+        view->tapLink(QStringLiteral("stock/AAPL"));
+        view->tapLink(QStringLiteral("source://abc"));
+        view->tapLink(QStringLiteral("ftp://example.com/x"));
+        view->tapLink(QStringLiteral("https://user@example.com/"));
+        view->tapLink(QStringLiteral("https://example.com/refused"));
+        QCoreApplication::processEvents();
+        harness.answer = true;
+        view->tapLink(QStringLiteral("https://example.com/b?q=1#c"));
+        QCoreApplication::processEvents();
+        QCOMPARE(harness.stockTaps, QStringList {"AAPL"});
+        QCOMPARE(harness.sourceTaps, QStringList {"abc"});
+        QCOMPARE(harness.confirmed,
+            (QStringList {"https://example.com/refused", "https://example.com/b?q=1#c"}));
+        QCOMPARE(harness.opened, QList<QUrl> {QUrl("https://example.com/b?q=1#c")});
+    }
+
+    void chipsAndImages()
+    {
+        Harness harness;
+        auto view
+            = harness.make(QStringLiteral("[[stock:BRK.B]] ![chart](https://cdn.example.com/c.png) "
+                                          "![x](http://cdn.example.com/c.png)"));
+        QVERIFY(view->document()->toPlainText().contains("[Image blocked: x]"));
+        const QList<int> objects = objectPositions(view->document());
+        QCOMPARE(objects.size(), 2);
+        view->tapObjectAt(objects[0]);
+        QCOMPARE(harness.stockTaps, QStringList {"BRK.B"});
+        // Without a loader the picture cannot come.
+        view->tapObjectAt(objects[1]);
+        QVERIFY(view->document()->toPlainText().contains("Image unavailable: chart"));
+
+        auto withoutStockTap
+            = harness.make(QStringLiteral("[[stock:X]] [y](stock/Y)"), false, false);
+        withoutStockTap->tapObjectAt(objectPositions(withoutStockTap->document()).first());
+        withoutStockTap->tapLink(QStringLiteral("stock/Y"));
+        QCOMPARE(harness.stockTaps, QStringList {"BRK.B"});
+    }
+
+    void streaming()
+    {
+        Harness harness;
+        const QString limit(ResearchMarkdown::kStreamingParseLimit, u'a');
+        auto view = harness.make(limit, true);
+        QVERIFY(!view->isPlain());
+        view->setData(limit + u'b', true);
+        view->setData(limit + QStringLiteral("bc"), true);
+        QCOMPARE(view->renderedData(), limit);
+        harness.clock.advance(Millis(119));
+        QCOMPARE(view->renderedData(), limit);
+        harness.clock.advance(Millis(1));
+        QCOMPARE(view->renderedData(), limit + QStringLiteral("bc"));
+        QVERIFY(view->isPlain());
+        QCOMPARE(view->findChild<QWidget *>("research-plain-stream") != nullptr, true);
+
+        // Text that only grows is appended: the reader's selection survives.
+        QTextCursor selection(view->document());
+        selection.setPosition(2);
+        selection.setPosition(5, QTextCursor::KeepAnchor);
+        const QTextBlock firstBlock = view->document()->firstBlock();
+        view->setData(limit + QStringLiteral("bcd\n\nmore"), true);
+        harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
+        QCOMPARE(view->document()->toPlainText(), limit + QStringLiteral("bcd\n\nmore"));
+        QCOMPARE(view->document()->firstBlock(), firstBlock);
+        QCOMPARE(selection.selectedText(), QStringLiteral("aaa"));
+
+        // The end of the stream is parsed at once.
+        view->setData(limit + QStringLiteral("bcd\n\n**more**"), false);
+        QVERIFY(!view->isPlain());
+        QCOMPARE(view->document()->toPlainText(), limit + QStringLiteral("bcd\nmore"));
+        QCOMPARE(harness.clock.pendingTimers(), 0);
+    }
+
+    // Crafted inputs at the size limit render within a short bound.
+    void boundsCost_data()
+    {
+        QTest::addColumn<QString>("source");
+        const qsizetype n = kResearchMarkdownMaxParsedChars;
+        QTest::newRow("nested brackets") << QString(n / 2, u'[') + QString(n / 2, u']');
+        QTest::newRow("open brackets") << QString(n, u'[');
+        QTest::newRow("emphasis runs") << QStringLiteral("*a _b ").repeated(n / 6);
+        QTest::newRow("link openers") << QStringLiteral("[a](").repeated(n / 4);
+        QTest::newRow("wide table") << QStringLiteral("|a").repeated(n / 4 - 1)
+                + QStringLiteral("|\n") + QStringLiteral("|-").repeated(n / 4 - 1)
+                + QStringLiteral("|\n");
+        QTest::newRow("many table rows") << QStringLiteral("|a|b|c|d|e|f|g|h|\n|-|-|-|-|-|-|-|-|\n")
+                + QStringLiteral("|\n").repeated((n - 40) / 2);
+        QTest::newRow("deep quotes") << QString(n, u'>');
+        QTest::newRow("deep lists") << QStringLiteral("- ").repeated(n / 2);
+        QTest::newRow("dollar pairs") << QStringLiteral("$$ ").repeated(n / 3);
+        QTest::newRow("backticks") << QStringLiteral("`` ` ").repeated(n / 5);
+        QTest::newRow("html comments") << QStringLiteral("<!-- ").repeated(n / 5);
+        QTest::newRow("link definitions") << QStringLiteral("[a]: <\n").repeated(n / 7);
+    }
+    void boundsCost()
+    {
+        QFETCH(QString, source);
+        QVERIFY(source.size() <= kResearchMarkdownMaxParsedChars);
+        Harness harness;
+        QElapsedTimer timer;
+        timer.start();
+        auto view = harness.make(source);
+        view->resize(500, 100);
+        QVERIFY2(timer.elapsed() < kRenderBoundMs, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Renders a representative report in both palettes for a person to look at.
+    void rendersInBothPalettes()
+    {
+        Harness harness;
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            QWidget frame;
+            frame.setAutoFillBackground(true);
+            QPalette palette = frame.palette();
+            palette.setColor(QPalette::Window, surface());
+            palette.setColor(QPalette::Text, ink());
+            frame.setPalette(palette);
+            auto *layout = new QVBoxLayout(&frame);
+            layout->setContentsMargins(16, 16, 16, 16);
+            auto view = harness.make(kReport);
+            layout->addWidget(view.release());
+            layout->addStretch();
+            frame.resize(560, 1100);
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            QCoreApplication::processEvents();
+            const QString name = brightness == Brightness::light ? "light" : "dark";
+            const QString path = QDir(QCoreApplication::applicationDirPath())
+                                     .filePath("research_markdown_" + name + ".png");
+            QVERIFY(frame.grab().save(path));
+        }
+        setCurrentPalette(Brightness::light);
+    }
+};
+
+ORVEX_TEST_MAIN(ResearchMarkdownTest)
+#include "tst_research_markdown.moc"
