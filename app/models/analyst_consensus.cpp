@@ -47,20 +47,20 @@ std::optional<QDateTime> date(const json::Object &object, std::string_view key)
 AnalystRatings AnalystRatings::fromJson(const json::Object &object)
 {
     AnalystRatings ratings;
-    ratings.m_strongBuy = count(object, "strong_buy");
-    ratings.m_buy = count(object, "buy");
-    ratings.m_hold = count(object, "hold");
-    ratings.m_sell = count(object, "sell");
-    ratings.m_strongSell = count(object, "strong_sell");
-    ratings.m_consensus = name(object, "consensus");
-    ratings.m_updatedAt = date(object, "updated_at");
+    ratings._strongBuy = count(object, "strong_buy");
+    ratings._buy = count(object, "buy");
+    ratings._hold = count(object, "hold");
+    ratings._sell = count(object, "sell");
+    ratings._strongSell = count(object, "strong_sell");
+    ratings._consensus = name(object, "consensus");
+    ratings._updatedAt = date(object, "updated_at");
     return ratings;
 }
 
 std::array<qint64, 5> AnalystRatings::counts() const
 {
-    return {m_strongBuy.value_or(0), m_buy.value_or(0), m_hold.value_or(0), m_sell.value_or(0),
-        m_strongSell.value_or(0)};
+    return {_strongBuy.value_or(0), _buy.value_or(0), _hold.value_or(0), _sell.value_or(0),
+        _strongSell.value_or(0)};
 }
 
 qint64 AnalystRatings::total() const
@@ -77,11 +77,11 @@ qint64 AnalystRatings::total() const
 PriceTargetRange PriceTargetRange::fromJson(const json::Object &object)
 {
     PriceTargetRange range;
-    range.m_targetHigh = json::number(object, "target_high");
-    range.m_targetLow = json::number(object, "target_low");
-    range.m_targetConsensus = json::number(object, "target_consensus");
-    range.m_targetMedian = json::number(object, "target_median");
-    range.m_updatedAt = date(object, "updated_at");
+    range._targetHigh = json::number(object, "target_high");
+    range._targetLow = json::number(object, "target_low");
+    range._targetConsensus = json::number(object, "target_consensus");
+    range._targetMedian = json::number(object, "target_median");
+    range._updatedAt = date(object, "updated_at");
     return range;
 }
 
@@ -89,22 +89,22 @@ ConsensusSnapshot ConsensusSnapshot::fromJson(const json::Object &answer)
 {
     ConsensusSnapshot snapshot;
     if (const json::Object *analyst = json::objectAt(answer, "analyst"))
-        snapshot.m_analyst = AnalystRatings::fromJson(*analyst);
+        snapshot._analyst = AnalystRatings::fromJson(*analyst);
     if (const json::Object *target = json::objectAt(answer, "price_target"))
-        snapshot.m_priceTarget = PriceTargetRange::fromJson(*target);
+        snapshot._priceTarget = PriceTargetRange::fromJson(*target);
     return snapshot;
 }
 
 bool ConsensusSnapshot::hasRatings() const
 {
-    return m_analyst && m_analyst->hasData();
+    return _analyst && _analyst->hasData();
 }
 
 bool ConsensusSnapshot::hasPriceTarget() const
 {
-    return m_priceTarget
-        && (m_priceTarget->targetHigh() || m_priceTarget->targetLow()
-            || m_priceTarget->targetConsensus() || m_priceTarget->targetMedian());
+    return _priceTarget
+        && (_priceTarget->targetHigh() || _priceTarget->targetLow()
+            || _priceTarget->targetConsensus() || _priceTarget->targetMedian());
 }
 
 std::optional<PriceTargetChange> PriceTargetChange::read(const json::Object &object)
@@ -118,24 +118,24 @@ std::optional<PriceTargetChange> PriceTargetChange::read(const json::Object &obj
     if (!company)
         return std::nullopt;
     PriceTargetChange change;
-    change.m_analystCompany = *company;
-    change.m_analystName = name(object, "analyst_name");
-    change.m_priceTarget = json::number(object, "price_target");
-    change.m_priceWhenPosted = json::number(object, "price_when_posted");
-    change.m_publishedDate = date(object, "published_date");
-    change.m_newsTitle = name(object, "news_title");
-    change.m_newsUrl = name(object, "news_url");
+    change._analystCompany = *company;
+    change._analystName = name(object, "analyst_name");
+    change._priceTarget = json::number(object, "price_target");
+    change._priceWhenPosted = json::number(object, "price_when_posted");
+    change._publishedDate = date(object, "published_date");
+    change._newsTitle = name(object, "news_title");
+    change._newsUrl = name(object, "news_url");
     return change;
 }
 
 bool PriceTargetChange::isEarlierTargetOf(const PriceTargetChange &newer) const
 {
-    if (!m_priceTarget
-        || m_analystCompany.compare(newer.m_analystCompany, Qt::CaseInsensitive) != 0)
+    if (!_priceTarget
+        || _analystCompany.compare(newer._analystCompany, Qt::CaseInsensitive) != 0)
         return false;
     // An unnamed analyst on either side matches any analyst of the firm.
-    return !m_analystName || !newer.m_analystName
-        || m_analystName->compare(*newer.m_analystName, Qt::CaseInsensitive) == 0;
+    return !_analystName || !newer._analystName
+        || _analystName->compare(*newer._analystName, Qt::CaseInsensitive) == 0;
 }
 
 QList<PriceTargetChange> PriceTargetChange::parseRecent(
@@ -152,20 +152,20 @@ QList<PriceTargetChange> PriceTargetChange::parseRecent(
     }
     std::stable_sort(
         entries.begin(), entries.end(), [](const PriceTargetChange &a, const PriceTargetChange &b) {
-            if (!a.m_publishedDate || !b.m_publishedDate)
-                return a.m_publishedDate.has_value() && !b.m_publishedDate.has_value();
-            return *a.m_publishedDate > *b.m_publishedDate;
+            if (!a._publishedDate || !b._publishedDate)
+                return a._publishedDate.has_value() && !b._publishedDate.has_value();
+            return *a._publishedDate > *b._publishedDate;
         });
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         const auto earlier = std::find_if(std::next(entry), entries.end(),
             [&entry](const PriceTargetChange &older) { return older.isEarlierTargetOf(*entry); });
         if (earlier != entries.end())
-            entry->m_previousPriceTarget = earlier->m_priceTarget;
+            entry->_previousPriceTarget = earlier->_priceTarget;
     }
     const QDateTime since = now.addMSecs(-kRecentForMs);
     QList<PriceTargetChange> recent;
     for (const PriceTargetChange &change : std::as_const(entries)) {
-        if (change.m_priceTarget && change.m_publishedDate && *change.m_publishedDate > since)
+        if (change._priceTarget && change._publishedDate && *change._publishedDate > since)
             recent.append(change);
     }
     return recent;
@@ -173,7 +173,7 @@ QList<PriceTargetChange> PriceTargetChange::parseRecent(
 
 bool PriceTargetChange::isNew(const QDateTime &now) const
 {
-    return m_publishedDate && m_publishedDate->msecsTo(now) <= kNewForMs;
+    return _publishedDate && _publishedDate->msecsTo(now) <= kNewForMs;
 }
 
 } // namespace orvex

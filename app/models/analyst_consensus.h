@@ -19,13 +19,13 @@ public:
     // Throws json::JsonTypeError when "consensus" or "updated_at" is not a text.
     static AnalystRatings fromJson(const json::Object &object);
 
-    const std::optional<qint64> &strongBuy() const { return m_strongBuy; }
-    const std::optional<qint64> &buy() const { return m_buy; }
-    const std::optional<qint64> &hold() const { return m_hold; }
-    const std::optional<qint64> &sell() const { return m_sell; }
-    const std::optional<qint64> &strongSell() const { return m_strongSell; }
-    const std::optional<QString> &consensus() const { return m_consensus; }
-    const std::optional<QDateTime> &updatedAt() const { return m_updatedAt; }
+    const std::optional<qint64> &strongBuy() const { return _strongBuy; }
+    const std::optional<qint64> &buy() const { return _buy; }
+    const std::optional<qint64> &hold() const { return _hold; }
+    const std::optional<qint64> &sell() const { return _sell; }
+    const std::optional<qint64> &strongSell() const { return _strongSell; }
+    const std::optional<QString> &consensus() const { return _consensus; }
+    const std::optional<QDateTime> &updatedAt() const { return _updatedAt; }
 
     // Strong buy, buy, hold, sell, strong sell; a missing count is 0.
     std::array<qint64, 5> counts() const;
@@ -34,13 +34,13 @@ public:
 
 private:
     AnalystRatings() = default;
-    std::optional<qint64> m_strongBuy;
-    std::optional<qint64> m_buy;
-    std::optional<qint64> m_hold;
-    std::optional<qint64> m_sell;
-    std::optional<qint64> m_strongSell;
-    std::optional<QString> m_consensus;
-    std::optional<QDateTime> m_updatedAt;
+    std::optional<qint64> _strongBuy;
+    std::optional<qint64> _buy;
+    std::optional<qint64> _hold;
+    std::optional<qint64> _sell;
+    std::optional<qint64> _strongSell;
+    std::optional<QString> _consensus;
+    std::optional<QDateTime> _updatedAt;
 };
 
 class ORVEX_APP_EXPORT PriceTargetRange {
@@ -48,19 +48,19 @@ public:
     // Throws json::JsonTypeError when "updated_at" is not a text.
     static PriceTargetRange fromJson(const json::Object &object);
 
-    const std::optional<double> &targetHigh() const { return m_targetHigh; }
-    const std::optional<double> &targetLow() const { return m_targetLow; }
-    const std::optional<double> &targetConsensus() const { return m_targetConsensus; }
-    const std::optional<double> &targetMedian() const { return m_targetMedian; }
-    const std::optional<QDateTime> &updatedAt() const { return m_updatedAt; }
+    const std::optional<double> &targetHigh() const { return _targetHigh; }
+    const std::optional<double> &targetLow() const { return _targetLow; }
+    const std::optional<double> &targetConsensus() const { return _targetConsensus; }
+    const std::optional<double> &targetMedian() const { return _targetMedian; }
+    const std::optional<QDateTime> &updatedAt() const { return _updatedAt; }
 
 private:
     PriceTargetRange() = default;
-    std::optional<double> m_targetHigh;
-    std::optional<double> m_targetLow;
-    std::optional<double> m_targetConsensus;
-    std::optional<double> m_targetMedian;
-    std::optional<QDateTime> m_updatedAt;
+    std::optional<double> _targetHigh;
+    std::optional<double> _targetLow;
+    std::optional<double> _targetConsensus;
+    std::optional<double> _targetMedian;
+    std::optional<QDateTime> _updatedAt;
 };
 
 class ORVEX_APP_EXPORT ConsensusSnapshot {
@@ -68,8 +68,8 @@ public:
     // Throws json::JsonTypeError when a text inside "analyst" or "price_target" has another type.
     static ConsensusSnapshot fromJson(const json::Object &answer);
 
-    const std::optional<AnalystRatings> &analyst() const { return m_analyst; }
-    const std::optional<PriceTargetRange> &priceTarget() const { return m_priceTarget; }
+    const std::optional<AnalystRatings> &analyst() const { return _analyst; }
+    const std::optional<PriceTargetRange> &priceTarget() const { return _priceTarget; }
 
     bool hasRatings() const;
     bool hasPriceTarget() const;
@@ -77,8 +77,8 @@ public:
 
 private:
     ConsensusSnapshot() = default;
-    std::optional<AnalystRatings> m_analyst;
-    std::optional<PriceTargetRange> m_priceTarget;
+    std::optional<AnalystRatings> _analyst;
+    std::optional<PriceTargetRange> _priceTarget;
 };
 
 // One price target announced by an analyst or reported by the news.
@@ -89,14 +89,14 @@ public:
     // json::JsonTypeError when a name or date key holds neither a text nor null.
     static QList<PriceTargetChange> parseRecent(const json::Value &value, const QDateTime &now);
 
-    const QString &analystCompany() const { return m_analystCompany; }
-    const std::optional<QString> &analystName() const { return m_analystName; }
-    const std::optional<double> &priceTarget() const { return m_priceTarget; }
-    const std::optional<double> &previousPriceTarget() const { return m_previousPriceTarget; }
-    const std::optional<double> &priceWhenPosted() const { return m_priceWhenPosted; }
-    const std::optional<QDateTime> &publishedDate() const { return m_publishedDate; }
-    const std::optional<QString> &newsTitle() const { return m_newsTitle; }
-    const std::optional<QString> &newsUrl() const { return m_newsUrl; }
+    const QString &analystCompany() const { return _analystCompany; }
+    const std::optional<QString> &analystName() const { return _analystName; }
+    const std::optional<double> &priceTarget() const { return _priceTarget; }
+    const std::optional<double> &previousPriceTarget() const { return _previousPriceTarget; }
+    const std::optional<double> &priceWhenPosted() const { return _priceWhenPosted; }
+    const std::optional<QDateTime> &publishedDate() const { return _publishedDate; }
+    const std::optional<QString> &newsTitle() const { return _newsTitle; }
+    const std::optional<QString> &newsUrl() const { return _newsUrl; }
 
     // Published at most seven days before `now`, or later.
     bool isNew(const QDateTime &now) const;
@@ -107,14 +107,14 @@ private:
     static std::optional<PriceTargetChange> read(const json::Object &object);
     bool isEarlierTargetOf(const PriceTargetChange &newer) const;
 
-    QString m_analystCompany;
-    std::optional<QString> m_analystName;
-    std::optional<double> m_priceTarget;
-    std::optional<double> m_previousPriceTarget;
-    std::optional<double> m_priceWhenPosted;
-    std::optional<QDateTime> m_publishedDate;
-    std::optional<QString> m_newsTitle;
-    std::optional<QString> m_newsUrl;
+    QString _analystCompany;
+    std::optional<QString> _analystName;
+    std::optional<double> _priceTarget;
+    std::optional<double> _previousPriceTarget;
+    std::optional<double> _priceWhenPosted;
+    std::optional<QDateTime> _publishedDate;
+    std::optional<QString> _newsTitle;
+    std::optional<QString> _newsUrl;
 };
 
 } // namespace orvex

@@ -39,7 +39,7 @@ size_t hashOptional(const std::optional<QString> &text, size_t seed)
 
 } // namespace
 
-BlogCard::BlogCard(Fields fields) : m_card(std::move(fields))
+BlogCard::BlogCard(Fields fields) : _card(std::move(fields))
 {
 }
 
@@ -68,22 +68,22 @@ BlogCard BlogCard::fromJson(const json::Object &object)
 json::Object BlogCard::toJson() const
 {
     return {
-        {"slug", json::toStdString(m_card.slug)},
-        {"title", json::toStdString(m_card.title)},
-        {"dek", textToJson(m_card.dek)},
-        {"image_filename", textToJson(m_card.imageFilename)},
-        {"audio_filename", textToJson(m_card.audioFilename)},
+        {"slug", json::toStdString(_card.slug)},
+        {"title", json::toStdString(_card.title)},
+        {"dek", textToJson(_card.dek)},
+        {"image_filename", textToJson(_card.imageFilename)},
+        {"audio_filename", textToJson(_card.audioFilename)},
         {"audio_duration_seconds",
-            m_card.audioDurationSeconds ? json::Value(*m_card.audioDurationSeconds)
+            _card.audioDurationSeconds ? json::Value(*_card.audioDurationSeconds)
                                         : json::Value(nullptr)},
-        {"published_at", timeToJson(m_card.publishedAt)},
-        {"published_display", textToJson(m_card.publishedDisplay)},
+        {"published_at", timeToJson(_card.publishedAt)},
+        {"published_display", textToJson(_card.publishedDisplay)},
     };
 }
 
 QString BlogCard::readingTimeDisplay() const
 {
-    const qint64 seconds = m_card.audioDurationSeconds.value_or(0);
+    const qint64 seconds = _card.audioDurationSeconds.value_or(0);
     if (seconds <= 0)
         return QStringLiteral("3 min read");
     const qint64 minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
@@ -92,10 +92,10 @@ QString BlogCard::readingTimeDisplay() const
 
 bool BlogCard::hasAudio() const
 {
-    return m_card.audioFilename && !m_card.audioFilename->isEmpty();
+    return _card.audioFilename && !_card.audioFilename->isEmpty();
 }
 
-BlogIndexPayload::BlogIndexPayload(Fields fields) : m_fields(std::move(fields))
+BlogIndexPayload::BlogIndexPayload(Fields fields) : _fields(std::move(fields))
 {
 }
 
@@ -116,7 +116,7 @@ BlogIndexPayload BlogIndexPayload::fromJson(const json::Object &answer)
 }
 
 BlogArticleDetail::BlogArticleDetail(BlogCard card, DetailFields fields)
-    : BlogCard(std::move(card)), m_detail(std::move(fields))
+    : BlogCard(std::move(card)), _detail(std::move(fields))
 {
 }
 
@@ -146,7 +146,7 @@ BlogArticleDetail BlogArticleDetail::fromJson(const json::Object &answer)
 
 BlogArticleDetail BlogArticleDetail::copyWith(const Changes &changes) const
 {
-    DetailFields detail = m_detail;
+    DetailFields detail = _detail;
     detail.isLiked = changes.isLiked.value_or(detail.isLiked);
     detail.likeCount = changes.likeCount.value_or(detail.likeCount);
     detail.isSubscribed = changes.isSubscribed.value_or(detail.isSubscribed);
@@ -156,14 +156,14 @@ BlogArticleDetail BlogArticleDetail::copyWith(const Changes &changes) const
 BlogJobStatus BlogJobStatus::fromJson(const json::Object &object)
 {
     BlogJobStatus job;
-    job.m_jobId = strictWholeNumber(object, "job_id").value_or(0);
-    job.m_kind = json::textOr(object, "kind");
-    job.m_status = json::textOr(object, "status");
-    job.m_attempts = strictWholeNumber(object, "attempts").value_or(0);
-    job.m_maxAttempts = strictWholeNumber(object, "max_attempts").value_or(0);
-    job.m_retryable = json::isTrue(object, "retryable");
-    job.m_lastError = json::text(object, "last_error");
-    job.m_articleSlug = json::text(object, "article_slug");
+    job._jobId = strictWholeNumber(object, "job_id").value_or(0);
+    job._kind = json::textOr(object, "kind");
+    job._status = json::textOr(object, "status");
+    job._attempts = strictWholeNumber(object, "attempts").value_or(0);
+    job._maxAttempts = strictWholeNumber(object, "max_attempts").value_or(0);
+    job._retryable = json::isTrue(object, "retryable");
+    job._lastError = json::text(object, "last_error");
+    job._articleSlug = json::text(object, "article_slug");
     return job;
 }
 

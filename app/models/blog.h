@@ -35,17 +35,17 @@ public:
     static BlogCard fromJson(const json::Object &object);
     json::Object toJson() const;
 
-    const QString &slug() const { return m_card.slug; }
-    const QString &title() const { return m_card.title; }
-    const std::optional<QString> &dek() const { return m_card.dek; }
-    const std::optional<QString> &imageFilename() const { return m_card.imageFilename; }
-    const std::optional<QString> &audioFilename() const { return m_card.audioFilename; }
+    const QString &slug() const { return _card.slug; }
+    const QString &title() const { return _card.title; }
+    const std::optional<QString> &dek() const { return _card.dek; }
+    const std::optional<QString> &imageFilename() const { return _card.imageFilename; }
+    const std::optional<QString> &audioFilename() const { return _card.audioFilename; }
     const std::optional<qint64> &audioDurationSeconds() const
     {
-        return m_card.audioDurationSeconds;
+        return _card.audioDurationSeconds;
     }
-    const std::optional<QDateTime> &publishedAt() const { return m_card.publishedAt; }
-    const std::optional<QString> &publishedDisplay() const { return m_card.publishedDisplay; }
+    const std::optional<QDateTime> &publishedAt() const { return _card.publishedAt; }
+    const std::optional<QString> &publishedDisplay() const { return _card.publishedDisplay; }
 
     // "2 min listen" from the narration's length, else "3 min read".
     QString readingTimeDisplay() const;
@@ -58,7 +58,7 @@ protected:
     static Fields readFields(std::initializer_list<const json::Object *> objects);
 
 private:
-    Fields m_card;
+    Fields _card;
 };
 
 class ORVEX_APP_EXPORT BlogIndexPayload {
@@ -77,16 +77,16 @@ public:
     // Throws json::JsonTypeError when a text, number or list key holds another JSON type.
     static BlogIndexPayload fromJson(const json::Object &answer);
 
-    const QList<BlogCard> &articles() const { return m_fields.articles; }
-    qint64 page() const { return m_fields.page; }
-    qint64 total() const { return m_fields.total; }
-    qint64 totalPages() const { return m_fields.totalPages; }
-    const std::optional<QString> &canonicalUrl() const { return m_fields.canonicalUrl; }
-    bool isAuthenticated() const { return m_fields.isAuthenticated; }
-    bool isSubscribed() const { return m_fields.isSubscribed; }
+    const QList<BlogCard> &articles() const { return _fields.articles; }
+    qint64 page() const { return _fields.page; }
+    qint64 total() const { return _fields.total; }
+    qint64 totalPages() const { return _fields.totalPages; }
+    const std::optional<QString> &canonicalUrl() const { return _fields.canonicalUrl; }
+    bool isAuthenticated() const { return _fields.isAuthenticated; }
+    bool isSubscribed() const { return _fields.isSubscribed; }
 
 private:
-    Fields m_fields;
+    Fields _fields;
 };
 
 // A card with the article's body, tickers, likes, subscription and sources.
@@ -115,20 +115,20 @@ public:
     // json::JsonTypeError when a text or number key holds another JSON type.
     static BlogArticleDetail fromJson(const json::Object &answer);
 
-    const std::optional<QString> &contentHtml() const { return m_detail.contentHtml; }
-    const std::optional<QString> &contentMarkdown() const { return m_detail.contentMarkdown; }
-    const QStringList &tickersReferenced() const { return m_detail.tickersReferenced; }
-    bool isLiked() const { return m_detail.isLiked; }
-    qint64 likeCount() const { return m_detail.likeCount; }
-    bool isSubscribed() const { return m_detail.isSubscribed; }
-    const std::optional<QString> &canonicalUrl() const { return m_detail.canonicalUrl; }
-    const std::optional<QDateTime> &updatedAt() const { return m_detail.updatedAt; }
-    const QStringList &sourceUrls() const { return m_detail.sourceUrls; }
+    const std::optional<QString> &contentHtml() const { return _detail.contentHtml; }
+    const std::optional<QString> &contentMarkdown() const { return _detail.contentMarkdown; }
+    const QStringList &tickersReferenced() const { return _detail.tickersReferenced; }
+    bool isLiked() const { return _detail.isLiked; }
+    qint64 likeCount() const { return _detail.likeCount; }
+    bool isSubscribed() const { return _detail.isSubscribed; }
+    const std::optional<QString> &canonicalUrl() const { return _detail.canonicalUrl; }
+    const std::optional<QDateTime> &updatedAt() const { return _detail.updatedAt; }
+    const QStringList &sourceUrls() const { return _detail.sourceUrls; }
 
     BlogArticleDetail copyWith(const Changes &changes) const;
 
 private:
-    DetailFields m_detail;
+    DetailFields _detail;
 };
 
 class ORVEX_APP_EXPORT BlogJobStatus {
@@ -136,32 +136,32 @@ public:
     // Throws json::JsonTypeError when a text or number key holds another JSON type.
     static BlogJobStatus fromJson(const json::Object &object);
 
-    qint64 jobId() const { return m_jobId; }
-    const QString &kind() const { return m_kind; }
-    const QString &status() const { return m_status; }
-    qint64 attempts() const { return m_attempts; }
-    qint64 maxAttempts() const { return m_maxAttempts; }
-    bool retryable() const { return m_retryable; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
-    const std::optional<QString> &articleSlug() const { return m_articleSlug; }
+    qint64 jobId() const { return _jobId; }
+    const QString &kind() const { return _kind; }
+    const QString &status() const { return _status; }
+    qint64 attempts() const { return _attempts; }
+    qint64 maxAttempts() const { return _maxAttempts; }
+    bool retryable() const { return _retryable; }
+    const std::optional<QString> &lastError() const { return _lastError; }
+    const std::optional<QString> &articleSlug() const { return _articleSlug; }
 
-    bool isSuccess() const { return m_status == QLatin1String("success"); }
-    bool isFailed() const { return m_status == QLatin1String("failed"); }
+    bool isSuccess() const { return _status == QLatin1String("success"); }
+    bool isFailed() const { return _status == QLatin1String("failed"); }
     // Finished for good: a success, or a failure the server will not retry.
-    bool isSettled() const { return isSuccess() || (isFailed() && !m_retryable); }
+    bool isSettled() const { return isSuccess() || (isFailed() && !_retryable); }
 
     bool operator==(const BlogJobStatus &) const = default;
 
 private:
     BlogJobStatus() = default;
-    qint64 m_jobId = 0;
-    QString m_kind;
-    QString m_status;
-    qint64 m_attempts = 0;
-    qint64 m_maxAttempts = 0;
-    bool m_retryable = false;
-    std::optional<QString> m_lastError;
-    std::optional<QString> m_articleSlug;
+    qint64 _jobId = 0;
+    QString _kind;
+    QString _status;
+    qint64 _attempts = 0;
+    qint64 _maxAttempts = 0;
+    bool _retryable = false;
+    std::optional<QString> _lastError;
+    std::optional<QString> _articleSlug;
 };
 
 ORVEX_APP_EXPORT size_t qHash(const BlogJobStatus &status, size_t seed = 0);

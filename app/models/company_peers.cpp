@@ -43,7 +43,7 @@ PeerQuote PeerQuote::fromJson(const json::Object &object)
     });
 }
 
-PeerQuotes::PeerQuotes(QMap<QString, PeerQuote> quotes) : m_quotes(std::move(quotes))
+PeerQuotes::PeerQuotes(QMap<QString, PeerQuote> quotes) : _quotes(std::move(quotes))
 {
 }
 

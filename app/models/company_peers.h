@@ -72,10 +72,10 @@ public:
     // Throws JsonTypeError when "market_open" is present and not a boolean.
     static PeerQuotes fromJson(const json::Object &object);
 
-    const QMap<QString, PeerQuote> &quotes() const { return m_quotes; }
+    const QMap<QString, PeerQuote> &quotes() const { return _quotes; }
 
 private:
-    QMap<QString, PeerQuote> m_quotes;
+    QMap<QString, PeerQuote> _quotes;
 };
 
 // The peers section of one company. No peers with confirmedEmpty means the company has none;

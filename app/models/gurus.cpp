@@ -47,89 +47,89 @@ QString symbolText(const json::Object &object)
 GuruPortfolioSummary GuruPortfolioSummary::fromJson(const json::Object &object)
 {
     GuruPortfolioSummary summary;
-    summary.m_positionCount = strictWholeNumber(object, "position_count");
-    summary.m_newBuys = strictWholeNumber(object, "new_buys");
-    summary.m_soldCount = strictWholeNumber(object, "sold_count");
-    summary.m_increasedCount = strictWholeNumber(object, "increased_count");
-    summary.m_decreasedCount = strictWholeNumber(object, "decreased_count");
+    summary._positionCount = strictWholeNumber(object, "position_count");
+    summary._newBuys = strictWholeNumber(object, "new_buys");
+    summary._soldCount = strictWholeNumber(object, "sold_count");
+    summary._increasedCount = strictWholeNumber(object, "increased_count");
+    summary._decreasedCount = strictWholeNumber(object, "decreased_count");
     return summary;
 }
 
 GuruHolding GuruHolding::fromJson(const json::Object &object)
 {
     GuruHolding holding;
-    holding.m_symbol = symbolText(object);
-    holding.m_securityName = json::text(object, "security_name");
-    holding.m_marketValue = json::number(object, "market_value");
-    holding.m_weightPct = json::number(object, "weight_pct");
-    holding.m_action = json::text(object, "action");
+    holding._symbol = symbolText(object);
+    holding._securityName = json::text(object, "security_name");
+    holding._marketValue = json::number(object, "market_value");
+    holding._weightPct = json::number(object, "weight_pct");
+    holding._action = json::text(object, "action");
     return holding;
 }
 
 Guru Guru::fromJson(const json::Object &object)
 {
     Guru guru;
-    guru.m_slug = json::textOr(object, "slug").trimmed();
-    guru.m_name = json::textOr(object, "name").trimmed();
-    guru.m_shortName = json::text(object, "short_name");
-    guru.m_description = json::text(object, "description");
-    guru.m_cik = json::text(object, "cik");
-    guru.m_aumApprox = json::number(object, "aum_approx");
-    guru.m_latestYear = yearOrQuarter(object, "latest_year");
-    guru.m_latestQuarter = yearOrQuarter(object, "latest_quarter");
-    guru.m_latestFilingDate = json::text(object, "latest_filing_date");
-    guru.m_concentrationLabel = json::text(object, "concentration_label");
-    guru.m_top5WeightPct = json::number(object, "top5_weight_pct");
+    guru._slug = json::textOr(object, "slug").trimmed();
+    guru._name = json::textOr(object, "name").trimmed();
+    guru._shortName = json::text(object, "short_name");
+    guru._description = json::text(object, "description");
+    guru._cik = json::text(object, "cik");
+    guru._aumApprox = json::number(object, "aum_approx");
+    guru._latestYear = yearOrQuarter(object, "latest_year");
+    guru._latestQuarter = yearOrQuarter(object, "latest_quarter");
+    guru._latestFilingDate = json::text(object, "latest_filing_date");
+    guru._concentrationLabel = json::text(object, "concentration_label");
+    guru._top5WeightPct = json::number(object, "top5_weight_pct");
     if (const json::Object *summary = json::objectAt(object, "portfolio_summary"))
-        guru.m_portfolioSummary = GuruPortfolioSummary::fromJson(*summary);
-    guru.m_holdings = strictObjects<GuruHolding>(object, "holdings");
-    guru.m_holdingsTotal
-        = strictWholeNumber(object, "holdings_total").value_or(guru.m_holdings.size());
-    guru.m_trades = strictObjects<GuruHolding>(object, "trades");
+        guru._portfolioSummary = GuruPortfolioSummary::fromJson(*summary);
+    guru._holdings = strictObjects<GuruHolding>(object, "holdings");
+    guru._holdingsTotal
+        = strictWholeNumber(object, "holdings_total").value_or(guru._holdings.size());
+    guru._trades = strictObjects<GuruHolding>(object, "trades");
     return guru;
 }
 
 QString Guru::displayName() const
 {
-    const QString shortName = m_shortName.value_or(QString()).trimmed();
-    return shortName.isEmpty() ? m_name : shortName;
+    const QString shortName = _shortName.value_or(QString()).trimmed();
+    return shortName.isEmpty() ? _name : shortName;
 }
 
 QString Guru::asOfQuarter() const
 {
-    if (!m_latestQuarter || !m_latestYear)
+    if (!_latestQuarter || !_latestYear)
         return {};
-    return QStringLiteral("Q%1 %2").arg(*m_latestQuarter).arg(*m_latestYear);
+    return QStringLiteral("Q%1 %2").arg(*_latestQuarter).arg(*_latestYear);
 }
 
 QString Guru::aumFormatted() const
 {
-    return formatMarketCap(m_aumApprox);
+    return formatMarketCap(_aumApprox);
 }
 
 ConsensusStock ConsensusStock::fromJson(const json::Object &object)
 {
     ConsensusStock stock;
-    stock.m_symbol = symbolText(object);
-    stock.m_securityName = json::text(object, "security_name").value_or(stock.m_symbol).trimmed();
+    stock._symbol = symbolText(object);
+    stock._securityName = json::text(object, "security_name").value_or(stock._symbol).trimmed();
     if (const json::Value *names = json::find(object, "guru_names")) {
         if (!names->is_array())
             throw json::JsonTypeError("guru_names", "a list");
         for (const json::Value &name : names->get_array())
-            stock.m_guruNames.append(name.is_null() ? QString() : textForm(name));
+            stock._guruNames.append(name.is_null() ? QString() : textForm(name));
     }
-    stock.m_guruCount = strictWholeNumber(object, "guru_count").value_or(stock.m_guruNames.size());
-    stock.m_totalMarketValue = json::number(object, "total_market_value");
-    stock.m_avgWeightPct = json::number(object, "avg_weight_pct");
+    stock._guruCount = strictWholeNumber(object, "guru_count").value_or(stock._guruNames.size());
+    stock._totalMarketValue = json::number(object, "total_market_value");
+    stock._avgWeightPct = json::number(object, "avg_weight_pct");
     return stock;
 }
 
 ConsensusPayload ConsensusPayload::fromJson(const json::Object &answer)
 {
     ConsensusPayload payload;
-    payload.m_asOfLabel = json::textOr(answer, "as_of_label");
-    payload.m_totalGurus = strictWholeNumber(answer, "total_gurus").value_or(0);
-    payload.m_consensusStocks = strictObjects<ConsensusStock>(answer, "consensus_stocks");
+    payload._asOfLabel = json::textOr(answer, "as_of_label");
+    payload._totalGurus = strictWholeNumber(answer, "total_gurus").value_or(0);
+    payload._consensusStocks = strictObjects<ConsensusStock>(answer, "consensus_stocks");
     return payload;
 }
 

@@ -18,19 +18,19 @@ public:
     // Throws json::JsonTypeError when a count is not a JSON number.
     static GuruPortfolioSummary fromJson(const json::Object &object);
 
-    const std::optional<qint64> &positionCount() const { return m_positionCount; }
-    const std::optional<qint64> &newBuys() const { return m_newBuys; }
-    const std::optional<qint64> &soldCount() const { return m_soldCount; }
-    const std::optional<qint64> &increasedCount() const { return m_increasedCount; }
-    const std::optional<qint64> &decreasedCount() const { return m_decreasedCount; }
+    const std::optional<qint64> &positionCount() const { return _positionCount; }
+    const std::optional<qint64> &newBuys() const { return _newBuys; }
+    const std::optional<qint64> &soldCount() const { return _soldCount; }
+    const std::optional<qint64> &increasedCount() const { return _increasedCount; }
+    const std::optional<qint64> &decreasedCount() const { return _decreasedCount; }
 
 private:
     GuruPortfolioSummary() = default;
-    std::optional<qint64> m_positionCount;
-    std::optional<qint64> m_newBuys;
-    std::optional<qint64> m_soldCount;
-    std::optional<qint64> m_increasedCount;
-    std::optional<qint64> m_decreasedCount;
+    std::optional<qint64> _positionCount;
+    std::optional<qint64> _newBuys;
+    std::optional<qint64> _soldCount;
+    std::optional<qint64> _increasedCount;
+    std::optional<qint64> _decreasedCount;
 };
 
 // One position, or one trade of the latest quarter.
@@ -39,19 +39,19 @@ public:
     // Throws json::JsonTypeError when a text key holds another JSON type.
     static GuruHolding fromJson(const json::Object &object);
 
-    const QString &symbol() const { return m_symbol; }
-    const std::optional<QString> &securityName() const { return m_securityName; }
-    const std::optional<double> &marketValue() const { return m_marketValue; }
-    const std::optional<double> &weightPct() const { return m_weightPct; }
-    const std::optional<QString> &action() const { return m_action; }
+    const QString &symbol() const { return _symbol; }
+    const std::optional<QString> &securityName() const { return _securityName; }
+    const std::optional<double> &marketValue() const { return _marketValue; }
+    const std::optional<double> &weightPct() const { return _weightPct; }
+    const std::optional<QString> &action() const { return _action; }
 
 private:
     GuruHolding() = default;
-    QString m_symbol;
-    std::optional<QString> m_securityName;
-    std::optional<double> m_marketValue;
-    std::optional<double> m_weightPct;
-    std::optional<QString> m_action;
+    QString _symbol;
+    std::optional<QString> _securityName;
+    std::optional<double> _marketValue;
+    std::optional<double> _weightPct;
+    std::optional<QString> _action;
 };
 
 class ORVEX_APP_EXPORT Guru {
@@ -60,24 +60,24 @@ public:
     // holdings or trades list holds anything but objects.
     static Guru fromJson(const json::Object &object);
 
-    const QString &slug() const { return m_slug; }
-    const QString &name() const { return m_name; }
-    const std::optional<QString> &shortName() const { return m_shortName; }
-    const std::optional<QString> &description() const { return m_description; }
-    const std::optional<QString> &cik() const { return m_cik; }
-    const std::optional<double> &aumApprox() const { return m_aumApprox; }
-    const std::optional<qint64> &latestYear() const { return m_latestYear; }
-    const std::optional<qint64> &latestQuarter() const { return m_latestQuarter; }
-    const std::optional<QString> &latestFilingDate() const { return m_latestFilingDate; }
-    const std::optional<QString> &concentrationLabel() const { return m_concentrationLabel; }
-    const std::optional<double> &top5WeightPct() const { return m_top5WeightPct; }
+    const QString &slug() const { return _slug; }
+    const QString &name() const { return _name; }
+    const std::optional<QString> &shortName() const { return _shortName; }
+    const std::optional<QString> &description() const { return _description; }
+    const std::optional<QString> &cik() const { return _cik; }
+    const std::optional<double> &aumApprox() const { return _aumApprox; }
+    const std::optional<qint64> &latestYear() const { return _latestYear; }
+    const std::optional<qint64> &latestQuarter() const { return _latestQuarter; }
+    const std::optional<QString> &latestFilingDate() const { return _latestFilingDate; }
+    const std::optional<QString> &concentrationLabel() const { return _concentrationLabel; }
+    const std::optional<double> &top5WeightPct() const { return _top5WeightPct; }
     const std::optional<GuruPortfolioSummary> &portfolioSummary() const
     {
-        return m_portfolioSummary;
+        return _portfolioSummary;
     }
-    const QList<GuruHolding> &holdings() const { return m_holdings; }
-    qint64 holdingsTotal() const { return m_holdingsTotal; }
-    const QList<GuruHolding> &trades() const { return m_trades; }
+    const QList<GuruHolding> &holdings() const { return _holdings; }
+    qint64 holdingsTotal() const { return _holdingsTotal; }
+    const QList<GuruHolding> &trades() const { return _trades; }
 
     // The short name when it has one, else the name.
     QString displayName() const;
@@ -88,21 +88,21 @@ public:
 
 private:
     Guru() = default;
-    QString m_slug;
-    QString m_name;
-    std::optional<QString> m_shortName;
-    std::optional<QString> m_description;
-    std::optional<QString> m_cik;
-    std::optional<double> m_aumApprox;
-    std::optional<qint64> m_latestYear;
-    std::optional<qint64> m_latestQuarter;
-    std::optional<QString> m_latestFilingDate;
-    std::optional<QString> m_concentrationLabel;
-    std::optional<double> m_top5WeightPct;
-    std::optional<GuruPortfolioSummary> m_portfolioSummary;
-    QList<GuruHolding> m_holdings;
-    qint64 m_holdingsTotal = 0;
-    QList<GuruHolding> m_trades;
+    QString _slug;
+    QString _name;
+    std::optional<QString> _shortName;
+    std::optional<QString> _description;
+    std::optional<QString> _cik;
+    std::optional<double> _aumApprox;
+    std::optional<qint64> _latestYear;
+    std::optional<qint64> _latestQuarter;
+    std::optional<QString> _latestFilingDate;
+    std::optional<QString> _concentrationLabel;
+    std::optional<double> _top5WeightPct;
+    std::optional<GuruPortfolioSummary> _portfolioSummary;
+    QList<GuruHolding> _holdings;
+    qint64 _holdingsTotal = 0;
+    QList<GuruHolding> _trades;
 };
 
 // A stock that several gurus hold.
@@ -111,21 +111,21 @@ public:
     // Throws json::JsonTypeError when a text, count or list key holds another JSON type.
     static ConsensusStock fromJson(const json::Object &object);
 
-    const QString &symbol() const { return m_symbol; }
-    const QString &securityName() const { return m_securityName; }
-    qint64 guruCount() const { return m_guruCount; }
-    const std::optional<double> &totalMarketValue() const { return m_totalMarketValue; }
-    const std::optional<double> &avgWeightPct() const { return m_avgWeightPct; }
-    const QStringList &guruNames() const { return m_guruNames; }
+    const QString &symbol() const { return _symbol; }
+    const QString &securityName() const { return _securityName; }
+    qint64 guruCount() const { return _guruCount; }
+    const std::optional<double> &totalMarketValue() const { return _totalMarketValue; }
+    const std::optional<double> &avgWeightPct() const { return _avgWeightPct; }
+    const QStringList &guruNames() const { return _guruNames; }
 
 private:
     ConsensusStock() = default;
-    QString m_symbol;
-    QString m_securityName;
-    qint64 m_guruCount = 0;
-    std::optional<double> m_totalMarketValue;
-    std::optional<double> m_avgWeightPct;
-    QStringList m_guruNames;
+    QString _symbol;
+    QString _securityName;
+    qint64 _guruCount = 0;
+    std::optional<double> _totalMarketValue;
+    std::optional<double> _avgWeightPct;
+    QStringList _guruNames;
 };
 
 // The gurus' consensus: the stocks they hold in common.
@@ -137,15 +137,15 @@ public:
     // No label, no gurus, no stocks: what the gurus page shows when the consensus fails to load.
     static const ConsensusPayload &empty();
 
-    const QString &asOfLabel() const { return m_asOfLabel; }
-    qint64 totalGurus() const { return m_totalGurus; }
-    const QList<ConsensusStock> &consensusStocks() const { return m_consensusStocks; }
+    const QString &asOfLabel() const { return _asOfLabel; }
+    qint64 totalGurus() const { return _totalGurus; }
+    const QList<ConsensusStock> &consensusStocks() const { return _consensusStocks; }
 
 private:
     ConsensusPayload() = default;
-    QString m_asOfLabel;
-    qint64 m_totalGurus = 0;
-    QList<ConsensusStock> m_consensusStocks;
+    QString _asOfLabel;
+    qint64 _totalGurus = 0;
+    QList<ConsensusStock> _consensusStocks;
 };
 
 } // namespace orvex

@@ -78,30 +78,30 @@ public:
 
     void set(const QString &key, V value)
     {
-        const auto known = m_index.constFind(key);
-        if (known != m_index.cend()) {
-            m_entries[*known].second = std::move(value);
+        const auto known = _index.constFind(key);
+        if (known != _index.cend()) {
+            _entries[*known].second = std::move(value);
             return;
         }
-        m_index.insert(key, m_entries.size());
-        m_entries.append({key, std::move(value)});
+        _index.insert(key, _entries.size());
+        _entries.append({key, std::move(value)});
     }
 
     const V *find(const QString &key) const
     {
-        const auto known = m_index.constFind(key);
-        return known == m_index.cend() ? nullptr : &m_entries[*known].second;
+        const auto known = _index.constFind(key);
+        return known == _index.cend() ? nullptr : &_entries[*known].second;
     }
 
-    qsizetype size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.isEmpty(); }
-    const QList<Entry> &entries() const { return m_entries; }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
+    qsizetype size() const { return _entries.size(); }
+    bool isEmpty() const { return _entries.isEmpty(); }
+    const QList<Entry> &entries() const { return _entries; }
+    auto begin() const { return _entries.begin(); }
+    auto end() const { return _entries.end(); }
 
 private:
-    QList<Entry> m_entries;
-    QHash<QString, qsizetype> m_index;
+    QList<Entry> _entries;
+    QHash<QString, qsizetype> _index;
 };
 
 } // namespace orvex

@@ -12,18 +12,18 @@ class PricePoint {
 public:
     // `date` as the backend labels it: YYYY-MM-DD, or a date and a time after a blank or T.
     PricePoint(QString date, double price, std::optional<double> volume = std::nullopt)
-        : m_date(std::move(date)), m_price(price), m_volume(volume)
+        : _date(std::move(date)), _price(price), _volume(volume)
     {
     }
 
-    const QString &date() const { return m_date; }
-    double price() const { return m_price; }
-    std::optional<double> volume() const { return m_volume; }
+    const QString &date() const { return _date; }
+    double price() const { return _price; }
+    std::optional<double> volume() const { return _volume; }
 
 private:
-    QString m_date;
-    double m_price;
-    std::optional<double> m_volume;
+    QString _date;
+    double _price;
+    std::optional<double> _volume;
 };
 
 } // namespace orvex

@@ -86,7 +86,7 @@ QStringList extractSpeakersFromContent(const QString &content)
     return names;
 }
 
-TranscriptItem::TranscriptItem(Fields fields) : m_fields(std::move(fields))
+TranscriptItem::TranscriptItem(Fields fields) : _fields(std::move(fields))
 {
 }
 
@@ -105,14 +105,14 @@ TranscriptItem TranscriptItem::fromJson(const json::Object &object)
 
 QString TranscriptItem::quarterLabel() const
 {
-    const QString period = m_fields.period.value_or(QString()).trimmed();
+    const QString period = _fields.period.value_or(QString()).trimmed();
     if (!period.isEmpty())
         return period;
-    return QStringLiteral("Q%1 %2").arg(m_fields.quarter).arg(m_fields.year);
+    return QStringLiteral("Q%1 %2").arg(_fields.quarter).arg(_fields.year);
 }
 
 TranscriptsData::TranscriptsData(QList<TranscriptItem> transcripts, QList<qint64> availableYears)
-    : m_transcripts(std::move(transcripts)), m_availableYears(std::move(availableYears))
+    : _transcripts(std::move(transcripts)), _availableYears(std::move(availableYears))
 {
 }
 
@@ -155,7 +155,7 @@ TranscriptsData TranscriptsData::fromJson(const json::Object &answer)
 
 TranscriptDetail::TranscriptDetail(
     std::optional<QString> date, QString content, QStringList speakers)
-    : m_date(std::move(date)), m_content(std::move(content)), m_speakers(std::move(speakers))
+    : _date(std::move(date)), _content(std::move(content)), _speakers(std::move(speakers))
 {
 }
 

@@ -26,19 +26,19 @@ public:
     // Throws json::JsonTypeError when a text key holds another JSON type.
     static TranscriptItem fromJson(const json::Object &object);
 
-    qint64 year() const { return m_fields.year; }
-    qint64 quarter() const { return m_fields.quarter; }
-    const std::optional<QString> &period() const { return m_fields.period; }
-    const std::optional<QString> &date() const { return m_fields.date; }
-    const QStringList &speakers() const { return m_fields.speakers; }
-    const std::optional<QString> &content() const { return m_fields.content; }
+    qint64 year() const { return _fields.year; }
+    qint64 quarter() const { return _fields.quarter; }
+    const std::optional<QString> &period() const { return _fields.period; }
+    const std::optional<QString> &date() const { return _fields.date; }
+    const QStringList &speakers() const { return _fields.speakers; }
+    const std::optional<QString> &content() const { return _fields.content; }
 
     // The server's period label when it has one, else "Q3 2024".
     QString quarterLabel() const;
 
 private:
     explicit TranscriptItem(Fields fields);
-    Fields m_fields;
+    Fields _fields;
 };
 
 // The list answer: transcripts newest first and the years the card offers.
@@ -47,13 +47,13 @@ public:
     // Throws json::JsonTypeError when a list or text key holds another JSON type.
     static TranscriptsData fromJson(const json::Object &answer);
 
-    const QList<TranscriptItem> &transcripts() const { return m_transcripts; }
-    const QList<qint64> &availableYears() const { return m_availableYears; }
+    const QList<TranscriptItem> &transcripts() const { return _transcripts; }
+    const QList<qint64> &availableYears() const { return _availableYears; }
 
 private:
     TranscriptsData(QList<TranscriptItem> transcripts, QList<qint64> availableYears);
-    QList<TranscriptItem> m_transcripts;
-    QList<qint64> m_availableYears;
+    QList<TranscriptItem> _transcripts;
+    QList<qint64> _availableYears;
 };
 
 // The full text of one transcript.
@@ -62,15 +62,15 @@ public:
     // Throws json::JsonTypeError when a text key holds another JSON type.
     static TranscriptDetail fromJson(const json::Object &answer);
 
-    const std::optional<QString> &date() const { return m_date; }
-    const QString &content() const { return m_content; }
-    const QStringList &speakers() const { return m_speakers; }
+    const std::optional<QString> &date() const { return _date; }
+    const QString &content() const { return _content; }
+    const QStringList &speakers() const { return _speakers; }
 
 private:
     TranscriptDetail(std::optional<QString> date, QString content, QStringList speakers);
-    std::optional<QString> m_date;
-    QString m_content;
-    QStringList m_speakers;
+    std::optional<QString> _date;
+    QString _content;
+    QStringList _speakers;
 };
 
 // The distinct speaker names of a transcript text, in the order found: marked-up speaker spans

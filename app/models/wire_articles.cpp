@@ -48,7 +48,7 @@ QString bodyExcerpt(const QString &html)
 
 } // namespace
 
-OrvexWireArticle::OrvexWireArticle(Fields fields) : m_fields(std::move(fields))
+OrvexWireArticle::OrvexWireArticle(Fields fields) : _fields(std::move(fields))
 {
 }
 
@@ -83,42 +83,42 @@ OrvexWireArticle OrvexWireArticle::fromJson(const json::Object &object)
 json::Object OrvexWireArticle::toJson() const
 {
     json::Array tickers;
-    for (const QString &ticker : m_fields.tickers)
+    for (const QString &ticker : _fields.tickers)
         tickers.emplace_back(json::toStdString(ticker));
     return {
-        {"id", m_fields.id},
-        {"article_type", json::toStdString(m_fields.articleType)},
-        {"title", textToJson(m_fields.title)},
-        {"status", json::toStdString(m_fields.status)},
+        {"id", _fields.id},
+        {"article_type", json::toStdString(_fields.articleType)},
+        {"title", textToJson(_fields.title)},
+        {"status", json::toStdString(_fields.status)},
         {"tickers_referenced", std::move(tickers)},
-        {"generated_at", timeToJson(m_fields.generatedAt)},
-        {"generated_at_display", json::toStdString(m_fields.generatedAtDisplay)},
-        {"archived_at", timeToJson(m_fields.archivedAt)},
-        {"read_at", timeToJson(m_fields.readAt)},
-        {"unread", m_fields.unread},
-        {"summary", textToJson(m_fields.summary)},
-        {"content_html", textToJson(m_fields.contentHtml)},
+        {"generated_at", timeToJson(_fields.generatedAt)},
+        {"generated_at_display", json::toStdString(_fields.generatedAtDisplay)},
+        {"archived_at", timeToJson(_fields.archivedAt)},
+        {"read_at", timeToJson(_fields.readAt)},
+        {"unread", _fields.unread},
+        {"summary", textToJson(_fields.summary)},
+        {"content_html", textToJson(_fields.contentHtml)},
     };
 }
 
 QString OrvexWireArticle::displayTitle() const
 {
-    const QString title = m_fields.title.value_or(QString()).trimmed();
+    const QString title = _fields.title.value_or(QString()).trimmed();
     if (!title.isEmpty())
         return title;
-    return typeText(m_fields.articleType, "Morning Market Briefing", "Closing Market Summary",
+    return typeText(_fields.articleType, "Morning Market Briefing", "Closing Market Summary",
         "Executive & Rating Changes", "Market Briefing");
 }
 
 QString OrvexWireArticle::displaySummary() const
 {
-    const QString summary = m_fields.summary.value_or(QString()).trimmed();
+    const QString summary = _fields.summary.value_or(QString()).trimmed();
     if (!summary.isEmpty())
         return summary;
-    const QString excerpt = bodyExcerpt(m_fields.contentHtml.value_or(QString()));
+    const QString excerpt = bodyExcerpt(_fields.contentHtml.value_or(QString()));
     if (!excerpt.isEmpty())
         return excerpt;
-    return typeText(m_fields.articleType,
+    return typeText(_fields.articleType,
         "Macro overview, pre-market movers, earnings, and key technical levels for today.",
         "End-of-day market wrap covering index moves, sector performance, and top volume drivers.",
         "Curated breakdown of analyst revisions, rating updates, and portfolio shifts.",
@@ -127,17 +127,17 @@ QString OrvexWireArticle::displaySummary() const
 
 bool OrvexWireArticle::isFailed() const
 {
-    return m_fields.status.toLower() == QLatin1String("failed");
+    return _fields.status.toLower() == QLatin1String("failed");
 }
 
 bool OrvexWireArticle::isGenerating() const
 {
-    return m_fields.status.toLower() == QLatin1String("generating");
+    return _fields.status.toLower() == QLatin1String("generating");
 }
 
 OrvexWireArticle OrvexWireArticle::copyWith(const QDateTime &archivedAt) const
 {
-    Fields fields = m_fields;
+    Fields fields = _fields;
     fields.archivedAt = archivedAt;
     fields.unread = false;
     return OrvexWireArticle(std::move(fields));
@@ -145,7 +145,7 @@ OrvexWireArticle OrvexWireArticle::copyWith(const QDateTime &archivedAt) const
 
 OrvexWireArticleDetail::OrvexWireArticleDetail(
     OrvexWireArticle article, bool markedRead, QString backUrl)
-    : m_article(std::move(article)), m_markedRead(markedRead), m_backUrl(std::move(backUrl))
+    : _article(std::move(article)), _markedRead(markedRead), _backUrl(std::move(backUrl))
 {
 }
 
@@ -160,33 +160,33 @@ OrvexWireArticleDetail OrvexWireArticleDetail::fromJson(const json::Object &answ
 json::Object OrvexWireArticleDetail::toJson() const
 {
     return {
-        {"article", m_article.toJson()},
-        {"marked_read", m_markedRead},
-        {"back_url", json::toStdString(m_backUrl)},
+        {"article", _article.toJson()},
+        {"marked_read", _markedRead},
+        {"back_url", json::toStdString(_backUrl)},
     };
 }
 
 OrvexWireTabCounts OrvexWireTabCounts::fromJson(const json::Object &object)
 {
     OrvexWireTabCounts counts;
-    counts.m_unread = whole(object, "unread", 0);
-    counts.m_morning = whole(object, "morning", 0);
-    counts.m_closing = whole(object, "closing", 0);
-    counts.m_changes = whole(object, "changes", 0);
-    counts.m_all = whole(object, "all", 0);
-    counts.m_archived = whole(object, "archived", 0);
+    counts._unread = whole(object, "unread", 0);
+    counts._morning = whole(object, "morning", 0);
+    counts._closing = whole(object, "closing", 0);
+    counts._changes = whole(object, "changes", 0);
+    counts._all = whole(object, "all", 0);
+    counts._archived = whole(object, "archived", 0);
     return counts;
 }
 
 json::Object OrvexWireTabCounts::toJson() const
 {
     return {
-        {"unread", m_unread},
-        {"morning", m_morning},
-        {"closing", m_closing},
-        {"changes", m_changes},
-        {"all", m_all},
-        {"archived", m_archived},
+        {"unread", _unread},
+        {"morning", _morning},
+        {"closing", _closing},
+        {"changes", _changes},
+        {"all", _all},
+        {"archived", _archived},
     };
 }
 
@@ -194,32 +194,32 @@ OrvexWireFeedPage OrvexWireFeedPage::fromJson(const json::Object &answer)
 {
     OrvexWireFeedPage page;
     for (const json::Object *element : json::objects(answer, "articles"))
-        page.m_articles.append(OrvexWireArticle::fromJson(*element));
-    page.m_page = whole(answer, "page", page.m_page);
-    page.m_perPage = whole(answer, "per_page", page.m_perPage);
-    page.m_total = whole(answer, "total", page.m_articles.size());
-    page.m_totalPages = whole(answer, "total_pages", page.m_totalPages);
-    page.m_currentType = json::textOr(answer, "current_type");
-    page.m_currentView = json::textOr(answer, "current_view");
+        page._articles.append(OrvexWireArticle::fromJson(*element));
+    page._page = whole(answer, "page", page._page);
+    page._perPage = whole(answer, "per_page", page._perPage);
+    page._total = whole(answer, "total", page._articles.size());
+    page._totalPages = whole(answer, "total_pages", page._totalPages);
+    page._currentType = json::textOr(answer, "current_type");
+    page._currentView = json::textOr(answer, "current_view");
     if (const json::Object *counts = json::objectAt(answer, "tab_counts"))
-        page.m_tabCounts = OrvexWireTabCounts::fromJson(*counts);
+        page._tabCounts = OrvexWireTabCounts::fromJson(*counts);
     return page;
 }
 
 json::Object OrvexWireFeedPage::toJson() const
 {
     json::Array articles;
-    for (const OrvexWireArticle &article : m_articles)
+    for (const OrvexWireArticle &article : _articles)
         articles.emplace_back(article.toJson());
     return {
         {"articles", std::move(articles)},
-        {"page", m_page},
-        {"per_page", m_perPage},
-        {"total", m_total},
-        {"total_pages", m_totalPages},
-        {"current_type", json::toStdString(m_currentType)},
-        {"current_view", json::toStdString(m_currentView)},
-        {"tab_counts", m_tabCounts.toJson()},
+        {"page", _page},
+        {"per_page", _perPage},
+        {"total", _total},
+        {"total_pages", _totalPages},
+        {"current_type", json::toStdString(_currentType)},
+        {"current_view", json::toStdString(_currentView)},
+        {"tab_counts", _tabCounts.toJson()},
     };
 }
 

@@ -38,18 +38,18 @@ public:
     static OrvexWireArticle fromJson(const json::Object &object);
     json::Object toJson() const;
 
-    qint64 id() const { return m_fields.id; }
-    const QString &articleType() const { return m_fields.articleType; }
-    const std::optional<QString> &title() const { return m_fields.title; }
-    const QString &status() const { return m_fields.status; }
-    const QStringList &tickers() const { return m_fields.tickers; }
-    const std::optional<QDateTime> &generatedAt() const { return m_fields.generatedAt; }
-    const QString &generatedAtDisplay() const { return m_fields.generatedAtDisplay; }
-    const std::optional<QDateTime> &archivedAt() const { return m_fields.archivedAt; }
-    const std::optional<QDateTime> &readAt() const { return m_fields.readAt; }
-    bool unread() const { return m_fields.unread; }
-    const std::optional<QString> &summary() const { return m_fields.summary; }
-    const std::optional<QString> &contentHtml() const { return m_fields.contentHtml; }
+    qint64 id() const { return _fields.id; }
+    const QString &articleType() const { return _fields.articleType; }
+    const std::optional<QString> &title() const { return _fields.title; }
+    const QString &status() const { return _fields.status; }
+    const QStringList &tickers() const { return _fields.tickers; }
+    const std::optional<QDateTime> &generatedAt() const { return _fields.generatedAt; }
+    const QString &generatedAtDisplay() const { return _fields.generatedAtDisplay; }
+    const std::optional<QDateTime> &archivedAt() const { return _fields.archivedAt; }
+    const std::optional<QDateTime> &readAt() const { return _fields.readAt; }
+    bool unread() const { return _fields.unread; }
+    const std::optional<QString> &summary() const { return _fields.summary; }
+    const std::optional<QString> &contentHtml() const { return _fields.contentHtml; }
 
     QString displayTitle() const;
     // The summary, else the start of the body as plain text, else the type's standing text.
@@ -62,7 +62,7 @@ public:
     bool operator==(const OrvexWireArticle &) const = default;
 
 private:
-    Fields m_fields;
+    Fields _fields;
 };
 
 class ORVEX_APP_EXPORT OrvexWireArticleDetail {
@@ -70,18 +70,18 @@ public:
     static OrvexWireArticleDetail fromJson(const json::Object &answer);
     json::Object toJson() const;
 
-    const OrvexWireArticle &article() const { return m_article; }
+    const OrvexWireArticle &article() const { return _article; }
     // The server marked the article read on this request.
-    bool markedRead() const { return m_markedRead; }
-    const QString &backUrl() const { return m_backUrl; }
+    bool markedRead() const { return _markedRead; }
+    const QString &backUrl() const { return _backUrl; }
 
     bool operator==(const OrvexWireArticleDetail &) const = default;
 
 private:
     OrvexWireArticleDetail(OrvexWireArticle article, bool markedRead, QString backUrl);
-    OrvexWireArticle m_article;
-    bool m_markedRead;
-    QString m_backUrl;
+    OrvexWireArticle _article;
+    bool _markedRead;
+    QString _backUrl;
 };
 
 class ORVEX_APP_EXPORT OrvexWireTabCounts {
@@ -91,22 +91,22 @@ public:
     static OrvexWireTabCounts fromJson(const json::Object &object);
     json::Object toJson() const;
 
-    qint64 unread() const { return m_unread; }
-    qint64 morning() const { return m_morning; }
-    qint64 closing() const { return m_closing; }
-    qint64 changes() const { return m_changes; }
-    qint64 all() const { return m_all; }
-    qint64 archived() const { return m_archived; }
+    qint64 unread() const { return _unread; }
+    qint64 morning() const { return _morning; }
+    qint64 closing() const { return _closing; }
+    qint64 changes() const { return _changes; }
+    qint64 all() const { return _all; }
+    qint64 archived() const { return _archived; }
 
     bool operator==(const OrvexWireTabCounts &) const = default;
 
 private:
-    qint64 m_unread = 0;
-    qint64 m_morning = 0;
-    qint64 m_closing = 0;
-    qint64 m_changes = 0;
-    qint64 m_all = 0;
-    qint64 m_archived = 0;
+    qint64 _unread = 0;
+    qint64 _morning = 0;
+    qint64 _closing = 0;
+    qint64 _changes = 0;
+    qint64 _all = 0;
+    qint64 _archived = 0;
 };
 
 class ORVEX_APP_EXPORT OrvexWireFeedPage {
@@ -114,27 +114,27 @@ public:
     static OrvexWireFeedPage fromJson(const json::Object &answer);
     json::Object toJson() const;
 
-    const QList<OrvexWireArticle> &articles() const { return m_articles; }
-    qint64 page() const { return m_page; }
-    qint64 perPage() const { return m_perPage; }
-    qint64 total() const { return m_total; }
-    qint64 totalPages() const { return m_totalPages; }
-    const QString &currentType() const { return m_currentType; }
-    const QString &currentView() const { return m_currentView; }
-    const OrvexWireTabCounts &tabCounts() const { return m_tabCounts; }
+    const QList<OrvexWireArticle> &articles() const { return _articles; }
+    qint64 page() const { return _page; }
+    qint64 perPage() const { return _perPage; }
+    qint64 total() const { return _total; }
+    qint64 totalPages() const { return _totalPages; }
+    const QString &currentType() const { return _currentType; }
+    const QString &currentView() const { return _currentView; }
+    const OrvexWireTabCounts &tabCounts() const { return _tabCounts; }
 
     bool operator==(const OrvexWireFeedPage &) const = default;
 
 private:
     OrvexWireFeedPage() = default;
-    QList<OrvexWireArticle> m_articles;
-    qint64 m_page = 1;
-    qint64 m_perPage = 20;
-    qint64 m_total = 0;
-    qint64 m_totalPages = 1;
-    QString m_currentType;
-    QString m_currentView;
-    OrvexWireTabCounts m_tabCounts;
+    QList<OrvexWireArticle> _articles;
+    qint64 _page = 1;
+    qint64 _perPage = 20;
+    qint64 _total = 0;
+    qint64 _totalPages = 1;
+    QString _currentType;
+    QString _currentView;
+    OrvexWireTabCounts _tabCounts;
 };
 
 } // namespace orvex

@@ -9,13 +9,13 @@ namespace {
 class Document {
 public:
     explicit Document(const QString &value)
-        : m_object(json::parse(("{\"v\": " + value + "}").toStdString())->as_object())
+        : _object(json::parse(("{\"v\": " + value + "}").toStdString())->as_object())
     {
     }
-    const json::Value *value() const { return json::find(m_object, "v"); }
+    const json::Value *value() const { return json::find(_object, "v"); }
 
 private:
-    json::Object m_object;
+    json::Object _object;
 };
 
 } // namespace
