@@ -130,8 +130,7 @@ std::optional<PriceTargetChange> PriceTargetChange::read(const json::Object &obj
 
 bool PriceTargetChange::isEarlierTargetOf(const PriceTargetChange &newer) const
 {
-    if (!_priceTarget
-        || _analystCompany.compare(newer._analystCompany, Qt::CaseInsensitive) != 0)
+    if (!_priceTarget || _analystCompany.compare(newer._analystCompany, Qt::CaseInsensitive) != 0)
         return false;
     // An unnamed analyst on either side matches any analyst of the firm.
     return !_analystName || !newer._analystName

@@ -75,7 +75,7 @@ json::Object BlogCard::toJson() const
         {"audio_filename", textToJson(_card.audioFilename)},
         {"audio_duration_seconds",
             _card.audioDurationSeconds ? json::Value(*_card.audioDurationSeconds)
-                                        : json::Value(nullptr)},
+                                       : json::Value(nullptr)},
         {"published_at", timeToJson(_card.publishedAt)},
         {"published_display", textToJson(_card.publishedDisplay)},
     };

@@ -40,10 +40,7 @@ public:
     const std::optional<QString> &dek() const { return _card.dek; }
     const std::optional<QString> &imageFilename() const { return _card.imageFilename; }
     const std::optional<QString> &audioFilename() const { return _card.audioFilename; }
-    const std::optional<qint64> &audioDurationSeconds() const
-    {
-        return _card.audioDurationSeconds;
-    }
+    const std::optional<qint64> &audioDurationSeconds() const { return _card.audioDurationSeconds; }
     const std::optional<QDateTime> &publishedAt() const { return _card.publishedAt; }
     const std::optional<QString> &publishedDisplay() const { return _card.publishedDisplay; }
 

@@ -35,8 +35,8 @@ private slots:
         QTest::newRow("switches") << R"({"chart_show_volume": false, "chart_show_bollinger": true})"
                                   << false << true << QStringList();
         QTest::newRow("symbols trimmed, upper-cased, empties dropped")
-            << R"({"compare_symbols": [" spy ", "", "qqq", 5, 2024.0, null, "qqq"]})" << true << false
-            << QStringList {"SPY", "QQQ", "5", "2024.0", "QQQ"};
+            << R"({"compare_symbols": [" spy ", "", "qqq", 5, 2024.0, null, "qqq"]})" << true
+            << false << QStringList {"SPY", "QQQ", "5", "2024.0", "QQQ"};
     }
 
     void prefs()
