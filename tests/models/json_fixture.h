@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/core/json_read.h"
+#include "app/models/json_forms.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace orvex::test {
 
@@ -16,6 +18,15 @@ inline json::Value jsonValue(const QString &document)
 inline json::Object jsonObject(const QString &document)
 {
     return json::parse(document.toStdString())->as_object();
+}
+
+// "key=number" for each entry of an ordered number map, in its order.
+inline QStringList entriesOf(const InsertionOrderedMap<double> &values)
+{
+    QStringList entries;
+    for (const auto &[key, number] : values)
+        entries.append(key + u'=' + QString::number(number));
+    return entries;
 }
 
 } // namespace orvex::test

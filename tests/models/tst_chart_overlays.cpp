@@ -5,19 +5,8 @@
 #include "tests/support/test_main.h"
 
 using namespace orvex;
+using orvex::test::entriesOf;
 using orvex::test::jsonObject;
-
-namespace {
-
-QStringList datesOf(const DatedValues &values)
-{
-    QStringList dates;
-    for (const auto &[date, value] : values)
-        dates.append(date + u'=' + QString::number(value));
-    return dates;
-}
-
-} // namespace
 
 class ChartOverlaysTest : public QObject {
     Q_OBJECT
@@ -94,10 +83,10 @@ private slots:
                     {"date": "d1", "lower": "9.5", "upper": 10.5},
                     "skipped"]}
             }})"));
-        QCOMPARE(datesOf(data.sma20), QStringList {"2024-01-02=101.5"});
+        QCOMPARE(entriesOf(data.sma20), QStringList {"2024-01-02=101.5"});
         QVERIFY(data.sma50.isEmpty() && data.sma200.isEmpty() && data.wma20.isEmpty());
         // A repeated date keeps its first position and takes the later value.
-        QCOMPARE(datesOf(data.ema12), (QStringList {"b=3", "a=2", "=4"}));
+        QCOMPARE(entriesOf(data.ema12), (QStringList {"b=3", "a=2", "=4"}));
         QCOMPARE(data.bollinger.size(), 2);
         QCOMPARE(data.bollinger.entries().first().first, "d1");
         QCOMPARE(data.bollinger.find("d1")->lower, 9.5);

@@ -3,20 +3,9 @@
 #include "tests/support/test_main.h"
 
 using namespace orvex;
+using orvex::test::entriesOf;
 using orvex::test::jsonObject;
 using orvex::test::jsonValue;
-
-namespace {
-
-QStringList entriesOf(const OverrideValues &values)
-{
-    QStringList entries;
-    for (const auto &[key, number] : values)
-        entries.append(key + u'=' + QString::number(number));
-    return entries;
-}
-
-} // namespace
 
 class ValuationTest : public QObject {
     Q_OBJECT
