@@ -14,6 +14,27 @@ QStringList splitPath(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+QString methodName(QHttpServerRequest::Method method)
+{
+    using Method = QHttpServerRequest::Method;
+    switch (method) {
+    case Method::Get:
+        return QStringLiteral("GET");
+    case Method::Post:
+        return QStringLiteral("POST");
+    case Method::Put:
+        return QStringLiteral("PUT");
+    case Method::Patch:
+        return QStringLiteral("PATCH");
+    case Method::Delete:
+        return QStringLiteral("DELETE");
+    case Method::Head:
+        return QStringLiteral("HEAD");
+    default:
+        return QStringLiteral("OTHER");
+    }
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -121,9 +142,16 @@ void SampleBackend::clearFaults()
 
 int SampleBackend::requestCount(const QString &pattern) const
 {
+    return int(requestsTo(pattern).size());
+}
+
+std::vector<SampleBackend::SeenRequest> SampleBackend::requestsTo(const QString &pattern) const
+{
     const QStringList segments = splitPath(pattern);
-    return int(std::count_if(_seenPaths.begin(), _seenPaths.end(),
-        [&](const QString &path) { return match(segments, path).has_value(); }));
+    std::vector<SeenRequest> matching;
+    std::copy_if(_seen.begin(), _seen.end(), std::back_inserter(matching),
+        [&](const SeenRequest &seen) { return match(segments, seen.path).has_value(); });
+    return matching;
 }
 
 std::optional<QHash<QString, QString>> SampleBackend::match(
@@ -148,7 +176,8 @@ bool SampleBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket 
 {
     // The encoded path, so that an escaped "/" inside one segment stays in that segment.
     const QString path = request.url().path(QUrl::FullyEncoded);
-    _seenPaths.push_back(path);
+    _seen.push_back({methodName(request.method()), path, request.url().query(QUrl::FullyEncoded),
+        request.body()});
 
     bool accepted = false;
     if (handleUpgrade(request, socket, accepted))

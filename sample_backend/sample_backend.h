@@ -61,6 +61,16 @@ public:
     // How many requests reached a path matching `pattern` (tests count round trips).
     int requestCount(const QString &pattern) const;
 
+    // What a request carried, as the backend received it (tests check what clients send).
+    struct SeenRequest {
+        QString method;
+        QString path; // percent-encoded as sent
+        QString query; // percent-encoded as sent, items in the order sent
+        QByteArray body;
+    };
+    // The requests that reached a path matching `pattern`, oldest first.
+    std::vector<SeenRequest> requestsTo(const QString &pattern) const;
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -93,7 +103,7 @@ private:
     QTcpSocket *_refusedUpgrade = nullptr;
     std::vector<Gate> _gates;
     std::vector<std::pair<QStringList, Fault>> _faults;
-    std::vector<QString> _seenPaths;
+    std::vector<SeenRequest> _seen;
     quint16 _port = 0;
 };
 

@@ -10,13 +10,19 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("index caret") << "^GSPC" << "%5EGSPC";
-        QTest::newRow("space") << "BRK B" << "BRK%20B";
-        QTest::newRow("dot stays") << "BRK.B" << "BRK.B";
-        QTest::newRow("marks stay") << "a-b_c.d!e~f*g'h(i)" << "a-b_c.d!e~f*g'h(i)";
-        QTest::newRow("slash and query") << "../x?y#z" << "..%2Fx%3Fy%23z";
+        QTest::newRow("index caret") << "^GSPC"
+                                     << "%5EGSPC";
+        QTest::newRow("space") << "BRK B"
+                               << "BRK%20B";
+        QTest::newRow("dot stays") << "BRK.B"
+                                   << "BRK.B";
+        QTest::newRow("marks stay") << "a-b_c.d!e~f*g'h(i)"
+                                    << "a-b_c.d!e~f*g'h(i)";
+        QTest::newRow("slash and query") << "../x?y#z"
+                                         << "..%2Fx%3Fy%23z";
         QTest::newRow("utf-8 bytes") << QString::fromUtf8("é€") << "%C3%A9%E2%82%AC";
-        QTest::newRow("percent itself") << "100%" << "100%25";
+        QTest::newRow("percent itself") << "100%"
+                                        << "100%25";
     }
     void segmentEncoding()
     {
