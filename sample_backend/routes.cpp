@@ -1,11 +1,14 @@
 #include "sample_backend/routes.h"
 
+#include "sample_backend/admin_routes.h"
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
+#include "sample_backend/transcript_routes.h"
 
 namespace orvex::sample {
 
@@ -17,6 +20,9 @@ void installRoutes(SampleBackend &backend)
     installStreamRoutes(backend);
     installTranscriptResearchRoutes(backend);
     installClientEventsRoutes(backend);
+    installTranscriptRoutes(backend);
+    installPanelAskRoutes(backend);
+    installAdminRoutes(backend);
 }
 
 } // namespace orvex::sample
