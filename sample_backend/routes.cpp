@@ -1,11 +1,16 @@
 #include "sample_backend/routes.h"
 
 #include "sample_backend/auth_routes.h"
+#include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/dashboard_routes.h"
+#include "sample_backend/news_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
+#include "sample_backend/wall_routes.h"
+#include "sample_backend/wire_routes.h"
 
 namespace orvex::sample {
 
@@ -17,6 +22,11 @@ void installRoutes(SampleBackend &backend)
     installStreamRoutes(backend);
     installTranscriptResearchRoutes(backend);
     installClientEventsRoutes(backend);
+    installDashboardRoutes(backend);
+    installNewsRoutes(backend);
+    installWireRoutes(backend);
+    installWallRoutes(backend);
+    installBlogRoutes(backend);
 }
 
 } // namespace orvex::sample
