@@ -2,13 +2,18 @@
 
 #include "sample_backend/admin_routes.h"
 #include "sample_backend/auth_routes.h"
+#include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/dashboard_routes.h"
+#include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/transcript_routes.h"
+#include "sample_backend/wall_routes.h"
+#include "sample_backend/wire_routes.h"
 
 namespace orvex::sample {
 
@@ -23,6 +28,11 @@ void installRoutes(SampleBackend &backend)
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
     installAdminRoutes(backend);
+    installDashboardRoutes(backend);
+    installNewsRoutes(backend);
+    installWireRoutes(backend);
+    installWallRoutes(backend);
+    installBlogRoutes(backend);
 }
 
 } // namespace orvex::sample
