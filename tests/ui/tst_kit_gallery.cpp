@@ -146,6 +146,10 @@ QWidget *tables()
             QString::number(i), QLatin1String(labels[i]), QString::fromUtf8(values[i])};
     column->addWidget(new QuoteStrip(quotes));
     column->addWidget(new QuoteStrip(quotes.mid(0, 4)));
+    // Too narrow for nine cells: the strip scrolls sideways.
+    auto *narrow = new QuoteStrip(quotes);
+    narrow->setMaximumWidth(520);
+    column->addWidget(narrow);
     return page;
 }
 
@@ -199,9 +203,10 @@ QWidget *notices()
     column->addLayout(marks);
     auto *states = new QHBoxLayout;
     states->addWidget(new EmptyState(0xE8B6, QStringLiteral("No results"),
-        QStringLiteral(
-            "Try another name or symbol. Searches match companies, funds and indices.")));
-    states->addWidget(new FailurePanel(QStringLiteral("The server is unreachable."), [] {}));
+                          QStringLiteral("Try another name or symbol. Searches match companies, "
+                                         "funds and indices.")),
+        1);
+    states->addWidget(new FailurePanel(QStringLiteral("The server is unreachable."), [] {}), 1);
     column->addLayout(states);
     return page;
 }
@@ -281,7 +286,7 @@ private slots:
     void cleanupTestCase() { _pictures.reset(); }
 
     void cardsAndTiles() { render(QStringLiteral("cards"), cards, 560); }
-    void tablesAndStrip() { render(QStringLiteral("tables"), tables, 900); }
+    void tablesAndStrip() { render(QStringLiteral("tables"), tables, 940); }
     void noticesAndRows() { render(QStringLiteral("notices"), notices, 620); }
     void researchMarkdown() { render(QStringLiteral("markdown"), markdown, 640); }
 
