@@ -257,9 +257,11 @@ class TestKitGallery : public QObject {
                 qMax(host.hasHeightForWidth() ? host.heightForWidth(width)
                                               : host.sizeHint().height(),
                     200));
-            if (overlay)
-                overlay(&host);
             QCoreApplication::processEvents();
+            if (overlay) {
+                overlay(&host);
+                QCoreApplication::processEvents();
+            }
             const QString file = outputFolder() + name + QLatin1Char('-') + displayModeName(mode)
                 + QStringLiteral(".png");
             QVERIFY(host.grab().save(file));
