@@ -29,36 +29,35 @@ struct BlogArticle {
     qint64 baseLikes = 0;
 };
 
-// One article per company, newest first, each comparing it with its sector's day.
+// One article per company, newest first, every three days, with the figures of its day.
 std::vector<BlogArticle> makeArticles()
 {
     const auto &companies = SampleUniverse::instance().companies();
     std::vector<BlogArticle> articles;
     for (std::size_t i = 0; i < std::min(kArticles, companies.size()); ++i) {
         const SampleCompany &company = companies[i];
-        const SampleQuote quote = dayQuote(company.symbol);
         BlogArticle article;
-        article.title = QStringLiteral("What %1's %2 run-rate says about %3")
-                            .arg(company.name, moneyText(company.revenue / 1e9) + 'B',
-                                company.industry.toLower());
+        article.publishedAt = easternTime(contentDay().addDays(-3 * qint64(i)), 7, 0);
+        const SampleQuote quote
+            = *SampleUniverse::instance().quote(company.symbol, article.publishedAt.date());
+        article.title = QStringLiteral("What %1 in revenue says about %2")
+                            .arg(moneyText(company.revenue / 1e9) + 'B', company.name);
         article.slug = company.symbol.toLower() + QStringLiteral("-revenue-run-rate");
         article.dek = QStringLiteral("%1 grows revenue about %2% a year at a %3% net margin.")
                           .arg(company.name, QString::number(company.revenueGrowth * 100, 'f', 1),
                               QString::number(company.netMargin * 100, 'f', 1));
         article.markdown
-            = QStringLiteral("# %1\n\n%2\n\n| Measure | Value |\n|---|---|\n| Last close | %3 |\n"
-                             "| Day's move | %4 |\n| Employees | %5 |\n| Founded | %6 |\n\n"
-                             "%7 (%8) is led by %9. %10\n")
+            = QStringLiteral(
+                "# %1\n\n%2\n\n| Measure | Value |\n|---|---|\n| Close that day | %3 |\n"
+                "| Move that day | %4 |\n| Employees | %5 |\n| Founded | %6 |\n\n"
+                "%7 (%8) is led by %9. %10\n")
                   .arg(article.title, article.dek, moneyText(quote.price),
                       percentText(quote.changePercent), QString::number(company.employees),
                       QString::number(company.founded), company.name, company.symbol, company.ceo,
                       company.description);
         article.tickers = {company.symbol};
-        for (const SampleStory &story : stockStories()) {
-            if (story.tickers.contains(company.symbol) && !story.lawFirm)
-                article.sources << story.url;
-        }
-        article.publishedAt = easternTime(contentDay().addDays(-3 * qint64(i)), 7, 0);
+        article.sources = {QStringLiteral("https://investors.%1.example/annual-report")
+                               .arg(company.symbol.toLower().remove(QLatin1Char('.')))};
         article.audioSeconds = i % 2 ? 0 : 300 + 37 * int(i);
         article.baseLikes = 5 + qint64(i * 7 % 23);
         articles.push_back(std::move(article));

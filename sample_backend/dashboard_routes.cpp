@@ -1,6 +1,5 @@
 #include "sample_backend/dashboard_routes.h"
 
-#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
@@ -15,24 +14,9 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr std::size_t kFavorites = 6;
 constexpr int kSparklineDays = 20;
 // A favourite that moved this much gets a card of its own.
 constexpr double kBigMovePercent = 1.5;
-
-// The ordinary sample user follows the first companies; the administrator follows none yet.
-std::vector<const SampleCompany *> favoritesOf(const QString &userId)
-{
-    std::vector<const SampleCompany *> favorites;
-    if (userId != QLatin1String(SampleAccounts::kOrdinaryUserId))
-        return favorites;
-    for (const SampleCompany &company : SampleUniverse::instance().companies()) {
-        if (favorites.size() == kFavorites)
-            break;
-        favorites.push_back(&company);
-    }
-    return favorites;
-}
 
 boost::json::object card(
     const QString &id, const char *kind, const QString &title, boost::json::object payload)

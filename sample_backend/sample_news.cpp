@@ -1,5 +1,7 @@
 #include "sample_backend/sample_news.h"
 
+#include "sample_backend/sample_accounts.h"
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -12,6 +14,7 @@ namespace orvex::sample {
 namespace {
 
 constexpr int kStoryGapMinutes = 37;
+constexpr std::size_t kFavorites = 6;
 const QStringList kPublishers {QStringLiteral("Ledger Daily"), QStringLiteral("Market Courier"),
     QStringLiteral("Bellwether Review"), QStringLiteral("The Quarterly Wire")};
 
@@ -65,14 +68,14 @@ std::vector<SampleStory> makeStockStories()
                 .arg(company.name, moveWord(quote.change, "climb", "slide"),
                     percentText(std::abs(quote.changePercent)).mid(1), moneyText(quote.price)),
             QStringLiteral("%1 (%2) closed at %3, %4 %5 from the previous close of %6, on "
-                           "volume of %7 million shares. The %8 company has a beta of %9.")
+                           "volume of %7 million shares. It trades on the %8 with a beta of %9.")
                 .arg(company.name, company.symbol, moneyText(quote.price),
                     moveWord(quote.change, "up", "down"), moneyText(std::abs(quote.change)),
                     moneyText(quote.previousClose), QString::number(quote.volume / 1e6, 'f', 1),
-                    company.industry.toLower(), QString::number(company.beta, 'f', 2)),
+                    company.exchange, QString::number(company.beta, 'f', 2)),
             {company.symbol}, index++));
-        stories.push_back(story(QStringLiteral("%1 chief %2 sets out priorities for %3")
-                                    .arg(company.name, company.ceo, company.industry.toLower()),
+        stories.push_back(story(QStringLiteral("%1 chief %2 sets out priorities for the year ahead")
+                                    .arg(company.name, company.ceo),
             QStringLiteral("%1, who leads %2, told investors that revenue of %3 billion, growing "
                            "about %4% a year, leaves room to invest while keeping a net margin "
                            "near %5%.")
@@ -230,6 +233,20 @@ boost::json::object SampleStory::toWallJson() const
         {"url", url.toStdString()}, {"symbol", textOrNull(tickers.value(0))},
         {"published", isoUtc(published)}, {"image", textOrNull(image)},
         {"summary", text.toStdString()}};
+}
+
+// The ordinary sample user follows the first companies; the administrator follows none yet.
+std::vector<const SampleCompany *> favoritesOf(const QString &userId)
+{
+    std::vector<const SampleCompany *> favorites;
+    if (userId != QLatin1String(SampleAccounts::kOrdinaryUserId))
+        return favorites;
+    for (const SampleCompany &company : SampleUniverse::instance().companies()) {
+        if (favorites.size() == kFavorites)
+            break;
+        favorites.push_back(&company);
+    }
+    return favorites;
 }
 
 const std::vector<SampleStory> &marketStories()

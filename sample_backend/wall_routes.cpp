@@ -11,7 +11,7 @@ namespace orvex::sample {
 namespace {
 
 constexpr int kUpcomingDays = 5;
-constexpr qint64 kEarningsPerPage = 5;
+constexpr qint64 kEarningsPerPage = 3;
 constexpr std::size_t kColumnRows = 6;
 constexpr std::size_t kHeadlines = 8;
 
@@ -101,14 +101,14 @@ std::vector<QDate> upcomingDays()
     return days;
 }
 
-// Every third company reports in the coming days, one day after another.
+// Every company reports in the coming days, one day after another.
 std::vector<boost::json::object> earningsOn(QDate day)
 {
     const auto days = upcomingDays();
     const auto &companies = SampleUniverse::instance().companies();
     std::vector<boost::json::object> entries;
-    for (std::size_t i = 0; i < companies.size(); i += 3) {
-        if (days[(i / 3) % days.size()] != day)
+    for (std::size_t i = 0; i < companies.size(); ++i) {
+        if (days[i % days.size()] != day)
             continue;
         const SampleCompany &company = companies[i];
         const double quarterRevenue = company.revenue / 4 * (1 + company.revenueGrowth / 4);
@@ -136,33 +136,48 @@ boost::json::object earningsPage(QDate day, qint64 offset)
         {"next_offset", end < total ? end : 0}};
 }
 
-boost::json::object earningsColumn()
+// The first page of each day, and the reports of the user's favourites.
+boost::json::object earningsColumn(const std::vector<const SampleCompany *> &favorites)
 {
-    boost::json::array days;
+    boost::json::array days, favoriteReports;
     for (const QDate day : upcomingDays()) {
+        for (const boost::json::object &entry : earningsOn(day)) {
+            const bool followed = std::any_of(
+                favorites.begin(), favorites.end(), [&](const SampleCompany *company) {
+                    return entry.at("symbol").as_string() == jsonString(company->symbol);
+                });
+            if (followed)
+                favoriteReports.push_back(entry);
+        }
         boost::json::object page = earningsPage(day, 0);
         page["date"] = jsonString(day.toString(Qt::ISODate));
         days.push_back(std::move(page));
     }
-    return {{"stale", false}, {"favorites", boost::json::array {}}, {"days", std::move(days)}};
+    return {{"stale", false}, {"favorites", std::move(favoriteReports)}, {"days", std::move(days)}};
 }
 
 // Quarterly dividends of the payers, and one economic release a day.
 boost::json::object eventsColumn()
 {
-    static const QStringList releases {QStringLiteral("Initial Jobless Claims"),
-        QStringLiteral("Retail Sales"), QStringLiteral("Consumer Price Index"),
-        QStringLiteral("Industrial Production"), QStringLiteral("Consumer Sentiment")};
+    struct Release {
+        const char *title;
+        const char *unit;
+        double previous;
+        double estimate;
+    };
+    static const Release releases[] {{"Initial Jobless Claims", "K", 224, 219},
+        {"Retail Sales", "%", 0.4, 0.3}, {"Consumer Price Index", "%", 0.2, 0.3},
+        {"Industrial Production", "%", -0.1, 0.2}, {"Consumer Sentiment", "index", 71.8, 72.5}};
     const auto &companies = SampleUniverse::instance().companies();
     const auto days = upcomingDays();
     boost::json::array columnDays;
     for (std::size_t d = 0; d < days.size(); ++d) {
         const QDate day = days[d];
         boost::json::array entries;
+        const Release &release = releases[d % std::size(releases)];
         entries.push_back({{"kind", "economic"}, {"date", jsonString(day.toString(Qt::ISODate))},
-            {"title", jsonString(releases.at(int(d) % releases.size()))}, {"time", "08:30"},
-            {"unit", "%"}, {"previous", 0.2 + 0.1 * double(d)},
-            {"estimate", 0.3 + 0.1 * double(d)}});
+            {"title", release.title}, {"time", d == 4 ? "10:00" : "08:30"}, {"unit", release.unit},
+            {"previous", release.previous}, {"estimate", release.estimate}});
         for (std::size_t i = d; i < companies.size(); i += days.size() * 2) {
             const SampleCompany &company = companies[i];
             if (company.dividendPerShare <= 0)
@@ -181,30 +196,37 @@ boost::json::object eventsColumn()
     return {{"stale", false}, {"days", std::move(columnDays)}};
 }
 
-boost::json::object wall()
+boost::json::object favoritesColumn(const std::vector<const SampleCompany *> &favorites)
 {
-    const SampleUniverse &universe = SampleUniverse::instance();
-    boost::json::object market {{"stale", false}, {"is_open", false},
-        {"closure_reason", "after_hours"}, {"holiday_name", ""}, {"clock_et", "16:42:10"}};
-    if (universe.instrument(QStringLiteral("^VIX"))) {
-        const SampleQuote vix = dayQuote(QStringLiteral("^VIX"));
-        market["vix_price"] = cents(vix.price);
-        market["vix_change_percent"] = cents(vix.changePercent);
-    }
+    if (!favorites.empty())
+        return {{"stale", false}, {"personalized", true}, {"title", "Your favorites"},
+            {"rows", companyRows(favorites)}};
     std::vector<const SampleCompany *> popular;
-    for (const SampleCompany &company : universe.companies())
+    for (const SampleCompany &company : SampleUniverse::instance().companies())
         popular.push_back(&company);
+    std::sort(popular.begin(), popular.end(), [](const SampleCompany *a, const SampleCompany *b) {
+        return dayQuote(a->symbol).price * a->sharesOutstanding
+            > dayQuote(b->symbol).price * b->sharesOutstanding;
+    });
+    return {{"stale", false}, {"personalized", false}, {"title", "Popular stocks"},
+        {"rows", companyRows(popular)}};
+}
+
+boost::json::object wall(const QString &userId)
+{
+    const auto favorites = favoritesOf(userId);
+    const SampleUniverse &universe = SampleUniverse::instance();
+    // The sample has no volatility index, so the market carries no VIX figures.
     return {{"as_of", isoUtc(easternTime(contentDay(), 16, 42))}, {"signed_in", true},
-        {"market", std::move(market)},
+        {"market",
+            {{"stale", false}, {"is_open", false}, {"closure_reason", "after_hours"},
+                {"holiday_name", ""}, {"clock_et", "16:42:10"}}},
         {"columns",
             {{"indexes", instrumentRows(universe.indices(), "index")},
                 {"commodities", instrumentRows(universe.commodities(), "future")},
-                {"movers", moversColumn()},
-                {"favorites",
-                    {{"stale", false}, {"personalized", false}, {"title", "Popular stocks"},
-                        {"rows", companyRows(popular)}}},
+                {"movers", moversColumn()}, {"favorites", favoritesColumn(favorites)},
                 {"market_news", newsColumn(marketStories())},
-                {"stock_news", newsColumn(stockStories())}, {"earnings", earningsColumn()},
+                {"stock_news", newsColumn(stockStories())}, {"earnings", earningsColumn(favorites)},
                 {"events", eventsColumn()}}},
         {"poll_seconds", {{"open", 10}, {"closed", 60}}}};
 }
@@ -215,7 +237,7 @@ void installWallRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwall/wall"),
-        [](const HttpRequest &, const QString &) { return HttpResponse::json(wall()); });
+        [](const HttpRequest &, const QString &user) { return HttpResponse::json(wall(user)); });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwall/earnings/day"),
         [](const HttpRequest &request, const QString &) {
             const QDate day = QDate::fromString(

@@ -132,11 +132,9 @@ private slots:
             {{"image", " https://img.example/p.png "}, {"text", "  Shares\trose\n\n  3% \r\n"}});
         QCOMPARE(orNone(story.imageUri()), "https://img.example/p.png");
         QCOMPARE(story.summary(), "Shares rose 3%");
-        for (const QString &image :
-            {"  ", "data:image/png;base64,AA", "//img.example/p.png", "ftp://img.example/p"}) {
-            const boost::json::object object {{"image", json::toStdString(image)}};
-            QCOMPARE(orNone(NewsArticle::fromJson(object).imageUri()), "<none>");
-        }
+        for (const char *image :
+            {"  ", "data:image/png;base64,AA", "//img.example/p.png", "ftp://img.example/p"})
+            QCOMPARE(orNone(NewsArticle::fromJson({{"image", image}}).imageUri()), "<none>");
         QCOMPARE(orNone(NewsArticle::fromJson({}).imageUri()), "<none>");
     }
 

@@ -69,22 +69,24 @@ QCoro::Task<QString> keysText(QCoro::Task<boost::json::object> call)
     co_return keys.join(QLatin1Char(','));
 }
 
+// "match" when the page quotes exactly the tickers of its stories.
 QCoro::Task<QString> newsText(QCoro::Task<NewsPage> call)
 {
     const NewsPage page = co_await call;
     QSet<QString> tickers;
     for (const NewsArticle &story : page.news())
         tickers.unite(QSet<QString>(story.tickers().cbegin(), story.tickers().cend()));
-    const auto quoted = page.quotes().keys();
+    const QStringList quoted = page.quotes().keys();
+    QString quotes = QStringLiteral("none");
+    if (!quoted.isEmpty())
+        quotes = QSet<QString>(quoted.cbegin(), quoted.cend()) == tickers
+            ? QStringLiteral("match")
+            : QStringLiteral("differ");
     co_return QStringLiteral("%1 stories|more %2|next %3|cursor %4|quotes %5")
         .arg(page.news().size())
         .arg(page.hasMore())
         .arg(page.nextOffset())
-        .arg(page.cursor() ? QStringLiteral("set") : QStringLiteral("none"),
-            quoted.isEmpty() ? QStringLiteral("none")
-                : QSet<QString>(quoted.cbegin(), quoted.cend()) == tickers
-                ? QStringLiteral("match")
-                : QStringLiteral("differ"));
+        .arg(page.cursor() ? QStringLiteral("set") : QStringLiteral("none"), quotes);
 }
 
 QCoro::Task<QString> quotesText(QCoro::Task<NewsQuotes> call)
