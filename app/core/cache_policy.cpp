@@ -124,7 +124,8 @@ bool isCacheable(const boost::json::object &answer)
 QString key(const QUrl &origin, const QString &path, const Query &query)
 {
     QUrl url = origin;
-    url.setPath(path);
+    // Paths arrive with their segments encoded already.
+    url.setPath(path, QUrl::TolerantMode);
     if (!query.isEmpty()) {
         Query sorted = query;
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -140,7 +141,8 @@ std::function<bool(const QString &key)> symbolKeys(const QString &symbol)
 {
     return [wanted = symbol.trimmed().toUpper()](const QString &key) {
         const QStringList s = segmentsOf(QUrl(key).path(QUrl::FullyEncoded));
-        return s.size() >= 4 && isSymbolFamily(s[2]) && s[3].trimmed().toUpper() == wanted;
+        return s.size() >= 4 && isSymbolFamily(s[2])
+            && QUrl::fromPercentEncoding(s[3].toUtf8()).trimmed().toUpper() == wanted;
     };
 }
 
@@ -148,7 +150,7 @@ Invalidation afterWrite(const QString &path, const boost::json::value *body)
 {
     const QStringList s = segmentsOf(path);
     if (s.size() >= 4 && isSymbolFamily(s[2]))
-        return {Invalidation::Kind::Symbol, s[3]};
+        return {Invalidation::Kind::Symbol, QUrl::fromPercentEncoding(s[3].toUtf8())};
     if (path.startsWith(QLatin1String("/api/v1/favorites/")) && body != nullptr
         && body->is_object()) {
         const auto *symbol = body->get_object().if_contains("symbol");

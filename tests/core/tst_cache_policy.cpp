@@ -68,6 +68,8 @@ private slots:
             a);
         QVERIFY(cache_policy::key(origin, path, {{"endDate", "2024-03-01"}}) != a);
         QCOMPARE(cache_policy::key(origin, path, {}), "http://127.0.0.1:8765" + path);
+        QCOMPARE(cache_policy::key(origin, "/api/v1/fund/%5EOX500", {}),
+            "http://127.0.0.1:8765/api/v1/fund/%5EOX500");
     }
 
     void cacheableAnswers_data()
@@ -99,6 +101,8 @@ private slots:
         using K = Invalidation::Kind;
         QTest::newRow("section ensure") << "/api/v1/stock/aapl/sections/moat/ensure"
                                         << "{}" << Invalidation {K::Symbol, "aapl"};
+        QTest::newRow("encoded symbol") << "/api/v1/stock/BRK%20B/sections/moat/ensure"
+                                        << "{}" << Invalidation {K::Symbol, "BRK B"};
         QTest::newRow("favourite")
             << "/api/v1/favorites/add"
             << R"({"symbol":" msft "})" << Invalidation {K::Symbol, " msft "};
@@ -127,6 +131,7 @@ private slots:
             QVERIFY2(matches(origin + path), path);
         for (const char *path : {"/api/v1/stock/AAPL/ratios", "/api/v1/movers", "/api/v1/stock"})
             QVERIFY2(!matches(origin + path), path);
+        QVERIFY(cache_policy::symbolKeys("^OX500")(origin + "/api/v1/stocks/%5EOX500/chart"));
     }
 
     void scopeIsTheUsersTextId()
