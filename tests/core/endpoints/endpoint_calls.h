@@ -43,3 +43,32 @@ inline void verifyLastRequest(const sample::SampleBackend &backend, const QStrin
 } // namespace orvex::test
 
 Q_DECLARE_METATYPE(orvex::test::WrapperCall)
+
+namespace orvex::test {
+
+// The columns of a wrapper table: the call, what should reach the backend (method, exact
+// encoded path, query, body) and the call's result as text.
+inline void addWrapperColumns()
+{
+    QTest::addColumn<WrapperCall>("call");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("result");
+}
+
+// Runs the current row of a wrapper table on `api`.
+inline void runWrapperRow(const sample::SampleBackend &backend, OrvexApi &api)
+{
+    QFETCH(WrapperCall, call);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, result);
+    QCOMPARE(outcomeOf(call, api), result);
+    verifyLastRequest(backend, method, path, query, body);
+}
+
+} // namespace orvex::test

@@ -114,12 +114,7 @@ class AdminEndpointsTest : public QObject {
 private slots:
     void wrappers_data()
     {
-        QTest::addColumn<WrapperCall>("call");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("result");
+        test::addWrapperColumns();
         const QString admin = QStringLiteral("/api/v1/admin/");
         const QString blog = QStringLiteral("/api/v1/admin/orvexblog/");
         const qsizetype companies = SampleUniverse::instance().companies().size();
@@ -471,16 +466,9 @@ private slots:
 
     void wrappers()
     {
-        QFETCH(WrapperCall, call);
-        QFETCH(QString, method);
-        QFETCH(QString, path);
-        QFETCH(QString, query);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, result);
         Fixture f;
         f.confirm();
-        QCOMPARE(test::outcomeOf(call, *f.api), result);
-        test::verifyLastRequest(f.backend, method, path, query, body);
+        test::runWrapperRow(f.backend, *f.api);
     }
 
     void relativePathsLoseOneSlash_data()

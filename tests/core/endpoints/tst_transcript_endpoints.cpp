@@ -46,11 +46,7 @@ class TranscriptEndpointsTest : public QObject {
 private slots:
     void wrappers_data()
     {
-        QTest::addColumn<WrapperCall>("call");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("result");
+        test::addWrapperColumns();
 
         QTest::newRow("transcript list") << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
             auto asking = endpoints::getTranscripts(api, QStringLiteral("ALPN"));
@@ -60,7 +56,8 @@ private slots:
                 .arg(data.transcripts().first().quarterLabel())
                 .arg(data.availableYears().size());
         }) << "GET"
-                                         << "/api/v1/stocks/ALPN/transcripts" << QByteArray()
+                                         << "/api/v1/stocks/ALPN/transcripts"
+                                         << "" << QByteArray()
                                          << "8 calls, newest Q3 2026, years 3";
         QTest::newRow("transcript text")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
@@ -71,7 +68,8 @@ private slots:
                        + detail.date().value_or(QString());
                })
             << "GET"
-            << "/api/v1/stocks/ALPN/transcripts/2025/4" << QByteArray()
+            << "/api/v1/stocks/ALPN/transcripts/2025/4"
+            << "" << QByteArray()
             << "Operator,Mara Lindqvist,Priya Natarajan,Dana Whitfield 2026-01-28";
         QTest::newRow("event coverage")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
@@ -81,7 +79,8 @@ private slots:
                    co_return jsonText(answer.at("coverage"));
                })
             << "GET"
-            << "/api/v1/stock/KSTL/earnings-events/2026/2/coverage" << QByteArray()
+            << "/api/v1/stock/KSTL/earnings-events/2026/2/coverage"
+            << "" << QByteArray()
             << R"({"transcript":true,"audio":false,"research_available":true})";
         QTest::newRow("no research run") << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
             auto asking = endpoints::getTranscriptResearch(api, QStringLiteral("ALPN"), 2026, 3);
@@ -89,7 +88,7 @@ private slots:
             co_return run ? QStringLiteral("a run") : QStringLiteral("none");
         }) << "GET"
                                          << "/api/v1/transcript-research/ALPN/2026/3"
-                                         << QByteArray() << "none";
+                                         << "" << QByteArray() << "none";
         QTest::newRow("research run after start")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    co_await startedRun(api);
@@ -99,12 +98,13 @@ private slots:
                    co_return jsonText(run->at("id")) + u' ' + jsonText(run->at("status"));
                })
             << "GET"
-            << "/api/v1/transcript-research/ALPN/2026/3" << QByteArray() << R"("run-1" "running")";
+            << "/api/v1/transcript-research/ALPN/2026/3"
+            << "" << QByteArray() << R"("run-1" "running")";
         QTest::newRow("start research")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> { return startedRun(api); })
             << "POST"
-            << "/api/v1/transcript-research/ALPN/2026/3" << QByteArray(R"({"request_id":"req-1"})")
-            << "run-1";
+            << "/api/v1/transcript-research/ALPN/2026/3"
+            << "" << QByteArray(R"({"request_id":"req-1"})") << "run-1";
         QTest::newRow("research message")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    const QString run = co_await startedRun(api);
@@ -115,7 +115,7 @@ private slots:
                })
             << "POST"
             << "/api/v1/transcript-research/runs/run-1/messages"
-            << QByteArray(R"({"request_id":"req-2","content":"Why did margins widen?"})")
+            << "" << QByteArray(R"({"request_id":"req-2","content":"Why did margins widen?"})")
             << R"("msg-1")";
         QTest::newRow("stop research message")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
@@ -129,8 +129,8 @@ private slots:
                    co_return QStringLiteral("stopped");
                })
             << "POST"
-            << "/api/v1/transcript-research/runs/run-1/messages/msg-1/stop" << QByteArray("{}")
-            << "stopped";
+            << "/api/v1/transcript-research/runs/run-1/messages/msg-1/stop"
+            << "" << QByteArray("{}") << "stopped";
         QTest::newRow("stop unknown message")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    auto stopping = endpoints::stopTranscriptResearchMessage(
@@ -140,7 +140,7 @@ private slots:
                })
             << "POST"
             << "/api/v1/transcript-research/runs/run%209%2Fx/messages/m%201/stop"
-            << QByteArray("{}") << "failed: Research run not found. (404)";
+            << "" << QByteArray("{}") << "failed: Research run not found. (404)";
         QTest::newRow("panel ask thread") << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
             auto asking
                 = endpoints::getPanelAsk(api, QStringLiteral("tab 1"), QStringLiteral("w/2"));
@@ -149,7 +149,7 @@ private slots:
                 + jsonText(answer.at("widget_id"));
         }) << "GET"
                                           << "/api/v1/panels/tabs/tab%201/widgets/w%2F2/ask"
-                                          << QByteArray() << R"(2 "w/2")";
+                                          << "" << QByteArray() << R"(2 "w/2")";
         QTest::newRow("panel ask cancel confirmed")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    auto cancelling = endpoints::cancelPanelAsk(api, QStringLiteral("tab-1"),
@@ -158,8 +158,8 @@ private slots:
                    co_return QStringLiteral("cancelled");
                })
             << "POST"
-            << "/api/v1/panels/tabs/tab-1/widgets/w-1/ask/turns/turn-2/cancel" << QByteArray("{}")
-            << "cancelled";
+            << "/api/v1/panels/tabs/tab-1/widgets/w-1/ask/turns/turn-2/cancel"
+            << "" << QByteArray("{}") << "cancelled";
         QTest::newRow("panel ask cancel of a finished turn")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    auto cancelling = endpoints::cancelPanelAsk(api, QStringLiteral("tab-1"),
@@ -168,20 +168,15 @@ private slots:
                    co_return QStringLiteral("cancelled");
                })
             << "POST"
-            << "/api/v1/panels/tabs/tab-1/widgets/w-1/ask/turns/turn-1/cancel" << QByteArray("{}")
+            << "/api/v1/panels/tabs/tab-1/widgets/w-1/ask/turns/turn-1/cancel"
+            << "" << QByteArray("{}")
             << "failed: The server did not confirm research cancellation. (-)";
     }
 
     void wrappers()
     {
-        QFETCH(WrapperCall, call);
-        QFETCH(QString, method);
-        QFETCH(QString, path);
-        QFETCH(QByteArray, body);
-        QFETCH(QString, result);
         Fixture f;
-        QCOMPARE(test::outcomeOf(call, *f.api), result);
-        test::verifyLastRequest(f.backend, method, path, QString(), body);
+        test::runWrapperRow(f.backend, *f.api);
     }
 
     void transcriptsTryTheSecondRoot()
