@@ -3,7 +3,9 @@
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/market_pages_routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/stock_routes.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
 
@@ -17,6 +19,8 @@ void installRoutes(SampleBackend &backend)
     installStreamRoutes(backend);
     installTranscriptResearchRoutes(backend);
     installClientEventsRoutes(backend);
+    installStockRoutes(backend);
+    installMarketPagesRoutes(backend);
 }
 
 } // namespace orvex::sample

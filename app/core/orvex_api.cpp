@@ -449,7 +449,8 @@ void OrvexApi::ensureNoUpgradeRequired() const
 QNetworkRequest OrvexApi::prepareRequest(const QString &path, const QueryItems &query) const
 {
     QUrl url = _origin;
-    url.setPath(path);
+    // Paths arrive with their segments percent-encoded already; keep them as they are.
+    url.setPath(path, QUrl::TolerantMode);
     if (!query.isEmpty()) {
         QUrlQuery items;
         items.setQueryItems(query);
