@@ -1,4 +1,8 @@
+#include "app/core/api_failure.h"
 #include "app/core/endpoints/market_pages_endpoints.h"
+#include "app/models/commodities.h"
+#include "app/models/market_indices.h"
+#include "app/models/market_movers.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_universe.h"
 #include "tests/support/await.h"
@@ -164,6 +168,40 @@ private slots:
         QCOMPARE(f.backend.requestCount("/api/v1/commodities"), 2);
         test::await(endpoints::commodities(*f.api, {.background = true}));
         QCOMPARE(f.backend.requestCount("/api/v1/commodities"), 3);
+    }
+
+    void sampleAnswersReadAsRecords()
+    {
+        Fixture f;
+        const MoversData movers = MoversData::fromJson(test::await(endpoints::movers(*f.api)));
+        QVERIFY(!movers.mostActive.isEmpty());
+        const Object board = test::await(endpoints::marketIndices(*f.api));
+        const MarketIndexCategory us
+            = MarketIndexCategory::fromJson(board.at("categories").at(0).as_object());
+        QCOMPARE(us.name, QStringLiteral("US"));
+        QVERIFY(!us.indices.isEmpty() && !us.indices.first().sparkline1y.isEmpty());
+        const CommoditiesSnapshot commodities = CommoditiesSnapshot::fromJson(
+            test::await(endpoints::commodities(*f.api, {.includeSeries = true})));
+        QCOMPARE(commodities.categories.size(), 3);
+        QVERIFY(
+            !commodities.benchmarks.isEmpty() && !commodities.benchmarks.first().series.isEmpty());
+        QCOMPARE(
+            CommodityQuote::fromJson(test::await(endpoints::commodityDetail(*f.api, "CLUSD"))).unit,
+            std::optional<QString>("bbl"));
+        const Guru guru = test::await(endpoints::guruDetail(*f.api, "harlan-voss"));
+        QCOMPARE(guru.holdingsTotal(), guru.holdings().size());
+        QVERIFY(guru.portfolioSummary() && !guru.asOfQuarter().isEmpty());
+        const ConsensusPayload consensus = test::await(endpoints::guruConsensus(*f.api));
+        QVERIFY(!consensus.consensusStocks().isEmpty());
+        QVERIFY(consensus.consensusStocks().first().guruCount() >= 2);
+    }
+
+    void routesNeedASession()
+    {
+        Fixture f;
+        f.api->clearSession();
+        QVERIFY_THROWS_EXCEPTION(SessionExpired, test::await(endpoints::movers(*f.api)));
+        QCOMPARE(f.backend.requestCount("/api/v1/movers"), 1);
     }
 
     void backgroundMoversAskTheServer()

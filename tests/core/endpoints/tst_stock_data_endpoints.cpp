@@ -1,5 +1,12 @@
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/stock_data_endpoints.h"
+#include "app/models/analyst_consensus.h"
+#include "app/models/dividend.h"
+#include "app/models/financial_ratios.h"
+#include "app/models/key_executives.h"
+#include "app/models/key_financials.h"
+#include "app/models/quality.h"
+#include "app/models/stock.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_universe.h"
 #include "tests/support/await.h"
@@ -295,6 +302,43 @@ private slots:
             *f.api, "BLUF", today.addDays(-10).toString(Qt::ISODate), today.toString(Qt::ISODate)));
         QVERIFY(!points.isEmpty());
         QCOMPARE(quote.at("price").to_number<double>(), points.last().price());
+    }
+
+    void sampleAnswersReadAsRecords()
+    {
+        Fixture f;
+        OrvexApi &api = *f.api;
+        const QString symbol = QStringLiteral("ORCD");
+        const Stock stock = Stock::fromJson(test::await(endpoints::quote(api, symbol)));
+        QCOMPARE(stock.name(), QStringLiteral("Orchard Devices"));
+        QVERIFY(stock.price() && stock.changePercent());
+        const Object overview = test::await(endpoints::overview(api, symbol));
+        QVERIFY(StockKeyFinancials::fromMap(overview.at("data").as_object(), "USD").peRatio());
+        const FinancialRatiosData ratios
+            = FinancialRatiosData::fromJson(test::await(endpoints::getRatios(api, symbol)));
+        QCOMPARE(ratios.availableYears().size(), 5);
+        QVERIFY(ratios.ratios());
+        QVERIFY(
+            QualityData::fromJson(test::await(endpoints::getQuality(api, symbol))).hasUsableData());
+        QVERIFY(DividendData::fromJson(test::await(endpoints::getDividends(api, symbol)))
+                    .hasUsableData());
+        const OrvexValData valuation = OrvexValData::fromJson(
+            test::await(endpoints::getStockValuation(api, symbol, {})), symbol);
+        QVERIFY(valuation.isAvailable());
+        QCOMPARE(valuation.controls.size(), 5);
+        const ConsensusSnapshot consensus
+            = ConsensusSnapshot::fromJson(test::await(endpoints::getStockConsensus(api, symbol)));
+        QVERIFY(consensus.hasRatings() && consensus.hasPriceTarget());
+        const CompanyPeersData peers
+            = CompanyPeersData::fromJson(test::await(endpoints::getPeers(api, symbol)));
+        QCOMPARE(peers.peers().size(), 3);
+        QVERIFY(
+            peers.applyQuotes(test::await(endpoints::getPeerQuotes(api, symbol))) == std::nullopt);
+        QCOMPARE(KeyExecutivesData::fromJson(test::await(endpoints::getExecutives(api, symbol)))
+                     .executives()
+                     .size(),
+            3);
+        QVERIFY(OrvexValAiCheck::fromJson(AiCheckRun().run(f, symbol)).canApply());
     }
 
     void chartRangeReadsTheSeries()
