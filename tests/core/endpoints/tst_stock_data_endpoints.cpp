@@ -71,6 +71,12 @@ struct AiCheckRun {
     int cancelAtTest = -1;
     std::function<void(int wait)> beforeWait;
 
+    static void waitUntil(const std::function<bool()> &reached)
+    {
+        if (!QTest::qWaitFor(reached, 5000))
+            throw std::runtime_error("the AI check stopped making progress");
+    }
+
     Object run(Fixture &f, const QString &symbol)
     {
         std::optional<Object> result;
@@ -90,14 +96,13 @@ struct AiCheckRun {
         auto task = check(f, symbol, *this, result, failure, done);
         for (int wait = 1; !done; ++wait) {
             // The check is waiting once it has asked the cancellation test an odd number of times.
-            if (!QTest::qWaitFor([&] { return done || tests % 2 == 1; }, 5000))
-                throw std::runtime_error("the AI check stopped making progress");
+            waitUntil([&] { return done || tests % 2 == 1; });
             if (done)
                 break;
             if (beforeWait)
                 beforeWait(wait);
             f.clock.advance(2s);
-            QTest::qWaitFor([&] { return done || tests % 2 == 0; }, 5000);
+            waitUntil([&] { return done || tests % 2 == 0; });
         }
         if (failure)
             std::rethrow_exception(failure);
