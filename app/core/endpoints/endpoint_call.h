@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 // The request and fallback steps that the stock and market page wrappers share.
-namespace orvex::endpoints {
+namespace orvex::endpoints::page_requests {
 
 inline QCoro::Task<boost::json::object> call(OrvexApi &api, const QString &method, QString path,
     QueryItems query = {}, bool background = false)
@@ -35,4 +35,4 @@ QCoro::Task<T> orFallback(QCoro::Task<T> task, T fallback)
     }
 }
 
-} // namespace orvex::endpoints
+} // namespace orvex::endpoints::page_requests

@@ -9,6 +9,8 @@ namespace orvex::endpoints {
 
 namespace {
 
+using namespace page_requests;
+
 using Answer = boost::json::object;
 
 QCoro::Task<QList<PricePoint>> readIndexHistory(OrvexApi &api, QString path, QueryItems query)

@@ -17,6 +17,8 @@ namespace orvex::endpoints {
 
 namespace {
 
+using namespace page_requests;
+
 using namespace std::chrono_literals;
 
 const QString kPost = QStringLiteral("POST");
