@@ -6,6 +6,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 namespace orvex {
 
 // A remote picture read through the installed ImageDiskCache. Equal providers (same address,
@@ -19,9 +21,13 @@ public:
     bool operator==(const CachedNetworkImage &other) const = default;
     QString debugText() const;
 
-    // The decoded picture. A failed download, file or decoding evicts the address from the disk
-    // cache, so that a damaged file is fetched anew next time, and then fails.
+    // The decoded picture, decoded on a worker thread. A failed download, file or decoding
+    // evicts the address from the disk cache, so that a damaged file is fetched anew next time,
+    // and then fails with the original failure.
     QCoro::Task<QImage> load() const;
+
+    // What a failed load reports: the failure's text and the picture's address.
+    QString failureReport(std::exception_ptr failure) const;
 
 private:
     QString _url;

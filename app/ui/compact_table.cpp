@@ -25,6 +25,14 @@ constexpr int kCellGap = 8;
 const TextStyle kHeaderStyle {10, 600, 0.6};
 const TextStyle kTagStyle {10, 700, 0.4, 1.2};
 
+// A cell's height at a width. Cells of a fixed size without a size hint (arrows) keep that size,
+// so that they are centred like the text beside them.
+int cellHeight(const QWidget *cell, int width)
+{
+    return qMax(cell->minimumHeight(),
+        cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height());
+}
+
 // Places the cells of one line (header or row) by the column widths, centred vertically.
 void placeCells(
     const QList<QWidget *> &cells, const QList<CompactColumn> &columns, const QRect &area)
@@ -33,14 +41,12 @@ void placeCells(
     int x = area.left();
     for (int i = 0; i < cells.size() && i < widths.size(); ++i) {
         QWidget *cell = cells[i];
-        const int height = qMin(area.height(),
-            cell->hasHeightForWidth() ? cell->heightForWidth(widths[i])
-                                      : cell->sizeHint().height());
+        const int height = qMin(area.height(), cellHeight(cell, widths[i]));
         // Fixed-size cells (tags, arrows) keep their own width, aligned like their column.
         int width = widths[i];
         int left = x;
         if (cell->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) {
-            width = qMin(width, cell->sizeHint().width());
+            width = qMin(width, qMax(cell->minimumWidth(), cell->sizeHint().width()));
             if (i < columns.size() && columns[i].numeric)
                 left = x + widths[i] - width;
         }
@@ -53,11 +59,8 @@ int cellsHeight(const QList<QWidget *> &cells, const QList<CompactColumn> &colum
 {
     const QList<int> widths = compactCellWidths(columns, width);
     int height = 0;
-    for (int i = 0; i < cells.size() && i < widths.size(); ++i) {
-        height = qMax(height,
-            cells[i]->hasHeightForWidth() ? cells[i]->heightForWidth(widths[i])
-                                          : cells[i]->sizeHint().height());
-    }
+    for (int i = 0; i < cells.size() && i < widths.size(); ++i)
+        height = qMax(height, cellHeight(cells[i], widths[i]));
     return height;
 }
 

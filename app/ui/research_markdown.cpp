@@ -3,6 +3,7 @@
 #include "app/core/task_runner.h"
 #include "app/stock/external_url_dialog.h"
 #include "app/ui/display_mode_host.h"
+#include "app/ui/network_image.h"
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/research_markdown_policy.h"
@@ -237,6 +238,7 @@ void ResearchMarkdown::rebuild()
     }
     _view->setObjectName(_plain ? QStringLiteral("research-plain-stream")
                                 : QStringLiteral("research-markdown-body"));
+    _measured.reset();
     fitHeight();
 }
 
@@ -317,6 +319,13 @@ void ResearchMarkdown::requestImage(const QUrl &address)
             image};
         rebuild();
     });
+}
+
+void loadResearchImageFromNetwork(
+    const QUrl &address, QWidget *context, std::function<void(QImage)> done)
+{
+    deliverNetworkImage(context, CachedNetworkImage(address.toString()),
+        [done = std::move(done)](QImage picture, QString) { done(std::move(picture)); });
 }
 
 int ResearchMarkdown::heightForWidth(int width) const

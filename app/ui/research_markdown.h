@@ -21,10 +21,15 @@ namespace orvex {
 using ExternalUrlConfirmer = std::function<QCoro::Task<bool>(QWidget *parent, QString address)>;
 // Hands a confirmed outside address to the operating system.
 using ExternalUrlOpener = std::function<void(const QUrl &address)>;
-// Fetches a picture through the image cache; a null image when it cannot be loaded. `done` is
-// not called once `context` is gone.
+// Fetches a picture; a null image when it cannot be loaded. `done` is not called once `context`
+// is gone.
 using ResearchImageLoader
-    = std::function<void(const QUrl &address, QObject *context, std::function<void(QImage)> done)>;
+    = std::function<void(const QUrl &address, QWidget *context, std::function<void(QImage)> done)>;
+
+// Loads the picture through the network image, sharing decoded pictures with the engine's other
+// widgets.
+ORVEX_APP_EXPORT void loadResearchImageFromNetwork(
+    const QUrl &address, QWidget *context, std::function<void(QImage)> done);
 
 // The "Open External Website" dialog, answering true only for "Open".
 ORVEX_APP_EXPORT QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address);
@@ -33,7 +38,7 @@ struct ORVEX_APP_EXPORT ResearchMarkdownServices {
     ExternalUrlConfirmer confirmExternalUrl = confirmExternalUrlWithDialog;
     // Without an opener, web links are not offered at all.
     ExternalUrlOpener openExternal;
-    ResearchImageLoader loadImage;
+    ResearchImageLoader loadImage = loadResearchImageFromNetwork;
 };
 
 // Prose the backend writes in Markdown, with stock chips, formulas, guarded links and pictures

@@ -351,6 +351,7 @@ private:
             break;
         }
         case ResearchImageState::Stage::loading:
+            muted12(QStringLiteral("Loading image from %1…").arg(address.host()));
             break;
         case ResearchImageState::Stage::failed:
         case ResearchImageState::Stage::loaded:
@@ -369,8 +370,21 @@ private:
             picture.setHeight(size.height());
             picture.setToolTip(run.text);
             picture.setProperty(selectionCopyAsProperty, run.text);
+            keepLineHeightAroundPicture(base);
             _cursor.insertImage(picture);
         }
+    }
+
+    // A proportional line height would stretch the picture's line too: text lines keep their
+    // spacing as a minimum instead.
+    void keepLineHeightAroundPicture(const QTextCharFormat &base)
+    {
+        QTextBlockFormat block = _cursor.blockFormat();
+        if (block.lineHeightType() != QTextBlockFormat::ProportionalHeight)
+            return;
+        const qreal lineHeight = QFontMetricsF(base.font()).height() * block.lineHeight() / 100;
+        block.setLineHeight(lineHeight, QTextBlockFormat::MinimumHeight);
+        _cursor.setBlockFormat(block);
     }
 
     void boxedSource(const MarkdownBlock &block, const Context &context)

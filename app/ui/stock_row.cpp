@@ -127,25 +127,62 @@ QString monogramText(const QString &symbol)
     return symbol.left(2);
 }
 
-StockMark::StockMark(
-    const QString &symbol, bool large, const std::optional<QString> &logoUrl, QWidget *parent)
-    : QWidget(parent), _symbol(symbol), _large(large)
+namespace {
+
+std::optional<QString> trimmedLogoUrl(const std::optional<QString> &logoUrl)
 {
-    if (logoUrl && !logoUrl->trimmed().isEmpty())
-        _logoUrl = logoUrl->trimmed();
-    const int side = large ? 32 : 20;
-    setFixedSize(side, side);
+    if (!logoUrl || logoUrl->trimmed().isEmpty())
+        return std::nullopt;
+    return logoUrl->trimmed();
 }
 
-void StockMark::setLogo(const QImage &image)
+} // namespace
+
+StockMark::StockMark(
+    const QString &symbol, bool large, const std::optional<QString> &logoUrl, QWidget *parent)
+    : QWidget(parent),
+      _symbol(symbol),
+      _large(large),
+      _logoUrl(trimmedLogoUrl(logoUrl)),
+      _watch(new NetworkImageWatch(this))
 {
-    if (_invisible || !_logoUrl)
+    const int side = large ? 32 : 20;
+    setFixedSize(side, side);
+    connect(_watch, &NetworkImageWatch::changed, this, &StockMark::takeLogo);
+}
+
+void StockMark::setLogoUrl(const std::optional<QString> &logoUrl)
+{
+    const std::optional<QString> trimmed = trimmedLogoUrl(logoUrl);
+    if (trimmed == _logoUrl)
         return;
-    if (logoInvisibleOnPale(image)) {
+    _logoUrl = trimmed;
+    _invisible = false;
+    _logo = {};
+    if (_watch->watched() || isVisible())
+        _watch->watch(_logoUrl ? std::optional(CachedNetworkImage(*_logoUrl)) : std::nullopt);
+    update();
+}
+
+void StockMark::showEvent(QShowEvent *event)
+{
+    // Loaded once shown, when the mark sits among its engine's widgets and shares their pictures.
+    if (_logoUrl && !_watch->watched())
+        _watch->watch(CachedNetworkImage(*_logoUrl));
+    QWidget::showEvent(event);
+}
+
+void StockMark::takeLogo()
+{
+    if (_invisible)
+        return;
+    if (_watch->stage() != NetworkImageWatch::Stage::loaded) {
+        _logo = {};
+    } else if (logoInvisibleOnPale(_watch->picture())) {
         _invisible = true;
         _logo = {};
     } else {
-        _logo = QPixmap::fromImage(image);
+        _logo = QPixmap::fromImage(_watch->picture());
     }
     update();
 }

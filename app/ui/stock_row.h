@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/models/stock.h"
+#include "app/ui/network_image.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -54,8 +55,9 @@ ORVEX_APP_EXPORT bool logoInvisibleOnPale(const QImage &image);
 // The first two characters of the symbol.
 ORVEX_APP_EXPORT QString monogramText(const QString &symbol);
 
-// A security's logo on a pale tile, or its monogram while no usable logo is there. The logo is
-// handed in with setLogo once loaded; one that turns out invisible leaves the monogram for good.
+// A security's logo on a pale tile, or its monogram while no usable logo is there: while the
+// logo loads, when it fails and, for good, once it turns out invisible on the pale tile. The logo
+// loads through the network image when the mark is first shown.
 class ORVEX_APP_EXPORT StockMark : public QWidget {
     Q_OBJECT
 public:
@@ -64,16 +66,21 @@ public:
 
     // The address to load, trimmed; nothing when blank.
     const std::optional<QString> &logoUrl() const { return _logoUrl; }
-    void setLogo(const QImage &image);
+    void setLogoUrl(const std::optional<QString> &logoUrl);
     bool showsMonogram() const;
+    const NetworkImageWatch &logo() const { return *_watch; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void takeLogo();
+
     QString _symbol;
     bool _large;
     std::optional<QString> _logoUrl;
+    NetworkImageWatch *_watch;
     QPixmap _logo;
     bool _invisible = false;
 };

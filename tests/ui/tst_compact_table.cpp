@@ -75,6 +75,23 @@ private slots:
         QCOMPARE(table.tableWidth(), width);
     }
 
+    void cellsShareTheRowCentre()
+    {
+        auto *name = CompactTable::text(QStringLiteral("Acme"), {});
+        auto *price = CompactTable::text(QStringLiteral("$1.00"), {.numeric = true});
+        auto *arrow = new NavArrow([] {}, QStringLiteral("Open"));
+        CompactTable table(
+            {{QStringLiteral("Company")}, {QStringLiteral("Price"), 80, 1, true}, {QString(), 14}},
+            {{{name, price, arrow}, QStringLiteral("row-acme"), [] {}, nullptr, false}});
+        table.resize(400, 200);
+        table.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(arrow->size(), QSize(14, 14));
+        const int centre = name->geometry().center().y();
+        QVERIFY(qAbs(arrow->geometry().center().y() - centre) <= 1);
+        QVERIFY(qAbs(price->geometry().center().y() - centre) <= 1);
+    }
+
     void scoreBar()
     {
         QCOMPARE(CompactScoreBar::fillFraction(150), 1.0);

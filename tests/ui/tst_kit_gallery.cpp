@@ -1,5 +1,5 @@
-// Renders the kit's widgets in both palettes to PNG files under the build tree (kit-gallery/),
-// so that their looks can be checked by eye.
+// Renders the kit's widgets in both palettes to PNG files, so that their looks can be checked by
+// eye: under the build tree (kit-gallery/), or in the folder ORVEX_KIT_GALLERY_DIR names.
 #include "app/shell/ui_preferences.h"
 #include "app/stock/external_url_dialog.h"
 #include "app/ui/compact_dropdown.h"
@@ -12,14 +12,18 @@
 #include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
 #include "app/ui/quote_strip.h"
+#include "app/ui/research_markdown.h"
 #include "app/ui/section_actions.h"
 #include "app/ui/section_card.h"
 #include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 #include "app/ui/text_style.h"
 #include "tests/support/test_main.h"
+#include "tests/ui/research_objects.h"
+#include "tests/ui/served_pictures.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -27,7 +31,43 @@ using namespace orvex;
 
 namespace {
 
-const QString kOut = QStringLiteral(QT_TESTCASE_BUILDDIR "/kit-gallery/");
+QString outputFolder()
+{
+    const QString chosen = qEnvironmentVariable("ORVEX_KIT_GALLERY_DIR");
+    return (chosen.isEmpty() ? QStringLiteral(QT_TESTCASE_BUILDDIR "/kit-gallery") : chosen)
+        + QLatin1Char('/');
+}
+
+const QString kChartAddress = QStringLiteral("https://cdn.orvextolvin.example/charts/revenue.png");
+
+const QString kReport = QStringLiteral(
+    "## Revenue quality\n\n"
+    "Acme's sales grew **12%** while peers such as [[stock:BRLX]] and [[stock:BRK.B]] stayed "
+    "flat; see the [filing](source:10-K-2024) and the [investor site](https://acme.example).\n\n"
+    "- Recurring service revenue: 41% of the total\n"
+    "- Hardware margin: *down* two points\n"
+    "- Backlog: $4.1B\n\n"
+    "> Management expects the backlog to convert within six quarters.\n\n"
+    "| Segment | Revenue | Growth |\n|---|---:|---:|\n"
+    "| Robotics | $8.2B | +14.0% |\n| Services | $5.7B | +9.5% |\n\n"
+    "$$EV / EBITDA = 18.4$$\n\n"
+    "![Quarterly revenue](https://cdn.orvextolvin.example/charts/revenue.png)\n\n"
+    "![Internal dashboard](http://10.0.0.8/dash.png)");
+
+QWidget *markdown()
+{
+    static ManualClock clock;
+    auto *view = new ResearchMarkdown(
+        kReport, [](QString) {}, [](QString) {}, false, {.openExternal = [](const QUrl &) {}},
+        clock);
+    // The reader has allowed the chart: its button is the last object, after the chips (which
+    // do nothing here).
+    view->tapObjectAt(test::researchObjectPositions(view->document()).last());
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(view);
+    return page;
+}
 
 QWidget *cards()
 {
@@ -106,6 +146,10 @@ QWidget *tables()
             QString::number(i), QLatin1String(labels[i]), QString::fromUtf8(values[i])};
     column->addWidget(new QuoteStrip(quotes));
     column->addWidget(new QuoteStrip(quotes.mid(0, 4)));
+    // Too narrow for nine cells: the strip scrolls sideways.
+    auto *narrow = new QuoteStrip(quotes);
+    narrow->setMaximumWidth(520);
+    column->addWidget(narrow);
     return page;
 }
 
@@ -135,8 +179,7 @@ QWidget *notices()
     column->addWidget(new StockRow(Stock({.symbol = QStringLiteral("ACME"),
                                        .name = QStringLiteral("Acme Robotics Holdings"),
                                        .price = 182.4,
-                                       .changePercent = 1.25,
-                                       .imageUrl = QStringLiteral(" ")}),
+                                       .changePercent = 1.25}),
         [] {}));
     column->addWidget(new StockRow(Stock({.symbol = QStringLiteral("BRLX"),
                                        .name = QStringLiteral("Borealis Clean Energy ETF"),
@@ -146,13 +189,39 @@ QWidget *notices()
         [] {}));
     column->addWidget(new StockRow(
         Stock({.symbol = QStringLiteral("Q"), .name = QStringLiteral("No price yet")}), [] {}));
+    column->addWidget(new StockRow(Stock({.symbol = QStringLiteral("WHTE"),
+                                       .name = QStringLiteral("White logo: monogram instead"),
+                                       .price = 40.5,
+                                       .changePercent = 0.0}),
+        [] {}));
+    auto *marks = new QHBoxLayout;
+    marks->setSpacing(8);
+    for (const char *symbol : {"ACME", "BRLX", "WHTE", "Q"})
+        marks->addWidget(new StockMark(
+            QLatin1String(symbol), true, defaultCompanyLogoUrl(QLatin1String(symbol))));
+    marks->addStretch(1);
+    column->addLayout(marks);
     auto *states = new QHBoxLayout;
     states->addWidget(new EmptyState(0xE8B6, QStringLiteral("No results"),
-        QStringLiteral(
-            "Try another name or symbol. Searches match companies, funds and indices.")));
-    states->addWidget(new FailurePanel(QStringLiteral("The server is unreachable."), [] {}));
+                          QStringLiteral("Try another name or symbol. Searches match companies, "
+                                         "funds and indices.")),
+        1);
+    states->addWidget(new FailurePanel(QStringLiteral("The server is unreachable."), [] {}), 1);
     column->addLayout(states);
     return page;
+}
+
+// Four bars of a column chart on white.
+QImage revenueChart()
+{
+    QImage image(480, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const int heights[] = {90, 120, 105, 160};
+    for (int i = 0; i < 4; ++i)
+        painter.fillRect(40 + i * 110, 190 - heights[i], 70, heights[i], QColor(0x2E, 0x7D, 0x6B));
+    painter.fillRect(20, 190, 440, 2, QColor(0x55, 0x55, 0x55));
+    return image;
 }
 
 } // namespace
@@ -161,6 +230,7 @@ class TestKitGallery : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
+    std::unique_ptr<test::ServedPictures> _pictures;
 
     void render(const QString &name, const std::function<QWidget *()> &build, int width,
         const std::function<void(QWidget *)> &overlay = {})
@@ -173,14 +243,27 @@ class TestKitGallery : public QObject {
             auto *content = build();
             content->setContentsMargins(12, 12, 12, 12);
             host.setContent(content);
-            host.resize(width, qMax(host.sizeHint().height(), 200));
+            host.resize(width, 200);
             host.show();
             QVERIFY(QTest::qWaitForWindowExposed(&host));
-            if (overlay)
-                overlay(&host);
+            // Pictures arrive before the grab.
+            for (auto *mark : host.findChildren<StockMark *>())
+                QTRY_VERIFY(mark->logo().stage() != NetworkImageWatch::Stage::loading);
+            for (auto *view : host.findChildren<ResearchMarkdown *>())
+                QTRY_VERIFY(!view->document()->toPlainText().contains(QStringLiteral("Loading")));
+            // As tall as the content at this width, not a pixel more.
             QCoreApplication::processEvents();
-            const QString file
-                = kOut + name + QLatin1Char('-') + displayModeName(mode) + QStringLiteral(".png");
+            host.resize(width,
+                qMax(host.hasHeightForWidth() ? host.heightForWidth(width)
+                                              : host.sizeHint().height(),
+                    200));
+            QCoreApplication::processEvents();
+            if (overlay) {
+                overlay(&host);
+                QCoreApplication::processEvents();
+            }
+            const QString file = outputFolder() + name + QLatin1Char('-') + displayModeName(mode)
+                + QStringLiteral(".png");
             QVERIFY(host.grab().save(file));
             QVERIFY(QFileInfo(file).size() > 1000);
             if (auto *shown = host.findChild<ModalOverlay *>())
@@ -192,12 +275,22 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(uiFontFamily(), QStringLiteral("Liberation Sans"));
-        QVERIFY(QDir().mkpath(kOut));
+        QVERIFY(QDir().mkpath(outputFolder()));
+        _pictures = std::make_unique<test::ServedPictures>();
+        _pictures->serve(defaultCompanyLogoUrl(QStringLiteral("ACME")),
+            test::discPicture(QColor(0x1F, 0x6F, 0xEB)));
+        _pictures->serve(defaultCompanyLogoUrl(QStringLiteral("BRLX")),
+            test::discPicture(QColor(0xE0, 0x8A, 0x00)));
+        _pictures->serve(defaultCompanyLogoUrl(QStringLiteral("WHTE")),
+            test::discPicture(QColor(0xFA, 0xFA, 0xFA)));
+        _pictures->serve(kChartAddress, revenueChart());
     }
+    void cleanupTestCase() { _pictures.reset(); }
 
     void cardsAndTiles() { render(QStringLiteral("cards"), cards, 560); }
-    void tablesAndStrip() { render(QStringLiteral("tables"), tables, 900); }
+    void tablesAndStrip() { render(QStringLiteral("tables"), tables, 940); }
     void noticesAndRows() { render(QStringLiteral("notices"), notices, 620); }
+    void researchMarkdown() { render(QStringLiteral("markdown"), markdown, 640); }
 
     void dialogs()
     {

@@ -77,15 +77,12 @@ private slots:
         QVERIFY(!logoInvisibleOnPale(dark));
         QVERIFY(!logoInvisibleOnPale(QImage()));
 
-        // Blank addresses show the monogram; an invisible logo keeps it for good.
+        // Blank addresses show the monogram; others are trimmed.
         StockMark blank(QStringLiteral("X"), false, QStringLiteral("   "));
         QVERIFY(!blank.logoUrl());
+        QVERIFY(blank.showsMonogram());
         StockMark mark(QStringLiteral("ACME"), true, QStringLiteral(" https://x.example/a.png "));
         QCOMPARE(*mark.logoUrl(), QStringLiteral("https://x.example/a.png"));
-        mark.setLogo(white);
-        QVERIFY(mark.showsMonogram());
-        mark.setLogo(dark);
-        QVERIFY(mark.showsMonogram());
         QCOMPARE(monogramText(QStringLiteral("X")), QStringLiteral("X"));
         QCOMPARE(monogramText(QStringLiteral("ACME")), QStringLiteral("AC"));
     }

@@ -3,6 +3,7 @@
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/selection_text.h"
 #include "tests/support/test_main.h"
+#include "tests/ui/research_objects.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,17 +80,6 @@ QString copyAll(ResearchMarkdown &view)
     return selectionCopyText(cursor);
 }
 
-// Positions of the inline objects, in document order.
-QList<int> objectPositions(QTextDocument *document)
-{
-    QList<int> positions;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().hasProperty(researchObjectProperty))
-                positions << it.fragment().position();
-    return positions;
-}
-
 } // namespace
 
 class ResearchMarkdownTest : public QObject {
@@ -151,7 +141,7 @@ private slots:
             = harness.make(QStringLiteral("[[stock:BRK.B]] ![chart](https://cdn.example.com/c.png) "
                                           "![x](http://cdn.example.com/c.png)"));
         QVERIFY(view->document()->toPlainText().contains("[Image blocked: x]"));
-        const QList<int> objects = objectPositions(view->document());
+        const QList<int> objects = test::researchObjectPositions(view->document());
         QCOMPARE(objects.size(), 2);
         view->tapObjectAt(objects[0]);
         QCOMPARE(harness.stockTaps, QStringList {"BRK.B"});
@@ -161,7 +151,8 @@ private slots:
 
         auto withoutStockTap
             = harness.make(QStringLiteral("[[stock:X]] [y](stock/Y)"), false, false);
-        withoutStockTap->tapObjectAt(objectPositions(withoutStockTap->document()).first());
+        withoutStockTap->tapObjectAt(
+            test::researchObjectPositions(withoutStockTap->document()).first());
         withoutStockTap->tapLink(QStringLiteral("stock/Y"));
         QCOMPARE(harness.stockTaps, QStringList {"BRK.B"});
     }
@@ -198,6 +189,18 @@ private slots:
         QVERIFY(!view->isPlain());
         QCOMPARE(view->document()->toPlainText(), limit + QStringLiteral("bcd\nmore"));
         QCOMPARE(harness.clock.pendingTimers(), 0);
+    }
+
+    void heightFollowsTheText()
+    {
+        Harness harness;
+        auto view = harness.make(QStringLiteral("One line."));
+        view->resize(400, 100);
+        const int oneLine = view->heightForWidth(400);
+        view->setData(QStringLiteral("One line.\n\nA second paragraph.\n\n- and\n- a list"), false);
+        QVERIFY(view->heightForWidth(400) > 2 * oneLine);
+        view->setData(QStringLiteral("One line."), false);
+        QCOMPARE(view->heightForWidth(400), oneLine);
     }
 
     // Crafted inputs at the size limit render within a short bound.
