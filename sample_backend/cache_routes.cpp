@@ -32,23 +32,6 @@ HttpResponse pictureAnswer(const HttpRequest &request)
     return response;
 }
 
-boost::json::object marketIndices()
-{
-    boost::json::array indices;
-    const struct {
-        const char *symbol;
-        const char *name;
-        double price;
-        double changePercent;
-    } rows[]
-        = {{"ORX100", "Orvex 100", 8123.45, 0.62}, {"ORXTEC", "Orvex Technology", 15234.1, 1.18},
-            {"ORXSML", "Orvex Small Caps", 2045.77, -0.35}};
-    for (const auto &row : rows)
-        indices.push_back({{"symbol", row.symbol}, {"name", row.name}, {"price", row.price},
-            {"change_percent", row.changePercent}});
-    return {{"indices", std::move(indices)}};
-}
-
 } // namespace
 
 HttpResponse withEtag(const HttpRequest &request, HttpResponse response)
@@ -70,10 +53,6 @@ HttpResponse withEtag(const HttpRequest &request, HttpResponse response)
 void installCacheRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
-    backend.route(
-        Method::Get, QStringLiteral("/api/v1/market-indices"), [](const HttpRequest &request) {
-            return withEtag(request, HttpResponse::json(marketIndices()));
-        });
     backend.route(Method::Get, QStringLiteral("/media/images/{name}"), pictureAnswer);
     backend.route(
         Method::Get, QStringLiteral("/media/images-failing/{name}"), [](const HttpRequest &) {

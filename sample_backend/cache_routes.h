@@ -10,8 +10,8 @@ class SampleBackend;
 // the request's If-None-Match names it. Every cacheable route passes its answer through this.
 HttpResponse withEtag(const HttpRequest &request, HttpResponse response);
 
-// The market-index overview (revalidated by ETag) and the sample pictures: plain, slow and
-// failing. "?type=" overrides the picture's content type and "?bytes=" pads it to that size.
+// The sample pictures: plain, slow and failing. "?type=" overrides the picture's content type
+// and "?bytes=" pads it to that size.
 void installCacheRoutes(SampleBackend &backend);
 
 } // namespace orvex::sample

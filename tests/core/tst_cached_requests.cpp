@@ -4,6 +4,7 @@
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/signed_in_api.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
@@ -23,7 +24,7 @@ struct Fixture {
     {
         installRoutes(backend);
         backend.start();
-        api = std::make_unique<OrvexApi>(ApiOptions {backend.origin().toString(), nullptr, &clock});
+        api = test::signedInApi(backend, clock);
     }
 
     QCoro::Task<boost::json::object> indices(bool background = false)
@@ -43,7 +44,7 @@ private slots:
     {
         Fixture f;
         const auto first = test::await(f.indices());
-        QVERIFY(first.contains("indices"));
+        QVERIFY(first.contains("categories"));
         QCOMPARE(test::await(f.indices()), first);
         QCOMPARE(f.backend.requestCount(indicesPath), 1);
         // a refresh sends the ETag; the 304 (no body) yields the held answer

@@ -1,0 +1,350 @@
+#include "app/core/endpoints/stock_data_endpoints.h"
+
+#include "app/core/api_failure.h"
+#include "app/core/endpoints/endpoint_call.h"
+#include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/endpoints/price_series.h"
+#include "app/core/json_read.h"
+#include "app/models/decimal_text.h"
+#include "app/models/reading_rules.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <chrono>
+
+namespace orvex::endpoints {
+
+namespace {
+
+using namespace page_requests;
+
+using namespace std::chrono_literals;
+
+const QString kPost = QStringLiteral("POST");
+
+constexpr Millis kAiCheckPollInterval = 2s;
+constexpr Millis kAiCheckPatience = 180s;
+// Transient poll failures in a row that the AI check rides out.
+constexpr int kAiCheckTransientLimit = 2;
+
+QString aiCheckIncomplete()
+{
+    return QStringLiteral("AI Check could not be completed right now. Try again.");
+}
+
+QString stockPath(const QString &symbol, QLatin1String tail)
+{
+    return QStringLiteral("/api/v1/stock/") + segment(symbol) + tail;
+}
+
+QString stocksPath(const QString &symbol, QLatin1String tail)
+{
+    return QStringLiteral("/api/v1/stocks/") + segment(symbol) + tail;
+}
+
+bool hasText(const Answer &answer, std::string_view key, QLatin1String expected)
+{
+    const json::Value *value = json::find(answer, key);
+    return value && value->is_string() && json::toQString(value->get_string()) == expected;
+}
+
+const QLatin1String kUnavailable("unavailable");
+
+Answer unavailable(const QString &symbol)
+{
+    return {{"symbol", json::toStdString(symbol)}, {"status", "unavailable"}};
+}
+
+QCoro::Task<Answer> dividendsSteps(OrvexApi &api, QString symbol)
+{
+    const QString path = stockPath(symbol, QLatin1String("/sections/dividends"));
+    QCoro::Task<Answer> first = get(api, path);
+    const Answer answer = co_await std::move(first);
+    if (std::optional<Answer> lifted = liftSection(answer, {"status"}))
+        co_return *lifted;
+    if (!hasText(answer, "status", kUnavailable) && json::find(answer, "data"))
+        co_return answer;
+    if (!json::isTrue(answer, "can_ensure"))
+        co_return unavailable(symbol);
+    QCoro::Task<Answer> ensuring = call(api, kPost, path + QLatin1String("/ensure"));
+    co_await std::move(ensuring);
+    QCoro::Task<Answer> again = get(api, path);
+    const Answer built = co_await std::move(again);
+    co_return liftSection(built, {"status"}).value_or(unavailable(symbol));
+}
+
+// Whole numbers keep a ".0" so that the server reads them as decimals.
+QString overrideText(double value)
+{
+    static const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
+    QString text = shortestNumber(value);
+    if (whole.match(text).hasMatch())
+        text += QLatin1String(".0");
+    return text;
+}
+
+QList<PricePoint> chartPoints(const Answer &answer)
+{
+    const auto list = [&answer](std::string_view key) -> const json::Array & {
+        static const json::Array none;
+        const json::Value *value = json::find(answer, key);
+        if (!value)
+            return none;
+        if (!value->is_array())
+            throw json::JsonTypeError(key, "a list");
+        return value->get_array();
+    };
+    const json::Array &labels = list("labels");
+    const json::Array &prices = list("prices");
+    const json::Array &volumes = list("volumes");
+    QList<PricePoint> points;
+    for (std::size_t i = 0; i < labels.size() && i < prices.size(); ++i) {
+        const std::optional<double> price = json::number(&prices[i]);
+        if (!price || !labels[i].is_string())
+            continue;
+        const QString label = json::toQString(labels[i].get_string());
+        if (!parseDateTime(label))
+            continue;
+        points.append(PricePoint(label, *price,
+            i < volumes.size() ? json::number(&volumes[i]) : std::optional<double>()));
+    }
+    return sortedByDate(std::move(points));
+}
+
+} // namespace
+
+QCoro::Task<Answer> quote(OrvexApi &api, QString symbol)
+{
+    return get(api, stocksPath(symbol, QLatin1String("/quote")));
+}
+
+QCoro::Task<Answer> overview(OrvexApi &api, QString symbol)
+{
+    return get(api, stockPath(symbol, QLatin1String("/sections/overview")));
+}
+
+QCoro::Task<Answer> statements(OrvexApi &api, QString symbol, QString period)
+{
+    QCoro::Task<Answer> loading = get(api, stockPath(symbol, QLatin1String("/sections/statements")),
+        {{QStringLiteral("period"), period}});
+    const Answer answer = co_await std::move(loading);
+    const json::Object *data = json::objectAt(answer, "data");
+    if (hasText(answer, "status", kUnavailable) || !data) {
+        const json::Value *error = json::find(answer, "error");
+        throw ApiFailure(error && error->is_string()
+                ? json::toQString(error->get_string())
+                : QStringLiteral("Statements are unavailable right now."));
+    }
+    co_return *data;
+}
+
+QCoro::Task<Answer> financialsHistory(OrvexApi &api, QString symbol, QString range)
+{
+    const auto steps = [](OrvexApi &api, QString symbol, QString range) -> QCoro::Task<Answer> {
+        QCoro::Task<Answer> loading
+            = get(api, stockPath(symbol, QLatin1String("/sections/financials")),
+                {{QStringLiteral("range"), range}});
+        const Answer answer = co_await std::move(loading);
+        const json::Object *data = json::objectAt(answer, "data");
+        co_return data ? *data : answer;
+    };
+    const Answer fallback {{"symbol", json::toStdString(symbol)},
+        {"period_type", range == QLatin1String("8Q") ? "quarterly" : "annual"},
+        {"periods", json::Array {}}, {"cagr", json::Object {}}};
+    return orFallback(steps(api, symbol, range), fallback);
+}
+
+QCoro::Task<Answer> getRatios(OrvexApi &api, QString symbol, std::optional<QString> year)
+{
+    QueryItems query;
+    addWhenNonEmpty(query, QStringLiteral("year"), year);
+    const Answer fallback {{"symbol", json::toStdString(symbol)},
+        {"available_years", json::Array {}},
+        {"selected_year", year ? json::Value(json::toStdString(*year)) : json::Value(nullptr)},
+        {"ratios", nullptr}};
+    return orFallback(
+        get(api, stockPath(symbol, QLatin1String("/ratios")), std::move(query)), fallback);
+}
+
+QCoro::Task<Answer> getQuality(OrvexApi &api, QString symbol)
+{
+    return get(api, stockPath(symbol, QLatin1String("/sections/quality")));
+}
+
+QCoro::Task<Answer> getDividends(OrvexApi &api, QString symbol)
+{
+    return orFallback(dividendsSteps(api, symbol), unavailable(symbol));
+}
+
+QCoro::Task<Answer> moat(OrvexApi &api, QString symbol)
+{
+    QCoro::Task<Answer> loading = get(api, stockPath(symbol, QLatin1String("/sections/moat")));
+    const Answer answer = co_await std::move(loading);
+    co_return liftSection(answer, {"status", "can_ensure"}).value_or(answer);
+}
+
+QCoro::Task<Answer> ensureMoat(OrvexApi &api, QString symbol)
+{
+    return call(api, kPost, stockPath(symbol, QLatin1String("/sections/moat/ensure")));
+}
+
+QCoro::Task<Answer> getStockValuation(OrvexApi &api, QString symbol, OverrideValues overrides)
+{
+    QueryItems query;
+    for (const auto &[key, value] : overrides)
+        query.append({key, overrideText(value)});
+    return get(api, stockPath(symbol, QLatin1String("/valuation")), std::move(query));
+}
+
+QCoro::Task<Answer> runOrvexValAiCheck(
+    OrvexApi &api, QString symbol, std::function<bool()> cancelled)
+{
+    const QString path = stockPath(symbol, QLatin1String("/orvexval/ai-check"));
+    QPointer<OrvexApi> client(&api);
+    Clock &clock = api.clock();
+    // The check belongs to the session it started under: a sign-out or another account ends it.
+    const quint64 epoch = api.sessionEpoch();
+    const auto ensureSameSession = [&client, epoch] {
+        if (!client)
+            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
+        if (!client->hasSession() || client->sessionEpoch() != epoch)
+            throw SessionExpired();
+    };
+    const auto ensureWanted = [&cancelled] {
+        if (cancelled && cancelled())
+            throw AiCheckCancelled();
+    };
+
+    QCoro::Task<Answer> starting = call(api, kPost, path);
+    const Answer started = co_await std::move(starting);
+    const json::Value *job = json::find(started, "job_id");
+    if (!job || !job->is_string() || job->get_string().empty())
+        throw ApiFailure(aiCheckIncomplete());
+    const QString pollPath = path + QLatin1Char('/') + segment(json::toQString(job->get_string()));
+
+    const qint64 startedMs = clock.monotonicMs();
+    int transientFailures = 0;
+    for (;;) {
+        ensureWanted();
+        QCoro::Task<> waiting = clock.sleep(kAiCheckPollInterval);
+        co_await std::move(waiting);
+        ensureWanted();
+        if (clock.monotonicMs() - startedMs >= kAiCheckPatience.count())
+            throw ApiFailure(
+                QStringLiteral("AI Check is taking longer than expected. Try again in a moment."));
+        ensureSameSession();
+
+        Answer polled;
+        try {
+            QCoro::Task<Answer> polling = get(*client, pollPath);
+            polled = co_await std::move(polling);
+        } catch (const UpgradeRequired &) {
+            throw;
+        } catch (const SessionExpired &) {
+            throw;
+        } catch (const ApiFailure &failure) {
+            const bool transient = !failure.status() || *failure.status() >= 500;
+            if (!transient || ++transientFailures > kAiCheckTransientLimit)
+                throw;
+            continue;
+        }
+        ensureSameSession();
+
+        if (hasText(polled, "status", QLatin1String("completed"))) {
+            const json::Object *result = json::objectAt(polled, "result");
+            if (!result)
+                throw ApiFailure(aiCheckIncomplete());
+            co_return *result;
+        }
+        if (hasText(polled, "status", QLatin1String("failed")))
+            throw ApiFailure(
+                json::nonEmptyText(json::find(polled, "error")).value_or(aiCheckIncomplete()));
+        transientFailures = 0;
+    }
+}
+
+QCoro::Task<Answer> getStockConsensus(OrvexApi &api, QString symbol)
+{
+    return get(api, stockPath(symbol, QLatin1String("/consensus")));
+}
+
+QCoro::Task<Answer> getPriceTargetNews(OrvexApi &api, QString symbol)
+{
+    return get(api, stockPath(symbol, QLatin1String("/price-target-news")),
+        {{QStringLiteral("limit"), QStringLiteral("50")}});
+}
+
+QCoro::Task<Answer> getPeers(OrvexApi &api, QString symbol)
+{
+    const Answer fallback {{"symbol", json::toStdString(symbol)}, {"status", "unavailable"},
+        {"data", {{"confirmed_empty", false}, {"peers", json::Array {}}}}};
+    return orFallback(get(api, stockPath(symbol, QLatin1String("/sections/peers"))), fallback);
+}
+
+QCoro::Task<PeerQuotes> getPeerQuotes(OrvexApi &api, QString symbol)
+{
+    QCoro::Task<Answer> loading = get(api, stockPath(symbol, QLatin1String("/peers/quotes")));
+    const Answer answer = co_await std::move(loading);
+    co_return PeerQuotes::fromJson(answer);
+}
+
+QCoro::Task<Answer> getExecutives(OrvexApi &api, QString symbol)
+{
+    const Answer fallback {{"symbol", json::toStdString(symbol)}, {"status", "unavailable"},
+        {"data", {{"executives", json::Array {}}}}};
+    return orFallback(get(api, stockPath(symbol, QLatin1String("/sections/executives"))), fallback);
+}
+
+QCoro::Task<Answer> getExecutiveBio(OrvexApi &api, QString symbol, QString slug)
+{
+    const Answer fallback {{"symbol", json::toStdString(symbol)}, {"slug", json::toStdString(slug)},
+        {"status", "unavailable"}};
+    return orFallback(
+        get(api, stockPath(symbol, QLatin1String("/executive/")) + segment(slug)), fallback);
+}
+
+QCoro::Task<Answer> kickoffExecutiveBios(OrvexApi &api, QString symbol)
+{
+    return call(api, kPost, stockPath(symbol, QLatin1String("/executives/kickoff")));
+}
+
+QCoro::Task<QList<PricePoint>> chartRange(
+    OrvexApi &api, QString symbol, QString startDate, QString endDate)
+{
+    QCoro::Task<Answer> loading = get(api, stocksPath(symbol, QLatin1String("/chart")),
+        {{QStringLiteral("startDate"), startDate}, {QStringLiteral("endDate"), endDate}});
+    const Answer answer = co_await std::move(loading);
+    co_return chartPoints(answer);
+}
+
+QCoro::Task<QList<PricePoint>> chart(OrvexApi &api, QString symbol, int days)
+{
+    const QDateTime end = api.clock().now().toLocalTime();
+    const QDateTime start = end.addSecs(-qint64(days) * 86400);
+    const auto day = [](const QDateTime &time) { return time.toString(Qt::ISODate).left(10); };
+    return chartRange(api, symbol, day(start), day(end));
+}
+
+QCoro::Task<Answer> intradayChart(OrvexApi &api, QString symbol, QString range)
+{
+    return get(api, stocksPath(symbol, QLatin1String("/chart/intraday")),
+        {{QStringLiteral("range"), range}});
+}
+
+QCoro::Task<TechnicalIndicatorsData> indicators(
+    OrvexApi &api, QString symbol, QString startDate, QString endDate)
+{
+    const auto steps = [](OrvexApi &api, QString path,
+                           QueryItems query) -> QCoro::Task<TechnicalIndicatorsData> {
+        QCoro::Task<Answer> loading = get(api, std::move(path), std::move(query));
+        const Answer answer = co_await std::move(loading);
+        co_return TechnicalIndicatorsData::fromJson(answer);
+    };
+    return orFallback(
+        steps(api, stocksPath(symbol, QLatin1String("/indicators")),
+            {{QStringLiteral("startDate"), startDate}, {QStringLiteral("endDate"), endDate}}),
+        TechnicalIndicatorsData {});
+}
+
+} // namespace orvex::endpoints

@@ -1,0 +1,492 @@
+#include "sample_backend/market_pages_routes.h"
+
+#include "sample_backend/cache_routes.h"
+#include "sample_backend/sample_market_data.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace orvex::sample {
+
+namespace {
+
+using Method = SampleBackend::Method;
+using Object = boost::json::object;
+using Array = boost::json::array;
+
+constexpr int kMoversPerList = 5;
+constexpr int kMaxHoldingsPage = 50;
+
+Array closes(const std::vector<DailyBar> &bars, std::size_t every = 1)
+{
+    Array points;
+    for (std::size_t i = bars.size() % every; i < bars.size(); i += every)
+        points.push_back(Object {{"date", isoDate(bars[i].date)}, {"close", bars[i].close}});
+    return points;
+}
+
+double averageClose(const std::vector<DailyBar> &bars, std::size_t days)
+{
+    const std::size_t count = std::min(days, bars.size());
+    double sum = 0;
+    for (std::size_t i = bars.size() - count; i < bars.size(); ++i)
+        sum += bars[i].close;
+    return count ? sum / count : 0;
+}
+
+Object moverRow(const SampleCompany &company)
+{
+    Object row = *quoteJson(company.symbol);
+    row.erase("previous_close");
+    return row;
+}
+
+HttpResponse moversAnswer()
+{
+    std::vector<Object> rows;
+    for (const SampleCompany &company : SampleUniverse::instance().companies())
+        rows.push_back(moverRow(company));
+    const auto figure
+        = [](const Object &row, const char *key) { return row.at(key).to_number<double>(); };
+    const auto top = [&](auto better, auto keep) {
+        std::vector<Object> sorted;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(sorted), keep);
+        std::stable_sort(sorted.begin(), sorted.end(), better);
+        Array list;
+        for (std::size_t i = 0; i < sorted.size() && i < std::size_t(kMoversPerList); ++i)
+            list.push_back(sorted[i]);
+        return list;
+    };
+    const auto change = [&](const Object &row) { return figure(row, "change_percent"); };
+    return HttpResponse::json(
+        Object {{"gainers",
+                    top([&](const Object &a, const Object &b) { return change(a) > change(b); },
+                        [&](const Object &row) { return change(row) > 0; })},
+            {"losers",
+                top([&](const Object &a, const Object &b) { return change(a) < change(b); },
+                    [&](const Object &row) { return change(row) < 0; })},
+            {"most_active",
+                top([&](const Object &a,
+                        const Object &b) { return figure(a, "volume") > figure(b, "volume"); },
+                    [](const Object &) { return true; })},
+            {"last_updated", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
+            {"min_market_cap", 2e9}, {"expanded_sections", Array {}},
+            {"has_saved_expanded_state", false}, {"can_persist_expanded_state", true}});
+}
+
+Object indexQuote(const SampleInstrument &index)
+{
+    Object row = *quoteJson(index.symbol);
+    const QDate today = sampleToday();
+    const std::vector<DailyBar> year
+        = SampleUniverse::instance().dailyBars(index.symbol, today.addYears(-1), today);
+    row["avg_50"] = averageClose(year, 50);
+    row["avg_200"] = averageClose(year, 200);
+    const std::vector<DailyBar> month(
+        year.end() - std::min<std::ptrdiff_t>(year.size(), 21), year.end());
+    row["sparkline"] = closes(month);
+    row["sparkline_1m"] = closes(month);
+    row["sparkline_1y"] = closes(year, 5);
+    return row;
+}
+
+const QHash<QString, QString> &categoryNames()
+{
+    static const QHash<QString, QString> names {{QStringLiteral("us"), QStringLiteral("US")},
+        {QStringLiteral("global"), QStringLiteral("Global")},
+        {QStringLiteral("metals"), QStringLiteral("Metals")},
+        {QStringLiteral("energy"), QStringLiteral("Energy")},
+        {QStringLiteral("agriculture"), QStringLiteral("Agriculture")}};
+    return names;
+}
+
+// The instruments grouped by category in the order the categories first appear.
+template<typename Row>
+Array grouped(const std::vector<SampleInstrument> &instruments, const char *listKey, Row row)
+{
+    Array categories;
+    QStringList order;
+    QHash<QString, Array> rows;
+    for (const SampleInstrument &instrument : instruments) {
+        if (!rows.contains(instrument.category))
+            order.append(instrument.category);
+        rows[instrument.category].push_back(row(instrument));
+    }
+    for (const QString &category : order)
+        categories.push_back(Object {{"name", jsonText(categoryNames().value(category, category))},
+            {listKey, rows.value(category)}});
+    return categories;
+}
+
+HttpResponse marketIndicesAnswer(const HttpRequest &request)
+{
+    return withEtag(request,
+        HttpResponse::json(Object {
+            {"categories", grouped(SampleUniverse::instance().indices(), "indices", indexQuote)},
+            {"as_of", isoDate(sampleToday())}}));
+}
+
+HttpResponse indexHistory(const HttpRequest &request)
+{
+    const QString symbol = request.params.value(QStringLiteral("symbol"));
+    const SampleUniverse &universe = SampleUniverse::instance();
+    const SampleInstrument *index = universe.instrument(symbol);
+    if (!index || !index->symbol.startsWith(QLatin1Char('^')))
+        return notFound(QStringLiteral("We could not find that index."));
+    const std::optional<QDate> from = dateItem(request, QStringLiteral("from"));
+    const std::optional<QDate> to = dateItem(request, QStringLiteral("to"));
+    if (!from || !to || *from > *to)
+        return badRequest(QStringLiteral("Give from and to as YYYY-MM-DD, the start first."));
+    Array points;
+    for (const DailyBar &bar : universe.dailyBars(index->symbol, *from, *to))
+        points.push_back(
+            Object {{"date", isoDate(bar.date)}, {"close", bar.close}, {"volume", bar.volume}});
+    return HttpResponse::json(
+        Object {{"symbol", jsonText(index->symbol)}, {"data", std::move(points)}});
+}
+
+const SampleInstrument *commodityOf(const HttpRequest &request)
+{
+    const SampleInstrument *instrument
+        = SampleUniverse::instance().instrument(request.params.value(QStringLiteral("symbol")));
+    return instrument && !instrument->symbol.startsWith(QLatin1Char('^')) ? instrument : nullptr;
+}
+
+Object commodityQuote(const SampleInstrument &commodity)
+{
+    Object row = *quoteJson(commodity.symbol);
+    const QDate today = sampleToday();
+    const std::vector<DailyBar> year
+        = SampleUniverse::instance().dailyBars(commodity.symbol, today.addYears(-1), today);
+    row["category"] = jsonText(commodity.category);
+    row["unit"] = jsonText(commodity.unit);
+    row["currency"] = "USD";
+    row["exchange"] = commodity.category == QLatin1String("agriculture") ? "CBOT" : "NYMEX";
+    row["trade_month"] = jsonText(today.addMonths(1).toString(QStringLiteral("MMM yyyy")));
+    row["short_name"] = jsonText(commodity.name);
+    row["price_avg_50"] = averageClose(year, 50);
+    row["price_avg_200"] = averageClose(year, 200);
+    return row;
+}
+
+HttpResponse commoditiesAnswer(const HttpRequest &request)
+{
+    const SampleUniverse &universe = SampleUniverse::instance();
+    Object answer {{"categories", grouped(universe.commodities(), "commodities", commodityQuote)},
+        {"as_of", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}};
+    const QString include = request.query().queryItemValue(QStringLiteral("include"));
+    if (include == QLatin1String("series")) {
+        Array benchmarks;
+        QStringList seen;
+        const QDate today = sampleToday();
+        for (const SampleInstrument &commodity : universe.commodities()) {
+            if (seen.contains(commodity.category))
+                continue;
+            seen.append(commodity.category);
+            benchmarks.push_back(Object {{"symbol", jsonText(commodity.symbol)},
+                {"series",
+                    closes(universe.dailyBars(commodity.symbol, today.addYears(-1), today), 5)}});
+        }
+        answer["benchmarks"] = std::move(benchmarks);
+    } else if (!include.isEmpty()) {
+        return badRequest(QStringLiteral("Only the series can be included."));
+    }
+    return HttpResponse::json(answer);
+}
+
+// Average monthly returns over the whole series.
+HttpResponse seasonalityOf(const SampleInstrument &commodity)
+{
+    const std::vector<DailyBar> bars
+        = SampleUniverse::instance().dailyBars(commodity.symbol, QDate(2010, 1, 1), sampleToday());
+    std::map<std::pair<int, int>, std::pair<double, double>> months; // first and last close
+    for (const DailyBar &bar : bars) {
+        auto [entry, fresh] = months.try_emplace(
+            {bar.date.year(), bar.date.month()}, std::pair {bar.close, bar.close});
+        if (!fresh)
+            entry->second.second = bar.close;
+    }
+    double sums[12] = {};
+    int counts[12] = {}, positives[12] = {};
+    for (const auto &[key, range] : months) {
+        const double change = (range.second / range.first - 1) * 100;
+        sums[key.second - 1] += change;
+        counts[key.second - 1] += 1;
+        positives[key.second - 1] += change > 0 ? 1 : 0;
+    }
+    Array rows;
+    for (int month = 0; month < 12; ++month)
+        rows.push_back(Object {{"month", month + 1},
+            {"average_return_pct", counts[month] ? sums[month] / counts[month] : 0.0},
+            {"positive_years", positives[month]}, {"total_years", counts[month]}});
+    return HttpResponse::json(Object {
+        {"symbol", jsonText(commodity.symbol)}, {"since", 2010}, {"months", std::move(rows)}});
+}
+
+// Weekly positioning reports (Tuesdays) of the last twelve weeks.
+HttpResponse cotOf(const SampleInstrument &commodity)
+{
+    Array reports;
+    QDate tuesday = sampleToday();
+    while (tuesday.dayOfWeek() != 2)
+        tuesday = tuesday.addDays(-1);
+    const double base = SampleUniverse::instance()
+                            .quote(commodity.symbol, sampleToday())
+                            .value_or(SampleQuote {})
+                            .volume
+        * 3;
+    for (int week = 11; week >= 0; --week) {
+        const QDate day = tuesday.addDays(-7 * week);
+        const double lean = spread(commodity.symbol + day.toString(Qt::ISODate)) - 0.5;
+        const double longs = std::round(base * (0.3 + 0.1 * lean));
+        const double shorts = std::round(base * (0.3 - 0.1 * lean));
+        reports.push_back(Object {{"date", isoDate(day)}, {"open_interest", std::round(base)},
+            {"noncommercial_long", longs}, {"noncommercial_short", shorts},
+            {"commercial_long", shorts}, {"commercial_short", longs},
+            {"net_noncommercial", longs - shorts}});
+    }
+    return HttpResponse::json(
+        Object {{"symbol", jsonText(commodity.symbol)}, {"reports", std::move(reports)}});
+}
+
+HttpResponse fundOverviewOf(const SampleFund &fund)
+{
+    Object answer {{"symbol", jsonText(fund.symbol)}, {"name", jsonText(fund.name)},
+        {"issuer", jsonText(fund.issuer)}, {"expense_ratio", fund.expenseRatio},
+        {"assets", fund.assets}, {"holdings_count", fund.holdings.size()}};
+    if (const std::optional<Object> quote = quoteJson(fund.symbol)) {
+        for (const char *key :
+            {"price", "change", "change_percent", "volume", "year_high", "year_low"})
+            answer[key] = quote->at(key);
+    }
+    QHash<QString, double> sectors;
+    QStringList order;
+    for (const SampleFund::Holding &holding : fund.holdings) {
+        const SampleCompany *company = SampleUniverse::instance().company(holding.symbol);
+        const QString sector = company ? company->sector : QStringLiteral("Other");
+        if (!sectors.contains(sector))
+            order.append(sector);
+        sectors[sector] += holding.weight;
+    }
+    Array weights;
+    for (const QString &sector : order)
+        weights.push_back(Object {{"sector", jsonText(sector)}, {"weight", sectors.value(sector)}});
+    answer["sector_weights"] = std::move(weights);
+    return HttpResponse::json(answer);
+}
+
+HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund)
+{
+    bool offsetWhole = false, limitWhole = false;
+    const int offset = request.query().queryItemValue(QStringLiteral("offset")).toInt(&offsetWhole);
+    const int limit = request.query().queryItemValue(QStringLiteral("limit")).toInt(&limitWhole);
+    if (!offsetWhole || !limitWhole || offset < 0 || limit < 1 || limit > kMaxHoldingsPage)
+        return badRequest(QStringLiteral("Give offset from 0 and limit from 1 to 50."));
+    Array holdings;
+    for (int i = offset; i < int(fund.holdings.size()) && i < offset + limit; ++i) {
+        const SampleFund::Holding &holding = fund.holdings[std::size_t(i)];
+        Object row {{"symbol", jsonText(holding.symbol)},
+            {"name", jsonText(instrumentName(holding.symbol))}, {"weight", holding.weight},
+            {"market_value", holding.weight * fund.assets}};
+        if (const std::optional<Object> quote = quoteJson(holding.symbol)) {
+            row["price"] = quote->at("price");
+            row["change_percent"] = quote->at("change_percent");
+        }
+        holdings.push_back(std::move(row));
+    }
+    return HttpResponse::json(Object {{"symbol", jsonText(fund.symbol)}, {"offset", offset},
+        {"limit", limit}, {"total", fund.holdings.size()}, {"holdings", std::move(holdings)}});
+}
+
+// Fictional investors whose portfolios are companies of the universe.
+struct SampleGuru {
+    const char *slug;
+    const char *name;
+    const char *shortName;
+    const char *description;
+    const char *cik;
+    double aum;
+    int firstPick; // the portfolio takes every `stride`-th company from here
+    int stride;
+};
+
+const SampleGuru sampleGurus[]
+    = {{"harlan-voss", "Harlan Voss Capital Partners", "Harlan Voss",
+           "A patient value investor holding few, large positions.", "0001900001", 1.2e11, 0, 2},
+        {"selma-arkwright", "Arkwright Growth Management", "Selma Arkwright",
+            "Backs fast-growing businesses early and holds them for years.", "0001900002", 4.5e10,
+            1, 2},
+        {"renn-halvorsen", "Renn & Halvorsen Asset Management", nullptr,
+            "A diversified quality portfolio with a dividend tilt.", "0001900003", 8e9, 0, 3}};
+
+struct Position {
+    const SampleCompany *company;
+    double weight; // percent
+};
+
+std::vector<Position> portfolioOf(const SampleGuru &guru)
+{
+    const auto &companies = SampleUniverse::instance().companies();
+    std::vector<Position> positions;
+    for (std::size_t i = std::size_t(guru.firstPick); i < companies.size(); i += guru.stride)
+        positions.push_back({&companies[i], 0});
+    double total = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        total += 1.0 / (i + 1);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i].weight = 100.0 / (i + 1) / total;
+    return positions;
+}
+
+// The last completed calendar quarter, which the latest holdings reports cover.
+std::pair<int, int> reportedQuarter()
+{
+    const QDate today = sampleToday();
+    const int quarter = (today.month() - 1) / 3;
+    return quarter == 0 ? std::pair {today.year() - 1, 4} : std::pair {today.year(), quarter};
+}
+
+Object guruSummary(const SampleGuru &guru)
+{
+    const std::vector<Position> positions = portfolioOf(guru);
+    const auto [year, quarter] = reportedQuarter();
+    double top5 = 0;
+    for (std::size_t i = 0; i < positions.size() && i < 5; ++i)
+        top5 += positions[i].weight;
+    const QDate filed = QDate(year, quarter * 3, 1).addMonths(2).addDays(-18);
+    Object summary {{"slug", guru.slug}, {"name", guru.name}, {"description", guru.description},
+        {"cik", guru.cik}, {"aum_approx", guru.aum}, {"latest_year", year},
+        {"latest_quarter", quarter}, {"latest_filing_date", isoDate(filed)},
+        {"concentration_label", top5 > 60 ? "Concentrated" : "Diversified"},
+        {"top5_weight_pct", top5}, {"holdings_total", positions.size()},
+        {"portfolio_summary",
+            Object {{"position_count", positions.size()}, {"new_buys", 1}, {"sold_count", 1},
+                {"increased_count", 2}, {"decreased_count", 1}}}};
+    summary["short_name"] = guru.shortName ? boost::json::value(guru.shortName) : nullptr;
+    return summary;
+}
+
+Object holdingJson(const Position &position, const SampleGuru &guru, const char *action)
+{
+    Object row {{"symbol", jsonText(position.company->symbol)},
+        {"security_name", jsonText(position.company->name)},
+        {"market_value", std::round(guru.aum * position.weight / 100)},
+        {"weight_pct", position.weight}};
+    if (action)
+        row["action"] = action;
+    return row;
+}
+
+HttpResponse guruPage(const HttpRequest &request)
+{
+    const QString slug = request.params.value(QStringLiteral("slug"));
+    for (const SampleGuru &guru : sampleGurus) {
+        if (slug != QLatin1String(guru.slug))
+            continue;
+        Object page = guruSummary(guru);
+        const std::vector<Position> positions = portfolioOf(guru);
+        Array holdings, trades;
+        for (const Position &position : positions)
+            holdings.push_back(holdingJson(position, guru, nullptr));
+        const char *actions[] = {"new", "increased", "increased", "decreased"};
+        for (std::size_t i = 0; i < positions.size() && i < std::size(actions); ++i)
+            trades.push_back(holdingJson(positions[positions.size() - 1 - i], guru, actions[i]));
+        page["holdings"] = std::move(holdings);
+        page["trades"] = std::move(trades);
+        return HttpResponse::json(page);
+    }
+    return notFound(QStringLiteral("We could not find that investor."));
+}
+
+HttpResponse guruConsensusAnswer()
+{
+    struct Held {
+        const SampleCompany *company = nullptr;
+        double value = 0;
+        double weights = 0;
+        Array names;
+    };
+    std::vector<Held> held;
+    for (const SampleGuru &guru : sampleGurus) {
+        for (const Position &position : portfolioOf(guru)) {
+            auto entry = std::find_if(held.begin(), held.end(),
+                [&](const Held &h) { return h.company == position.company; });
+            if (entry == held.end())
+                entry = held.insert(held.end(), Held {position.company});
+            entry->value += std::round(guru.aum * position.weight / 100);
+            entry->weights += position.weight;
+            entry->names.push_back(
+                boost::json::string(guru.shortName ? guru.shortName : guru.name));
+        }
+    }
+    std::stable_sort(held.begin(), held.end(),
+        [](const Held &a, const Held &b) { return a.names.size() > b.names.size(); });
+    Array stocks;
+    for (const Held &entry : held) {
+        if (entry.names.size() < 2)
+            continue;
+        stocks.push_back(Object {{"symbol", jsonText(entry.company->symbol)},
+            {"security_name", jsonText(entry.company->name)}, {"guru_count", entry.names.size()},
+            {"total_market_value", entry.value},
+            {"avg_weight_pct", entry.weights / double(entry.names.size())},
+            {"guru_names", entry.names}});
+    }
+    const auto [year, quarter] = reportedQuarter();
+    return HttpResponse::json(
+        Object {{"as_of_label", "Q" + std::to_string(quarter) + " " + std::to_string(year)},
+            {"total_gurus", std::size(sampleGurus)}, {"consensus_stocks", std::move(stocks)}});
+}
+
+} // namespace
+
+void installMarketPagesRoutes(SampleBackend &backend)
+{
+    const auto get = [&backend](const char *pattern, SampleBackend::Handler handler) {
+        sessionRoute(backend, Method::Get, QString::fromLatin1(pattern), std::move(handler));
+    };
+    const auto commodity
+        = [](HttpResponse (*answer)(const SampleInstrument &)) -> SampleBackend::Handler {
+        return [answer](const HttpRequest &request) {
+            const SampleInstrument *found = commodityOf(request);
+            return found ? answer(*found) : unknownSymbol();
+        };
+    };
+    const auto fund
+        = [](std::function<HttpResponse(const HttpRequest &, const SampleFund &)> answer)
+        -> SampleBackend::Handler {
+        return [answer](const HttpRequest &request) {
+            const SampleFund *found
+                = SampleUniverse::instance().fund(request.params.value(QStringLiteral("symbol")));
+            return found ? answer(request, *found) : unknownSymbol();
+        };
+    };
+
+    get("/api/v1/movers",
+        [](const HttpRequest &request) { return withEtag(request, moversAnswer()); });
+    get("/api/v1/market-indices", marketIndicesAnswer);
+    get("/api/v1/market/index/{symbol}/history", indexHistory);
+    get("/api/v1/commodities",
+        [](const HttpRequest &request) { return withEtag(request, commoditiesAnswer(request)); });
+    get("/api/v1/commodities/{symbol}", commodity([](const SampleInstrument &found) {
+        return HttpResponse::json(commodityQuote(found));
+    }));
+    get("/api/v1/commodities/{symbol}/seasonality", commodity(seasonalityOf));
+    get("/api/v1/commodities/{symbol}/cot", commodity(cotOf));
+    get("/api/v1/fund/{symbol}",
+        fund([](const HttpRequest &, const SampleFund &found) { return fundOverviewOf(found); }));
+    get("/api/v1/fund/{symbol}/holdings", fund(fundHoldingsOf));
+    get("/api/v1/gurus", [](const HttpRequest &) {
+        Array gurus;
+        for (const SampleGuru &guru : sampleGurus)
+            gurus.push_back(guruSummary(guru));
+        return HttpResponse::json(gurus);
+    });
+    get("/api/v1/gurus/consensus", [](const HttpRequest &) { return guruConsensusAnswer(); });
+    get("/api/v1/gurus/{slug}/page", guruPage);
+}
+
+} // namespace orvex::sample

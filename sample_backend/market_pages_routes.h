@@ -1,0 +1,13 @@
+#pragma once
+
+namespace orvex::sample {
+
+class SampleBackend;
+
+// The market pages' routes over the sample universe: movers, the index board (revalidated by
+// ETag) and index history, commodities with detail, seasonality and positioning, funds with
+// their holdings, and the sample investors (gurus) with their consensus. Every route needs a
+// session.
+void installMarketPagesRoutes(SampleBackend &backend);
+
+} // namespace orvex::sample
