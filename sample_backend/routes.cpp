@@ -1,15 +1,20 @@
 #include "sample_backend/routes.h"
 
+#include "sample_backend/account_routes.h"
 #include "sample_backend/admin_routes.h"
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
 #include "sample_backend/dashboard_routes.h"
+#include "sample_backend/favorites_routes.h"
+#include "sample_backend/inbox_routes.h"
 #include "sample_backend/market_pages_routes.h"
 #include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/search_history_routes.h"
+#include "sample_backend/search_routes.h"
 #include "sample_backend/stock_routes.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
@@ -37,6 +42,11 @@ void installRoutes(SampleBackend &backend)
     installBlogRoutes(backend);
     installStockRoutes(backend);
     installMarketPagesRoutes(backend);
+    installAccountRoutes(backend);
+    installFavoritesRoutes(backend);
+    installSearchRoutes(backend);
+    installSearchHistoryRoutes(backend);
+    installInboxRoutes(backend);
 }
 
 } // namespace orvex::sample

@@ -134,13 +134,16 @@ QCoro::Task<> sendClientEvents(OrvexApi &api, boost::json::array events)
     const auto user = api.user();
     const boost::json::value id = user && user->contains("id") ? user->at("id") : nullptr;
     const QMap<QString, QString> cookies = api.cookieJar().values();
+    const quint64 epoch = api.sessionEpoch();
     QPointer<OrvexApi> client(&api);
     RequestOptions options;
     options.body = boost::json::object {{"events", std::move(events)}};
     options.timeout = ClientEventsReporter::kSendLimit;
-    options.sessionCurrent = [client, user, id, cookies] {
-        return client && user && client->user() == user && user->contains("id")
-            && user->at("id") == id && client->cookieJar().values() == cookies;
+    // The epoch, not the map's identity: an edit of the same account's names keeps the session.
+    options.sessionCurrent = [client, user, id, epoch, cookies] {
+        const auto held = client ? client->user() : nullptr;
+        return user && held && client->sessionEpoch() == epoch && held->contains("id")
+            && held->at("id") == id && client->cookieJar().values() == cookies;
     };
     co_await api.request(
         QStringLiteral("POST"), QStringLiteral("/api/v1/client-events"), std::move(options));

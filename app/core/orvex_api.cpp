@@ -810,6 +810,12 @@ QCoro::Task<boost::json::object> OrvexApi::completeSignIn()
     co_return user;
 }
 
+void OrvexApi::replaceUser(boost::json::object user)
+{
+    _user = std::make_shared<const boost::json::object>(std::move(user));
+    emit changed();
+}
+
 QCoro::Task<bool> OrvexApi::refreshClientFlags()
 {
     const auto userId = [this]() -> std::optional<boost::json::value> {

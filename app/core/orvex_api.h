@@ -165,6 +165,9 @@ public:
     QCoro::Task<boost::json::object> signedInUser();
     // Loads the user after a sign-in, holds it, owns and persists the session.
     QCoro::Task<boost::json::object> completeSignIn();
+    // Swaps the held user map for an edited copy of the same account (new names) and notifies;
+    // the session epoch stays, so calls guarded for this account go on.
+    void replaceUser(boost::json::object user);
 
     // Sign-in and sign-out.
     QCoro::Task<boost::json::object> signInWithGoogle();

@@ -21,8 +21,7 @@ OrvexSessionGuard::OrvexSessionGuard(OrvexApi &api)
     : _api(&api),
       _epoch(api.sessionEpoch()),
       _origin(api.originText()),
-      _user(api.user()),
-      _userId(userIdOf(_user)),
+      _userId(userIdOf(api.user())),
       _cookies(api.cookieJar().values())
 {
 }
@@ -30,8 +29,7 @@ OrvexSessionGuard::OrvexSessionGuard(OrvexApi &api)
 bool OrvexSessionGuard::current() const
 {
     return _api && _api->sessionEpoch() == _epoch && _api->originText() == _origin
-        && _api->user() == _user && userIdOf(_api->user()) == _userId
-        && _api->cookieJar().values() == _cookies;
+        && userIdOf(_api->user()) == _userId && _api->cookieJar().values() == _cookies;
 }
 
 void OrvexSessionGuard::ensureCurrent() const

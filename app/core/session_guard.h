@@ -7,8 +7,6 @@
 #include <QString>
 #include <boost/json.hpp>
 
-#include <memory>
-
 namespace orvex {
 
 class OrvexApi;
@@ -19,8 +17,9 @@ class ORVEX_APP_EXPORT OrvexSessionGuard {
 public:
     explicit OrvexSessionGuard(OrvexApi &api);
 
-    // No session reset or new user record since, the same origin, the very same user record,
-    // the same user id and the same cookies.
+    // No session reset or newly loaded user record since (the session epoch), the same origin,
+    // the same user id and the same cookies. An edit of the held user map (new profile names)
+    // keeps the account, so it keeps the guard current.
     bool current() const;
     // Throws ApiFailure "Research account changed. Reopen the session." (401) when not current.
     void ensureCurrent() const;
@@ -33,7 +32,6 @@ private:
     QPointer<OrvexApi> _api;
     quint64 _epoch;
     QString _origin;
-    std::shared_ptr<const boost::json::object> _user;
     boost::json::value _userId;
     QMap<QString, QString> _cookies;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shell/search_history_item.h"
+
+#include <QList>
 
 #include <QObject>
 #include <QString>
@@ -10,7 +13,7 @@
 namespace orvex {
 
 // The local preferences file, one JSON object ("ui_preferences.json" in the application data
-// folder). Only the display mode is kept here so far.
+// folder): the display mode and the local search history.
 class ORVEX_APP_EXPORT UiPreferences : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +25,21 @@ public:
     std::optional<QString> getDisplayModeName(bool refresh = false);
     // Keeps the name and writes it into the file at once; a failed write is swallowed.
     void setDisplayModeName(const QString &name);
+
+    static constexpr qsizetype kSearchHistoryLimit = 20;
+    // The stored "search_history", newest first; empty when none is stored.
+    QList<SearchHistoryItem> getSearchHistory() const;
+    // Replaces the history with the first 20 of `items`.
+    void setSearchHistory(const QList<SearchHistoryItem> &items);
+    // Puts the trimmed query, stamped now, at the front and drops earlier entries of the same
+    // query in any letter case. Throws std::invalid_argument "Query cannot be empty" for a
+    // blank query.
+    void addSearchHistory(const QString &query, const std::optional<QString> &resultName = {},
+        const std::optional<QString> &resultSymbol = {},
+        const std::optional<QString> &resultType = {});
+    // Drops every entry whose id is `idOrQuery` or whose query is it, trimmed, in any letter case.
+    void removeSearchHistoryItem(const QString &idOrQuery);
+    void clearSearchHistory();
 
 private:
     QString _filePath;

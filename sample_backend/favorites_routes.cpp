@@ -1,0 +1,130 @@
+#include "sample_backend/favorites_routes.h"
+
+#include "sample_backend/per_user.h"
+#include "sample_backend/request_body.h"
+#include "sample_backend/sample_accounts.h"
+#include "sample_backend/sample_news.h"
+#include "sample_backend/user_routes.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace orvex::sample {
+
+namespace {
+
+constexpr qsizetype kFavoritesLimit = 200;
+constexpr qsizetype kStartingFavorites = 6;
+
+// The ordinary sample user starts with the first companies, as the dashboard shows them.
+QStringList startingFavorites(const QString &userId)
+{
+    QStringList symbols;
+    if (userId != QLatin1String(SampleAccounts::kOrdinaryUserId))
+        return symbols;
+    for (const SampleCompany &company : SampleUniverse::instance().companies()) {
+        if (symbols.size() == kStartingFavorites)
+            break;
+        symbols.append(company.symbol);
+    }
+    return symbols;
+}
+
+QString nameOf(const QString &symbol)
+{
+    const SampleUniverse &universe = SampleUniverse::instance();
+    if (const SampleCompany *company = universe.company(symbol))
+        return company->name;
+    if (const SampleFund *fund = universe.fund(symbol))
+        return fund->name;
+    return symbol;
+}
+
+boost::json::object favoriteRow(const QString &symbol)
+{
+    const SampleUniverse &universe = SampleUniverse::instance();
+    boost::json::object row = quoteJson(dayQuote(symbol));
+    row["symbol"] = jsonString(symbol);
+    row["name"] = jsonString(nameOf(symbol));
+    row["type"] = universe.fund(symbol) ? "fund" : "stock";
+    if (const SampleCompany *company = universe.company(symbol))
+        row["exchange"] = jsonString(company->exchange);
+    return row;
+}
+
+boost::json::object quoteOf(const QString &symbol)
+{
+    const SampleQuote quote = dayQuote(symbol);
+    return {{"price", cents(quote.price)}, {"change", cents(quote.change)},
+        {"change_percentage", cents(quote.changePercent)}, {"volume", quote.volume},
+        {"image", jsonString(QStringLiteral("/media/images/%1.png").arg(symbol))}};
+}
+
+// The known symbol a body names, upper-cased, or the answer refusing it.
+std::variant<QString, HttpResponse> symbolFrom(const HttpRequest &request)
+{
+    const std::optional<boost::json::object> body = objectBody(request);
+    const auto *symbol = body ? body->if_contains("symbol") : nullptr;
+    if (!symbol || !symbol->is_string())
+        return invalidRequest(
+            QStringLiteral("Say which symbol to change."), QStringLiteral("invalid_symbol"));
+    const auto &text = symbol->get_string();
+    const QString upper
+        = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toUpper();
+    const SampleUniverse &universe = SampleUniverse::instance();
+    if (!universe.company(upper) && !universe.fund(upper))
+        return HttpResponse::error(404, QStringLiteral("No company or fund has that symbol."),
+            QStringLiteral("unknown_symbol"));
+    return upper;
+}
+
+} // namespace
+
+void installFavoritesRoutes(SampleBackend &backend)
+{
+    using Method = SampleBackend::Method;
+    auto favorites = std::make_shared<PerUser<QStringList>>(startingFavorites);
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/favorites"),
+        [favorites](const HttpRequest &, const QString &user) {
+            boost::json::array items;
+            for (const QString &symbol : (*favorites)[user])
+                items.push_back(favoriteRow(symbol));
+            return HttpResponse::json(boost::json::object {{"items", std::move(items)},
+                {"market_session_label",
+                    jsonString(QStringLiteral("Closed · as of %1")
+                                   .arg(contentDay().toString(Qt::ISODate)))}});
+        });
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/favorites/quotes"),
+        [favorites](const HttpRequest &, const QString &user) {
+            boost::json::object quotes;
+            for (const QString &symbol : (*favorites)[user])
+                quotes[jsonString(symbol)] = quoteOf(symbol);
+            return HttpResponse::json(boost::json::object {{"quotes", std::move(quotes)},
+                {"as_of", isoUtc(easternTime(contentDay(), 16, 0))}, {"warning", nullptr}});
+        });
+    for (const bool add : {true, false}) {
+        userRoute(backend, Method::Post,
+            add ? QStringLiteral("/api/v1/favorites/add")
+                : QStringLiteral("/api/v1/favorites/remove"),
+            [favorites, add](const HttpRequest &request, const QString &user) {
+                auto named = symbolFrom(request);
+                if (auto *refusal = std::get_if<HttpResponse>(&named))
+                    return *refusal;
+                const QString symbol = std::get<QString>(named);
+                QStringList &symbols = (*favorites)[user];
+                if (add && !symbols.contains(symbol)) {
+                    if (symbols.size() >= kFavoritesLimit)
+                        return invalidRequest(QStringLiteral("You can follow at most 200 symbols."),
+                            QStringLiteral("too_many_favorites"));
+                    symbols.append(symbol);
+                }
+                if (!add)
+                    symbols.removeAll(symbol);
+                return HttpResponse::json(
+                    boost::json::object {{"symbol", jsonString(symbol)}, {"favorite", add}});
+            });
+    }
+}
+
+} // namespace orvex::sample
