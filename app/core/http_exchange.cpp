@@ -66,11 +66,14 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
                 running->cancel();
         });
 
-    const ReplyProgress headers = co_await waitForHeaders(reply, clock, timeout);
-    if (!self || headers == ReplyProgress::Gone)
-        throw closedFailure();
-    if (headers == ReplyProgress::TimedOut)
-        throw self->timeoutFailure();
+    const auto ensureArrived = [&self](ReplyProgress progress) {
+        if (!self || progress == ReplyProgress::Gone)
+            throw closedFailure();
+        if (progress == ReplyProgress::TimedOut)
+            throw self->timeoutFailure();
+    };
+    QCoro::Task<ReplyProgress> headers = waitForHeaders(reply, clock, timeout);
+    ensureArrived(co_await std::move(headers));
     connectTimer.reset();
     if (connectTimedOut)
         throw unreachableFailure(origin);
@@ -82,11 +85,8 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
             guard->acceptCookies();
     }
 
-    const ReplyProgress finished = co_await waitForFinished(reply, clock, timeout);
-    if (!self || finished == ReplyProgress::Gone)
-        throw closedFailure();
-    if (finished == ReplyProgress::TimedOut)
-        throw self->timeoutFailure();
+    QCoro::Task<ReplyProgress> finished = waitForFinished(reply, clock, timeout);
+    ensureArrived(co_await std::move(finished));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw self->transportFailure(*reply);
