@@ -41,12 +41,14 @@ json::object answerOf(std::size_t bytes)
     return {{"rows", std::move(rows)}};
 }
 
+// Each load yields a fresh answer object, as one read from the network would be.
 JsonResponseCache::Loader loaderOf(json::object answer)
 {
-    return [answer](std::optional<QString>) -> QCoro::Task<JsonResponse> {
+    auto held = std::make_shared<const json::object>(std::move(answer));
+    return [held](std::optional<QString>) -> QCoro::Task<JsonResponse> {
         return [](json::object body) -> QCoro::Task<JsonResponse> {
             co_return JsonResponse {std::move(body), QStringLiteral("\"e\""), false};
-        }(answer);
+        }(*held);
     };
 }
 
@@ -56,9 +58,9 @@ bool keep(const json::object &)
 }
 
 QCoro::Task<> fetchInto(JsonResponseCache &cache, QString key, JsonResponseCache::Loader loader,
-    CachePolicy policy, json::object &out)
+    CachePolicy policy, JsonAnswer &out)
 {
-    QCoro::Task<json::object> loading
+    QCoro::Task<JsonAnswer> loading
         = cache.getOrLoad(std::move(key), std::move(loader), false, policy, keep, nullptr);
     out = co_await std::move(loading);
 }
@@ -70,8 +72,10 @@ void memoryHit(benchmark::State &state)
     const CachePolicy policy {5min, 0s, 0s, false};
     const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/stock/ORX/sections/overview");
     const JsonResponseCache::Loader loader = loaderOf(answerOf(std::size_t(state.range(0))));
-    json::object out;
+    JsonAnswer out;
     fetchInto(cache, key, loader, policy, out);
+    while (!out) // the first answer is kept once its text has been written
+        QCoreApplication::processEvents();
     for (auto _ : state) {
         fetchInto(cache, key, loader, policy, out);
         benchmark::DoNotOptimize(out);
@@ -87,14 +91,20 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-QCoro::Task<> afterQueuedWork(FileResponseStore &store, QEventLoop &loop)
+// Saves one answer that goes to disk and waits until the store has written it.
+QCoro::Task<> saveOne(JsonResponseCache &cache, FileResponseStore &store, QString key,
+    JsonResponseCache::Loader loader, CachePolicy policy, QEventLoop &loop)
 {
+    QCoro::Task<JsonAnswer> loading
+        = cache.getOrLoad(std::move(key), std::move(loader), false, policy, keep, nullptr);
+    co_await std::move(loading);
     QCoro::Task<std::optional<StoredResponse>> reading = store.read("u", "http://done");
-    co_await std::move(reading); // the store runs its jobs in order: every write is done
+    co_await std::move(reading); // the store runs its jobs in order: the write is done
     loop.quit();
 }
 
-// Saves answers that go to disk while a 0 ms timer measures how long the event loop is held.
+// Saves answers that go to disk, one at a time, while a 0 ms timer measures how long the event
+// loop is held.
 void diskWriteEventLoopStall(benchmark::State &state)
 {
     application();
@@ -104,39 +114,46 @@ void diskWriteEventLoopStall(benchmark::State &state)
     cache.setScope(QStringLiteral("user"));
     const CachePolicy policy {5min, 0s, 7 * 24h, true};
     const JsonResponseCache::Loader loader = loaderOf(answerOf(std::size_t(state.range(0))));
-    json::object out;
     double worstCallMs = 0;
     double worstCallCpuMs = 0;
     double worstStallMs = 0;
+    double worstStallCpuMs = 0;
     int round = 0;
+    QElapsedTimer sinceTick;
+    double cpuAtTick = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double cpu = threadCpuMs();
+        worstStallMs = std::max(worstStallMs, sinceTick.nsecsElapsed() / 1e6);
+        worstStallCpuMs = std::max(worstStallCpuMs, cpu - cpuAtTick);
+        sinceTick.restart();
+        cpuAtTick = cpu;
+    });
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            worstStallMs = std::max(worstStallMs, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
         for (int i = 0; i < 20; ++i) {
+            QEventLoop loop;
             QElapsedTimer call;
             call.start();
             const double cpuBefore = threadCpuMs();
-            fetchInto(cache,
+            saveOne(cache, *store,
                 QStringLiteral("http://127.0.0.1:8765/api/v1/fund/F%1_%2").arg(round).arg(i),
-                loader, policy, out);
+                loader, policy, loop);
             worstCallMs = std::max(worstCallMs, call.nsecsElapsed() / 1e6);
             worstCallCpuMs = std::max(worstCallCpuMs, threadCpuMs() - cpuBefore);
+            sinceTick.start();
+            cpuAtTick = threadCpuMs();
+            ticker.start();
+            loop.exec();
+            ticker.stop();
         }
         ++round;
-        QEventLoop loop;
-        sinceTick.start();
-        ticker.start();
-        afterQueuedWork(*store, loop);
-        loop.exec();
     }
     state.counters["worst_call_ms"] = worstCallMs;
     state.counters["worst_call_cpu_ms"] = worstCallCpuMs;
     state.counters["worst_loop_stall_ms"] = worstStallMs;
+    // The event loop's own work between two turns, whatever else the machine runs.
+    state.counters["worst_loop_stall_cpu_ms"] = worstStallCpuMs;
 }
 BENCHMARK(diskWriteEventLoopStall)
     ->Arg(16 * 1024)

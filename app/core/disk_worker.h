@@ -12,9 +12,10 @@
 
 namespace orvex {
 
-// Runs blocking file work on one background thread, one job at a time in the order given, so
-// the event loop never waits for the disk. Results come back to the awaiting coroutine on its
-// own thread. A failing job throws to its awaiter only; the next job runs regardless.
+// Runs blocking work (files, serialising large answers) on one background thread, one job at a
+// time in the order given, so the event loop never waits for it. Results come back to the
+// awaiting coroutine on its own thread. A failing job throws to its awaiter only; the next job runs
+// regardless.
 class ORVEX_APP_EXPORT DiskWorker {
 public:
     DiskWorker();

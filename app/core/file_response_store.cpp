@@ -1,11 +1,11 @@
 #include "app/core/file_response_store.h"
 
+#include "app/core/application_support.h"
 #include "app/core/cache_files.h"
 #include "app/core/json_read.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace orvex {
@@ -73,11 +73,10 @@ FileResponseStore::FileResponseStore(QString root) : _root(std::move(root))
 
 std::shared_ptr<FileResponseStore> FileResponseStore::inApplicationSupport()
 {
-    if (qEnvironmentVariableIsEmpty("HOME"))
+    const std::optional<QString> folder = applicationSupportFolder();
+    if (!folder)
         return nullptr;
-    return std::make_shared<FileResponseStore>(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        + QStringLiteral("/response-cache"));
+    return std::make_shared<FileResponseStore>(*folder + QStringLiteral("/response-cache"));
 }
 
 QString FileResponseStore::folderFor(const QString &scope) const

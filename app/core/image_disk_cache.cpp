@@ -1,5 +1,6 @@
 #include "app/core/image_disk_cache.h"
 
+#include "app/core/application_support.h"
 #include "app/core/cache_files.h"
 #include "app/core/disk_worker.h"
 #include "app/core/shared_result.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace orvex {
@@ -49,7 +49,7 @@ struct ImageDiskCache::Impl {
     DiskWorker worker;
 
     Impl(Clock &c, std::optional<QString> r, ImageFetch f)
-        : clock(c), root(std::move(r)), fetch(std::move(f))
+        : clock(c), root(std::move(r)), fetch(f ? std::move(f) : HttpImageFetcher(c))
     {
     }
 
@@ -168,10 +168,9 @@ ImageDiskCache::~ImageDiskCache() = default;
 
 std::shared_ptr<ImageDiskCache> ImageDiskCache::inApplicationSupport()
 {
-    std::optional<QString> root;
-    if (!qEnvironmentVariableIsEmpty("HOME"))
-        root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-            + QStringLiteral("/image-cache");
+    std::optional<QString> root = applicationSupportFolder();
+    if (root)
+        *root += QStringLiteral("/image-cache");
     return std::make_shared<ImageDiskCache>(Clock::system(), root);
 }
 

@@ -23,9 +23,8 @@ public:
     static constexpr qint64 maxImageBytes = 5 * 1024 * 1024;
     static constexpr int writesPerPrune = 10;
 
-    // Without a root folder nothing is written.
-    ImageDiskCache(
-        Clock &clock, std::optional<QString> root, ImageFetch fetch = HttpImageFetcher());
+    // Without a root folder nothing is written; without `fetch`, an HttpImageFetcher on `clock`.
+    ImageDiskCache(Clock &clock, std::optional<QString> root, ImageFetch fetch = {});
     ~ImageDiskCache();
 
     ImageDiskCache(const ImageDiskCache &) = delete;

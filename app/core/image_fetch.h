@@ -39,10 +39,13 @@ private:
 using ImageFetch = std::function<QCoro::Task<FetchedImage>(QString address, qint64 maxBytes)>;
 
 // Downloads pictures over HTTP: image answers only, bounded in size, never redirected away
-// from https. Copies share one HTTP client, made at the first fetch.
+// from https. The connection must be made within 10 s, and no wait for the answer or between
+// chunks may last longer than `timeout`. Copies share one HTTP client, made at the first fetch.
 class ORVEX_APP_EXPORT HttpImageFetcher {
 public:
-    explicit HttpImageFetcher(Millis timeout = Millis(20'000));
+    static constexpr Millis connectTimeout {10'000};
+
+    explicit HttpImageFetcher(Clock &clock = Clock::system(), Millis timeout = Millis(20'000));
     QCoro::Task<FetchedImage> operator()(QString address, qint64 maxBytes) const;
 
 private:

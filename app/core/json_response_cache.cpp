@@ -1,5 +1,6 @@
 #include "app/core/json_response_cache.h"
 
+#include "app/core/disk_worker.h"
 #include "app/core/shared_result.h"
 #include "app/core/task_runner.h"
 
@@ -13,7 +14,7 @@ namespace orvex {
 namespace {
 
 using Object = boost::json::object;
-using Decoded = std::shared_ptr<const Object>;
+using Decoded = JsonAnswer;
 
 struct Entry {
     std::string text;
@@ -55,6 +56,8 @@ struct JsonResponseCache::Impl {
     quint64 generation = 0;
     quint64 nextLoadId = 0;
     std::optional<QString> scope;
+    // Serialises answers for their entries.
+    DiskWorker textWorker;
 
     Impl(Clock &c, std::shared_ptr<ResponseStore> s, OutageTest outage)
         : clock(c), store(std::move(s)), isOutage(std::move(outage))
@@ -200,11 +203,18 @@ struct JsonResponseCache::Impl {
                     etag = entry->etag;
             } else {
                 Object answer = response.json ? std::move(*response.json) : Object();
-                text = boost::json::serialize(answer);
                 decoded = std::make_shared<const Object>(std::move(answer));
             }
+            const bool keep = cacheable(*decoded);
+            if (keep && !response.notModified && isThisLoad()) {
+                // Writing a large answer out as text takes long: not on the event loop. The
+                // answer is immutable, so the worker may read it meanwhile.
+                QCoro::Task<std::string> writing
+                    = self->textWorker.run([decoded] { return boost::json::serialize(*decoded); });
+                text = co_await std::move(writing);
+            }
             if (isThisLoad()) {
-                if (cacheable(*decoded)) {
+                if (keep) {
                     self->save(key, std::move(text), decoded, std::move(etag), policy, diskAllowed);
                 } else {
                     self->remove(key);
@@ -221,7 +231,7 @@ struct JsonResponseCache::Impl {
         }
     }
 
-    static QCoro::Task<Object> getOrLoad(std::shared_ptr<Impl> self, QString key, Loader loader,
+    static QCoro::Task<Decoded> getOrLoad(std::shared_ptr<Impl> self, QString key, Loader loader,
         bool background, CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy)
     {
         const bool diskAllowed = policy.persist && self->store && self->scope;
@@ -247,13 +257,13 @@ struct JsonResponseCache::Impl {
         if (entry && !background) {
             if (now < entry->expiresAtMs) {
                 self->putBack(key, entry, inMemory);
-                co_return Object(*entry->decoded);
+                co_return entry->decoded;
             }
             if (policy.staleWhileRevalidate.count() > 0
                 && now < entry->expiresAtMs + policy.staleWhileRevalidate.count()) {
                 self->putBack(key, entry, inMemory);
                 self->ensureLoad(self, key, entry, loader, policy, cacheable, diskAllowed);
-                co_return Object(*entry->decoded);
+                co_return entry->decoded;
             }
         }
         if (entry && entry->etag) {
@@ -267,7 +277,7 @@ struct JsonResponseCache::Impl {
             const SharedResult<Decoded> load
                 = self->ensureLoad(self, key, entry, loader, policy, cacheable, diskAllowed);
             const Decoded answer = co_await load;
-            co_return Object(*answer);
+            co_return answer;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -278,7 +288,7 @@ struct JsonResponseCache::Impl {
                 self->adopt(key, entry);
             if (onSavedCopy)
                 onSavedCopy(QDateTime::fromMSecsSinceEpoch(entry->storedAtMs, Qt::UTC));
-            co_return Object(*entry->decoded);
+            co_return entry->decoded;
         }
         std::rethrow_exception(failure);
     }
@@ -326,8 +336,8 @@ void JsonResponseCache::setScope(const std::optional<QString> &scope)
     _impl->clear();
 }
 
-QCoro::Task<boost::json::object> JsonResponseCache::getOrLoad(QString key, Loader loader,
-    bool background, CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy)
+QCoro::Task<JsonAnswer> JsonResponseCache::getOrLoad(QString key, Loader loader, bool background,
+    CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy)
 {
     return Impl::getOrLoad(_impl, std::move(key), std::move(loader), background, policy,
         std::move(cacheable), std::move(onSavedCopy));

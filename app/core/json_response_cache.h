@@ -45,8 +45,8 @@ public:
     void setScope(const std::optional<QString> &scope);
 
     // The answer for `key` (an absolute URL): from memory or disk while fresh, the stale one
-    // while a refresh runs, or whatever the loader yields. Each result is the caller's own copy.
-    QCoro::Task<boost::json::object> getOrLoad(QString key, Loader loader, bool background,
+    // while a refresh runs, or whatever the loader yields. The answer is shared, not copied.
+    QCoro::Task<JsonAnswer> getOrLoad(QString key, Loader loader, bool background,
         CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy);
 
     // Forgets matching answers in memory, in flight and on disk. `test` may run on the disk

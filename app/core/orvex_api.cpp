@@ -5,18 +5,18 @@
 #include "app/core/backend_outage.h"
 #include "app/core/build_info.h"
 #include "app/core/desktop_sign_in.h"
+#include "app/core/http_exchange.h"
 #include "app/core/image_disk_cache.h"
 #include "app/core/json_read.h"
-#include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
 #include "app/core/session_store.h"
 #include "app/core/set_cookie.h"
+#include "app/core/streaming_call.h"
 #include "app/core/task_runner.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QUrlQuery>
 
 namespace orvex {
@@ -219,15 +219,38 @@ QCoro::Task<boost::json::object> OrvexApi::compassJson(
 QCoro::Task<boost::json::object> OrvexApi::request(
     QString method, QString path, RequestOptions options)
 {
+    if (method == kGet && cache_policy::forPath(path)) {
+        QCoro::Task<JsonAnswer> cached
+            = requestShared(std::move(method), std::move(path), std::move(options));
+        const JsonAnswer answer = co_await std::move(cached);
+        co_return boost::json::object(*answer); // the caller's own copy
+    }
     ensureNoUpgradeRequired();
-    options.ifNoneMatch.reset();
+    QCoro::Task<boost::json::object> sending
+        = sendUncached(std::move(method), std::move(path), std::move(options));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<JsonAnswer> OrvexApi::requestShared(
+    QString method, QString path, RequestOptions options)
+{
+    ensureNoUpgradeRequired();
     if (method == kGet) {
         if (const std::optional<CachePolicy> policy = cache_policy::forPath(path)) {
-            QCoro::Task<boost::json::object> cached
+            QCoro::Task<JsonAnswer> cached
                 = cachedGet(std::move(path), std::move(options), *policy);
             co_return co_await std::move(cached);
         }
     }
+    QCoro::Task<boost::json::object> sending
+        = sendUncached(std::move(method), std::move(path), std::move(options));
+    co_return std::make_shared<const boost::json::object>(co_await std::move(sending));
+}
+
+QCoro::Task<boost::json::object> OrvexApi::sendUncached(
+    QString method, QString path, RequestOptions options)
+{
+    options.ifNoneMatch.reset();
     const std::optional<boost::json::value> body = options.body;
     QCoro::Task<JsonResponse> sending = sendRequest(method, path, std::move(options));
     JsonResponse response = co_await std::move(sending);
@@ -236,9 +259,10 @@ QCoro::Task<boost::json::object> OrvexApi::request(
     co_return response.json.value_or(boost::json::object {});
 }
 
-QCoro::Task<boost::json::object> OrvexApi::cachedGet(
+QCoro::Task<JsonAnswer> OrvexApi::cachedGet(
     QString path, RequestOptions options, CachePolicy policy)
 {
+    options.ifNoneMatch.reset();
     _responseCache->setScope(cache_policy::scopeFor(_user.get()));
     const QString key = cache_policy::key(_origin, path, options.query);
     const bool background = options.background;
@@ -254,7 +278,7 @@ QCoro::Task<boost::json::object> OrvexApi::cachedGet(
         if (self)
             self->markServingSaved(storedAt);
     };
-    QCoro::Task<boost::json::object> loading = _responseCache->getOrLoad(
+    QCoro::Task<JsonAnswer> loading = _responseCache->getOrLoad(
         key, std::move(loader), background, policy, cache_policy::isCacheable, onSavedCopy);
     co_return co_await std::move(loading);
 }
@@ -302,11 +326,6 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             throw accountChanged(options);
     };
     QPointer<OrvexApi> self(this);
-    const auto ensureAlive = [&self] {
-        if (!self)
-            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
-    };
-
     checkAccount();
     std::optional<QString> token;
     if (method != kGet) {
@@ -316,7 +335,8 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             token = co_await compassCsrf(options.compassGuard);
         else
             token = co_await csrfToken();
-        ensureAlive();
+        if (!self)
+            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
     }
     checkAccount();
 
@@ -330,80 +350,19 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
         body = QByteArray::fromStdString(boost::json::serialize(*options.body));
     }
-    const quint64 epoch = _sessionEpoch;
-    QPointer<QNetworkReply> reply = network().sendCustomRequest(request, method.toLatin1(), body);
-    // Deleted with the manager on close, otherwise when this call ends.
-    const auto release = qScopeGuard([reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-    if (options.sessionCurrent && !options.sessionCurrent()) {
-        reply->abort();
-        throw accountChanged(options);
-    }
-
-    // The backend must accept the connection and take the request within 30 s.
-    bool connectTimedOut = false;
-    std::shared_ptr<ClockTimer> connectTimer
-        = _clock.singleShot(kConnectTimeout, reply, [&connectTimedOut, reply] {
-              connectTimedOut = true;
-              reply->abort();
-          });
-    connect(reply, &QNetworkReply::requestSent, reply,
-        [timer = std::weak_ptr<ClockTimer>(connectTimer)] {
-            if (auto running = timer.lock())
-                running->cancel();
-        });
-
-    const ReplyProgress headers = co_await waitForHeaders(reply, _clock, timeout);
-    ensureAlive();
-    if (headers == ReplyProgress::Gone)
-        throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
-    if (headers == ReplyProgress::TimedOut) {
-        reply->abort();
-        throw timeoutFailure();
-    }
-    connectTimer.reset();
-    if (connectTimedOut)
-        throw ApiFailure(
-            QStringLiteral("Cannot reach the Go API at %1. Start the local Go server and retry.")
-                .arg(originText()));
-    checkAccount();
-
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        absorbCookies(*reply, epoch);
-        if (options.compassGuard)
-            options.compassGuard->acceptCookies();
-    }
-
-    const ReplyProgress finished = co_await waitForFinished(reply, _clock, timeout);
-    ensureAlive();
-    if (finished == ReplyProgress::Gone)
-        throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
-    if (finished == ReplyProgress::TimedOut) {
-        reply->abort();
-        throw timeoutFailure();
-    }
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
-        throw transportFailure(*reply);
-    const QByteArray text = reply->readAll();
-    checkAccount();
-
-    const int status = statusAttribute.toInt();
-    const std::optional<QString> etag = reply->hasRawHeader("etag")
-        ? std::optional<QString>(QString::fromUtf8(reply->rawHeader("etag")))
-        : std::nullopt;
+    QCoro::Task<HttpAnswer> exchanging = exchange(*this, std::move(request), method.toLatin1(),
+        std::move(body), timeout, checkAccount, options.compassGuard.get());
+    const HttpAnswer answer = co_await std::move(exchanging);
+    const QByteArray &text = answer.body;
+    const int status = answer.status;
+    const std::optional<QByteArray> etagHeader = answer.header("etag");
+    const std::optional<QString> etag
+        = etagHeader ? std::optional(QString::fromUtf8(*etagHeader)) : std::nullopt;
 
     if (options.allowLoginRedirect && status == 302 && !_cookieJar.isEmpty())
         co_return JsonResponse {boost::json::object {}, std::nullopt, false};
     if (status == 401) {
-        // An answer for an account that has since been replaced leaves the new one alone.
-        if (epoch == _sessionEpoch) {
-            if (_ownsStoredSession)
-                forgetSession();
-            clearSession();
-        }
+        endSessionAfterRefusal(*this, answer.epoch);
         throw SessionExpired();
     }
     if (status == 304 && options.ifNoneMatch) {
@@ -423,8 +382,9 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             dropCsrfToken();
         options.retried = true;
         options.ifNoneMatch.reset();
-        boost::json::object answer = co_await this->request(method, path, std::move(options));
-        co_return JsonResponse {std::move(answer), std::nullopt, false};
+        boost::json::object retriedAnswer
+            = co_await this->request(method, path, std::move(options));
+        co_return JsonResponse {std::move(retriedAnswer), std::nullopt, false};
     }
     if (status == 403 && textMember(payload, "error") == QLatin1String("reauth_required"))
         throw AdminReauthRequired();

@@ -121,6 +121,9 @@ public:
         QString method, QString path, std::optional<boost::json::value> body = std::nullopt);
     QCoro::Task<boost::json::object> request(
         QString method, QString path, RequestOptions options = {});
+    // The same answer without a copy of its own: cached answers are handed out shared.
+    QCoro::Task<JsonAnswer> requestShared(
+        QString method, QString path, RequestOptions options = {});
     QCoro::Task<JsonResponse> sendRequest(QString method, QString path, RequestOptions options);
 
     // Pieces the guarded and streaming calls share with the core.
@@ -195,8 +198,9 @@ private:
     QCoro::Task<QString> mintCsrfToken();
     QString heldCsrfToken() const;
     ApiFailure accountChanged(const RequestOptions &options) const;
-    QCoro::Task<boost::json::object> cachedGet(
-        QString path, RequestOptions options, CachePolicy policy);
+    QCoro::Task<JsonAnswer> cachedGet(QString path, RequestOptions options, CachePolicy policy);
+    QCoro::Task<boost::json::object> sendUncached(
+        QString method, QString path, RequestOptions options);
     void invalidateAfterWrite(const QString &path, const std::optional<boost::json::value> &body);
 
     QUrl _origin;

@@ -1,14 +1,32 @@
 #include "engine/entry_points.h"
 #include "app/app_export.h"
+#include "app/core/api_failure.h"
+#include "app/core/file_response_store.h"
+#include "app/core/image_disk_cache.h"
+#include "app/core/orvex_api.h"
+#include "app/core/session_store.h"
 #include "engine/engine.h"
 
 namespace orvex {
 
 namespace {
 
-// The main window's program. Until the shell is in place it shows an empty root.
+// The main window's program: the picture cache, the session store, the response store and the
+// one client of the backend (at the build-time origin), in that order, before anything else.
+// Until the shell is in place it shows an empty root.
 void mainEntryPoint(engine::Engine &engine)
 {
+    ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
+    ApiOptions options;
+    options.sessionStore = createSessionStore(engine);
+    options.responseStore = FileResponseStore::inApplicationSupport();
+    try {
+        new OrvexApi(std::move(options), &engine); // lives as long as the window's engine
+    } catch (const ApiFailure &failure) {
+        // A build with an unusable backend origin cannot run at all.
+        qFatal("%s", failure.what());
+    }
+
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("app-root"));
     engine.setRootWidget(root);

@@ -45,7 +45,12 @@ private slots:
         Fixture f;
         const auto first = test::await(f.indices());
         QVERIFY(first.contains("categories"));
-        QCOMPARE(test::await(f.indices()), first);
+        // each caller may change its own answer; the shared one stays as it came
+        auto changed = test::await(f.indices());
+        QCOMPARE(changed, first);
+        changed.clear();
+        const JsonAnswer shared = test::await(f.api->requestShared("GET", indicesPath));
+        QCOMPARE(*shared, first);
         QCOMPARE(f.backend.requestCount(indicesPath), 1);
         // a refresh sends the ETag; the 304 (no body) yields the held answer
         QCOMPARE(test::await(f.indices(true)), first);

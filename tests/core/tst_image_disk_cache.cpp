@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace orvex;
 using namespace std::chrono_literals;
 
@@ -58,6 +63,32 @@ QString failureOf(QCoro::Task<QByteArray> task)
     }
     return {};
 }
+
+// A loopback port whose queue of connections is full: connecting to it never completes.
+struct FullListener {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    quint16 port = 0;
+
+    FullListener()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto *raw = reinterpret_cast<sockaddr *>(&address);
+        ::bind(listener, raw, length);
+        ::listen(listener, 0);
+        ::getsockname(listener, raw, &length);
+        port = ntohs(address.sin_port);
+        ::connect(filler, raw, length); // takes the one place in the queue
+    }
+    ~FullListener()
+    {
+        ::close(filler);
+        ::close(listener);
+    }
+};
 
 } // namespace
 
@@ -160,7 +191,8 @@ private slots:
         QCOMPARE(image.debugText(), "CachedNetworkImage(\"" + address + "\", scale: 1.0)");
         QVERIFY_THROWS_EXCEPTION(
             ImageFetchException, test::await(CachedNetworkImage("http://[x").load()));
-        ImageDiskCache::setInstance(std::make_shared<ImageDiskCache>(clock, std::nullopt));
+        ImageDiskCache::setInstance(
+            std::make_shared<ImageDiskCache>(Clock::system(), std::nullopt));
     }
 
     void httpFetcherAgainstTheSampleBackend_data()
@@ -199,6 +231,50 @@ private slots:
         } catch (const std::exception &e) {
             QCOMPARE(QString::fromUtf8(e.what()), failure);
         }
+    }
+
+    void httpFetcherGivesUpOnSilence_data()
+    {
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("connection never made")
+            << false << 10000 << "Connecting to 127.0.0.1 timed out.";
+        QTest::newRow("answer never sent") << true << 20000 << "127.0.0.1 sent nothing for 20 s.";
+    }
+    void httpFetcherGivesUpOnSilence()
+    {
+        QFETCH(bool, connects);
+        QFETCH(int, limitMs);
+        QFETCH(QString, failure);
+        sample::SampleBackend backend;
+        sample::installRoutes(backend);
+        QVERIFY(backend.start());
+        backend.injectFault("/media/images/{name}", sample::Fault {sample::Fault::Kind::Stall});
+        const FullListener full;
+        const QString url = connects ? backend.origin().toString() + "/media/images/a.png"
+                                     : QStringLiteral("http://127.0.0.1:%1/a.png").arg(full.port);
+
+        ManualClock clock;
+        const HttpImageFetcher fetch(clock);
+        std::optional<QString> outcome;
+        auto watching = [](HttpImageFetcher fetch, QString url,
+                            std::optional<QString> &outcome) -> QCoro::Task<> {
+            try {
+                co_await fetch(url, ImageDiskCache::maxImageBytes);
+                outcome = QString();
+            } catch (const std::exception &e) {
+                outcome = QString::fromUtf8(e.what());
+            }
+        }(fetch, url, outcome);
+        if (connects)
+            QTRY_COMPARE(backend.requestCount("/media/images/{name}"), 1);
+        clock.advance(Millis(limitMs - 1));
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome);
+        clock.advance(Millis(1));
+        QTRY_VERIFY(outcome);
+        QCOMPARE(*outcome, failure);
     }
 
     void twoImagesOfOneAddressShareOneSlowDownload()

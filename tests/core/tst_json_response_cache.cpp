@@ -111,11 +111,18 @@ struct Fixture {
 
     Fixture() { cache.setScope(QStringLiteral("user-1")); }
 
-    QCoro::Task<json::object> get(const CachePolicy &policy, bool background = false,
+    QCoro::Task<JsonAnswer> share(const CachePolicy &policy, bool background = false,
         const QString &url = key, JsonResponseCache::AnswerTest cacheable = keepAll)
     {
         return cache.getOrLoad(url, backend.loader(), background, policy, std::move(cacheable),
             [this](const QDateTime &storedAt) { savedCopies.append(storedAt); });
+    }
+    QCoro::Task<json::object> get(const CachePolicy &policy, bool background = false,
+        QString url = key, JsonResponseCache::AnswerTest cacheable = keepAll)
+    {
+        QCoro::Task<JsonAnswer> sharing = share(policy, background, url, std::move(cacheable));
+        const JsonAnswer answer = co_await std::move(sharing);
+        co_return *answer;
     }
 };
 
@@ -129,21 +136,20 @@ json::object answer(int n)
 class JsonResponseCacheTest : public QObject {
     Q_OBJECT
 private slots:
-    void concurrentCallersShareOneLoadAndGetSeparateCopies()
+    void concurrentCallersShareOneLoadAndOneAnswer()
     {
         Fixture f;
         f.backend.answerWith({{"rows", json::array {1, 2}}});
         f.backend.gate.emplace();
-        auto first = f.get(section);
-        auto second = f.get(section);
+        auto first = f.share(section);
+        auto second = f.share(section);
         QCOMPARE(f.backend.calls, 1);
         f.backend.gate->setDone();
-        json::object a = test::await(std::move(first));
-        const json::object b = test::await(std::move(second));
+        const JsonAnswer a = test::await(std::move(first));
+        const JsonAnswer b = test::await(std::move(second));
         QCOMPARE(a, b);
-        a["rows"].as_array().clear();
-        QCOMPARE(b.at("rows").as_array().size(), 2u);
-        QCOMPARE(test::await(f.get(section)).at("rows").as_array().size(), 2u);
+        QCOMPARE(test::await(f.share(section)), a);
+        QCOMPARE(a->at("rows").as_array().size(), 2u);
         QCOMPARE(f.backend.calls, 1);
     }
 
@@ -161,7 +167,8 @@ private slots:
         QCOMPARE(f.backend.calls, 2); // one refresh for both
         QCOMPARE(f.backend.etags.last(), std::optional<QString>("\"v1\""));
         f.backend.gate->setDone();
-        QCOMPARE(test::await(f.get(market)), answer(2));
+        // the refresh lands once its text is written
+        QTRY_COMPARE(test::await(f.get(market)), answer(2));
 
         f.backend.gate.emplace();
         f.clock.advance(13h);
@@ -227,7 +234,7 @@ private slots:
             auto task = cache.getOrLoad(key, f.backend.loader(), false, section, keepAll,
                 [&](const QDateTime &at) { f.savedCopies.append(at); });
             if (servesSaved) {
-                QCOMPARE(test::await(std::move(task)), answer(1));
+                QCOMPARE(*test::await(std::move(task)), answer(1));
                 QCOMPARE(f.savedCopies, QList<QDateTime> {savedAt});
             } else {
                 QVERIFY_THROWS_EXCEPTION(std::exception, test::await(std::move(task)));

@@ -4,6 +4,7 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/scripted_route.h"
 #include "tests/support/test_main.h"
 
 #include <QSignalSpy>
@@ -18,10 +19,8 @@ namespace {
 const QString kAnswerPath = QStringLiteral("/api/v1/test/answer");
 
 // The sample backend with one route whose answer each test sets, and a client of it.
-struct Fixture {
+struct Fixture : test::ScriptedRoute {
     SampleBackend backend;
-    HttpResponse next;
-    QHash<QByteArray, QByteArray> lastHeaders;
     ManualClock clock;
     std::unique_ptr<OrvexApi> api;
 
@@ -29,27 +28,11 @@ struct Fixture {
     {
         installRoutes(backend);
         backend.start();
-        for (auto method : {SampleBackend::Method::Get, SampleBackend::Method::Post}) {
-            backend.route(method, kAnswerPath, [this](const HttpRequest &request) {
-                lastHeaders.clear();
-                for (const auto &[name, value] : request.raw.headers())
-                    lastHeaders.insert(name.toLower(), value);
-                return next;
-            });
-        }
+        install(backend, kAnswerPath);
         backend.route(SampleBackend::Method::Post, "/api/v1/panels/{id}", [](const HttpRequest &) {
             return HttpResponse::json({{"ok", true}});
         });
         api = std::make_unique<OrvexApi>(ApiOptions {backend.origin().toString(), nullptr, &clock});
-    }
-
-    void answer(
-        int status, const QByteArray &body, const QByteArray &contentType = "application/json")
-    {
-        next = HttpResponse {};
-        next.status = status;
-        next.body = body;
-        next.contentType = contentType;
     }
 
     ApiFailure failureOf(QCoro::Task<boost::json::object> task)

@@ -1,0 +1,49 @@
+#include "app/core/image_disk_cache.h"
+#include "app/core/orvex_api.h"
+#include "engine/engine.h"
+#include "engine/entry_points.h"
+#include "tests/support/test_main.h"
+
+#include <QStandardPaths>
+
+extern "C" const orvex::engine::EntryPointTable *orvex_entry_points();
+
+using namespace orvex;
+
+// The main window's program builds its picture cache and its one client before anything else.
+class EntryPointsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mainBuildsTheClientOverTheApplicationFolder_data()
+    {
+        QTest::addColumn<bool>("hasHome");
+        QTest::newRow("home folder") << true;
+        QTest::newRow("no home folder") << false;
+    }
+    void mainBuildsTheClientOverTheApplicationFolder()
+    {
+        QFETCH(bool, hasHome);
+        const QByteArray home = qgetenv("HOME");
+        if (!hasHome)
+            qunsetenv("HOME");
+        engine::EntryPoints::install(orvex_entry_points());
+        engine::Engine engine;
+        QVERIFY(engine.run(QStringLiteral("main")));
+        qputenv("HOME", home);
+
+        QCOMPARE(engine.rootWidget()->objectName(), "app-root");
+        const auto clients = engine.findChildren<OrvexApi *>();
+        QCOMPARE(clients.size(), 1);
+        QCOMPARE(clients.front()->originText(), QStringLiteral(ORVEXTOLVIN_API));
+        const QString address = QStringLiteral("https://pictures.example/logo.png");
+        const std::optional<QString> picture = ImageDiskCache::instance()->pathFor(address);
+        QCOMPARE(picture.has_value(), hasHome);
+        if (hasHome)
+            QVERIFY(picture->startsWith(
+                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                + "/image-cache/"));
+    }
+};
+
+ORVEX_TEST_MAIN(EntryPointsTest)
+#include "tst_entry_points.moc"
