@@ -6,8 +6,10 @@
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
 #include "sample_backend/dashboard_routes.h"
+#include "sample_backend/market_routes.h"
 #include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
+#include "sample_backend/quote_stream_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
@@ -33,6 +35,8 @@ void installRoutes(SampleBackend &backend)
     installWireRoutes(backend);
     installWallRoutes(backend);
     installBlogRoutes(backend);
+    installMarketRoutes(backend);
+    installQuoteStreamRoutes(backend);
 }
 
 } // namespace orvex::sample
