@@ -10,8 +10,10 @@
 #include "sample_backend/favorites_routes.h"
 #include "sample_backend/inbox_routes.h"
 #include "sample_backend/market_pages_routes.h"
+#include "sample_backend/market_routes.h"
 #include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
+#include "sample_backend/quote_stream_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/search_history_routes.h"
 #include "sample_backend/search_routes.h"
@@ -47,6 +49,8 @@ void installRoutes(SampleBackend &backend)
     installSearchRoutes(backend);
     installSearchHistoryRoutes(backend);
     installInboxRoutes(backend);
+    installMarketRoutes(backend);
+    installQuoteStreamRoutes(backend);
 }
 
 } // namespace orvex::sample
