@@ -1,11 +1,21 @@
 #include "sample_backend/routes.h"
 
+#include "sample_backend/admin_routes.h"
 #include "sample_backend/auth_routes.h"
+#include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/dashboard_routes.h"
+#include "sample_backend/market_routes.h"
+#include "sample_backend/news_routes.h"
+#include "sample_backend/panel_ask_routes.h"
+#include "sample_backend/quote_stream_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
+#include "sample_backend/transcript_routes.h"
+#include "sample_backend/wall_routes.h"
+#include "sample_backend/wire_routes.h"
 
 namespace orvex::sample {
 
@@ -17,6 +27,16 @@ void installRoutes(SampleBackend &backend)
     installStreamRoutes(backend);
     installTranscriptResearchRoutes(backend);
     installClientEventsRoutes(backend);
+    installTranscriptRoutes(backend);
+    installPanelAskRoutes(backend);
+    installAdminRoutes(backend);
+    installDashboardRoutes(backend);
+    installNewsRoutes(backend);
+    installWireRoutes(backend);
+    installWallRoutes(backend);
+    installBlogRoutes(backend);
+    installMarketRoutes(backend);
+    installQuoteStreamRoutes(backend);
 }
 
 } // namespace orvex::sample

@@ -2,6 +2,7 @@
 
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/sample_universe.h"
 
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -61,10 +62,158 @@ void sendEvents(std::unique_ptr<QWebSocket> owned)
     socket->close(QWebSocketProtocol::CloseCodeNormal);
 }
 
+// The research runs started so far: one per company and quarter, with its messages.
+struct ResearchRuns {
+    QHash<QString, boost::json::object> byCall; // "SYMBOL/year/quarter" -> run
+    QHash<QString, QString> callOfRun; // run id -> call key
+    int nextRun = 1;
+    int nextMessage = 1;
+
+    boost::json::object *run(const QString &runId)
+    {
+        const auto call = callOfRun.constFind(runId);
+        return call == callOfRun.constEnd() ? nullptr : &byCall[*call];
+    }
+};
+
+HttpResponse badRequest(const QString &sentence)
+{
+    return HttpResponse::error(400, sentence, QStringLiteral("invalid_request"));
+}
+
+HttpResponse unknownRun()
+{
+    return HttpResponse::error(
+        404, QStringLiteral("Research run not found."), QStringLiteral("not_found"));
+}
+
+// The request's text member `key`, or nothing when it is missing, not text or empty.
+std::optional<QString> bodyText(const HttpRequest &request, const char *key)
+{
+    const std::optional<boost::json::value> body = request.jsonBody();
+    const boost::json::object *object = body ? body->if_object() : nullptr;
+    const boost::json::value *value = object ? object->if_contains(key) : nullptr;
+    if (!value || !value->is_string() || value->get_string().empty())
+        return std::nullopt;
+    return QString::fromStdString(std::string(value->get_string()));
+}
+
+// "SYMBOL/year/quarter" of a company of the universe, or nothing.
+std::optional<QString> callKey(const HttpRequest &request)
+{
+    const SampleCompany *company
+        = SampleUniverse::instance().company(request.params.value(QStringLiteral("symbol")));
+    bool yearOk = false;
+    bool quarterOk = false;
+    const int year = request.params.value(QStringLiteral("year")).toInt(&yearOk);
+    const int quarter = request.params.value(QStringLiteral("quarter")).toInt(&quarterOk);
+    if (!company || !yearOk || !quarterOk || quarter < 1 || quarter > 4)
+        return std::nullopt;
+    return QStringLiteral("%1/%2/%3").arg(company->symbol).arg(year).arg(quarter);
+}
+
+using RunHandler = std::function<HttpResponse(
+    const HttpRequest &request, ResearchRuns &runs, boost::json::object &run)>;
+using CallHandler = std::function<HttpResponse(
+    const HttpRequest &request, ResearchRuns &runs, const QString &callKey)>;
+
+// Session checked and the run of "{run_id}" found before `handler` runs.
+SampleBackend::Handler forRun(
+    SampleAccounts &accounts, std::shared_ptr<ResearchRuns> runs, RunHandler handler)
+{
+    return [&accounts, runs, handler](const HttpRequest &request) {
+        if (auto refusal = accounts.requireSession(request))
+            return *refusal;
+        boost::json::object *run = runs->run(request.params.value(QStringLiteral("run_id")));
+        return run ? handler(request, *runs, *run) : unknownRun();
+    };
+}
+
+// Session checked and the company's call identified before `handler` runs.
+SampleBackend::Handler forCall(
+    SampleAccounts &accounts, std::shared_ptr<ResearchRuns> runs, CallHandler handler)
+{
+    return [&accounts, runs, handler](const HttpRequest &request) {
+        if (auto refusal = accounts.requireSession(request))
+            return *refusal;
+        const std::optional<QString> key = callKey(request);
+        if (!key)
+            return HttpResponse::error(
+                404, QStringLiteral("Unknown symbol."), QStringLiteral("not_found"));
+        return handler(request, *runs, *key);
+    };
+}
+
+void installRunRoutes(SampleBackend &backend, SampleAccounts &accounts)
+{
+    using Method = SampleBackend::Method;
+    auto runs = std::make_shared<ResearchRuns>();
+    // Registered before the call routes, whose first segment would take "runs" for a symbol.
+    backend.route(Method::Post,
+        QStringLiteral("/api/v1/transcript-research/runs/{run_id}/messages"),
+        forRun(accounts, runs,
+            [](const HttpRequest &request, ResearchRuns &runs, boost::json::object &run) {
+                const std::optional<QString> content = bodyText(request, "content");
+                const std::optional<QString> requestId = bodyText(request, "request_id");
+                if (!content || !requestId)
+                    return badRequest(QStringLiteral("A question and a request id are required."));
+                boost::json::object message {
+                    {"id", QStringLiteral("msg-%1").arg(runs.nextMessage++).toStdString()},
+                    {"role", "user"}, {"content", content->toStdString()},
+                    {"request_id", requestId->toStdString()}, {"status", "answering"}};
+                run["messages"].as_array().push_back(message);
+                return HttpResponse::json(
+                    boost::json::object {{"run_id", run.at("id")}, {"message", message}}, 201);
+            }));
+    backend.route(Method::Post,
+        QStringLiteral("/api/v1/transcript-research/runs/{run_id}/messages/{message_id}/stop"),
+        forRun(accounts, runs,
+            [](const HttpRequest &request, ResearchRuns &, boost::json::object &run) {
+                const std::string messageId
+                    = request.params.value(QStringLiteral("message_id")).toStdString();
+                for (boost::json::value &message : run["messages"].as_array()) {
+                    if (message.at("id").as_string() == messageId) {
+                        message.as_object()["status"] = "stopped";
+                        return HttpResponse::json(boost::json::object {{"ok", true}});
+                    }
+                }
+                return HttpResponse::error(
+                    404, QStringLiteral("Message not found."), QStringLiteral("not_found"));
+            }));
+    const QString callRoute
+        = QStringLiteral("/api/v1/transcript-research/{symbol}/{year}/{quarter}");
+    backend.route(Method::Get, callRoute,
+        forCall(accounts, runs, [](const HttpRequest &, ResearchRuns &runs, const QString &key) {
+            const auto run = runs.byCall.constFind(key);
+            return HttpResponse::json(boost::json::object {{"run",
+                run == runs.byCall.constEnd() ? boost::json::value() : boost::json::value(*run)}});
+        }));
+    backend.route(Method::Post, callRoute,
+        forCall(
+            accounts, runs, [](const HttpRequest &request, ResearchRuns &runs, const QString &key) {
+                const std::optional<QString> requestId = bodyText(request, "request_id");
+                if (!requestId)
+                    return badRequest(QStringLiteral("A request id is required."));
+                // Asking again for a call that has a run answers that run.
+                if (const auto found = runs.byCall.constFind(key); found != runs.byCall.constEnd())
+                    return HttpResponse::json(boost::json::object {{"run", *found}});
+                const QString id = QStringLiteral("run-%1").arg(runs.nextRun++);
+                const QStringList parts = key.split(u'/');
+                boost::json::object run {{"id", id.toStdString()},
+                    {"symbol", parts[0].toStdString()}, {"year", parts[1].toInt()},
+                    {"quarter", parts[2].toInt()}, {"status", "running"},
+                    {"request_id", requestId->toStdString()}, {"messages", boost::json::array {}}};
+                runs.byCall.insert(key, run);
+                runs.callOfRun.insert(id, key);
+                return HttpResponse::json(boost::json::object {{"run", run}}, 201);
+            }));
+}
+
 } // namespace
 
 void installTranscriptResearchRoutes(SampleBackend &backend)
 {
+    installRunRoutes(backend, SampleAccounts::of(backend));
     backend.upgradeRoute(
         QStringLiteral("/api/v1/transcript-research/runs/{run_id}/events"),
         [&accounts = SampleAccounts::of(backend)](

@@ -449,7 +449,9 @@ void OrvexApi::ensureNoUpgradeRequired() const
 QNetworkRequest OrvexApi::prepareRequest(const QString &path, const QueryItems &query) const
 {
     QUrl url = _origin;
-    url.setPath(path);
+    // Wrappers encode caller texts into path segments themselves; decoded mode would encode
+    // their "%" a second time.
+    url.setPath(path, QUrl::TolerantMode);
     if (!query.isEmpty()) {
         QUrlQuery items;
         items.setQueryItems(query);

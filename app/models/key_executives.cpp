@@ -1,25 +1,13 @@
 #include "app/models/key_executives.h"
 
 #include "app/models/reading_rules.h"
-
-#include <QRegularExpression>
+#include "app/models/record_readers.h"
 
 #include <utility>
 
 namespace orvex {
 
 namespace {
-
-// A JSON number truncated toward zero, or a text holding a decimal integer.
-std::optional<qint64> wholeYear(const json::Value *value)
-{
-    if (value && value->is_string()) {
-        static const QRegularExpression integerText(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
-        if (!integerText.match(json::toQString(value->get_string())).hasMatch())
-            return std::nullopt;
-    }
-    return json::integer(value);
-}
 
 std::optional<QString> bioMarkdownOf(const json::Object &object)
 {
@@ -49,7 +37,7 @@ KeyExecutive KeyExecutive::fromJson(const json::Object &object)
         .pay = firstNumber(object, {"pay", "compensation", "salary"}),
         .currency
         = firstText(object, {"currency_pay", "currency"}).value_or(QStringLiteral("USD")).toUpper(),
-        .yearBorn = wholeYear(json::find(object, "year_born")),
+        .yearBorn = wholeNumber(json::find(object, "year_born")),
         .bioSummary = firstText(object, {"bio_summary", "summary"}),
         .bioMarkdown = bioMarkdownOf(object),
     });

@@ -8,18 +8,19 @@
 
 namespace orvex::test {
 
-// A client of `backend` signed in as its ordinary sample user through a fresh session.
-inline std::unique_ptr<OrvexApi> signedInApi(sample::SampleBackend &backend, Clock &clock)
+// A client of `backend` signed in through a fresh session as `userId`, by default its ordinary
+// sample user.
+inline std::unique_ptr<OrvexApi> signedInApi(sample::SampleBackend &backend, Clock &clock,
+    const char *userId = sample::SampleAccounts::kOrdinaryUserId)
 {
     using sample::SampleAccounts;
-    const QString session
-        = SampleAccounts::of(backend).openSession(SampleAccounts::kOrdinaryUserId);
+    const QString session = SampleAccounts::of(backend).openSession(QString::fromLatin1(userId));
     return OrvexApi::fromSession(
         {{"origin", backend.origin().toString().toStdString()},
             {"cookies",
                 boost::json::array {
                     {{"name", SampleAccounts::kSessionCookie}, {"value", session.toStdString()}}}},
-            {"user", {{"id", SampleAccounts::kOrdinaryUserId}}}},
+            {"user", {{"id", userId}}}},
         &clock);
 }
 

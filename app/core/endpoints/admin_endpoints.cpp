@@ -1,0 +1,425 @@
+#include "app/core/endpoints/admin_endpoints.h"
+
+#include "app/admin/admin_reading.h"
+#include "app/core/api_failure.h"
+#include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/json_read.h"
+#include "app/core/reply_wait.h"
+#include "app/core/streaming_call.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QScopeGuard>
+
+namespace orvex::endpoints {
+
+namespace {
+
+const QString kGet = QStringLiteral("GET");
+const QString kPost = QStringLiteral("POST");
+const QString kPut = QStringLiteral("PUT");
+const QString kBlog = QStringLiteral("/api/v1/admin/orvexblog/");
+
+std::string utf8(const QString &text)
+{
+    return json::toStdString(text);
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+template<typename Record>
+QCoro::Task<Record> adminRecord(OrvexApi &api, QString relativePath, QueryItems query = {},
+    std::optional<boost::json::value> body = std::nullopt)
+{
+    QCoro::Task<boost::json::object> asking = adminRequest(
+        api, body ? kPost : kGet, std::move(relativePath), std::move(body), std::move(query));
+    const boost::json::object answer = co_await std::move(asking);
+    co_return Record::fromJson(answer);
+}
+
+template<typename Record>
+QCoro::Task<QList<Record>> adminRows(
+    OrvexApi &api, QString relativePath, QueryItems query, std::string_view listKey)
+{
+    QCoro::Task<boost::json::object> asking
+        = adminRequest(api, kGet, std::move(relativePath), std::nullopt, std::move(query));
+    const boost::json::object answer = co_await std::move(asking);
+    QList<Record> rows;
+    for (const json::Object &row : admin::objectList(json::find(answer, listKey)))
+        rows.append(Record::fromJson(row));
+    co_return rows;
+}
+
+QString flagPath(const QString &key)
+{
+    return QStringLiteral("client-flags/") + segment(key);
+}
+
+QString userPath(const QString &userId)
+{
+    return QStringLiteral("users/") + segment(userId);
+}
+
+QCoro::Task<boost::json::object> blogRequest(QString method, OrvexApi &api, QString tail,
+    std::optional<boost::json::value> body = std::nullopt)
+{
+    QCoro::Task<boost::json::object> asking
+        = api.request(method, kBlog + tail, {.body = std::move(body)});
+    co_return co_await std::move(asking);
+}
+
+// The id of the job that a generate or regenerate call enqueued.
+qint64 _enqueuedJobId(const boost::json::object &answer)
+{
+    const boost::json::value *jobId = answer.if_contains("job_id");
+    if (!jobId || !jobId->is_number())
+        throw ApiFailure(QStringLiteral("The server did not return a job id."));
+    return *count(jobId);
+}
+
+QCoro::Task<qint64> enqueue(
+    OrvexApi &api, QString tail, std::optional<boost::json::value> body = std::nullopt)
+{
+    QCoro::Task<boost::json::object> asking
+        = blogRequest(kPost, api, std::move(tail), std::move(body));
+    const boost::json::object answer = co_await std::move(asking);
+    co_return _enqueuedJobId(answer);
+}
+
+QString jobPath(qint64 jobId, const char *action)
+{
+    return QStringLiteral("jobs/") + number(jobId) + u'/' + QLatin1String(action);
+}
+
+QString articlePath(const QString &slug, const char *action)
+{
+    return QStringLiteral("articles/") + segment(slug) + u'/' + QLatin1String(action);
+}
+
+QueryItems promptGapFilter(const QString &category, qint64 days)
+{
+    QueryItems query;
+    addWhenNonEmpty(query, QStringLiteral("category"), category);
+    query.append({QStringLiteral("days"), number(days)});
+    return query;
+}
+
+} // namespace
+
+QCoro::Task<boost::json::object> adminRequest(OrvexApi &api, QString method, QString relativePath,
+    std::optional<boost::json::value> body, QueryItems query)
+{
+    if (relativePath.startsWith(u'/'))
+        relativePath.remove(0, 1);
+    QCoro::Task<boost::json::object> asking
+        = api.request(method, QStringLiteral("/api/v1/admin/") + relativePath,
+            {.query = std::move(query), .body = std::move(body)});
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<AdminDashboard> adminDashboard(OrvexApi &api)
+{
+    return adminRecord<AdminDashboard>(api, QStringLiteral("dashboard"));
+}
+
+QCoro::Task<AdminCacheSummary> adminCacheSummary(OrvexApi &api)
+{
+    return adminRecord<AdminCacheSummary>(api, QStringLiteral("dashboard/cache"));
+}
+
+QCoro::Task<AdminCacheResult> adminExpireCache(OrvexApi &api, QString mode, QString value)
+{
+    boost::json::object body {{"mode", utf8(mode)}};
+    if (!value.isEmpty())
+        body["value"] = utf8(value);
+    return adminRecord<AdminCacheResult>(api, QStringLiteral("cache/expire"), {}, body);
+}
+
+QCoro::Task<AdminMemClearResult> adminClearMemCache(OrvexApi &api, QString prefix)
+{
+    return adminRecord<AdminMemClearResult>(
+        api, QStringLiteral("cache/mem/clear"), {}, boost::json::object {{"prefix", utf8(prefix)}});
+}
+
+QCoro::Task<AdminAuditPage> adminAuditLog(OrvexApi &api, qint64 limit, qint64 offset)
+{
+    return adminRecord<AdminAuditPage>(api, QStringLiteral("dashboard/audit-log"),
+        {{QStringLiteral("limit"), number(limit)}, {QStringLiteral("offset"), number(offset)}});
+}
+
+QCoro::Task<AdminHostMetrics> adminHostMetrics(OrvexApi &api, qint64 hours)
+{
+    return adminRecord<AdminHostMetrics>(api, QStringLiteral("host/metrics"),
+        {{QStringLiteral("hours"), number(hours)},
+            {QStringLiteral("buckets"), QStringLiteral("120")}});
+}
+
+QCoro::Task<QList<AdminTokenUser>> adminTokenUsage(OrvexApi &api, qint64 offset)
+{
+    return adminRows<AdminTokenUser>(api, QStringLiteral("token-usage"),
+        {{QStringLiteral("limit"), QStringLiteral("50")},
+            {QStringLiteral("offset"), number(offset)}},
+        "users");
+}
+
+QCoro::Task<QList<AdminTokenBreakdown>> adminTokenUsageForUser(OrvexApi &api, QString userId)
+{
+    return adminRows<AdminTokenBreakdown>(
+        api, QStringLiteral("token-usage/") + segment(userId), {}, "breakdown");
+}
+
+QCoro::Task<AdminTopTickers> adminTopTickers(OrvexApi &api, qint64 limit, qint64 windowDays)
+{
+    return adminRecord<AdminTopTickers>(api, QStringLiteral("dashboard/top-tickers"),
+        {{QStringLiteral("window_days"), number(windowDays)},
+            {QStringLiteral("limit"), number(limit)}});
+}
+
+QCoro::Task<boost::json::object> adminUsersPage(
+    OrvexApi &api, QString search, qint64 limit, qint64 offset)
+{
+    QueryItems query;
+    addWhenNonEmpty(query, QStringLiteral("q"), search);
+    query.append({QStringLiteral("limit"), number(limit)});
+    query.append({QStringLiteral("offset"), number(offset)});
+    return adminRequest(api, kGet, QStringLiteral("dashboard/users"), std::nullopt, query);
+}
+
+QCoro::Task<boost::json::object> adminUserDetail(OrvexApi &api, QString userId)
+{
+    return adminRequest(api, kGet, QStringLiteral("dashboard/") + userPath(userId));
+}
+
+QCoro::Task<boost::json::object> adminSetUserDisabled(OrvexApi &api, QString userId, bool disabled)
+{
+    return adminRequest(api, kPost,
+        userPath(userId) + (disabled ? QStringLiteral("/disable") : QStringLiteral("/enable")));
+}
+
+QCoro::Task<boost::json::object> adminToggleUserAdmin(OrvexApi &api, QString userId)
+{
+    return adminRequest(api, kPost, userPath(userId) + QStringLiteral("/toggle-admin"));
+}
+
+QCoro::Task<boost::json::object> adminSetUserLlmEnabled(OrvexApi &api, QString userId, bool enabled)
+{
+    return adminRequest(api, kPut, userPath(userId) + QStringLiteral("/llm-enabled"),
+        boost::json::object {{"enabled", enabled}});
+}
+
+boost::json::object adminClientFlagUpdateBody(const ClientFlagUpdate &update)
+{
+    boost::json::object body;
+    if (update.description)
+        body["description"] = utf8(*update.description);
+    if (update.owner)
+        body["owner"] = utf8(*update.owner);
+    if (update.defaultEnabled)
+        body["default_enabled"] = *update.defaultEnabled;
+    if (update.status)
+        body["status"] = utf8(*update.status);
+    if (update.clearTargetRetireOn)
+        body["target_retire_on"] = nullptr;
+    else if (update.targetRetireOn)
+        body["target_retire_on"] = utf8(*update.targetRetireOn);
+    return body;
+}
+
+QCoro::Task<boost::json::object> adminClientFlags(OrvexApi &api)
+{
+    return adminRequest(api, kGet, QStringLiteral("client-flags"));
+}
+
+QCoro::Task<boost::json::object> adminCreateClientFlag(OrvexApi &api, QString key,
+    bool defaultEnabled, QString description, QString owner, std::optional<QString> targetRetireOn)
+{
+    boost::json::object body {{"key", utf8(key)}, {"description", utf8(description)},
+        {"owner", utf8(owner)}, {"default_enabled", defaultEnabled}};
+    if (targetRetireOn)
+        body["target_retire_on"] = utf8(*targetRetireOn);
+    return adminRequest(api, kPost, QStringLiteral("client-flags"), body);
+}
+
+QCoro::Task<boost::json::object> adminUpdateClientFlag(
+    OrvexApi &api, QString key, ClientFlagUpdate update)
+{
+    return adminRequest(
+        api, QStringLiteral("PATCH"), flagPath(key), adminClientFlagUpdateBody(update));
+}
+
+QCoro::Task<boost::json::object> adminRetireClientFlag(OrvexApi &api, QString key)
+{
+    return adminRequest(api, kPost, flagPath(key) + QStringLiteral("/retire"));
+}
+
+QCoro::Task<boost::json::object> adminClientFlagOverrides(OrvexApi &api, QString key)
+{
+    return adminRequest(api, kGet, flagPath(key) + QStringLiteral("/users"));
+}
+
+QCoro::Task<boost::json::object> adminSetClientFlagOverride(
+    OrvexApi &api, QString key, QString userId, bool enabled)
+{
+    return adminRequest(api, kPut, flagPath(key) + u'/' + userPath(userId),
+        boost::json::object {{"enabled", enabled}});
+}
+
+QCoro::Task<boost::json::object> adminClearClientFlagOverride(
+    OrvexApi &api, QString key, QString userId)
+{
+    return adminRequest(api, QStringLiteral("DELETE"), flagPath(key) + u'/' + userPath(userId));
+}
+
+QCoro::Task<boost::json::object> adminPromptGaps(
+    OrvexApi &api, QString category, qint64 days, qint64 offset, QString status)
+{
+    QueryItems query = promptGapFilter(category, days);
+    query.append({QStringLiteral("offset"), number(offset)});
+    query.append({QStringLiteral("status"), status});
+    return adminRequest(api, kGet, QStringLiteral("dashboard/prompt-gaps"), std::nullopt, query);
+}
+
+QCoro::Task<boost::json::object> adminSetPromptGapDone(
+    OrvexApi &api, QString capability, QString category, bool done)
+{
+    return adminRequest(api, kPost, QStringLiteral("prompt-gaps/done"),
+        boost::json::object {
+            {"category", utf8(category)}, {"capability", utf8(capability)}, {"done", done}});
+}
+
+QCoro::Task<AdminDownload> adminPromptGapsExport(
+    OrvexApi &api, QString category, qint64 days, QString status)
+{
+    api.ensureNoUpgradeRequired();
+    QueryItems query = promptGapFilter(category, days);
+    query.append({QStringLiteral("status"), status});
+    query.append({QStringLiteral("format"), QStringLiteral("csv")});
+
+    const QNetworkRequest request
+        = api.prepareRequest(QStringLiteral("/api/v1/admin/prompt-gaps/export"), query);
+    const quint64 epoch = api.sessionEpoch();
+    QPointer<QNetworkReply> reply = api.network().get(request);
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+    const auto waited = [&api, &reply](ReplyProgress progress) {
+        if (progress == ReplyProgress::Gone)
+            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
+        if (progress == ReplyProgress::TimedOut) {
+            reply->abort();
+            throw api.timeoutFailure();
+        }
+    };
+
+    const ReplyProgress headers
+        = co_await waitForHeaders(reply, api.clock(), OrvexApi::kDefaultTimeout);
+    waited(headers);
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        api.absorbCookies(*reply, epoch);
+    const ReplyProgress finished
+        = co_await waitForFinished(reply, api.clock(), OrvexApi::kDefaultTimeout);
+    waited(finished);
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw api.transportFailure(*reply);
+    const int httpStatus = statusAttribute.toInt();
+    const QByteArray body = reply->readAll();
+
+    if (httpStatus == 401) {
+        endSessionAfterRefusal(api, epoch);
+        throw SessionExpired();
+    }
+    if (httpStatus >= 300) {
+        const std::optional<json::Value> parsed = json::parse(body.toStdString());
+        const json::Object *answer = parsed ? parsed->if_object() : nullptr;
+        const json::Value *error = answer ? json::find(*answer, "error") : nullptr;
+        throw ApiFailure(error && error->is_string()
+                ? json::toQString(error->get_string())
+                : QStringLiteral("Export failed (%1).").arg(httpStatus),
+            httpStatus);
+    }
+    co_return AdminDownload {
+        AdminDownload::fileNameFrom(QString::fromUtf8(reply->rawHeader("content-disposition")),
+            QStringLiteral("prompt-gaps.csv")),
+        QString::fromUtf8(body)};
+}
+
+QCoro::Task<qint64> adminReauth(OrvexApi &api)
+{
+    QCoro::Task<boost::json::object> asking
+        = api.request(kPost, QStringLiteral("/api/v1/admin/reauth"));
+    const boost::json::object answer = co_await std::move(asking);
+    const boost::json::value *ok = answer.if_contains("ok");
+    if (!ok || !ok->is_bool() || !ok->get_bool())
+        throw ApiFailure(QStringLiteral("The server did not confirm the re-authentication."));
+    co_return count(json::find(answer, "reauth_at")).value_or(0);
+}
+
+QCoro::Task<> probeBlogAdminAccess(OrvexApi &api)
+{
+    try {
+        QCoro::Task<boost::json::object> asking = blogRequest(kGet, api, jobPath(0, "status"));
+        co_await std::move(asking);
+    } catch (const ApiFailure &) {
+        // Job 0 never exists: only the hidden routes' denial means no access.
+        if (isAdminGateDenial(std::current_exception()))
+            throw;
+    }
+}
+
+QCoro::Task<qint64> generateBlogArticle(OrvexApi &api, bool skipDigest)
+{
+    return enqueue(
+        api, QStringLiteral("generate"), boost::json::object {{"skip_digest", skipDigest}});
+}
+
+QCoro::Task<qint64> generateCustomBlogArticle(OrvexApi &api, QString prompt, QStringList tickers,
+    QString length, QString titleHint, bool generateImage, bool generateAudio, bool sendDigest,
+    bool skipDigest)
+{
+    boost::json::array symbols;
+    for (const QString &ticker : tickers)
+        symbols.emplace_back(utf8(ticker));
+    return enqueue(api, QStringLiteral("generate-custom"),
+        boost::json::object {{"prompt", utf8(prompt)}, {"tickers", std::move(symbols)},
+            {"length", utf8(length)}, {"title_hint", utf8(titleHint)},
+            {"generate_image", generateImage}, {"generate_audio", generateAudio},
+            {"send_digest", sendDigest}, {"skip_digest", skipDigest}});
+}
+
+QCoro::Task<qint64> regenerateBlogAudio(OrvexApi &api, QString slug)
+{
+    return enqueue(api, articlePath(slug, "regenerate-audio"));
+}
+
+QCoro::Task<qint64> regenerateBlogImage(OrvexApi &api, QString slug)
+{
+    return enqueue(api, articlePath(slug, "regenerate-image"));
+}
+
+QCoro::Task<> unpublishBlogArticle(OrvexApi &api, QString slug)
+{
+    QCoro::Task<boost::json::object> asking
+        = blogRequest(kPost, api, articlePath(slug, "unpublish"));
+    co_await std::move(asking);
+}
+
+QCoro::Task<BlogJobStatus> blogJobStatus(OrvexApi &api, qint64 jobId)
+{
+    QCoro::Task<boost::json::object> asking = blogRequest(kGet, api, jobPath(jobId, "status"));
+    const boost::json::object answer = co_await std::move(asking);
+    co_return BlogJobStatus::fromJson(answer);
+}
+
+QCoro::Task<> retryBlogJob(OrvexApi &api, qint64 jobId)
+{
+    QCoro::Task<boost::json::object> asking = blogRequest(kPost, api, jobPath(jobId, "retry"));
+    co_await std::move(asking);
+}
+
+} // namespace orvex::endpoints

@@ -1,0 +1,281 @@
+#include "sample_backend/admin_state.h"
+#include "sample_backend/sample_accounts.h"
+
+namespace orvex::sample {
+
+namespace {
+
+using Method = SampleBackend::Method;
+
+const boost::json::object categories {{"missing_data", "Missing data"},
+    {"unsupported_action", "Unsupported action"}, {"out_of_scope", "Out of scope"}};
+
+void seedPromptGaps(AdminState &state)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Gap {
+        const char *category;
+        const char *capability;
+        const char *prompt;
+        const char *source;
+        int daysAgo;
+        const char *userId;
+    };
+    const Gap gaps[] = {
+        {"missing_data", "options_chain", "Show me the options chain for ALPN", "text", 2,
+            SampleAccounts::kOrdinaryUserId},
+        {"missing_data", "options_chain", "What is the put call ratio on KSTL?", "voice", 5,
+            SampleAccounts::kAdministratorId},
+        {"unsupported_action", "place_order", "Buy ten shares of BLUF", "text", 1,
+            SampleAccounts::kOrdinaryUserId},
+        {"out_of_scope", "weather", "Will it rain in Chicago tomorrow?", "voice", 40,
+            SampleAccounts::kOrdinaryUserId},
+    };
+    int id = 1;
+    for (const Gap &gap : gaps) {
+        state.gapRequests.push_back({{"id", "cmd-" + std::to_string(id++)},
+            {"created_at", utc(now.addDays(-gap.daysAgo))}, {"user_id", gap.userId},
+            {"tab_id",
+                gap.source == std::string_view("text") ? boost::json::value("tab-1") : nullptr},
+            {"prompt", gap.prompt}, {"message", "No tool can provide this yet."},
+            {"source", gap.source}, {"category", gap.category}, {"capability", gap.capability},
+            {"detail", std::string("Needs a ") + gap.capability + " capability."},
+            {"done", false}});
+        auto group = std::find_if(state.gapGroups.begin(), state.gapGroups.end(),
+            [&](const boost::json::object &g) { return g.at("capability") == gap.capability; });
+        if (group == state.gapGroups.end()) {
+            state.gapGroups.push_back({{"capability", gap.capability}, {"category", gap.category},
+                {"requests", 0}, {"users", 1}, {"last_seen", nullptr}, {"done_at", nullptr}});
+            group = std::prev(state.gapGroups.end());
+        }
+        (*group)["requests"] = group->at("requests").as_int64() + 1;
+        const boost::json::value seen = state.gapRequests.back().at("created_at");
+        if (group->at("last_seen").is_null()
+            || group->at("last_seen").as_string() < seen.as_string())
+            (*group)["last_seen"] = seen;
+    }
+}
+
+struct GapFilter {
+    QString category;
+    qint64 days = 30;
+    QString status;
+};
+
+std::optional<GapFilter> gapFilter(const HttpRequest &request)
+{
+    GapFilter filter {queryText(request, "category"), queryNumber(request, "days", 30),
+        queryText(request, "status", QStringLiteral("open"))};
+    if (filter.status != u"open" && filter.status != u"done" && filter.status != u"all")
+        return std::nullopt;
+    return filter;
+}
+
+bool groupDone(const boost::json::object &group)
+{
+    return group.at("done_at").is_string() && group.at("last_seen").is_string()
+        && group.at("done_at").as_string() >= group.at("last_seen").as_string();
+}
+
+bool selected(const GapFilter &filter, const boost::json::object &row, bool done)
+{
+    if (!filter.category.isEmpty() && !isText(row.at("category"), filter.category))
+        return false;
+    return filter.status == u"all" || (filter.status == u"done") == done;
+}
+
+boost::json::array selectedRequests(const AdminState &state, const GapFilter &filter)
+{
+    const std::string since = utc(QDateTime::currentDateTimeUtc().addDays(-filter.days));
+    boost::json::array rows;
+    for (const boost::json::object &request : state.gapRequests) {
+        if (request.at("created_at").as_string() >= since
+            && selected(filter, request, request.at("done") == true))
+            rows.push_back(request);
+    }
+    return rows;
+}
+
+QByteArray csvField(const boost::json::value &value)
+{
+    QByteArray text = value.is_string() ? QByteArray::fromStdString(std::string(value.get_string()))
+                                        : QByteArray();
+    if (text.contains(',') || text.contains('"') || text.contains('\n'))
+        text = '"' + text.replace("\"", "\"\"") + '"';
+    return text;
+}
+
+HttpResponse unknownJob()
+{
+    return HttpResponse::error(
+        404, QStringLiteral("Job not found."), QStringLiteral("job_not_found"));
+}
+
+HttpResponse enqueued(
+    AdminState &state, const QString &administrator, const char *kind, boost::json::value slug)
+{
+    const qint64 id = state.nextJob++;
+    state.jobs[id] = {{"job_id", id}, {"kind", kind}, {"status", "queued"}, {"attempts", 0},
+        {"max_attempts", 3}, {"retryable", false}, {"last_error", nullptr},
+        {"article_slug", std::move(slug)}};
+    state.record(administrator, kind, "blog_job", QString::number(id));
+    return HttpResponse::json(boost::json::object {{"job_id", id}, {"status", "queued"}}, 202);
+}
+
+// Jobs move one step each time their status is read: queued, running, then done. A narration
+// job fails its first attempt (the voice service times out) and can be retried.
+void advance(boost::json::object &job)
+{
+    const boost::json::value status = job.at("status");
+    if (status == "queued") {
+        job["status"] = "running";
+        job["attempts"] = job.at("attempts").as_int64() + 1;
+    } else if (status == "running") {
+        if (job.at("kind") == "blog.regenerate_audio" && job.at("attempts") == 1) {
+            job["status"] = "failed";
+            job["retryable"] = true;
+            job["last_error"] = "The narration service timed out.";
+        } else {
+            job["status"] = "success";
+            job["last_error"] = nullptr;
+            if (job.at("article_slug").is_null())
+                job["article_slug"] = "markets-" + std::to_string(job.at("job_id").as_int64());
+        }
+    }
+}
+
+} // namespace
+
+void installAdminPromptGapRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state)
+{
+    seedPromptGaps(*state);
+    adminRoute(backend, state, Method::Get, QStringLiteral("dashboard/prompt-gaps"),
+        [state](const HttpRequest &request, const QString &) {
+            const std::optional<GapFilter> filter = gapFilter(request);
+            if (!filter)
+                return invalid(QStringLiteral("The status is open, done or all."));
+            const boost::json::array requests = selectedRequests(*state, *filter);
+            QSet<std::string> users;
+            for (const boost::json::value &row : requests)
+                users.insert(std::string(row.at("user_id").as_string()));
+            boost::json::array groups;
+            for (const boost::json::object &group : state->gapGroups) {
+                if (selected(*filter, group, groupDone(group)))
+                    groups.push_back(group);
+            }
+            return HttpResponse::json(boost::json::object {{"report",
+                {{"total", requests.size()}, {"users", users.size()}, {"groups", std::move(groups)},
+                    {"requests",
+                        page(requests, 50, std::max<qint64>(queryNumber(request, "offset", 0), 0))},
+                    {"categories", categories}}}});
+        });
+    adminRoute(backend, state, Method::Post, QStringLiteral("prompt-gaps/done"),
+        [state](const HttpRequest &request, const QString &administrator) {
+            const boost::json::object body = bodyObject(request);
+            const boost::json::value *category = body.if_contains("category");
+            const boost::json::value *capability = body.if_contains("capability");
+            const boost::json::value *done = body.if_contains("done");
+            if (!category || !capability || !done || !done->is_bool())
+                return invalid(QStringLiteral("Name the group and say whether it is done."));
+            for (boost::json::object &group : state->gapGroups) {
+                if (group.at("category") != *category || group.at("capability") != *capability)
+                    continue;
+                group["done_at"] = done->get_bool()
+                    ? boost::json::value(utc(QDateTime::currentDateTimeUtc()))
+                    : nullptr;
+                for (boost::json::object &row : state->gapRequests) {
+                    if (row.at("capability") == group.at("capability"))
+                        row["done"] = done->get_bool();
+                }
+                state->record(administrator, "prompt_gap.done", "prompt_gap",
+                    QString::fromStdString(std::string(group.at("capability").as_string())), body);
+                return HttpResponse::json(boost::json::object {{"ok", true}, {"group", group}});
+            }
+            return HttpResponse::error(
+                404, QStringLiteral("gap_not_found"), QStringLiteral("gap_not_found"));
+        });
+    adminRoute(backend, state, Method::Get, QStringLiteral("prompt-gaps/export"),
+        [state](const HttpRequest &request, const QString &) {
+            const std::optional<GapFilter> filter = gapFilter(request);
+            if (!filter || queryText(request, "format") != u"csv")
+                return invalid(
+                    QStringLiteral("Exports are CSV with a status of open, done or all."));
+            QByteArray csv = "created_at,user_id,category,capability,source,prompt\n";
+            for (const boost::json::value &row : selectedRequests(*state, *filter)) {
+                QByteArrayList fields;
+                for (const char *key :
+                    {"created_at", "user_id", "category", "capability", "source", "prompt"})
+                    fields.append(csvField(row.at(key)));
+                csv += fields.join(',') + '\n';
+            }
+            HttpResponse response;
+            response.body = csv;
+            response.contentType = "text/csv; charset=utf-8";
+            response.headers.append({"Content-Disposition",
+                "attachment; filename=\"prompt-gaps-" + filter->status.toUtf8() + '-'
+                    + QByteArray::number(filter->days) + "d.csv\""});
+            return response;
+        });
+}
+
+void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state)
+{
+    adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/generate"),
+        [state](const HttpRequest &, const QString &administrator) {
+            return enqueued(*state, administrator, "blog.generate", nullptr);
+        });
+    adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/generate-custom"),
+        [state](const HttpRequest &request, const QString &administrator) {
+            const boost::json::object body = bodyObject(request);
+            const boost::json::value *prompt = body.if_contains("prompt");
+            const boost::json::value *tickers = body.if_contains("tickers");
+            if (!prompt || !prompt->is_string() || prompt->get_string().empty())
+                return invalid(QStringLiteral("Write what the article should cover."));
+            if (!tickers || !tickers->is_array())
+                return invalid(QStringLiteral("Tickers are a list of symbols."));
+            return enqueued(*state, administrator, "blog.generate_custom", nullptr);
+        });
+    for (const char *kind : {"audio", "image"}) {
+        adminRoute(backend, state, Method::Post,
+            QStringLiteral("orvexblog/articles/{slug}/regenerate-") + QLatin1String(kind),
+            [state, kind](const HttpRequest &request, const QString &administrator) {
+                return enqueued(*state, administrator,
+                    kind == std::string_view("audio") ? "blog.regenerate_audio"
+                                                      : "blog.regenerate_image",
+                    request.params.value(QStringLiteral("slug")).toStdString().c_str());
+            });
+    }
+    adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/articles/{slug}/unpublish"),
+        [state](const HttpRequest &request, const QString &administrator) {
+            const QString slug = request.params.value(QStringLiteral("slug"));
+            state->record(administrator, "blog.unpublish", "blog_article", slug);
+            return HttpResponse::json(
+                boost::json::object {{"ok", true}, {"slug", slug.toStdString()}});
+        });
+    adminRoute(backend, state, Method::Get, QStringLiteral("orvexblog/jobs/{job_id}/status"),
+        [state](const HttpRequest &request, const QString &) {
+            const auto job
+                = state->jobs.find(request.params.value(QStringLiteral("job_id")).toLongLong());
+            if (job == state->jobs.end())
+                return unknownJob();
+            const boost::json::object answer = job->second;
+            advance(job->second);
+            return HttpResponse::json(answer);
+        });
+    adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/jobs/{job_id}/retry"),
+        [state](const HttpRequest &request, const QString &administrator) {
+            const auto job
+                = state->jobs.find(request.params.value(QStringLiteral("job_id")).toLongLong());
+            if (job == state->jobs.end())
+                return unknownJob();
+            if (job->second.at("status") != "failed" || job->second.at("retryable") != true)
+                return HttpResponse::error(409, QStringLiteral("Only a failed job can be retried."),
+                    QStringLiteral("not_retryable"));
+            job->second["status"] = "queued";
+            job->second["retryable"] = false;
+            state->record(administrator, "blog.retry", "blog_job", QString::number(job->first));
+            return HttpResponse::json(boost::json::object {{"ok", true}, {"job_id", job->first}});
+        });
+}
+
+} // namespace orvex::sample

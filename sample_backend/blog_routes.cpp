@@ -1,0 +1,210 @@
+#include "sample_backend/blog_routes.h"
+
+#include "sample_backend/sample_news.h"
+#include "sample_backend/user_routes.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <memory>
+
+namespace orvex::sample {
+
+namespace {
+
+constexpr qint64 kPerPage = 6;
+constexpr std::size_t kArticles = 13;
+const QString kSite = QStringLiteral("https://orvextolvin.example/blog");
+
+struct BlogArticle {
+    QString slug;
+    QString title;
+    QString dek;
+    QString markdown;
+    QStringList tickers;
+    QStringList sources;
+    QDateTime publishedAt;
+    int audioSeconds = 0; // 0 = no narration
+    qint64 baseLikes = 0;
+};
+
+// One article per company, newest first, each comparing it with its sector's day.
+std::vector<BlogArticle> makeArticles()
+{
+    const auto &companies = SampleUniverse::instance().companies();
+    std::vector<BlogArticle> articles;
+    for (std::size_t i = 0; i < std::min(kArticles, companies.size()); ++i) {
+        const SampleCompany &company = companies[i];
+        const SampleQuote quote = dayQuote(company.symbol);
+        BlogArticle article;
+        article.title = QStringLiteral("What %1's %2 run-rate says about %3")
+                            .arg(company.name, moneyText(company.revenue / 1e9) + 'B',
+                                company.industry.toLower());
+        article.slug = company.symbol.toLower() + QStringLiteral("-revenue-run-rate");
+        article.dek = QStringLiteral("%1 grows revenue about %2% a year at a %3% net margin.")
+                          .arg(company.name, QString::number(company.revenueGrowth * 100, 'f', 1),
+                              QString::number(company.netMargin * 100, 'f', 1));
+        article.markdown
+            = QStringLiteral("# %1\n\n%2\n\n| Measure | Value |\n|---|---|\n| Last close | %3 |\n"
+                             "| Day's move | %4 |\n| Employees | %5 |\n| Founded | %6 |\n\n"
+                             "%7 (%8) is led by %9. %10\n")
+                  .arg(article.title, article.dek, moneyText(quote.price),
+                      percentText(quote.changePercent), QString::number(company.employees),
+                      QString::number(company.founded), company.name, company.symbol, company.ceo,
+                      company.description);
+        article.tickers = {company.symbol};
+        for (const SampleStory &story : stockStories()) {
+            if (story.tickers.contains(company.symbol) && !story.lawFirm)
+                article.sources << story.url;
+        }
+        article.publishedAt = easternTime(contentDay().addDays(-3 * qint64(i)), 7, 0);
+        article.audioSeconds = i % 2 ? 0 : 300 + 37 * int(i);
+        article.baseLikes = 5 + qint64(i * 7 % 23);
+        articles.push_back(std::move(article));
+    }
+    return articles;
+}
+
+const std::vector<BlogArticle> &articles()
+{
+    static const std::vector<BlogArticle> list = makeArticles();
+    return list;
+}
+
+boost::json::object cardJson(const BlogArticle &article)
+{
+    boost::json::object card {{"slug", jsonString(article.slug)},
+        {"title", jsonString(article.title)}, {"dek", jsonString(article.dek)},
+        {"image_filename", jsonString(article.slug + ".png")},
+        {"published_at", isoUtc(article.publishedAt)},
+        {"published_display",
+            jsonString(
+                QLocale::c().toString(article.publishedAt.date(), QStringLiteral("MMM d, yyyy")))}};
+    card["audio_filename"]
+        = article.audioSeconds ? boost::json::value(jsonString(article.slug + ".mp3")) : nullptr;
+    card["audio_duration_seconds"]
+        = article.audioSeconds ? boost::json::value(article.audioSeconds) : nullptr;
+    return card;
+}
+
+struct Reader {
+    QSet<QString> liked;
+    bool subscribed = false;
+};
+
+class BlogState {
+public:
+    Reader &of(const QString &userId) { return _readers[userId]; }
+    qint64 likeCount(const BlogArticle &article) const
+    {
+        qint64 count = article.baseLikes;
+        for (const Reader &reader : _readers)
+            count += reader.liked.contains(article.slug);
+        return count;
+    }
+
+private:
+    QHash<QString, Reader> _readers;
+};
+
+const BlogArticle *findArticle(const HttpRequest &request)
+{
+    const QString slug = request.params.value(QStringLiteral("slug"));
+    for (const BlogArticle &article : articles()) {
+        if (article.slug == slug)
+            return &article;
+    }
+    return nullptr;
+}
+
+HttpResponse notFound()
+{
+    return HttpResponse::error(
+        404, QStringLiteral("That article was not found."), QStringLiteral("not_found"));
+}
+
+HttpResponse indexPage(const HttpRequest &request, const Reader &reader)
+{
+    const auto page = queryNumber(request, QStringLiteral("page"), 1, 1, 10000);
+    if (!page)
+        return badQuery(QStringLiteral("page"));
+    const auto total = qint64(articles().size());
+    boost::json::array cards;
+    for (qint64 i = (*page - 1) * kPerPage; i < std::min(total, *page * kPerPage); ++i)
+        cards.push_back(cardJson(articles()[std::size_t(i)]));
+    return HttpResponse::json(boost::json::object {{"articles", std::move(cards)}, {"page", *page},
+        {"total", total}, {"total_pages", (total + kPerPage - 1) / kPerPage},
+        {"canonical_url", jsonString(kSite + QStringLiteral("?page=%1").arg(*page))},
+        {"is_authenticated", true}, {"is_subscribed", reader.subscribed}});
+}
+
+HttpResponse articlePage(const BlogArticle &article, const BlogState &state, const Reader &reader)
+{
+    boost::json::object body = cardJson(article);
+    boost::json::array tickers, sources;
+    for (const QString &ticker : article.tickers)
+        tickers.emplace_back(jsonString(ticker));
+    for (const QString &source : article.sources)
+        sources.emplace_back(jsonString(source));
+    body["content_markdown"] = jsonString(article.markdown);
+    body["tickers_referenced"] = std::move(tickers);
+    body["source_urls"] = std::move(sources);
+    body["updated_at"] = isoUtc(article.publishedAt.addSecs(3600));
+    return HttpResponse::json(boost::json::object {{"article", std::move(body)},
+        {"liked", reader.liked.contains(article.slug)}, {"like_count", state.likeCount(article)},
+        {"is_subscribed", reader.subscribed},
+        {"canonical_url", jsonString(kSite + u'/' + article.slug)}});
+}
+
+} // namespace
+
+void installBlogRoutes(SampleBackend &backend)
+{
+    using Method = SampleBackend::Method;
+    auto state = std::make_shared<BlogState>();
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexblog/articles"),
+        [state](const HttpRequest &request, const QString &user) {
+            return indexPage(request, state->of(user));
+        });
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexblog/articles/{slug}"),
+        [state](const HttpRequest &request, const QString &user) {
+            const BlogArticle *article = findArticle(request);
+            return article ? articlePage(*article, *state, state->of(user)) : notFound();
+        });
+    for (const Method method : {Method::Post, Method::Delete}) {
+        userRoute(backend, method, QStringLiteral("/api/v1/orvexblog/articles/{slug}/like"),
+            [state, like = method == Method::Post](
+                const HttpRequest &request, const QString &user) {
+                const BlogArticle *article = findArticle(request);
+                if (!article)
+                    return notFound();
+                Reader &reader = state->of(user);
+                if (like)
+                    reader.liked.insert(article->slug);
+                else
+                    reader.liked.remove(article->slug);
+                return HttpResponse::json(boost::json::object {
+                    {"liked", like}, {"like_count", state->likeCount(*article)}});
+            });
+    }
+    userRoute(backend, Method::Post, QStringLiteral("/api/v1/orvexblog/subscribe"),
+        [state](const HttpRequest &request, const QString &user) {
+            const auto body = request.jsonBody();
+            const auto *object = body ? body->if_object() : nullptr;
+            const auto *source = object ? object->if_contains("source") : nullptr;
+            if (!source || !source->is_string())
+                return HttpResponse::error(400,
+                    QStringLiteral("Say where the subscription came from."),
+                    QStringLiteral("invalid_source"));
+            state->of(user).subscribed = true;
+            return HttpResponse::json(boost::json::object {{"subscribed", true}});
+        });
+    userRoute(backend, Method::Post, QStringLiteral("/api/v1/orvexblog/unsubscribe"),
+        [state](const HttpRequest &, const QString &user) {
+            state->of(user).subscribed = false;
+            return HttpResponse::json(boost::json::object {{"subscribed", false}});
+        });
+}
+
+} // namespace orvex::sample

@@ -1,0 +1,234 @@
+#include "sample_backend/wall_routes.h"
+
+#include "sample_backend/sample_news.h"
+#include "sample_backend/user_routes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvex::sample {
+
+namespace {
+
+constexpr int kUpcomingDays = 5;
+constexpr qint64 kEarningsPerPage = 5;
+constexpr std::size_t kColumnRows = 6;
+constexpr std::size_t kHeadlines = 8;
+
+// The session's path as a few points: open, the day's extremes, close.
+boost::json::array intraday(const QString &symbol)
+{
+    const QDate day = contentDay();
+    const auto bars = SampleUniverse::instance().dailyBars(symbol, day, day);
+    boost::json::array points;
+    if (bars.empty())
+        return points;
+    const DailyBar &bar = bars.back();
+    const bool rising = bar.close >= bar.open;
+    const std::pair<QTime, double> path[] {{QTime(9, 30), bar.open},
+        {QTime(11, 0), rising ? bar.low : bar.high}, {QTime(13, 30), rising ? bar.high : bar.low},
+        {QTime(16, 0), bar.close}};
+    for (const auto &[time, price] : path)
+        points.push_back(
+            {{"t", isoUtc(easternTime(day, time.hour(), time.minute()))}, {"p", cents(price)}});
+    return points;
+}
+
+boost::json::object row(const QString &symbol, const QString &name, const char *kind)
+{
+    boost::json::object json = quoteJson(dayQuote(symbol));
+    json["symbol"] = jsonString(symbol);
+    json["name"] = jsonString(name);
+    json["kind"] = kind;
+    json["intraday"] = intraday(symbol);
+    return json;
+}
+
+boost::json::object instrumentRows(
+    const std::vector<SampleInstrument> &instruments, const char *kind)
+{
+    boost::json::array rows;
+    for (const SampleInstrument &instrument : instruments)
+        rows.push_back(row(instrument.symbol, instrument.name, kind));
+    return {{"stale", false}, {"rows", std::move(rows)}};
+}
+
+boost::json::array companyRows(std::vector<const SampleCompany *> companies)
+{
+    boost::json::array rows;
+    companies.resize(std::min(companies.size(), kColumnRows));
+    for (const SampleCompany *company : companies)
+        rows.push_back(row(company->symbol, company->name, "stock"));
+    return rows;
+}
+
+boost::json::object moversColumn()
+{
+    std::vector<const SampleCompany *> companies;
+    for (const SampleCompany &company : SampleUniverse::instance().companies())
+        companies.push_back(&company);
+    const auto byChange = [](const SampleCompany *a, const SampleCompany *b) {
+        return dayQuote(a->symbol).changePercent > dayQuote(b->symbol).changePercent;
+    };
+    std::sort(companies.begin(), companies.end(), byChange);
+    auto gainers = companies;
+    std::reverse(companies.begin(), companies.end());
+    auto losers = companies;
+    std::sort(
+        companies.begin(), companies.end(), [](const SampleCompany *a, const SampleCompany *b) {
+            return dayQuote(a->symbol).volume > dayQuote(b->symbol).volume;
+        });
+    return {{"stale", false}, {"gainers", companyRows(gainers)},
+        {"high_volume", companyRows(companies)}, {"losers", companyRows(losers)}};
+}
+
+boost::json::object newsColumn(const std::vector<SampleStory> &stories)
+{
+    boost::json::array articles;
+    for (std::size_t i = 0; i < std::min(stories.size(), kHeadlines); ++i)
+        articles.push_back(stories[i].toWallJson());
+    return {{"stale", false}, {"articles", std::move(articles)}};
+}
+
+std::vector<QDate> upcomingDays()
+{
+    std::vector<QDate> days;
+    for (QDate day = contentDay().addDays(1); int(days.size()) < kUpcomingDays;
+         day = day.addDays(1)) {
+        if (day.dayOfWeek() <= 5)
+            days.push_back(day);
+    }
+    return days;
+}
+
+// Every third company reports in the coming days, one day after another.
+std::vector<boost::json::object> earningsOn(QDate day)
+{
+    const auto days = upcomingDays();
+    const auto &companies = SampleUniverse::instance().companies();
+    std::vector<boost::json::object> entries;
+    for (std::size_t i = 0; i < companies.size(); i += 3) {
+        if (days[(i / 3) % days.size()] != day)
+            continue;
+        const SampleCompany &company = companies[i];
+        const double quarterRevenue = company.revenue / 4 * (1 + company.revenueGrowth / 4);
+        entries.push_back({{"symbol", jsonString(company.symbol)},
+            {"name", jsonString(company.name)}, {"date", jsonString(day.toString(Qt::ISODate))},
+            {"time", i % 2 ? "amc" : "bmo"},
+            {"market_cap", std::round(dayQuote(company.symbol).price * company.sharesOutstanding)},
+            {"eps_estimated",
+                cents(quarterRevenue * company.netMargin / company.sharesOutstanding)},
+            {"revenue_estimated", std::round(quarterRevenue)}});
+    }
+    return entries;
+}
+
+// One page of a day's reports with what remains after it.
+boost::json::object earningsPage(QDate day, qint64 offset)
+{
+    const auto entries = earningsOn(day);
+    const auto total = qint64(entries.size());
+    const qint64 end = std::min(total, offset + kEarningsPerPage);
+    boost::json::array page;
+    for (qint64 i = std::min(offset, total); i < end; ++i)
+        page.push_back(entries[std::size_t(i)]);
+    return {{"entries", std::move(page)}, {"remaining", total - end},
+        {"next_offset", end < total ? end : 0}};
+}
+
+boost::json::object earningsColumn()
+{
+    boost::json::array days;
+    for (const QDate day : upcomingDays()) {
+        boost::json::object page = earningsPage(day, 0);
+        page["date"] = jsonString(day.toString(Qt::ISODate));
+        days.push_back(std::move(page));
+    }
+    return {{"stale", false}, {"favorites", boost::json::array {}}, {"days", std::move(days)}};
+}
+
+// Quarterly dividends of the payers, and one economic release a day.
+boost::json::object eventsColumn()
+{
+    static const QStringList releases {QStringLiteral("Initial Jobless Claims"),
+        QStringLiteral("Retail Sales"), QStringLiteral("Consumer Price Index"),
+        QStringLiteral("Industrial Production"), QStringLiteral("Consumer Sentiment")};
+    const auto &companies = SampleUniverse::instance().companies();
+    const auto days = upcomingDays();
+    boost::json::array columnDays;
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        const QDate day = days[d];
+        boost::json::array entries;
+        entries.push_back({{"kind", "economic"}, {"date", jsonString(day.toString(Qt::ISODate))},
+            {"title", jsonString(releases.at(int(d) % releases.size()))}, {"time", "08:30"},
+            {"unit", "%"}, {"previous", 0.2 + 0.1 * double(d)},
+            {"estimate", 0.3 + 0.1 * double(d)}});
+        for (std::size_t i = d; i < companies.size(); i += days.size() * 2) {
+            const SampleCompany &company = companies[i];
+            if (company.dividendPerShare <= 0)
+                continue;
+            entries.push_back(
+                {{"kind", "dividend"}, {"date", jsonString(day.toString(Qt::ISODate))},
+                    {"title", jsonString(company.name + QStringLiteral(" goes ex-dividend"))},
+                    {"symbol", jsonString(company.symbol)}, {"name", jsonString(company.name)},
+                    {"amount", cents(company.dividendPerShare / 4)},
+                    {"payment_date", jsonString(day.addDays(14).toString(Qt::ISODate))},
+                    {"frequency", "Quarterly"}});
+        }
+        columnDays.push_back(
+            {{"date", jsonString(day.toString(Qt::ISODate))}, {"entries", std::move(entries)}});
+    }
+    return {{"stale", false}, {"days", std::move(columnDays)}};
+}
+
+boost::json::object wall()
+{
+    const SampleUniverse &universe = SampleUniverse::instance();
+    boost::json::object market {{"stale", false}, {"is_open", false},
+        {"closure_reason", "after_hours"}, {"holiday_name", ""}, {"clock_et", "16:42:10"}};
+    if (universe.instrument(QStringLiteral("^VIX"))) {
+        const SampleQuote vix = dayQuote(QStringLiteral("^VIX"));
+        market["vix_price"] = cents(vix.price);
+        market["vix_change_percent"] = cents(vix.changePercent);
+    }
+    std::vector<const SampleCompany *> popular;
+    for (const SampleCompany &company : universe.companies())
+        popular.push_back(&company);
+    return {{"as_of", isoUtc(easternTime(contentDay(), 16, 42))}, {"signed_in", true},
+        {"market", std::move(market)},
+        {"columns",
+            {{"indexes", instrumentRows(universe.indices(), "index")},
+                {"commodities", instrumentRows(universe.commodities(), "future")},
+                {"movers", moversColumn()},
+                {"favorites",
+                    {{"stale", false}, {"personalized", false}, {"title", "Popular stocks"},
+                        {"rows", companyRows(popular)}}},
+                {"market_news", newsColumn(marketStories())},
+                {"stock_news", newsColumn(stockStories())}, {"earnings", earningsColumn()},
+                {"events", eventsColumn()}}},
+        {"poll_seconds", {{"open", 10}, {"closed", 60}}}};
+}
+
+} // namespace
+
+void installWallRoutes(SampleBackend &backend)
+{
+    using Method = SampleBackend::Method;
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwall/wall"),
+        [](const HttpRequest &, const QString &) { return HttpResponse::json(wall()); });
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwall/earnings/day"),
+        [](const HttpRequest &request, const QString &) {
+            const QDate day = QDate::fromString(
+                request.query().queryItemValue(QStringLiteral("date")), Qt::ISODate);
+            if (!day.isValid())
+                return badQuery(QStringLiteral("date"));
+            const auto offset = queryNumber(request, QStringLiteral("offset"), 0, 0, 100000);
+            if (!offset)
+                return badQuery(QStringLiteral("offset"));
+            boost::json::object page = earningsPage(day, *offset);
+            page["stale"] = false;
+            return HttpResponse::json(page);
+        });
+}
+
+} // namespace orvex::sample

@@ -1,0 +1,378 @@
+#include "sample_backend/wire_routes.h"
+
+#include "sample_backend/sample_accounts.h"
+#include "sample_backend/sample_news.h"
+#include "sample_backend/user_routes.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QTimeZone>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace orvex::sample {
+
+namespace {
+
+constexpr int kBriefingDays = 5;
+constexpr qint64 kPerPage = 10;
+constexpr qint64 kFirstId = 101;
+// The ordinary sample user starts with the newest briefings unread, as the user record says.
+constexpr int kOrdinaryUserUnread = 3;
+
+const QStringList kTypes {
+    QStringLiteral("morning"), QStringLiteral("closing"), QStringLiteral("changes")};
+const QStringList kViews {
+    QStringLiteral("unread"), QStringLiteral("archived"), QStringLiteral("all")};
+
+struct Briefing {
+    qint64 id = 0;
+    QString type;
+    QString title;
+    QStringList tickers;
+    QDateTime generatedAt;
+    QString summary;
+    QString html;
+    bool generating = false;
+    std::optional<QDateTime> readAt;
+    std::optional<QDateTime> archivedAt;
+
+    bool unread() const { return !readAt && !archivedAt; }
+};
+
+QString dayLabel(QDate day)
+{
+    return QLocale::c().toString(day, QStringLiteral("MMM d"));
+}
+
+// The companies that moved most on `day`, largest move first.
+std::vector<SampleQuote> movers(QDate day, int count)
+{
+    std::vector<SampleQuote> quotes;
+    for (const SampleCompany &company : SampleUniverse::instance().companies()) {
+        if (auto quote = SampleUniverse::instance().quote(company.symbol, day))
+            quotes.push_back(*quote);
+    }
+    std::sort(quotes.begin(), quotes.end(), [](const SampleQuote &a, const SampleQuote &b) {
+        return std::abs(a.changePercent) > std::abs(b.changePercent);
+    });
+    quotes.resize(std::min<std::size_t>(quotes.size(), std::size_t(count)));
+    return quotes;
+}
+
+QString listHtml(const QStringList &items)
+{
+    return QStringLiteral("<ul><li>") + items.join(QStringLiteral("</li><li>"))
+        + QStringLiteral("</li></ul>");
+}
+
+// Index levels and the biggest movers as of `day`'s close.
+Briefing marketBriefing(const QString &type, QDate writtenOn, QDate describes)
+{
+    const SampleUniverse &universe = SampleUniverse::instance();
+    QStringList levels;
+    for (const SampleInstrument &index : universe.indices()) {
+        if (auto quote = universe.quote(index.symbol, describes))
+            levels << QStringLiteral("%1 at %2 (%3)")
+                          .arg(index.name, QString::number(quote->price, 'f', 2),
+                              percentText(quote->changePercent));
+    }
+    QStringList moves;
+    Briefing briefing;
+    for (const SampleQuote &quote : movers(describes, 3)) {
+        const SampleCompany *company = universe.company(quote.symbol);
+        moves << QStringLiteral("%1 (%2) %3 to %4")
+                     .arg(company->name, quote.symbol, percentText(quote.changePercent),
+                         moneyText(quote.price));
+        briefing.tickers << quote.symbol;
+    }
+    const bool morning = type == QLatin1String("morning");
+    briefing.type = type;
+    briefing.title = (morning ? QStringLiteral("Morning Market Briefing: %1")
+                              : QStringLiteral("Closing Market Summary: %1"))
+                         .arg(dayLabel(writtenOn));
+    briefing.generatedAt = easternTime(writtenOn, morning ? 8 : 16, morning ? 0 : 30);
+    briefing.summary = QStringLiteral("%1 %2; %3 led the movers.")
+                           .arg(morning ? QStringLiteral("Going into the open:")
+                                        : QStringLiteral("At the close:"),
+                               levels.value(0), briefing.tickers.join(QStringLiteral(", ")));
+    briefing.html = QStringLiteral("<h2>%1</h2>%2<h2>Movers</h2>%3")
+                        .arg(morning ? QStringLiteral("Where markets stand")
+                                     : QStringLiteral("How markets closed"),
+                            listHtml(levels), listHtml(moves));
+    return briefing;
+}
+
+// Analyst actions on three companies chosen by the day.
+Briefing changesBriefing(QDate day)
+{
+    const auto &companies = SampleUniverse::instance().companies();
+    static const QStringList actions {QStringLiteral("raised to Buy at Calder Research"),
+        QStringLiteral("cut to Hold at Fenwick Partners"),
+        QStringLiteral("target raised at Ostrom Securities")};
+    Briefing briefing;
+    QStringList lines;
+    for (int k = 0; k < 3 && !companies.empty(); ++k) {
+        const SampleCompany &company
+            = companies[std::size_t(day.toJulianDay() * 7 + k * 13) % companies.size()];
+        const SampleQuote quote = *SampleUniverse::instance().quote(company.symbol, day);
+        const double target = quote.price * (k == 1 ? 1.04 : 1.18);
+        lines << QStringLiteral("%1 (%2) %3; price target %4 against %5 at the close")
+                     .arg(company.name, company.symbol, actions.at(k), moneyText(target),
+                         moneyText(quote.price));
+        briefing.tickers << company.symbol;
+    }
+    briefing.type = QStringLiteral("changes");
+    briefing.title = QStringLiteral("Executive & Rating Changes: %1").arg(dayLabel(day));
+    briefing.generatedAt = easternTime(day, 12, 30);
+    briefing.summary = lines.value(0) + QLatin1Char('.');
+    briefing.html = QStringLiteral("<h2>Rating changes</h2>") + listHtml(lines);
+    return briefing;
+}
+
+// Newest first, ids rising with time.
+std::vector<Briefing> sampleBriefings()
+{
+    std::vector<Briefing> briefings;
+    QDate previous = recentTradingDays(kBriefingDays + 1).front();
+    for (const QDate day : recentTradingDays(kBriefingDays)) {
+        briefings.push_back(marketBriefing(QStringLiteral("morning"), day, previous));
+        briefings.push_back(changesBriefing(day));
+        briefings.push_back(marketBriefing(QStringLiteral("closing"), day, day));
+        previous = day;
+    }
+    for (std::size_t i = 0; i < briefings.size(); ++i)
+        briefings[i].id = kFirstId + qint64(i);
+    std::reverse(briefings.begin(), briefings.end());
+    return briefings;
+}
+
+boost::json::value timeJson(const std::optional<QDateTime> &time)
+{
+    return time ? boost::json::value(isoUtc(*time)) : boost::json::value(nullptr);
+}
+
+boost::json::object briefingJson(const Briefing &briefing, bool withBody)
+{
+    boost::json::array tickers;
+    for (const QString &ticker : briefing.tickers)
+        tickers.emplace_back(jsonString(ticker));
+    const QDateTime eastern = briefing.generatedAt.toTimeZone(QTimeZone("America/New_York"));
+    boost::json::object json {{"id", briefing.id}, {"article_type", jsonString(briefing.type)},
+        {"title", jsonString(briefing.title)},
+        {"status", briefing.generating ? "generating" : "completed"},
+        {"tickers_referenced", std::move(tickers)}, {"generated_at", isoUtc(briefing.generatedAt)},
+        {"generated_at_display",
+            jsonString(QLocale::c().toString(eastern, QStringLiteral("MMM d, h:mm AP")) + " ET")},
+        {"archived_at", timeJson(briefing.archivedAt)}, {"read_at", timeJson(briefing.readAt)},
+        {"unread", briefing.unread()},
+        {"summary", textOrNull(briefing.generating ? QString() : briefing.summary)}};
+    if (withBody)
+        json["content_html"] = textOrNull(briefing.generating ? QString() : briefing.html);
+    return json;
+}
+
+class WireState {
+public:
+    std::vector<Briefing> &of(const QString &userId)
+    {
+        auto found = _users.find(userId);
+        if (found == _users.end()) {
+            std::vector<Briefing> briefings = sampleBriefings();
+            const int unread = userId == QLatin1String(SampleAccounts::kOrdinaryUserId)
+                ? kOrdinaryUserUnread
+                : 0;
+            for (std::size_t i = std::size_t(unread); i < briefings.size(); ++i)
+                briefings[i].readAt = briefings[i].generatedAt.addSecs(2 * 3600);
+            found = _users.insert(userId, std::move(briefings));
+        }
+        return *found;
+    }
+
+private:
+    QHash<QString, std::vector<Briefing>> _users;
+};
+
+Briefing *findBriefing(std::vector<Briefing> &briefings, const QString &idText)
+{
+    bool ok = false;
+    const qint64 id = idText.toLongLong(&ok);
+    const auto found = std::find_if(briefings.begin(), briefings.end(),
+        [&](const Briefing &briefing) { return ok && briefing.id == id; });
+    return found == briefings.end() ? nullptr : &*found;
+}
+
+HttpResponse notFound()
+{
+    return HttpResponse::error(
+        404, QStringLiteral("That briefing was not found."), QStringLiteral("not_found"));
+}
+
+HttpResponse unknownType()
+{
+    return HttpResponse::error(400,
+        QStringLiteral("Choose a briefing type: morning, closing or changes."),
+        QStringLiteral("invalid_article_type"));
+}
+
+bool inView(const Briefing &briefing, const QString &view, const QString &type)
+{
+    if (!type.isEmpty() && briefing.type != type)
+        return false;
+    if (view == QLatin1String("unread"))
+        return briefing.unread();
+    if (view == QLatin1String("archived"))
+        return briefing.archivedAt.has_value();
+    return !briefing.archivedAt;
+}
+
+boost::json::object tabCounts(const std::vector<Briefing> &briefings)
+{
+    const auto countOf = [&](const QString &view, const QString &type) {
+        return std::count_if(briefings.begin(), briefings.end(),
+            [&](const Briefing &briefing) { return inView(briefing, view, type); });
+    };
+    const QString all = QStringLiteral("all");
+    return {{"unread", countOf(QStringLiteral("unread"), {})},
+        {"morning", countOf(all, QStringLiteral("morning"))},
+        {"closing", countOf(all, QStringLiteral("closing"))},
+        {"changes", countOf(all, QStringLiteral("changes"))}, {"all", countOf(all, {})},
+        {"archived", countOf(QStringLiteral("archived"), {})}};
+}
+
+HttpResponse feedPage(const HttpRequest &request, std::vector<Briefing> &briefings)
+{
+    const QUrlQuery query = request.query();
+    const QString type = query.queryItemValue(QStringLiteral("type"));
+    if (!type.isEmpty() && !kTypes.contains(type))
+        return unknownType();
+    QString view = query.queryItemValue(QStringLiteral("view"));
+    if (view.isEmpty())
+        view = type.isEmpty() ? QStringLiteral("unread") : QStringLiteral("all");
+    if (!kViews.contains(view))
+        return HttpResponse::json(boost::json::object {{"redirect", "/orvexwire?view=unread"}});
+    const auto page = queryNumber(request, QStringLiteral("page"), 1, 1, 10000);
+    if (!page)
+        return badQuery(QStringLiteral("page"));
+
+    // A briefing being written is done by the time the wire is asked again.
+    for (Briefing &briefing : briefings)
+        briefing.generating = false;
+    boost::json::array articles;
+    qint64 total = 0;
+    for (const Briefing &briefing : briefings) {
+        if (!inView(briefing, view, type))
+            continue;
+        if (total >= (*page - 1) * kPerPage && total < *page * kPerPage)
+            articles.emplace_back(briefingJson(briefing, false));
+        ++total;
+    }
+    return HttpResponse::json(boost::json::object {{"articles", std::move(articles)},
+        {"page", *page}, {"per_page", kPerPage}, {"total", total},
+        {"total_pages", std::max<qint64>(1, (total + kPerPage - 1) / kPerPage)},
+        {"current_type", jsonString(type)}, {"current_view", jsonString(view)},
+        {"tab_counts", tabCounts(briefings)}});
+}
+
+HttpResponse articlePage(const HttpRequest &request, std::vector<Briefing> &briefings)
+{
+    Briefing *briefing = findBriefing(briefings, request.params.value(QStringLiteral("id")));
+    if (!briefing)
+        return notFound();
+    const bool markRead = briefing->unread() && !briefing->generating;
+    if (markRead)
+        briefing->readAt = QDateTime::currentDateTimeUtc();
+    QUrlQuery back;
+    const QUrlQuery query = request.query();
+    back.addQueryItem(QStringLiteral("view"),
+        query.queryItemValue(QStringLiteral("view")).isEmpty()
+            ? QStringLiteral("unread")
+            : query.queryItemValue(QStringLiteral("view")));
+    if (query.hasQueryItem(QStringLiteral("type")))
+        back.addQueryItem(QStringLiteral("type"), query.queryItemValue(QStringLiteral("type")));
+    return HttpResponse::json(boost::json::object {{"article", briefingJson(*briefing, true)},
+        {"marked_read", markRead}, {"back_url", jsonString("/orvexwire?" + back.toString())}});
+}
+
+HttpResponse archiveAll(const HttpRequest &request, std::vector<Briefing> &briefings)
+{
+    const QString type = request.query().queryItemValue(QStringLiteral("type"));
+    if (!type.isEmpty() && !kTypes.contains(type))
+        return unknownType();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qint64 archived = 0;
+    for (Briefing &briefing : briefings) {
+        if (inView(briefing, QStringLiteral("all"), type)) {
+            briefing.archivedAt = now;
+            ++archived;
+        }
+    }
+    return HttpResponse::json(boost::json::object {{"archived_count", archived}});
+}
+
+HttpResponse generate(const HttpRequest &request, std::vector<Briefing> &briefings)
+{
+    const auto body = request.jsonBody();
+    const auto *object = body ? body->if_object() : nullptr;
+    const auto *type = object ? object->if_contains("article_type") : nullptr;
+    if (!type || !type->is_string()
+        || !kTypes.contains(QString::fromStdString(std::string(type->get_string()))))
+        return unknownType();
+    if (std::any_of(briefings.begin(), briefings.end(),
+            [](const Briefing &briefing) { return briefing.generating; }))
+        return HttpResponse::error(409,
+            QStringLiteral("A briefing is being written already. It will appear in a moment."),
+            QStringLiteral("generation_in_progress"));
+    const QString articleType = QString::fromStdString(std::string(type->get_string()));
+    const QDate day = contentDay();
+    Briefing briefing = articleType == QLatin1String("changes")
+        ? changesBriefing(day)
+        : marketBriefing(articleType, day, day);
+    briefing.id = briefings.front().id + 1;
+    briefing.generatedAt = easternTime(day, 18, 45);
+    briefing.generating = true;
+    const qint64 id = briefing.id;
+    briefings.insert(briefings.begin(), std::move(briefing));
+    return HttpResponse::json(
+        boost::json::object {{"article_id", id}, {"status", "generating"}}, 202);
+}
+
+} // namespace
+
+void installWireRoutes(SampleBackend &backend)
+{
+    using Method = SampleBackend::Method;
+    auto state = std::make_shared<WireState>();
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwire/page"),
+        [state](const HttpRequest &request, const QString &user) {
+            return feedPage(request, state->of(user));
+        });
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwire/{id}/page"),
+        [state](const HttpRequest &request, const QString &user) {
+            return articlePage(request, state->of(user));
+        });
+    userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/articles/{id}/archive"),
+        [state](const HttpRequest &request, const QString &user) {
+            Briefing *briefing
+                = findBriefing(state->of(user), request.params.value(QStringLiteral("id")));
+            if (!briefing)
+                return notFound();
+            if (!briefing->archivedAt)
+                briefing->archivedAt = QDateTime::currentDateTimeUtc();
+            return HttpResponse::json(boost::json::object {
+                {"id", briefing->id}, {"archived_at", isoUtc(*briefing->archivedAt)}});
+        });
+    userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/articles/archive-all"),
+        [state](const HttpRequest &request, const QString &user) {
+            return archiveAll(request, state->of(user));
+        });
+    userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/generate"),
+        [state](const HttpRequest &request, const QString &user) {
+            return generate(request, state->of(user));
+        });
+}
+
+} // namespace orvex::sample

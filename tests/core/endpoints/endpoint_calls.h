@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/core/api_failure.h"
+#include "app/core/orvex_api.h"
+#include "sample_backend/sample_backend.h"
+#include "tests/support/await.h"
+
+#include <QString>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace orvex::test {
+
+// One wrapper call of a table row, its result told as text.
+using WrapperCall = std::function<QCoro::Task<QString>(OrvexApi &api)>;
+
+// The call's text, or "failed: <message> (<status>)".
+inline QString outcomeOf(const WrapperCall &call, OrvexApi &api)
+{
+    try {
+        return await(call(api));
+    } catch (const ApiFailure &failure) {
+        return QStringLiteral("failed: %1 (%2)")
+            .arg(failure.message())
+            .arg(failure.status() ? QString::number(*failure.status()) : QStringLiteral("-"));
+    }
+}
+
+// Checks the last request to `path` (exact, percent-encoded): method, query and body as sent.
+inline void verifyLastRequest(const sample::SampleBackend &backend, const QString &method,
+    const QString &path, const QString &query, const QByteArray &body)
+{
+    const auto seen = backend.requestsTo(path);
+    QVERIFY2(!seen.empty(), qPrintable(QStringLiteral("nothing reached ") + path));
+    QCOMPARE(seen.back().path, path);
+    QCOMPARE(seen.back().method, method);
+    QCOMPARE(seen.back().query, query);
+    QCOMPARE(seen.back().body, body);
+}
+
+} // namespace orvex::test
+
+Q_DECLARE_METATYPE(orvex::test::WrapperCall)
