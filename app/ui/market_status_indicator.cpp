@@ -1,5 +1,8 @@
 #include "app/ui/market_status_indicator.h"
 
+#include "app/core/market_polling.h"
+#include "app/core/market_status_source.h"
+#include "app/core/orvex_api.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
@@ -63,7 +66,7 @@ MarketChipTexts marketChipTexts(const std::optional<bool> &open, const QString &
     return texts;
 }
 
-MarketStatusIndicator::MarketStatusIndicator(QWidget *parent)
+MarketStatusChip::MarketStatusChip(QWidget *parent)
     : QWidget(parent), _pulse(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("market-status-indicator"));
@@ -84,21 +87,20 @@ MarketStatusIndicator::MarketStatusIndicator(QWidget *parent)
     refresh();
 }
 
-void MarketStatusIndicator::setStatus(
-    const std::optional<MarketStatus> &status, const QDateTime &now)
+void MarketStatusChip::setStatus(const std::optional<MarketStatus> &status, const QDateTime &now)
 {
     _open = status ? std::optional<bool>(status->isOpen()) : std::nullopt;
     _summary = status ? status->summary(now) : QString();
     refresh();
 }
 
-void MarketStatusIndicator::setServingSavedSince(const std::optional<QDateTime> &since)
+void MarketStatusChip::setServingSavedSince(const std::optional<QDateTime> &since)
 {
     _savedSince = since;
     refresh();
 }
 
-void MarketStatusIndicator::refresh()
+void MarketStatusChip::refresh()
 {
     _texts = marketChipTexts(_open, _summary, _savedSince);
     setToolTip(_texts.tooltip);
@@ -113,7 +115,7 @@ void MarketStatusIndicator::refresh()
     update();
 }
 
-QSize MarketStatusIndicator::sizeHint() const
+QSize MarketStatusChip::sizeHint() const
 {
     qreal width = 6 + 6 + 4 + 6;
     for (const ChipPart &part : chipParts(_texts))
@@ -121,7 +123,7 @@ QSize MarketStatusIndicator::sizeHint() const
     return {int(std::ceil(width - 4)), 20};
 }
 
-void MarketStatusIndicator::paintEvent(QPaintEvent *)
+void MarketStatusChip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -156,6 +158,33 @@ void MarketStatusIndicator::paintEvent(QPaintEvent *)
             QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part.text);
         x += w + 4;
     }
+}
+
+MarketStatusIndicator::MarketStatusIndicator(OrvexApi &api, QWidget *parent)
+    : MarketStatusChip(parent), _api(&api), _source(&MarketStatusSource::of(api))
+{
+    connect(_source, &MarketStatusSource::changed, this, &MarketStatusIndicator::follow);
+    connect(&api, &OrvexApi::changed, this, &MarketStatusIndicator::follow);
+    if (pollingTimersAllowed()) {
+        _source->retain();
+        _retained = true;
+    } else {
+        _source->refresh();
+    }
+    follow();
+}
+
+MarketStatusIndicator::~MarketStatusIndicator()
+{
+    if (_retained && _source)
+        _source->release();
+}
+
+void MarketStatusIndicator::follow()
+{
+    if (_source)
+        setStatus(_source->status(), _source->clock().now());
+    setServingSavedSince(_api ? _api->servingSavedSince() : std::nullopt);
 }
 
 QString updatedTime(const std::optional<QString> &isoTimestamp)

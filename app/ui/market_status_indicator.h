@@ -4,6 +4,7 @@
 #include "app/models/market_status.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -11,6 +12,9 @@
 class QVariantAnimation;
 
 namespace orvex {
+
+class MarketStatusSource;
+class OrvexApi;
 
 // What the market chip shows for a status (or none yet) and the saved-data time.
 struct MarketChipTexts {
@@ -25,12 +29,12 @@ ORVEX_APP_EXPORT MarketChipTexts marketChipTexts(const std::optional<bool> &open
     const QString &summary, const std::optional<QDateTime> &servingSavedSince);
 
 // The US market chip: a dot (pulsing while open), "US Market Open" or "US Market Closed", the
-// session summary and "· Saved data" while the client serves saved answers. The owner feeds it
-// the market status and the client's saved-data time as they change.
-class ORVEX_APP_EXPORT MarketStatusIndicator : public QWidget {
+// session summary and "· Saved data" while the client serves saved answers. It shows what it is
+// handed; MarketStatusIndicator hands it the shared market status and the client's state.
+class ORVEX_APP_EXPORT MarketStatusChip : public QWidget {
     Q_OBJECT
 public:
-    explicit MarketStatusIndicator(QWidget *parent = nullptr);
+    explicit MarketStatusChip(QWidget *parent = nullptr);
 
     void setStatus(const std::optional<MarketStatus> &status, const QDateTime &now);
     void setServingSavedSince(const std::optional<QDateTime> &since);
@@ -49,6 +53,23 @@ private:
     std::optional<QDateTime> _savedSince;
     MarketChipTexts _texts;
     QVariantAnimation *_pulse;
+};
+
+// The market chip of one client: the client's shared market status and whether the client serves
+// saved answers. It holds the status source while it exists where periodic timers may run, and
+// otherwise asks it once for the status.
+class ORVEX_APP_EXPORT MarketStatusIndicator : public MarketStatusChip {
+    Q_OBJECT
+public:
+    explicit MarketStatusIndicator(OrvexApi &api, QWidget *parent = nullptr);
+    ~MarketStatusIndicator() override;
+
+private:
+    void follow();
+
+    QPointer<OrvexApi> _api;
+    QPointer<MarketStatusSource> _source;
+    bool _retained = false;
 };
 
 // "Updated 3/7 at 10:05" in local time; "Update time unavailable" for no or bad input.

@@ -18,6 +18,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace orvex {
 
 namespace {
@@ -234,7 +236,9 @@ void ResearchMarkdown::rebuild()
     } else {
         buildResearchDocument(*document(), *blocks,
             {.stockChipsEnabled = bool(_onStockTap),
-                .imageState = [this](const QUrl &address) { return imageState(address); }});
+                .imageState = [this](const QUrl &address) { return imageState(address); },
+                .availableWidth = width() - 2 * int(document()->documentMargin())});
+        _builtWidth = width();
     }
     _view->setObjectName(_plain ? QStringLiteral("research-plain-stream")
                                 : QStringLiteral("research-markdown-body"));
@@ -367,7 +371,13 @@ void ResearchMarkdown::resizeEvent(QResizeEvent *event)
 {
     SelectionBlock::resizeEvent(event);
     _view->setGeometry(rect());
-    fitHeight();
+    // Pictures fit the width they were built for.
+    const bool picturesShown = std::any_of(_images.cbegin(), _images.cend(),
+        [](const ResearchImageState &state) { return !state.image.isNull(); });
+    if (picturesShown && !_plain && width() != _builtWidth)
+        rebuild();
+    else
+        fitHeight();
 }
 
 } // namespace orvex

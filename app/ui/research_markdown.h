@@ -98,6 +98,7 @@ private:
     QTextEdit *_view;
     bool _plain = false;
     QHash<QUrl, ResearchImageState> _images;
+    int _builtWidth = 0;
     mutable std::optional<std::pair<int, int>> _measured;
 };
 

@@ -359,10 +359,10 @@ private:
                 muted12(QStringLiteral("Image unavailable: %1").arg(run.text));
                 break;
             }
-            const QSizeF size
-                = QSizeF(state.image.size())
-                      .scaled(QSizeF(kResearchImageMaxSize).boundedTo(QSizeF(state.image.size())),
-                          Qt::KeepAspectRatio);
+            const QSizeF bound = QSizeF(kResearchImageMaxSize)
+                                     .boundedTo(QSizeF(qMax(1, _options.availableWidth), 1e9))
+                                     .boundedTo(QSizeF(state.image.size()));
+            const QSizeF size = QSizeF(state.image.size()).scaled(bound, Qt::KeepAspectRatio);
             _document.addResource(QTextDocument::ImageResource, address, state.image);
             QTextImageFormat picture;
             picture.setName(address.toString());

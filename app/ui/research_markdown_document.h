@@ -41,6 +41,8 @@ struct ORVEX_APP_EXPORT ResearchImageState {
 struct ORVEX_APP_EXPORT ResearchDocumentOptions {
     bool stockChipsEnabled = true;
     std::function<ResearchImageState(const QUrl &)> imageState;
+    // The width pictures fit into, besides their own bound.
+    int availableWidth = 700;
 };
 
 // Fills `document` with the rendered blocks in the current palette. The document's inline

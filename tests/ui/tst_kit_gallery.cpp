@@ -164,9 +164,9 @@ QWidget *notices()
         NoticeTone::error, 0,
         NoticeAction {QStringLiteral("Retry"), QStringLiteral("notice-retry"), [] {}}));
     auto *chips = new QHBoxLayout;
-    auto *open = new MarketStatusIndicator;
+    auto *open = new MarketStatusChip;
     open->setStatus(MarketStatus({.isOpen = true}), QDateTime::currentDateTimeUtc());
-    auto *closed = new MarketStatusIndicator;
+    auto *closed = new MarketStatusChip;
     closed->setServingSavedSince(QDateTime::currentDateTimeUtc());
     for (QWidget *chip : {static_cast<QWidget *>(open), static_cast<QWidget *>(closed),
              static_cast<QWidget *>(new ChangeLabel(1.254, 2)),

@@ -180,6 +180,43 @@ private slots:
         QTRY_VERIFY(!view.document()->resource(QTextDocument::ImageResource, QUrl(chart)).isNull());
         QCOMPARE(pictures.fetches(chart), 1);
     }
+
+    void researchPictureFitsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("narrow view") << 300 << QSize(300, 100);
+        QTest::newRow("wide view: the picture's bound") << 1200 << QSize(700, 233);
+    }
+    void researchPictureFitsTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QSize, shown);
+        test::ServedPictures pictures;
+        const QString wide = QStringLiteral("https://cdn.example.com/wide.png");
+        QImage picture(900, 300, QImage::Format_RGB32);
+        picture.fill(Qt::darkGray);
+        pictures.serve(wide, picture);
+        ManualClock clock;
+        ResearchMarkdown view(
+            QStringLiteral("![Wide](%1)").arg(wide), [](QString) {}, nullptr, false,
+            {.openExternal = [](const QUrl &) {}}, clock);
+        view.resize(800, 200);
+        view.show();
+        view.tapObjectAt(test::researchObjectPositions(view.document()).first());
+        const auto shownSize = [&view] {
+            for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) {
+                        const QTextImageFormat format = it.fragment().charFormat().toImageFormat();
+                        return QSizeF(format.width(), format.height()).toSize();
+                    }
+            return QSize();
+        };
+        QTRY_VERIFY(shownSize().isValid());
+        view.resize(width, 200);
+        QCOMPARE(shownSize(), shown);
+    }
 };
 
 ORVEX_TEST_MAIN(TestNetworkImage)

@@ -1,9 +1,13 @@
+#include "app/core/market_status_source.h"
+#include "app/core/orvex_api.h"
 #include "app/stock/external_url_dialog.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/stock_row.h"
+#include "sample_backend/market_routes.h"
 #include "tests/support/await.h"
+#include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -102,6 +106,35 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("US Market Open • Closes in 2h 5m"));
         QVERIFY(lines[1].startsWith(QStringLiteral("Showing saved data from ")));
         QVERIFY(lines[1].endsWith(QStringLiteral(" while the server is slow or unreachable")));
+    }
+
+    void indicatorFollowsTheSourceAndTheClient()
+    {
+        ManualClock clock;
+        clock.setNow(QDateTime(QDate(2024, 3, 6), QTime(15, 0), Qt::UTC));
+        test::SampleSession session(clock);
+        sample::SampleMarketClock::of(session.backend).setNow(clock.now());
+        OrvexApi &api = *session.api;
+        auto indicator = std::make_unique<MarketStatusIndicator>(api);
+        QCOMPARE(indicator->texts().tooltip,
+            QStringLiteral("US Market Closed • Checking US market hours…"));
+        // Under the test binding the indicator asks once and holds nothing.
+        QTRY_COMPARE(indicator->texts().label, QStringLiteral("US Market Open"));
+        QVERIFY(!indicator->texts().summary.isEmpty());
+        QCOMPARE(MarketStatusSource::of(api).holders(), 0);
+
+        // The client answers from its saved copy while the server fails.
+        const QString indices = QStringLiteral("/api/v1/market-indices");
+        test::await(api.request(QStringLiteral("GET"), indices));
+        clock.advance(Millis(24LL * 3600 * 1000));
+        session.backend.injectFault(indices, {sample::Fault::Kind::Fail, 0, 503, "down", "Down."});
+        test::await(api.request(QStringLiteral("GET"), indices));
+        QVERIFY(indicator->texts().savedData);
+        QCOMPARE(indicator->texts().tooltip.count(QLatin1Char('\n')), 1);
+
+        // The client may go first.
+        session.api.reset();
+        indicator.reset();
     }
 
     void updatedTimes_data()
