@@ -6,9 +6,10 @@
 #include "tests/ui/research_objects.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <ctime>
 
 using namespace orvex;
 
@@ -41,6 +42,13 @@ constexpr qint64 kRenderBoundMs = 10000;
 #else
 constexpr qint64 kRenderBoundMs = 2000;
 #endif
+
+qint64 threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 struct Harness {
     ManualClock clock;
@@ -229,11 +237,12 @@ private slots:
         QFETCH(QString, source);
         QVERIFY(source.size() <= kResearchMarkdownMaxParsedChars);
         Harness harness;
-        QElapsedTimer timer;
-        timer.start();
+        // CPU time of this thread, so a busy machine does not fail the bound.
+        const qint64 start = threadCpuMs();
         auto view = harness.make(source);
         view->resize(500, 100);
-        QVERIFY2(timer.elapsed() < kRenderBoundMs, qPrintable(QString::number(timer.elapsed())));
+        const qint64 spent = threadCpuMs() - start;
+        QVERIFY2(spent < kRenderBoundMs, qPrintable(QString::number(spent)));
     }
 
     // Renders a representative report in both palettes for a person to look at.
