@@ -4,7 +4,7 @@
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
-#include "tests/support/signed_in_api.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
@@ -15,18 +15,7 @@ namespace {
 
 const QString indicesPath = QStringLiteral("/api/v1/market-indices");
 
-struct Fixture {
-    SampleBackend backend;
-    ManualClock clock;
-    std::unique_ptr<OrvexApi> api;
-
-    Fixture()
-    {
-        installRoutes(backend);
-        backend.start();
-        api = test::signedInApi(backend, clock);
-    }
-
+struct Fixture : test::EndpointFixture {
     QCoro::Task<boost::json::object> indices(bool background = false)
     {
         RequestOptions options;

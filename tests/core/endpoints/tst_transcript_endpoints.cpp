@@ -3,7 +3,7 @@
 #include "app/models/transcripts.h"
 #include "sample_backend/routes.h"
 #include "tests/core/endpoints/endpoint_calls.h"
-#include "tests/support/signed_in_api.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
@@ -13,18 +13,7 @@ using orvex::test::WrapperCall;
 
 namespace {
 
-struct Fixture {
-    SampleBackend backend;
-    ManualClock clock;
-    std::unique_ptr<OrvexApi> api;
-
-    Fixture()
-    {
-        installRoutes(backend);
-        backend.start();
-        api = test::signedInApi(backend, clock);
-    }
-};
+using Fixture = test::EndpointFixture;
 
 QString jsonText(const boost::json::value &value)
 {
