@@ -1,5 +1,6 @@
 #include "sample_backend/dashboard_routes.h"
 
+#include "sample_backend/favorites_routes.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
@@ -107,9 +108,9 @@ boost::json::array feed(const std::vector<const SampleCompany *> &favorites)
 
 using Dismissed = QHash<QString, QSet<QString>>;
 
-boost::json::object dashboard(const QString &userId, const QSet<QString> &dismissed)
+boost::json::object dashboard(
+    const std::vector<const SampleCompany *> &favorites, const QSet<QString> &dismissed)
 {
-    const auto favorites = favoritesOf(userId);
     boost::json::array cards;
     for (boost::json::value &entry : feed(favorites)) {
         if (!dismissed.contains(QString::fromStdString(std::string(entry.at("id").as_string()))))
@@ -128,8 +129,9 @@ void installDashboardRoutes(SampleBackend &backend)
     using Method = SampleBackend::Method;
     auto dismissed = std::make_shared<Dismissed>();
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/dashboard"),
-        [dismissed](const HttpRequest &, const QString &user) {
-            return HttpResponse::json(dashboard(user, dismissed->value(user)));
+        [dismissed, &favorites = SampleFavorites::of(backend)](
+            const HttpRequest &, const QString &user) {
+            return HttpResponse::json(dashboard(favorites.companies(user), dismissed->value(user)));
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/dashboard/dismiss"),
         [dismissed](const HttpRequest &request, const QString &user) {

@@ -1,14 +1,10 @@
 #include "sample_backend/favorites_routes.h"
 
-#include "sample_backend/per_user.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
+#include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
-
-#include <QStringList>
-
-#include <memory>
 
 namespace orvex::sample {
 
@@ -17,7 +13,7 @@ namespace {
 constexpr qsizetype kFavoritesLimit = 200;
 constexpr qsizetype kStartingFavorites = 6;
 
-// The ordinary sample user starts with the first companies, as the dashboard shows them.
+// The ordinary sample user starts with the first companies; the administrator follows none.
 QStringList startingFavorites(const QString &userId)
 {
     QStringList symbols;
@@ -81,14 +77,36 @@ std::variant<QString, HttpResponse> symbolFrom(const HttpRequest &request)
 
 } // namespace
 
+SampleFavorites::SampleFavorites(QObject *parent) : QObject(parent), _symbols(startingFavorites)
+{
+}
+
+SampleFavorites &SampleFavorites::of(SampleBackend &backend)
+{
+    if (auto *favorites
+        = backend.findChild<SampleFavorites *>(QString(), Qt::FindDirectChildrenOnly))
+        return *favorites;
+    return *new SampleFavorites(&backend);
+}
+
+std::vector<const SampleCompany *> SampleFavorites::companies(const QString &userId)
+{
+    std::vector<const SampleCompany *> followed;
+    for (const QString &symbol : symbols(userId)) {
+        if (const SampleCompany *company = SampleUniverse::instance().company(symbol))
+            followed.push_back(company);
+    }
+    return followed;
+}
+
 void installFavoritesRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
-    auto favorites = std::make_shared<PerUser<QStringList>>(startingFavorites);
+    SampleFavorites *favorites = &SampleFavorites::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/favorites"),
         [favorites](const HttpRequest &, const QString &user) {
             boost::json::array items;
-            for (const QString &symbol : (*favorites)[user])
+            for (const QString &symbol : favorites->symbols(user))
                 items.push_back(favoriteRow(symbol));
             return HttpResponse::json(boost::json::object {{"items", std::move(items)},
                 {"market_session_label",
@@ -98,7 +116,7 @@ void installFavoritesRoutes(SampleBackend &backend)
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/favorites/quotes"),
         [favorites](const HttpRequest &, const QString &user) {
             boost::json::object quotes;
-            for (const QString &symbol : (*favorites)[user])
+            for (const QString &symbol : favorites->symbols(user))
                 quotes[jsonString(symbol)] = quoteOf(symbol);
             return HttpResponse::json(boost::json::object {{"quotes", std::move(quotes)},
                 {"as_of", isoUtc(easternTime(contentDay(), 16, 0))}, {"warning", nullptr}});
@@ -112,7 +130,7 @@ void installFavoritesRoutes(SampleBackend &backend)
                 if (auto *refusal = std::get_if<HttpResponse>(&named))
                     return *refusal;
                 const QString symbol = std::get<QString>(named);
-                QStringList &symbols = (*favorites)[user];
+                QStringList &symbols = favorites->symbols(user);
                 if (add && !symbols.contains(symbol)) {
                     if (symbols.size() >= kFavoritesLimit)
                         return invalidRequest(QStringLiteral("You can follow at most 200 symbols."),

@@ -1,7 +1,5 @@
 #include "sample_backend/sample_news.h"
 
-#include "sample_backend/sample_accounts.h"
-
 #include <QMap>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -14,7 +12,6 @@ namespace orvex::sample {
 namespace {
 
 constexpr int kStoryGapMinutes = 37;
-constexpr std::size_t kFavorites = 6;
 const QStringList kPublishers {QStringLiteral("Ledger Daily"), QStringLiteral("Market Courier"),
     QStringLiteral("Bellwether Review"), QStringLiteral("The Quarterly Wire")};
 
@@ -233,20 +230,6 @@ boost::json::object SampleStory::toWallJson() const
         {"url", url.toStdString()}, {"symbol", textOrNull(tickers.value(0))},
         {"published", isoUtc(published)}, {"image", textOrNull(image)},
         {"summary", text.toStdString()}};
-}
-
-// The ordinary sample user follows the first companies; the administrator follows none yet.
-std::vector<const SampleCompany *> favoritesOf(const QString &userId)
-{
-    std::vector<const SampleCompany *> favorites;
-    if (userId != QLatin1String(SampleAccounts::kOrdinaryUserId))
-        return favorites;
-    for (const SampleCompany &company : SampleUniverse::instance().companies()) {
-        if (favorites.size() == kFavorites)
-            break;
-        favorites.push_back(&company);
-    }
-    return favorites;
 }
 
 const std::vector<SampleStory> &marketStories()

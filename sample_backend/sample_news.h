@@ -53,10 +53,6 @@ struct SampleStory {
     boost::json::object toWallJson() const;
 };
 
-// The companies a user follows: the ordinary sample user the first few, the administrator none
-// yet.
-std::vector<const SampleCompany *> favoritesOf(const QString &userId);
-
 // Newest first.
 const std::vector<SampleStory> &marketStories();
 const std::vector<SampleStory> &stockStories();

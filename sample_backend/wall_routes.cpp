@@ -1,5 +1,6 @@
 #include "sample_backend/wall_routes.h"
 
+#include "sample_backend/favorites_routes.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
@@ -212,9 +213,8 @@ boost::json::object favoritesColumn(const std::vector<const SampleCompany *> &fa
         {"rows", companyRows(popular)}};
 }
 
-boost::json::object wall(const QString &userId)
+boost::json::object wall(const std::vector<const SampleCompany *> &favorites)
 {
-    const auto favorites = favoritesOf(userId);
     const SampleUniverse &universe = SampleUniverse::instance();
     // The sample has no volatility index, so the market carries no VIX figures.
     return {{"as_of", isoUtc(easternTime(contentDay(), 16, 42))}, {"signed_in", true},
@@ -237,7 +237,9 @@ void installWallRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwall/wall"),
-        [](const HttpRequest &, const QString &user) { return HttpResponse::json(wall(user)); });
+        [&favorites = SampleFavorites::of(backend)](const HttpRequest &, const QString &user) {
+            return HttpResponse::json(wall(favorites.companies(user)));
+        });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwall/earnings/day"),
         [](const HttpRequest &request, const QString &) {
             const QDate day = QDate::fromString(

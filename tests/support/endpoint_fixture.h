@@ -63,6 +63,12 @@ struct EndpointFixture {
         api = signedInApi(backend, clock);
     }
 
+    sample::SampleBackend::SeenRequest lastTo(const QString &pattern) const
+    {
+        const auto seen = backend.requestsTo(pattern);
+        return seen.empty() ? sample::SampleBackend::SeenRequest {} : seen.back();
+    }
+
     // Each answer is a JSON body, or a bare status number for an error answer.
     void script(sample::SampleBackend::Method method, const QString &pattern,
         const QList<QByteArray> &answers)

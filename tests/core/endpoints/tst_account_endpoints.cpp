@@ -5,10 +5,8 @@
 #include "app/core/endpoints/search_endpoints.h"
 #include "app/core/session_guard.h"
 #include "app/shell/ui_preferences.h"
-#include "sample_backend/auth_routes.h"
-#include "sample_backend/routes.h"
 #include "tests/support/await.h"
-#include "tests/support/signed_in_api.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QTemporaryDir>
@@ -22,23 +20,11 @@ namespace {
 // One wrapper call; yields a short text of what the wrapper returned.
 using Call = std::function<QCoro::Task<QString>(OrvexApi &api, UiPreferences &preferences)>;
 
-struct Fixture {
-    SampleBackend backend;
-    ManualClock clock;
+struct Fixture : test::EndpointFixture {
+    using EndpointFixture::EndpointFixture;
+
     QTemporaryDir dir;
     UiPreferences preferences {dir.filePath(QStringLiteral("ui_preferences.json"))};
-    std::unique_ptr<OrvexApi> api;
-
-    // The full sample backend, or only sign-in plus the routes a test adds.
-    explicit Fixture(bool allRoutes = true)
-    {
-        if (allRoutes)
-            installRoutes(backend);
-        else
-            installAuthRoutes(backend);
-        backend.start();
-        api = test::signedInApi(backend, clock);
-    }
 
     void answer(SampleBackend::Method method, const QString &path, const QString &json)
     {

@@ -1,13 +1,14 @@
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/blog_endpoints.h"
 #include "app/core/endpoints/dashboard_endpoints.h"
+#include "app/core/endpoints/favorites_endpoints.h"
 #include "app/core/endpoints/news_endpoints.h"
 #include "app/core/endpoints/wall_endpoints.h"
 #include "app/core/endpoints/wire_endpoints.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_universe.h"
-#include "tests/support/await.h"
-#include "tests/support/signed_in_api.h"
+#include "tests/core/endpoints/endpoint_calls.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QSignalSpy>
@@ -19,8 +20,7 @@ using namespace orvex::sample;
 
 namespace {
 
-// A wrapper call whose result is read into a short text.
-using Call = std::function<QCoro::Task<QString>(OrvexApi &api)>;
+using Call = test::WrapperCall;
 
 const QString kPagePath = QStringLiteral("/api/v1/orvexwire/page");
 // The sample wire: fifteen briefings, 101 the oldest, 115 the newest; the ordinary user has
@@ -28,30 +28,20 @@ const QString kPagePath = QStringLiteral("/api/v1/orvexwire/page");
 constexpr qint64 kNewestBriefing = 115;
 constexpr qint64 kReadBriefing = 101;
 
-struct Fixture {
-    SampleBackend backend;
-    ManualClock clock;
-    std::unique_ptr<OrvexApi> api;
-
-    // Without routes, the test adds its own.
-    explicit Fixture(bool withRoutes = true)
-    {
-        if (withRoutes)
-            installRoutes(backend);
-        backend.start();
-        api = test::signedInApi(backend, clock);
-    }
-
-    SampleBackend::SeenRequest lastTo(const QString &path) const
-    {
-        const auto seen = backend.requestsTo(path);
-        return seen.empty() ? SampleBackend::SeenRequest {} : seen.back();
-    }
-};
+using Fixture = test::EndpointFixture;
 
 QString compact(const boost::json::value &value)
 {
     return QString::fromStdString(boost::json::serialize(value));
+}
+
+// The "symbol" of each row, joined by spaces.
+QString symbolsOf(const boost::json::value &rows)
+{
+    QStringList symbols;
+    for (const boost::json::value &row : rows.as_array())
+        symbols.append(QString::fromStdString(std::string(row.at("symbol").as_string())));
+    return symbols.join(QLatin1Char(' '));
 }
 
 QCoro::Task<QString> rawText(QCoro::Task<boost::json::object> call)
@@ -165,8 +155,6 @@ void scriptWirePage(Fixture &f, boost::json::object answer)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Call)
 
 class ContentEndpointsTest : public QObject {
     Q_OBJECT
@@ -322,13 +310,9 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, result);
         Fixture f;
-        QCOMPARE(test::await(call(*f.api)), result);
-        const auto seen = f.backend.requestsTo(path);
-        QCOMPARE(seen.size(), 1u);
-        QCOMPARE(seen.back().method, method);
-        QCOMPARE(seen.back().path, path);
-        QCOMPARE(seen.back().query, query);
-        QCOMPARE(QString::fromUtf8(seen.back().body), body);
+        QCOMPARE(test::outcomeOf(call, *f.api), result);
+        QCOMPARE(f.backend.requestsTo(path).size(), 1u);
+        test::verifyLastRequest(f.backend, method, path, query, body.toUtf8());
     }
 
     void wireViewsAndTypes_data()
@@ -504,6 +488,24 @@ private slots:
         } catch (const ApiFailure &failure) {
             QCOMPARE(failure.status(), 409);
         }
+    }
+
+    void followingChangesTheDashboardAndTheWall()
+    {
+        Fixture f;
+        const auto &companies = SampleUniverse::instance().companies();
+        QStringList expected;
+        for (std::size_t i = 1; i <= 6; ++i)
+            expected.append(companies[i].symbol);
+        test::await(endpoints::setFavorite(*f.api, companies[6].symbol.toLower(), true));
+        test::await(endpoints::setFavorite(*f.api, companies[0].symbol, false));
+
+        const auto dashboard = test::await(endpoints::dashboard(*f.api));
+        QCOMPARE(symbolsOf(dashboard.at("pinned").at("favorites_strip").at("payload").at("items")),
+            expected.join(QLatin1Char(' ')));
+        const auto wall = test::await(endpoints::orvexWall(*f.api));
+        QCOMPARE(symbolsOf(wall.at("columns").at("favorites").at("rows")),
+            expected.join(QLatin1Char(' ')));
     }
 
     void blogSlugIsOneEncodedSegment()
