@@ -41,14 +41,14 @@ json::object answerOf(std::size_t bytes)
     return {{"rows", std::move(rows)}};
 }
 
-// Each load yields a fresh answer object, as one read from the network would be.
-JsonResponseCache::Loader loaderOf(json::object answer)
+// Each load takes the answer put in `next`, as one read from the network would be; a benchmark
+// makes that copy outside what it measures.
+JsonResponseCache::Loader loaderOf(std::shared_ptr<json::object> next)
 {
-    auto held = std::make_shared<const json::object>(std::move(answer));
-    return [held](std::optional<QString>) -> QCoro::Task<JsonResponse> {
+    return [next](std::optional<QString>) -> QCoro::Task<JsonResponse> {
         return [](json::object body) -> QCoro::Task<JsonResponse> {
             co_return JsonResponse {std::move(body), QStringLiteral("\"e\""), false};
-        }(*held);
+        }(std::exchange(*next, {}));
     };
 }
 
@@ -71,7 +71,8 @@ void memoryHit(benchmark::State &state)
     JsonResponseCache cache(Clock::system(), nullptr, nullptr);
     const CachePolicy policy {5min, 0s, 0s, false};
     const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/stock/ORX/sections/overview");
-    const JsonResponseCache::Loader loader = loaderOf(answerOf(std::size_t(state.range(0))));
+    const JsonResponseCache::Loader loader
+        = loaderOf(std::make_shared<json::object>(answerOf(std::size_t(state.range(0)))));
     JsonAnswer out;
     fetchInto(cache, key, loader, policy, out);
     while (!out) // the first answer is kept once its text has been written
@@ -113,7 +114,9 @@ void diskWriteEventLoopStall(benchmark::State &state)
     JsonResponseCache cache(Clock::system(), store, nullptr);
     cache.setScope(QStringLiteral("user"));
     const CachePolicy policy {5min, 0s, 7 * 24h, true};
-    const JsonResponseCache::Loader loader = loaderOf(answerOf(std::size_t(state.range(0))));
+    const json::object answer = answerOf(std::size_t(state.range(0)));
+    const auto next = std::make_shared<json::object>();
+    const JsonResponseCache::Loader loader = loaderOf(next);
     double worstCallMs = 0;
     double worstCallCpuMs = 0;
     double worstStallMs = 0;
@@ -133,6 +136,7 @@ void diskWriteEventLoopStall(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
             QEventLoop loop;
+            *next = answer;
             QElapsedTimer call;
             call.start();
             const double cpuBefore = threadCpuMs();

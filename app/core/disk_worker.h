@@ -8,6 +8,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <type_traits>
 
 namespace orvex {
@@ -30,6 +31,9 @@ public:
     {
         return awaitResult(QtConcurrent::run(&_pool, std::move(job)));
     }
+
+    // Queues a job nobody waits for.
+    void post(std::function<void()> job) { _pool.start(std::move(job)); }
 
     // Blocks until every queued job has finished (tests and shutdown).
     void waitForIdle();

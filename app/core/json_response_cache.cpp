@@ -25,6 +25,7 @@ struct Entry {
     qint64 size = 0;
 };
 using EntryPtr = std::shared_ptr<const Entry>;
+using Entries = std::list<std::pair<QString, EntryPtr>>;
 
 Decoded decode(const std::string &text)
 {
@@ -44,8 +45,8 @@ struct JsonResponseCache::Impl {
     OutageTest isOutage;
 
     // Least recently used first.
-    std::list<std::pair<QString, EntryPtr>> entries;
-    QHash<QString, std::list<std::pair<QString, EntryPtr>>::iterator> index;
+    Entries entries;
+    QHash<QString, Entries::iterator> index;
     struct Load {
         quint64 id;
         SharedResult<Decoded> result;
@@ -56,7 +57,8 @@ struct JsonResponseCache::Impl {
     quint64 generation = 0;
     quint64 nextLoadId = 0;
     std::optional<QString> scope;
-    // Serialises answers for their entries.
+    // Serialises answers for their entries, and frees the entries dropped from memory: taking a
+    // large answer apart takes as long as writing it out.
     DiskWorker textWorker;
 
     Impl(Clock &c, std::shared_ptr<ResponseStore> s, OutageTest outage)
@@ -78,14 +80,19 @@ struct JsonResponseCache::Impl {
         entries.splice(entries.end(), entries, *it);
     }
 
+    // Forgets an entry; its answer is freed off the event loop unless a caller still holds it.
+    Entries::iterator drop(Entries::iterator it)
+    {
+        bytes -= it->second->size;
+        index.remove(it->first);
+        textWorker.post([dropped = std::move(it->second)]() mutable { dropped.reset(); });
+        return entries.erase(it);
+    }
+
     void remove(const QString &key)
     {
-        auto it = index.find(key);
-        if (it == index.end())
-            return;
-        bytes -= (*it)->second->size;
-        entries.erase(*it);
-        index.erase(it);
+        if (auto it = index.constFind(key); it != index.constEnd())
+            drop(*it);
     }
 
     void makeRoom(qint64 incoming)
@@ -94,9 +101,7 @@ struct JsonResponseCache::Impl {
         for (auto it = entries.begin(); it != entries.end();) {
             const Entry &entry = *it->second;
             if (!entry.etag && entry.expiresAtMs <= now) {
-                bytes -= entry.size;
-                index.remove(it->first);
-                it = entries.erase(it);
+                it = drop(it);
             } else {
                 ++it;
             }
@@ -390,10 +395,11 @@ bool JsonResponseCache::holds(const QString &key) const
 qint64 JsonResponseCache::sizeOf(const std::string &jsonText, const std::optional<QString> &etag)
 {
     qint64 units = 0;
+    // Branch-free, so that the compiler vectorises it: answers can be megabytes long.
     for (const char c : jsonText) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences are surrogate pairs
+        // A lead byte counts one unit, a four-byte sequence two (a surrogate pair).
+        units += qint64((byte & 0xC0) != 0x80) + qint64(byte >= 0xF0);
     }
     return 2 * (units + (etag ? etag->size() : 0));
 }
