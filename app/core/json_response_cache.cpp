@@ -27,6 +27,12 @@ struct Entry {
 using EntryPtr = std::shared_ptr<const Entry>;
 using Entries = std::list<std::pair<QString, EntryPtr>>;
 
+// An answer's text and the memory its entry is counted at.
+struct SizedText {
+    std::string text;
+    qint64 size = 0;
+};
+
 Decoded decode(const std::string &text)
 {
     boost::json::value value = boost::json::parse(text);
@@ -129,15 +135,15 @@ struct JsonResponseCache::Impl {
             adopt(key, entry);
     }
 
-    void save(const QString &key, std::string text, Decoded decoded, std::optional<QString> etag,
+    void save(const QString &key, SizedText text, Decoded decoded, std::optional<QString> etag,
         const CachePolicy &policy, bool diskAllowed)
     {
-        const qint64 size = sizeOf(text, etag);
+        const qint64 size = text.size;
         remove(key);
         if (size > maxBytes || policy.ttl.count() <= 0)
             return;
         const qint64 now = nowMs();
-        auto entry = std::make_shared<const Entry>(Entry {std::move(text), std::move(decoded),
+        auto entry = std::make_shared<const Entry>(Entry {std::move(text.text), std::move(decoded),
             std::move(etag), now + policy.ttl.count(), now, size});
         makeRoom(size);
         index.insert(key, entries.insert(entries.end(), {key, entry}));
@@ -196,16 +202,16 @@ struct JsonResponseCache::Impl {
                 heldEtag = entry->etag;
             QCoro::Task<JsonResponse> loading = loader(std::move(heldEtag));
             JsonResponse response = co_await std::move(loading);
-            std::string text;
+            SizedText text;
             Decoded decoded;
             std::optional<QString> etag = response.etag;
             if (response.notModified) {
                 if (!entry || !entry->etag)
                     throw std::logic_error("A 304 response needs a retained body and ETag.");
-                text = entry->text;
-                decoded = entry->decoded;
                 if (!etag)
                     etag = entry->etag;
+                text = {entry->text, sizeOf(entry->text, etag)};
+                decoded = entry->decoded;
             } else {
                 Object answer = response.json ? std::move(*response.json) : Object();
                 decoded = std::make_shared<const Object>(std::move(answer));
@@ -214,8 +220,11 @@ struct JsonResponseCache::Impl {
             if (keep && !response.notModified && isThisLoad()) {
                 // Writing a large answer out as text takes long: not on the event loop. The
                 // answer is immutable, so the worker may read it meanwhile.
-                QCoro::Task<std::string> writing
-                    = self->textWorker.run([decoded] { return boost::json::serialize(*decoded); });
+                QCoro::Task<SizedText> writing = self->textWorker.run([decoded, etag] {
+                    std::string written = boost::json::serialize(*decoded);
+                    const qint64 size = sizeOf(written, etag);
+                    return SizedText {std::move(written), size};
+                });
                 text = co_await std::move(writing);
             }
             if (isThisLoad()) {
@@ -395,11 +404,10 @@ bool JsonResponseCache::holds(const QString &key) const
 qint64 JsonResponseCache::sizeOf(const std::string &jsonText, const std::optional<QString> &etag)
 {
     qint64 units = 0;
-    // Branch-free, so that the compiler vectorises it: answers can be megabytes long.
     for (const char c : jsonText) {
         const auto byte = static_cast<unsigned char>(c);
-        // A lead byte counts one unit, a four-byte sequence two (a surrogate pair).
-        units += qint64((byte & 0xC0) != 0x80) + qint64(byte >= 0xF0);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences are surrogate pairs
     }
     return 2 * (units + (etag ? etag->size() : 0));
 }
