@@ -75,14 +75,4 @@ private:
 // "Updated 3/7 at 10:05" in local time; "Update time unavailable" for no or bad input.
 ORVEX_APP_EXPORT QString updatedTime(const std::optional<QString> &isoTimestamp);
 
-// The four-colour "G" mark of the Google sign-in button, 16 by 16.
-class ORVEX_APP_EXPORT GoogleLogo : public QWidget {
-    Q_OBJECT
-public:
-    explicit GoogleLogo(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 } // namespace orvex

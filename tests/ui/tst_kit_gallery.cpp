@@ -7,6 +7,7 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
+#include "app/ui/google_logo.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/metric_tile.h"
 #include "app/ui/modal_overlay.h"
