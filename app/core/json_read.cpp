@@ -249,10 +249,10 @@ const Object *objectAt(const Object &object, std::string_view key)
     return v && v->is_object() ? &v->get_object() : nullptr;
 }
 
-std::optional<Value> parse(std::string_view bytes)
+std::optional<Value> parse(std::string_view bytes, boost::json::storage_ptr storage)
 {
     boost::system::error_code ec;
-    Value v = boost::json::parse(bytes, ec);
+    Value v = boost::json::parse(bytes, ec, std::move(storage));
     if (ec)
         return std::nullopt;
     return v;

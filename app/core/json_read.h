@@ -64,6 +64,7 @@ ORVEX_APP_EXPORT std::vector<const Object *> objects(const Object &object, std::
 ORVEX_APP_EXPORT const Object *objectAt(const Object &object, std::string_view key);
 
 // Parses a whole document; nothing when it is not valid JSON.
-ORVEX_APP_EXPORT std::optional<Value> parse(std::string_view bytes);
+ORVEX_APP_EXPORT std::optional<Value> parse(
+    std::string_view bytes, boost::json::storage_ptr storage = {});
 
 } // namespace orvex::json

@@ -209,7 +209,11 @@ void QuoteSource::close()
 
 void QuoteSource::onEvent(const SseEvent &event)
 {
-    const json::Object data = event.jsonObject().value_or(json::Object {});
+    // An event's JSON lives only while it is applied; one arena makes building and freeing
+    // thousands of quotes cheap.
+    const json::Object data
+        = event.jsonObject(boost::json::make_shared_resource<boost::json::monotonic_resource>())
+              .value_or(json::Object {});
     const QString &name = event.event();
     const quint64 generation = _generation;
     if (name == u"ready") {

@@ -4,11 +4,13 @@
 
 namespace orvex {
 
-std::optional<boost::json::object> SseEvent::jsonObject() const
+std::optional<boost::json::object> SseEvent::jsonObject(boost::json::storage_ptr storage) const
 {
     if (_data.isEmpty())
         return std::nullopt;
-    auto value = json::parse(_data.toStdString());
+    const QByteArray utf8 = _data.toUtf8();
+    auto value = json::parse(
+        std::string_view(utf8.constData(), std::size_t(utf8.size())), std::move(storage));
     if (!value || !value->is_object())
         return std::nullopt;
     return std::move(value->as_object());

@@ -23,7 +23,7 @@ public:
     const QString &event() const { return _event; }
     const QString &data() const { return _data; }
     // The data as a JSON object; nothing when it is empty, not JSON or another JSON value.
-    std::optional<boost::json::object> jsonObject() const;
+    std::optional<boost::json::object> jsonObject(boost::json::storage_ptr storage = {}) const;
     QString toString() const;
 
     friend bool operator==(const SseEvent &, const SseEvent &) = default;
