@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "app/core/endpoints/admin_endpoints.h"
 
-#include "app/admin/admin_reading.h"
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/json_read.h"
 #include "app/core/reply_wait.h"
 #include "app/core/streaming_call.h"
+#include "app/models/reading_rules.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

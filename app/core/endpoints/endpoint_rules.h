@@ -22,13 +22,4 @@ ORVEX_APP_EXPORT QString segment(const QString &text);
 ORVEX_APP_EXPORT void addWhenNonEmpty(
     QueryItems &query, const QString &key, const std::optional<QString> &value);
 
-// A count or identifier: any JSON number truncated toward zero (clamped to 64 bits); nothing
-// for a missing value or any other type, numeric text included.
-ORVEX_APP_EXPORT std::optional<qint64> count(const boost::json::value *value);
-
-// A copy of the answer's "data" object carrying each of `keys` that the envelope has and the
-// copy lacks (null included); nothing when "data" is not an object.
-ORVEX_APP_EXPORT std::optional<boost::json::object> liftSection(
-    const boost::json::object &answer, std::initializer_list<std::string_view> keys);
-
 } // namespace orvex::endpoints

@@ -1,6 +1,7 @@
 #include "app/core/endpoints/inbox_endpoints.h"
 
 #include "app/core/endpoints/endpoint_rules.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex::endpoints {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 #include "app/shell/ui_preferences.h"
 
 #include <algorithm>

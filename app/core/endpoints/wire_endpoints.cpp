@@ -3,6 +3,7 @@
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/json_read.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex::endpoints {
 
