@@ -60,7 +60,7 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
 } // namespace
 
 UiPreferences::UiPreferences(QString filePath, QObject *parent)
-    : QObject(parent), _filePath(std::move(filePath))
+    : SearchHistoryStore(parent), _filePath(std::move(filePath))
 {
 }
 
