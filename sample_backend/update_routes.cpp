@@ -161,6 +161,13 @@ void installUpdateRoutes(SampleBackend &backend)
             feedXml(itemXml(kStable, "/updates/packages/4470-tampered.tar", stable))},
         {QStringLiteral("unsigned"), feedXml(itemXml(kStable, stableUrl, stable, {}, false))},
         {QStringLiteral("cut"), feedXml(itemXml(kStable, "/updates/cut/4470.tar", stable))},
+        // Announces half the package's size.
+        {QStringLiteral("oversized"),
+            feedXml(itemXml(kStable, stableUrl, stable)
+                        .replace("length=\"" + QByteArray::number(stable.size()),
+                            "length=\"" + QByteArray::number(stable.size() / 2)))},
+        {QStringLiteral("redirected"),
+            feedXml(itemXml(kStable, "/updates/moved/4470.tar", stable))},
         {QStringLiteral("broken"), "<rss><channel><item><title>OrvexTolvin"},
     };
     const QHash<QString, QByteArray> packages {{QStringLiteral("4470.tar"), stable},
@@ -180,6 +187,13 @@ void installUpdateRoutes(SampleBackend &backend)
         serve(feeds, QStringLiteral("feed"), "application/rss+xml"));
     backend.route(Method::Get, QStringLiteral("/updates/packages/{name}"),
         serve(packages, QStringLiteral("name"), "application/x-tar"));
+    // Sends the download on to a plain http address on another machine.
+    backend.route(Method::Get, QStringLiteral("/updates/moved/{name}"), [](const HttpRequest &) {
+        HttpResponse moved;
+        moved.status = 302;
+        moved.headers = {{"Location", "http://updates.example.invalid/4470.tar"}};
+        return moved;
+    });
     // Announces the whole package, sends half of it and hangs up.
     backend.streamRoute(Method::Get, QStringLiteral("/updates/cut/{name}"),
         [stable](const HttpRequest &, QTcpSocket *socket) {

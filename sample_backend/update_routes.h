@@ -14,6 +14,8 @@ class SampleBackend;
 //   tampered  build 4470 whose package was changed after signing
 //   unsigned  build 4470 without a signature
 //   cut       build 4470 whose download stops half-way
+//   oversized build 4470 whose package is larger than the feed says
+//   redirected build 4470 whose download is sent on to a plain http address elsewhere
 //   broken    a feed that is not an appcast
 void installUpdateRoutes(SampleBackend &backend);
 

@@ -99,20 +99,55 @@ void AppcastUpdater::checkForUpdates()
         return;
     _state = State::Checking;
     ++_session;
-    QNetworkRequest request(_feed.url);
-    request.setTransferTimeout(kFeedTimeoutMs);
+    QNetworkReply *reply = fetch(_feed.url, kFeedTimeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
+}
+
+QNetworkReply *AppcastUpdater::fetch(const QUrl &url, int stallMs)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(stallMs);
+    // A feed or package moved elsewhere is followed only to a secure address.
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     _transfer = _network.get(request);
-    connect(_transfer, &QNetworkReply::finished, this,
-        [this, reply = _transfer.data()] { feedArrived(reply); });
+    QNetworkReply *reply = _transfer.data();
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
+        if (secureAddress(target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        abortTransfer(updaterError(UpdaterError::NotAValidUpdate,
+            QStringLiteral("The update server sent the update to an address that is not secure.")));
+    });
+    return reply;
+}
+
+void AppcastUpdater::abortTransfer(UpdaterError reason)
+{
+    _abortReason = std::move(reason);
+    if (_transfer)
+        _transfer->abort();
+}
+
+bool AppcastUpdater::failedTransfer(QNetworkReply *reply)
+{
+    if (std::optional<UpdaterError> reason = std::exchange(_abortReason, std::nullopt)) {
+        fail(*reason);
+        return true;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(networkError(*reply));
+        return true;
+    }
+    return false;
 }
 
 void AppcastUpdater::feedArrived(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(networkError(*reply));
+    if (failedTransfer(reply))
         return;
-    }
     const auto items = appcast::parse(reply->readAll(), _feed.url);
     if (!items) {
         fail(updaterError(
@@ -188,10 +223,7 @@ void AppcastUpdater::download()
         return;
     }
     _state = State::Downloading;
-    QNetworkRequest request(_item.url);
-    request.setTransferTimeout(kDownloadStallMs);
-    _transfer = _network.get(request);
-    QNetworkReply *transfer = _transfer.data();
+    QNetworkReply *transfer = fetch(_item.url, kDownloadStallMs);
     QPointer<AppcastUpdater> self(this);
     const quint64 session = _session;
     _driver.showDownloadInitiated([self, session] {
@@ -207,9 +239,14 @@ void AppcastUpdater::download()
     });
     connect(transfer, &QNetworkReply::readyRead, this, [this, transfer] {
         const QByteArray chunk = transfer->readAll();
+        if (_item.length > 0 && _package.size() + chunk.size() > _item.length) {
+            abortTransfer(updaterError(UpdaterError::DownloadFailed,
+                QStringLiteral("The update download is larger than the feed announced.")));
+            return;
+        }
         if (_package.write(chunk) != chunk.size()) {
-            _packageWriteError = _package.errorString();
-            transfer->abort();
+            abortTransfer(updaterError(UpdaterError::UpdateFolder,
+                QStringLiteral("The update could not be saved: %1").arg(_package.errorString())));
             return;
         }
         _driver.showDownloadReceivedData(quint64(chunk.size()));
@@ -221,16 +258,8 @@ void AppcastUpdater::downloaded(QNetworkReply *reply)
 {
     reply->deleteLater();
     _package.close();
-    if (const QString writeError = std::exchange(_packageWriteError, QString());
-        !writeError.isEmpty()) {
-        fail(updaterError(UpdaterError::UpdateFolder,
-            QStringLiteral("The update could not be saved: %1").arg(writeError)));
+    if (failedTransfer(reply))
         return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(networkError(*reply));
-        return;
-    }
     if (_item.length > 0 && _package.size() != _item.length) {
         fail(updaterError(UpdaterError::DownloadFailed,
             QStringLiteral("The update download ended before it was complete.")));

@@ -51,6 +51,11 @@ public:
 private:
     enum class State { Idle, Checking, Offered, Downloading, Unpacking, Ready, Installing };
 
+    QNetworkReply *fetch(const QUrl &url, int stallMs);
+    // Ends the transfer under way; it then fails with `reason`.
+    void abortTransfer(UpdaterError reason);
+    // Fails the check or download when its transfer went wrong; true when it did.
+    bool failedTransfer(QNetworkReply *reply);
     void feedArrived(QNetworkReply *reply);
     void offer(const AppcastItem &item);
     void download();
@@ -78,7 +83,7 @@ private:
     AppcastItem _item;
     QPointer<QNetworkReply> _transfer;
     QFile _package;
-    QString _packageWriteError;
+    std::optional<UpdaterError> _abortReason;
     std::unique_ptr<QProcess> _unpacker;
     bool _installWhenQuitting = false;
 };

@@ -204,6 +204,9 @@ private slots:
         QTest::newRow("wrong key") << "main" << kWrongKey << true << "verification";
         QTest::newRow("unsigned") << "unsigned" << sampleKey << true << "verification";
         QTest::newRow("interrupted download") << "cut" << sampleKey << true << "network";
+        QTest::newRow("larger than announced") << "oversized" << sampleKey << true << "network";
+        QTest::newRow("sent on to an insecure address")
+            << "redirected" << sampleKey << true << "verification";
     }
     void failures()
     {
