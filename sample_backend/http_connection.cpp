@@ -240,7 +240,8 @@ bool HttpConnection::readHead()
         _socket->skip(1);
     if (_socket->bytesAvailable() == 0)
         return false;
-    const QByteArray bytes = _socket->peek(_limits.maxHeadBytes + 1);
+    const QByteArray bytes
+        = _socket->peek(std::min<qint64>(_socket->bytesAvailable(), _limits.maxHeadBytes + 1));
     const qsizetype end = headEnd(bytes);
     if (end < 0 || end > _limits.maxHeadBytes) {
         if (bytes.size() > _limits.maxHeadBytes)

@@ -8,6 +8,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Without TZ, the C library checks the zone file on every local date the answers read.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvextolvin-sample-backend"));
 
