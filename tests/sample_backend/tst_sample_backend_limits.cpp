@@ -118,7 +118,7 @@ private slots:
     void connectionsThatDoNotFinishARequestAreClosed()
     {
         ConnectionLimits limits;
-        limits.requestTimeout = 200ms;
+        limits.requestTimeout = 400ms;
         const quint16 port = start(limits);
 
         RawConnection halfSent(port);
