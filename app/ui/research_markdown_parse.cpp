@@ -5,6 +5,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
+#include <cmark-gfm/node.h>
 
 #include <memory>
 
@@ -17,9 +18,26 @@ QString fromUtf8(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// A formula node, or a code span of the formula where `parent` refuses formulas: the inline parser
+// drops (and never frees) a node its parent cannot hold, as table cells do with custom inlines.
+cmark_node *formulaNode(cmark_node *parent, const QByteArray &formula)
+{
+    cmark_mem *const mem = cmark_get_default_mem_allocator();
+    if (cmark_node_can_contain_type(parent, CMARK_NODE_CUSTOM_INLINE)) {
+        cmark_node *node = cmark_node_new_with_mem(CMARK_NODE_CUSTOM_INLINE, mem);
+        cmark_node_set_on_enter(node, formula.constData());
+        return node;
+    }
+    if (!cmark_node_can_contain_type(parent, CMARK_NODE_CODE))
+        return nullptr;
+    cmark_node *node = cmark_node_new_with_mem(CMARK_NODE_CODE, mem);
+    cmark_node_set_literal(node, formula.constData());
+    return node;
+}
+
 // Formulas: the shortest text of at least one character between two $$ pairs, possibly across
 // lines of one paragraph. Found by the inline parser, so code spans keep their dollars.
-cmark_node *matchMath(cmark_syntax_extension *, cmark_parser *, cmark_node *, unsigned char c,
+cmark_node *matchMath(cmark_syntax_extension *, cmark_parser *, cmark_node *parent, unsigned char c,
     cmark_inline_parser *inlineParser)
 {
     const int start = cmark_inline_parser_get_offset(inlineParser);
@@ -42,10 +60,8 @@ cmark_node *matchMath(cmark_syntax_extension *, cmark_parser *, cmark_node *, un
             return nullptr;
         }
         if (current == '$' && charAt(offset + 1) == '$') {
-            cmark_inline_parser_set_offset(inlineParser, offset + 2);
-            cmark_node *node = cmark_node_new_with_mem(
-                CMARK_NODE_CUSTOM_INLINE, cmark_get_default_mem_allocator());
-            cmark_node_set_on_enter(node, formula.constData());
+            cmark_node *node = formulaNode(parent, formula);
+            cmark_inline_parser_set_offset(inlineParser, node ? offset + 2 : start);
             return node;
         }
         formula.append(current);

@@ -9,35 +9,40 @@ namespace {
 using Kind = MarkdownBlock::Kind;
 using InlineKind = MarkdownInline::Kind;
 
-// A compact rendering of the block tree, so that cases read as one line each.
+// A compact rendering of inline runs and of the block tree, so that cases read as one line each.
+QString outlineRuns(const MarkdownInlines &runs)
+{
+    QString text;
+    for (const MarkdownInline &run : runs) {
+        switch (run.kind) {
+        case InlineKind::stock:
+            text += QStringLiteral("{stock:%1}").arg(run.text);
+            break;
+        case InlineKind::code:
+            text += QStringLiteral("`%1`").arg(run.text);
+            break;
+        case InlineKind::footnoteReference:
+            text += QStringLiteral("^%1").arg(run.text);
+            break;
+        case InlineKind::image:
+            text += QStringLiteral("{img %1|%2}").arg(*run.link, run.text);
+            break;
+        case InlineKind::softBreak:
+        case InlineKind::lineBreak:
+            text += u'/';
+            break;
+        case InlineKind::text:
+            text += run.link ? QStringLiteral("<%1>%2").arg(*run.link, run.text) : run.text;
+        }
+    }
+    return text;
+}
+
 QString outline(const QList<MarkdownBlock> &blocks)
 {
     QStringList parts;
     for (const MarkdownBlock &block : blocks) {
-        QString inlineText;
-        for (const MarkdownInline &run : block.inlines) {
-            switch (run.kind) {
-            case InlineKind::stock:
-                inlineText += QStringLiteral("{stock:%1}").arg(run.text);
-                break;
-            case InlineKind::code:
-                inlineText += QStringLiteral("`%1`").arg(run.text);
-                break;
-            case InlineKind::footnoteReference:
-                inlineText += QStringLiteral("^%1").arg(run.text);
-                break;
-            case InlineKind::image:
-                inlineText += QStringLiteral("{img %1|%2}").arg(*run.link, run.text);
-                break;
-            case InlineKind::softBreak:
-            case InlineKind::lineBreak:
-                inlineText += u'/';
-                break;
-            case InlineKind::text:
-                inlineText
-                    += run.link ? QStringLiteral("<%1>%2").arg(*run.link, run.text) : run.text;
-            }
-        }
+        const QString inlineText = outlineRuns(block.inlines);
         switch (block.kind) {
         case Kind::paragraph:
             parts << QStringLiteral("p(%1)").arg(inlineText);
@@ -66,7 +71,7 @@ QString outline(const QList<MarkdownBlock> &blocks)
             for (const auto &row : block.rows) {
                 QStringList cells;
                 for (const auto &cell : row)
-                    cells << plainText(cell);
+                    cells << outlineRuns(cell);
                 rows << cells.join(u'|');
             }
             parts << QStringLiteral("table(%1)").arg(rows.join(u';'));
@@ -117,7 +122,13 @@ private slots:
         QTest::newRow("five dollars") << "$$$$$"
                                       << "math($)";
         QTest::newRow("table") << "| A | B |\n|:--|--:|\n| 1 | [[stock:X]] |\n| 2 |"
-                               << "table(A|B;1|X;2|)";
+                               << "table(A|B;1|{stock:X};2|)";
+        // The table parser refuses a formula node in a cell; the formula stays as code.
+        QTest::newRow("formulas in table cells") << "| a | $$x$$ |\n|--|--|\n| $$y^2$$ | b |"
+                                                 << "table(a|`x`;`y^2`|b)";
+        // A fuzzer's input: the formula around a NUL once leaked its node on every parse.
+        QTest::newRow("formula around NUL in a table row")
+            << QString::fromUtf8("||\n|-\n$$\0$$", 11) << QStringLiteral("table(;`\uFFFD`)");
         QTest::newRow("task list") << "- [x] done\n- [ ] open\n- plain"
                                    << "ul([x]li(p(done)) [ ]li(p(open)) li(p(plain)))";
         QTest::newRow("ordered start") << "3. c\n4. d"
