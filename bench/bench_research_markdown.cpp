@@ -99,8 +99,8 @@ void tableRows(benchmark::internal::Benchmark *benchmark)
 // Rows of a table of the most columns, up to the most cells.
 void wideRows(benchmark::internal::Benchmark *benchmark)
 {
-    for (const int rows : {60, 120, 240, 480})
-        benchmark->Arg(rows);
+    for (const int part : {8, 4, 2, 1})
+        benchmark->Arg(orvex::test::kWideRowsAtTheLimit / part);
     benchmark->Unit(benchmark::kMillisecond)->MinTime(0.3);
 }
 

@@ -15,7 +15,7 @@ inline constexpr int kResearchMarkdownMaxTableColumns = 64;
 
 // Table cells the parser may make, short rows padded to the header's width; beyond this, tables
 // are off.
-inline constexpr qsizetype kResearchMarkdownMaxTableCells = 32000;
+inline constexpr qsizetype kResearchMarkdownMaxTableCells = 24000;
 
 // Block quotes opened on one line beyond this make the text plain: the parser's cost grows with
 // the square of the depth.

@@ -79,8 +79,8 @@ QSizeF ResearchObjectPainter::intrinsicSize(QTextDocument *document, int, const 
     }
     case ResearchObject::tableRow:
         if (ResearchTable *rows = table(format.intProperty(researchTableProperty)))
-            return rows->rowSize(
-                format.intProperty(researchTableRowProperty), document->textWidth());
+            return rows->rowSize(format.intProperty(researchTableRowProperty),
+                document->textWidth() - 2 * document->documentMargin());
         break;
     }
     return {};

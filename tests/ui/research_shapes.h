@@ -1,8 +1,15 @@
 #pragma once
 
+#include "app/ui/research_markdown_budget.h"
+
 #include <QString>
 
 namespace orvex::test {
+
+// Body rows of the widest table within the table cell limit: each line of 63 columns, header and
+// delimiter row included, counts its 64 pipes and one more.
+inline constexpr int kWideRowsAtTheLimit
+    = int(kResearchMarkdownMaxTableCells / (kResearchMarkdownMaxTableColumns + 1)) - 2;
 
 // Texts that cost the Markdown parser or the text layout more than their length: the shapes the
 // research text's limits are set against, and an ordinary report beside them.

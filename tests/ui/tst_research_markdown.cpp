@@ -208,6 +208,8 @@ private slots:
                            "| B | %1 |")
                 .arg(QStringLiteral("long words ").repeated(40)));
         view->resize(400, 100);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QTextDocument &document = *view->document();
         const QList<int> rows = test::researchObjectPositions(&document);
         QCOMPARE(rows.size(), 3);

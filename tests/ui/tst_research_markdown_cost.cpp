@@ -38,7 +38,23 @@ struct View {
     }
 };
 
-QString reportAtTheLimit()
+// CPU time of laying the text out as plain text, the floor of showing it at all; the better of
+// two, the first also paying for fonts and fresh memory.
+qint64 plainLayoutMs(const QString &source)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 2; ++round) {
+        QTextDocument plain;
+        plain.setTextWidth(600);
+        const qint64 start = threadCpuMs();
+        buildPlainResearchDocument(plain, source);
+        plain.size();
+        best = qMin(best, threadCpuMs() - start);
+    }
+    return best;
+}
+
+QString longestReport()
 {
     return test::researchShape(ResearchShape::report, kResearchMarkdownMaxChars);
 }
@@ -55,18 +71,11 @@ class ResearchMarkdownCostTest : public QObject {
 private slots:
     void initTestCase()
     {
-        // Each measured twice, the first time also paying for fonts and fresh memory.
         View view;
-        QTextDocument plain;
-        plain.setTextWidth(600);
-        _reportMs = _plainMs = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 2; ++round) {
-            _reportMs = qMin(_reportMs, view.renderMs(reportAtTheLimit()));
-            const qint64 start = threadCpuMs();
-            buildPlainResearchDocument(plain, reportAtTheLimit());
-            plain.size();
-            _plainMs = qMin(_plainMs, threadCpuMs() - start);
-        }
+        _reportMs = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 2; ++round)
+            _reportMs = qMin(_reportMs, view.renderMs(longestReport()));
+        _plainMs = plainLayoutMs(longestReport());
         qInfo("report: %lld ms, as plain text: %lld ms", _reportMs, _plainMs);
     }
 
@@ -75,7 +84,7 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("tableRows");
-        QTest::newRow("200,000-character report") << reportAtTheLimit() << 0;
+        QTest::newRow("200,000-character report") << longestReport() << 0;
         QTest::newRow("2,000-row table")
             << test::researchShape(ResearchShape::longTable, 2000) << 2001;
     }
@@ -97,7 +106,8 @@ private slots:
     }
 
     // Every slow shape at its limit renders within half as much again as an ordinary report of
-    // the longest length, as Markdown or, past a limit, as plain text.
+    // the longest length when it is shown as Markdown, or within twice laying it out as plain
+    // text when a limit turns it to plain text.
     void boundsCost_data()
     {
         QTest::addColumn<QString>("source");
@@ -106,14 +116,16 @@ private slots:
             QTest::newRow(name) << test::researchShape(shape, size);
         };
         row("long table", ResearchShape::longTable, 2000);
-        row("wide table", ResearchShape::wideTable, 480);
+        row("wide table", ResearchShape::wideTable, test::kWideRowsAtTheLimit);
         row("nested brackets", ResearchShape::nestedBrackets, cap);
         row("open brackets", ResearchShape::openBrackets, cap);
         row("link openers", ResearchShape::linkOpeners, cap);
         row("emphasis runs", ResearchShape::emphasisRuns, cap);
         row("deep quotes", ResearchShape::deepQuotes, cap);
         row("deep lists", ResearchShape::deepLists, cap);
-        row("autocompleted rows", ResearchShape::autocompletedRows, cap);
+        // Past the line limit a text of short lines is plain text, whose layout costs what its
+        // lines cost: at the limit it is still Markdown.
+        row("autocompleted rows", ResearchShape::autocompletedRows, 2 * kResearchMarkdownMaxLines);
         row("formulas", ResearchShape::formulas, cap);
         row("unbroken run", ResearchShape::unbrokenRun, cap);
         row("over the limit", ResearchShape::report, cap + 1);
@@ -121,10 +133,13 @@ private slots:
     void boundsCost()
     {
         QFETCH(QString, source);
-        const qint64 spent = View().renderMs(source);
-        qInfo("%lld ms", spent);
-        QVERIFY2(spent <= _reportMs * 3 / 2 + 5,
-            qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(_reportMs)));
+        View view;
+        const qint64 spent = view.renderMs(source);
+        const qint64 bound
+            = view.markdown.isPlain() ? 2 * plainLayoutMs(source) : _reportMs * 3 / 2;
+        qInfo("%lld ms against %lld ms", spent, bound);
+        QVERIFY2(spent <= bound + 5,
+            qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
     }
 
     // The ordinary report at the limit: under 100 ms where the build is optimised, and never far
