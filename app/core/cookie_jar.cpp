@@ -4,6 +4,33 @@
 
 namespace orvex {
 
+namespace {
+
+std::optional<QString> textOf(const boost::json::object &object, std::string_view key)
+{
+    const auto *value = object.if_contains(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const boost::json::string &text = value->get_string();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+CookieJar CookieJar::fromList(const boost::json::array &list)
+{
+    CookieJar jar;
+    for (const auto &element : list) {
+        if (!element.is_object())
+            continue;
+        const auto name = textOf(element.get_object(), "name");
+        const auto value = textOf(element.get_object(), "value");
+        if (name && value)
+            jar.set(*name, *value);
+    }
+    return jar;
+}
+
 std::optional<QString> CookieJar::value(const QString &name) const
 {
     for (const Cookie &cookie : _cookies) {
@@ -21,15 +48,18 @@ QMap<QString, QString> CookieJar::values() const
     return map;
 }
 
-void CookieJar::set(const QString &name, const QString &value)
+bool CookieJar::set(const QString &name, const QString &value)
 {
+    if (!isValidCookie(name, value))
+        return false;
     for (Cookie &cookie : _cookies) {
         if (cookie.first == name) {
             cookie.second = value;
-            return;
+            return true;
         }
     }
     _cookies.append({name, value});
+    return true;
 }
 
 bool CookieJar::remove(const QString &name)
@@ -42,8 +72,7 @@ bool CookieJar::apply(const SetCookie &cookie)
     if (cookie.removes)
         return remove(cookie.name);
     const bool changed = value(cookie.name) != cookie.value;
-    set(cookie.name, cookie.value);
-    return changed;
+    return set(cookie.name, cookie.value) && changed;
 }
 
 QByteArray CookieJar::header() const

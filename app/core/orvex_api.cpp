@@ -74,16 +74,8 @@ std::unique_ptr<OrvexApi> OrvexApi::fromSession(const boost::json::object &sessi
 {
     auto api = std::make_unique<OrvexApi>(
         ApiOptions {textMember(session, "origin").value_or(QString()), nullptr, clock});
-    if (const auto *cookies = session.if_contains("cookies"); cookies && cookies->is_array()) {
-        for (const auto &element : cookies->as_array()) {
-            if (!element.is_object())
-                continue;
-            const auto name = textMember(element.as_object(), "name");
-            const auto value = textMember(element.as_object(), "value");
-            if (name && value && isValidCookie(*name, *value))
-                api->_cookieJar.set(*name, *value);
-        }
-    }
+    if (const auto *cookies = session.if_contains("cookies"); cookies && cookies->is_array())
+        api->_cookieJar = CookieJar::fromList(cookies->get_array());
     if (const auto *user = session.if_contains("user"); user && user->is_object()) {
         api->_user = std::make_shared<const boost::json::object>(user->as_object());
         if (const auto *flags = session.if_contains("feature_flags"))
@@ -686,18 +678,11 @@ std::optional<CookieJar> OrvexApi::savedCookies(const boost::json::object &recor
     if (textMember(record, "origin") != account())
         return std::nullopt;
     const auto *cookies = record.if_contains("cookies");
-    if (!cookies || !cookies->is_array() || cookies->as_array().empty())
+    if (!cookies || !cookies->is_array())
         return std::nullopt;
-    CookieJar jar;
-    for (const auto &element : cookies->as_array()) {
-        if (!element.is_object())
-            return std::nullopt;
-        const auto name = textMember(element.as_object(), "name");
-        const auto value = textMember(element.as_object(), "value");
-        if (!name || !value || !isValidCookie(*name, *value))
-            return std::nullopt;
-        jar.set(*name, *value);
-    }
+    CookieJar jar = CookieJar::fromList(cookies->get_array());
+    if (jar.isEmpty())
+        return std::nullopt;
     return jar;
 }
 
