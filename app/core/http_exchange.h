@@ -49,9 +49,9 @@ struct HttpAnswer {
 // Sends `request` with the client's HTTP client and reads the whole answer. The connection must
 // be made and the request taken within 30 s; the headers, and then the body, each arrive within
 // `timeout` or the call fails with the client's time-out failure. A body past kAnswerLimit is
-// cut off and fails. `ensureAccount` runs once the request is out, after
-// the headers and after the body, and throws to stop the call. The answer's cookies go into
-// the jar, and then `guard` (if any) accepts them.
+// cut off and fails. `ensureAccount` runs once the request is out, after the headers and after
+// the body, and throws to stop the call. The answer's cookies go into the jar, and then `guard`
+// (if any) accepts them.
 ORVEX_APP_EXPORT QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request,
     QByteArray method, QByteArray body, Millis timeout, std::function<void()> ensureAccount,
     OrvexSessionGuard *guard);

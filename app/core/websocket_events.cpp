@@ -26,6 +26,9 @@ bool isTlsFailure(QAbstractSocket::SocketError error)
         || error == QAbstractSocket::SslInvalidUserDataError;
 }
 
+// The upgrade is written here rather than left to QWebSocket, whose Qt 6.4 form does not tell
+// the status of a refused upgrade that the failure carries, nor wait for the answer headers
+// apart from the connection.
 class WebSocketEventsCall : public QObject {
 public:
     WebSocketEventsCall(QNetworkRequest request, QString origin, Clock &clock)
