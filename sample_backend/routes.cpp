@@ -21,6 +21,7 @@
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/transcript_routes.h"
+#include "sample_backend/update_routes.h"
 #include "sample_backend/wall_routes.h"
 #include "sample_backend/wire_routes.h"
 
@@ -51,6 +52,7 @@ void installRoutes(SampleBackend &backend)
     installInboxRoutes(backend);
     installMarketRoutes(backend);
     installQuoteStreamRoutes(backend);
+    installUpdateRoutes(backend);
 }
 
 } // namespace orvex::sample

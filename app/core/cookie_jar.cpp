@@ -1,21 +1,9 @@
 #include "app/core/cookie_jar.h"
 
+#include "app/core/json_read.h"
 #include "app/core/set_cookie.h"
 
 namespace orvex {
-
-namespace {
-
-std::optional<QString> textOf(const boost::json::object &object, std::string_view key)
-{
-    const auto *value = object.if_contains(key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    const boost::json::string &text = value->get_string();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 CookieJar CookieJar::fromList(const boost::json::array &list)
 {
@@ -23,8 +11,8 @@ CookieJar CookieJar::fromList(const boost::json::array &list)
     for (const auto &element : list) {
         if (!element.is_object())
             continue;
-        const auto name = textOf(element.get_object(), "name");
-        const auto value = textOf(element.get_object(), "value");
+        const auto name = json::stringAt(element.get_object(), "name");
+        const auto value = json::stringAt(element.get_object(), "value");
         if (name && value)
             jar.set(*name, *value);
     }

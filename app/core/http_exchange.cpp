@@ -1,7 +1,7 @@
 #include "app/core/http_exchange.h"
 
+#include "app/core/api_connection.h"
 #include "app/core/api_failure.h"
-#include "app/core/orvex_api.h"
 #include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
 #include "app/core/streaming_call.h"
@@ -26,11 +26,6 @@ namespace {
 
 // What the HTTP library holds unread before it stops reading the socket.
 constexpr qint64 answerReadBuffer = 1024 * 1024;
-
-ApiFailure closedFailure()
-{
-    return ApiFailure(QStringLiteral("The connection to the Go API was closed."));
-}
 
 bool isSendable(const QByteArray &value)
 {
@@ -58,7 +53,7 @@ void limitReadBuffer(QNetworkReply *reply, qint64 size)
 }
 
 QNetworkReply *sendRequest(QNetworkAccessManager &network, const QNetworkRequest &request,
-    const QByteArray &method, const QByteArray &body)
+    HttpMethod method, const QByteArray &body)
 {
     for (const QByteArray &name : request.rawHeaderList()) {
         if (!isSendable(name) || !isSendable(request.rawHeader(name)))
@@ -66,29 +61,29 @@ QNetworkReply *sendRequest(QNetworkAccessManager &network, const QNetworkRequest
                 QStringLiteral("The Go server sent a value that cannot go into a request."));
     }
     if (!body.isEmpty())
-        return network.sendCustomRequest(request, method, body);
+        return network.sendCustomRequest(request, verbOf(method), body);
     // Without an upload device the library reports the request as sent; GET also honours
     // the read-buffer limit that way.
-    if (method == "GET")
+    if (method == HttpMethod::Get)
         return network.get(request);
     QNetworkRequest bodiless = request;
-    if (method != "HEAD")
-        bodiless.setRawHeader("Content-Length", "0");
-    return network.sendCustomRequest(bodiless, method);
+    bodiless.setRawHeader("Content-Length", "0");
+    return network.sendCustomRequest(bodiless, verbOf(method));
 }
 
-QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteArray method,
-    QByteArray body, Millis timeout, std::function<void()> ensureAccount, OrvexSessionGuard *guard)
+QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest request,
+    HttpMethod method, QByteArray body, Millis timeout, std::function<void()> ensureAccount,
+    OrvexSessionGuard *guard)
 {
-    QPointer<OrvexApi> self(&api);
+    QPointer<ApiConnection> self(&connection);
     const auto check = [&ensureAccount] {
         if (ensureAccount)
             ensureAccount();
     };
-    Clock &clock = api.clock();
-    const QString origin = api.originText();
-    const quint64 epoch = api.sessionEpoch();
-    QPointer<QNetworkReply> reply = sendRequest(api.network(), request, method, body);
+    Clock &clock = connection.clock();
+    const QString origin = connection.originText();
+    const quint64 epoch = connection.sessionEpoch();
+    QPointer<QNetworkReply> reply = sendRequest(connection.network(), request, method, body);
     // An unfinished exchange is cut off; the reply goes with the manager on close, otherwise
     // when this call ends.
     const auto release = qScopeGuard([reply] {
@@ -104,7 +99,7 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
     // only the time-out for the headers counts.
     bool connectTimedOut = false;
     std::shared_ptr<ClockTimer> connectTimer
-        = clock.singleShot(OrvexApi::kConnectTimeout, reply, [&connectTimedOut, reply] {
+        = clock.singleShot(ApiConnection::kConnectTimeout, reply, [&connectTimedOut, reply] {
               connectTimedOut = true;
               reply->abort();
           });
@@ -116,7 +111,7 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
 
     const auto ensureArrived = [&self](ReplyProgress progress) {
         if (!self || progress == ReplyProgress::Gone)
-            throw closedFailure();
+            throw ApiConnection::closedFailure();
         if (progress == ReplyProgress::TimedOut)
             throw self->timeoutFailure();
     };

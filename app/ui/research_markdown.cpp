@@ -1,7 +1,6 @@
 #include "app/ui/research_markdown.h"
 
 #include "app/core/task_runner.h"
-#include "app/stock/external_url_dialog.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/network_image.h"
 #include "app/ui/palette.h"
@@ -269,12 +268,6 @@ void ResearchMarkdown::tapLink(const QString &target)
     case ResearchLinkAction::Kind::ignore:
         break;
     }
-}
-
-QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address)
-{
-    const auto answer = co_await showExternalUrlConfirmationDialog(parent, std::move(address));
-    co_return answer && answer->confirmed;
 }
 
 QCoro::Task<> ResearchMarkdown::confirmAndOpen(QString address)
