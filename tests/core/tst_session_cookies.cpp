@@ -157,10 +157,7 @@ private slots:
         QByteArray sentCookies;
         f.backend.route(
             SampleBackend::Method::Get, "/api/v1/test/echo", [&](const HttpRequest &request) {
-                for (const auto &[name, value] : request.raw.headers()) {
-                    if (name.compare("cookie", Qt::CaseInsensitive) == 0)
-                        sentCookies = value;
-                }
+                sentCookies = request.header("cookie");
                 return HttpResponse::json({{"ok", true}});
             });
         await(f.api->request("GET", "/api/v1/test/cookies"));
