@@ -66,12 +66,13 @@ bool desktopDisablesAnimations()
     return value.userType() == QMetaType::Bool && !value.toBool();
 }
 
-} // namespace
-
+// The test binding moves nothing either.
 bool platformReducesMotion()
 {
     return engine::Engine::isTestBinding() || desktopDisablesAnimations();
 }
+
+} // namespace
 
 SplashGate::SplashGate(
     Clock &clock, SplashContentBuilder builder, SplashGateOptions options, QWidget *parent)

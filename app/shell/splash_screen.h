@@ -30,9 +30,6 @@ struct SplashGateOptions {
     SplashSceneFactory sceneFactory;
 };
 
-// Whether the platform asks for no animation.
-ORVEX_APP_EXPORT bool platformReducesMotion();
-
 // The launch splash over the application's content. The content is built at once underneath,
 // so it starts while the flight plays; the splash fades out once the content has settled and
 // the flight has played long enough, or at the latest when the launch clock ends.
@@ -44,7 +41,6 @@ public:
     ~SplashGate() override;
 
     SplashLaunch &launch() { return *_launch; }
-    QWidget *content() const { return _content; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

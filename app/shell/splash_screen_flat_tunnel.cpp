@@ -40,7 +40,6 @@ void SplashFlatTunnel::load()
             return;
         _images = images;
         update();
-        emit imagesReady();
     });
 }
 

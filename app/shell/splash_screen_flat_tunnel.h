@@ -27,9 +27,6 @@ public:
 
     bool hasImages() const { return !_images.isEmpty(); }
 
-signals:
-    void imagesReady();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

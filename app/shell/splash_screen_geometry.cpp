@@ -24,7 +24,7 @@ double splashInterval(double a, double b, double t)
 
 double SplashCurve::transform(double x) const
 {
-    if (x <= 0)
+    if (!(x > 0)) // not a number too
         return 0;
     if (x >= 1)
         return 1;

@@ -113,14 +113,15 @@ private slots:
         }
     }
 
-    // The whole splash over live content in a real window: it covers the content, fades and
-    // leaves it behind.
+    // The whole splash over live content in a real window: it covers the content, lets it show
+    // through as it fades, and leaves it behind. The clock stands still while the window paints.
     void theSplashCoversTheContentAndFadesAway()
     {
+        ManualClock clock;
         QWidget window;
         window.resize(kWindow);
         auto *gate = new SplashGate(
-            Clock::system(),
+            clock,
             [](QWidget *parent, std::function<void()> onSettled) {
                 auto *content = new QLabel(QStringLiteral("Content"), parent);
                 content->setAlignment(Qt::AlignCenter);
@@ -132,25 +133,41 @@ private slots:
         gate->resize(kWindow);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto screenshot
-            = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+        auto *view = gate->findChild<SplashTunnelView *>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isRunning(), 30000);
 
-        QTRY_VERIFY_WITH_TIMEOUT(gate->launch().flightSeconds() > 1.6, 10000);
-        const QImage flying = screenshot();
-        keep(flying, QStringLiteral("window-flying"));
-        QVERIFY(qGray(flying.pixel(20, 20)) < 128); // the splash covers the light content
+        const auto advanceTo = [&](auto &&done) {
+            while (!done()) {
+                clock.advance(16ms);
+                QCoreApplication::processEvents();
+            }
+            QTest::qWait(300); // the last frame reaches the screen
+        };
+        // Mean brightness of the top-left corner, where the content is plain light grey.
+        const auto corner = [&](const QString &name) {
+            const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+            keep(shot, name);
+            int sum = 0;
+            for (int y = 10; y < 50; ++y)
+                for (int x = 10; x < 50; ++x)
+                    sum += qGray(shot.pixel(x, y));
+            return sum / 1600;
+        };
 
-        QTRY_VERIFY_WITH_TIMEOUT(gate->launch().phase() != SplashPhase::showing, 10000);
-        QTest::qWait(250);
-        const QImage fading = screenshot();
-        keep(fading, QStringLiteral("window-fading"));
-        QVERIFY(qGray(fading.pixel(20, 20)) > qGray(flying.pixel(20, 20))); // content shows
+        advanceTo([&] { return gate->launch().flightSeconds() >= 1.7; });
+        const int flying = corner(QStringLiteral("window-flying"));
+        QVERIFY2(flying < 100, qPrintable(QString::number(flying)));
 
-        QTRY_VERIFY_WITH_TIMEOUT(gate->launch().phase() == SplashPhase::gone, 10000);
-        QTest::qWait(100);
-        const QImage after = screenshot();
-        keep(after, QStringLiteral("window-after"));
-        QVERIFY(qGray(after.pixel(20, 20)) > 200);
+        advanceTo([&] { return gate->launch().phase() != SplashPhase::showing; });
+        clock.advance(400ms);
+        QTest::qWait(300);
+        const int fading = corner(QStringLiteral("window-fading"));
+        QVERIFY2(fading > flying + 60, qPrintable(QString::number(fading)));
+
+        advanceTo([&] { return gate->launch().phase() == SplashPhase::gone; });
+        const int after = corner(QStringLiteral("window-after"));
+        QVERIFY2(after > 230, qPrintable(QString::number(after)));
     }
 
     // Mesa's driver is unloaded at exit while it still holds memory of its own, which the leak
