@@ -1,7 +1,7 @@
 #include "app/core/http_exchange.h"
 
+#include "app/core/api_connection.h"
 #include "app/core/api_failure.h"
-#include "app/core/orvex_api.h"
 #include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
 #include "app/core/streaming_call.h"
@@ -22,27 +22,20 @@ std::optional<QByteArray> HttpAnswer::header(const QByteArray &name) const
     return std::nullopt;
 }
 
-namespace {
-
-ApiFailure closedFailure()
+QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest request,
+    HttpMethod method, QByteArray body, Millis timeout, std::function<void()> ensureAccount,
+    OrvexSessionGuard *guard)
 {
-    return ApiFailure(QStringLiteral("The connection to the Go API was closed."));
-}
-
-} // namespace
-
-QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteArray method,
-    QByteArray body, Millis timeout, std::function<void()> ensureAccount, OrvexSessionGuard *guard)
-{
-    QPointer<OrvexApi> self(&api);
+    QPointer<ApiConnection> self(&connection);
     const auto check = [&ensureAccount] {
         if (ensureAccount)
             ensureAccount();
     };
-    Clock &clock = api.clock();
-    const QString origin = api.originText();
-    const quint64 epoch = api.sessionEpoch();
-    QPointer<QNetworkReply> reply = api.network().sendCustomRequest(request, method, body);
+    Clock &clock = connection.clock();
+    const QString origin = connection.originText();
+    const quint64 epoch = connection.sessionEpoch();
+    QPointer<QNetworkReply> reply
+        = connection.network().sendCustomRequest(request, verbOf(method), body);
     // An unfinished exchange is cut off; the reply goes with the manager on close, otherwise
     // when this call ends.
     const auto release = qScopeGuard([reply] {
@@ -56,7 +49,7 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
     // The backend must accept the connection and take the request within 30 s.
     bool connectTimedOut = false;
     std::shared_ptr<ClockTimer> connectTimer
-        = clock.singleShot(OrvexApi::kConnectTimeout, reply, [&connectTimedOut, reply] {
+        = clock.singleShot(ApiConnection::kConnectTimeout, reply, [&connectTimedOut, reply] {
               connectTimedOut = true;
               reply->abort();
           });
@@ -68,7 +61,7 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
 
     const auto ensureArrived = [&self](ReplyProgress progress) {
         if (!self || progress == ReplyProgress::Gone)
-            throw closedFailure();
+            throw ApiConnection::closedFailure();
         if (progress == ReplyProgress::TimedOut)
             throw self->timeoutFailure();
     };

@@ -210,6 +210,14 @@ std::optional<QString> nonEmptyText(const Value *value)
     return t;
 }
 
+std::optional<QString> stringAt(const Object &object, std::string_view key)
+{
+    const Value *value = object.if_contains(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return toQString(value->get_string());
+}
+
 std::optional<bool> boolean(const Object &object, std::string_view key)
 {
     const Value *v = find(object, key);

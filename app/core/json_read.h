@@ -51,6 +51,8 @@ ORVEX_APP_EXPORT QString textOr(
 ORVEX_APP_EXPORT std::optional<QString> trimmedText(const Object &object, std::string_view key);
 // A JSON string trimmed and non-empty, else nothing; never throws.
 ORVEX_APP_EXPORT std::optional<QString> nonEmptyText(const Value *value);
+// A JSON string as it is, else nothing; never throws.
+ORVEX_APP_EXPORT std::optional<QString> stringAt(const Object &object, std::string_view key);
 
 // A JSON boolean, or nothing when missing; any other type throws JsonTypeError.
 ORVEX_APP_EXPORT std::optional<bool> boolean(const Object &object, std::string_view key);

@@ -1,6 +1,7 @@
 #include "app/core/websocket_events.h"
 
 #include "app/core/api_failure.h"
+#include "app/core/api_path.h"
 #include "app/core/orvex_api.h"
 #include "app/core/websocket_frames.h"
 
@@ -225,10 +226,9 @@ EventStream<boost::json::object> openWebSocketEvents(
 EventStream<boost::json::object> transcriptResearchEvents(
     OrvexApi &api, const QString &runId, qint64 after)
 {
-    const QString path = QStringLiteral("/api/v1/transcript-research/runs/%1/events")
-                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(runId)));
+    const QString path = apiPath(u"/api/v1/transcript-research/runs/{}/events", {runId});
     return openWebSocketEvents(
-        api.prepareRequest(path, {{QStringLiteral("after"), QString::number(after)}}),
+        api.connection().prepareRequest(path, {{QStringLiteral("after"), QString::number(after)}}),
         api.originText(), api.clock());
 }
 

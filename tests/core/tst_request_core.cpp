@@ -4,6 +4,7 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/scripted_route.h"
 #include "tests/support/test_main.h"
 
@@ -18,21 +19,14 @@ namespace {
 
 const QString kAnswerPath = QStringLiteral("/api/v1/test/answer");
 
-// The sample backend with one route whose answer each test sets, and a client of it.
-struct Fixture : test::ScriptedRoute {
-    SampleBackend backend;
-    ManualClock clock;
-    std::unique_ptr<OrvexApi> api;
-
-    Fixture()
+// The sample backend with one route whose answer each test sets, and a signed-out client of it.
+struct Fixture : test::ScriptedRoute, test::EndpointFixture {
+    Fixture() : EndpointFixture(test::SignIn::SignedOut)
     {
-        installRoutes(backend);
-        backend.start();
         install(backend, kAnswerPath);
         backend.route(SampleBackend::Method::Post, "/api/v1/panels/{id}", [](const HttpRequest &) {
             return HttpResponse::json({{"ok", true}});
         });
-        api = std::make_unique<OrvexApi>(ApiOptions {backend.origin().toString(), nullptr, &clock});
     }
 
     ApiFailure failureOf(QCoro::Task<boost::json::object> task)

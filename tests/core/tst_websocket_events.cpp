@@ -130,7 +130,7 @@ private slots:
                     "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
             },
             {});
-        QNetworkRequest request = _api->prepareRequest("/api/v1/probe", {});
+        QNetworkRequest request = _api->connection().prepareRequest("/api/v1/probe", {});
         collect(openWebSocketEvents(request, "http://127.0.0.1:1234", _clock));
         QVERIFY(seen);
         QCOMPARE(seen->value("sec-websocket-version"), "13");
