@@ -22,7 +22,7 @@ struct SplashCamera;
 
 // The scene cannot be drawn in this context: no suitable OpenGL, a shader that does not build,
 // a texture or framebuffer that cannot be made.
-class SplashSceneError : public std::runtime_error {
+class ORVEX_APP_EXPORT SplashSceneError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -24,7 +24,7 @@ struct SplashPulse {
     double start = 0; // flight time at which it fired
 };
 
-struct SplashCamera {
+struct ORVEX_APP_EXPORT SplashCamera {
     QVector3D position;
     QVector3D target;
     QVector3D up;

@@ -14,7 +14,7 @@ ORVEX_APP_EXPORT double splashInterval(double a, double b, double t);
 
 // A cubic Bézier easing through (0, 0), (a, b), (c, d) and (1, 1), solved for x as the
 // animation curves of the splash are.
-struct SplashCurve {
+struct ORVEX_APP_EXPORT SplashCurve {
     double a, b, c, d;
 
     double transform(double x) const;
