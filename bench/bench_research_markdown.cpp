@@ -115,6 +115,8 @@ BENCHMARK_CAPTURE(render, emphasisRuns, ResearchShape::emphasisRuns)->Apply(text
 BENCHMARK_CAPTURE(render, deepQuotes, ResearchShape::deepQuotes)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, deepLists, ResearchShape::deepLists)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, autocompletedRows, ResearchShape::autocompletedRows)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, shortLines, ResearchShape::shortLines)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, shortParagraphs, ResearchShape::shortParagraphs)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, formulas, ResearchShape::formulas)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, unbrokenRun, ResearchShape::unbrokenRun)->Apply(textSizes);
 

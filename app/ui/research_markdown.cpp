@@ -54,6 +54,9 @@ public:
         viewport()->setAutoFillBackground(false);
         viewport()->setCursor(Qt::IBeamCursor);
         setAttribute(Qt::WA_TranslucentBackground);
+        // Fonts here are sized in pixels: laid out for no device, the layout skips asking the
+        // widget's screen for its resolution at every run of text.
+        document()->documentLayout()->setPaintDevice(nullptr);
     }
 
 protected:

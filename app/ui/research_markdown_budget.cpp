@@ -198,10 +198,11 @@ bool isDelimiterRow(QStringView line)
     return cells > 0;
 }
 
-// A paragraph line at the top level: it opens no container and continues none.
-bool isPlainParagraphLine(QStringView line)
+// A paragraph line at the top level: it opens no container and continues none. Without tables,
+// a pipe starts nothing either.
+bool isPlainParagraphLine(QStringView line, bool tables)
 {
-    return !line.isEmpty() && line[0].isLetter();
+    return !line.isEmpty() && (line[0].isLetter() || (!tables && line[0] == u'|'));
 }
 
 // The inline parser's work: stretches of text that may form one paragraph, table row or heading
@@ -226,7 +227,11 @@ public:
             _work += inlineMarkers(text) * text.size();
             return;
         }
-        ++_lines;
+        // A line that continues a paragraph of plain lines joins it with a space; any other starts
+        // a block or a line of its own.
+        if (!(_plainSoFar && _length > 0 && !_hardBreak && isPlainParagraphLine(text, _tables)))
+            ++_lines;
+        _hardBreak = text.endsWith(u"  ") || text.endsWith(u'\\');
         _tableColumns = 0;
         if (_tables && _plainSoFar && next && isTableLine(text) && isDelimiterRow(*next)
             && tableCells(text) == tableCells(*next)) {
@@ -247,7 +252,7 @@ public:
             _plainSoFar = false;
             _itemContent = content;
         } else {
-            _plainSoFar = _plainSoFar && isPlainParagraphLine(text);
+            _plainSoFar = _plainSoFar && isPlainParagraphLine(text, _tables);
             _itemContent = 0;
         }
         _markers += inlineMarkers(text);
@@ -260,7 +265,7 @@ public:
         return _work;
     }
 
-    // Lines outside table rows.
+    // Lines outside table rows that start a block or a line of their own.
     qsizetype lines() const { return _lines; }
 
 private:
@@ -279,6 +284,8 @@ private:
     qint64 _length = 0;
     bool _plainSoFar = true;
     bool _skipDelimiter = false;
+    // The last line ends in a hard line break.
+    bool _hardBreak = false;
     int _tableColumns = 0;
     qsizetype _itemContent = 0;
 };

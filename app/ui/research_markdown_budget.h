@@ -26,9 +26,9 @@ inline constexpr int kResearchMarkdownMaxQuoteDepth = 32;
 // over the stretches of text that can form one, beyond this the text is plain.
 inline constexpr qint64 kResearchMarkdownMaxInlineWork = 400'000'000;
 
-// Lines outside table rows beyond this make the text plain: each becomes at least one block or
-// line break of its own, and a document of that many costs more to read and lay out than it is
-// worth.
+// Lines outside table rows that start a block or a line break of their own (not those that
+// continue a paragraph) beyond this make the text plain: the layout costs every such line a run
+// of its own, and a document of that many costs more to read and lay out than it is worth.
 inline constexpr qsizetype kResearchMarkdownMaxLines = 30000;
 
 // What of a text is worth parsing as Markdown, decided by one pass over it.

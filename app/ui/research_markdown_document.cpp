@@ -7,10 +7,7 @@
 #include "app/ui/selection_text.h"
 #include "app/ui/text_style.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -19,18 +16,8 @@ namespace orvex {
 namespace {
 
 constexpr qreal kBlockGap = 10;
-// Plain text is cut into blocks of about this many characters, at line breaks.
-constexpr qsizetype kPlainBlockLength = 4000;
 constexpr qreal kBoxPadding = 10;
 constexpr qreal kQuoteBar = 3;
-
-QTextCharFormat textFormat(int pixelSize, int weight = 400, const QColor &color = ink())
-{
-    QTextCharFormat format;
-    format.setFont(researchFont(pixelSize, weight));
-    format.setForeground(color);
-    return format;
-}
 
 class Builder {
 public:
@@ -173,8 +160,36 @@ private:
         startBlock(blockFormat(context, lineHeight), base);
         if (lead)
             _cursor.insertText(QString(QChar::ObjectReplacementCharacter), *lead);
-        for (const MarkdownInline &run : inlines)
-            inlineRun(run, base);
+        inlineRuns(inlines, base);
+    }
+
+    static bool isText(const MarkdownInline &run)
+    {
+        return run.kind == MarkdownInline::Kind::text
+            || run.kind == MarkdownInline::Kind::softBreak;
+    }
+
+    // Consecutive text and soft breaks of one style go in as one piece: every insertion costs a
+    // format lookup, and every piece the layout a shaping run of its own.
+    void inlineRuns(const MarkdownInlines &runs, const QTextCharFormat &base)
+    {
+        for (qsizetype i = 0; i < runs.size();) {
+            const MarkdownInline &first = runs[i];
+            if (!isText(first)) {
+                inlineRun(first, base);
+                ++i;
+                continue;
+            }
+            MarkdownInline merged = first;
+            merged.kind = MarkdownInline::Kind::text;
+            merged.text.clear();
+            for (; i < runs.size() && isText(runs[i]) && runs[i].strong == first.strong
+                 && runs[i].emphasis == first.emphasis && runs[i].link == first.link;
+                 ++i)
+                merged.text += runs[i].kind == MarkdownInline::Kind::softBreak ? QStringLiteral(" ")
+                                                                               : runs[i].text;
+            inlineRun(merged, base);
+        }
     }
 
     // Text of a block, with a break, copied as nothing, in runs too long to break well.
@@ -200,7 +215,7 @@ private:
         const int key = pixelSize * 1000 + weight;
         auto it = _formats.find(key);
         if (it == _formats.end())
-            it = _formats.insert(key, textFormat(pixelSize, weight));
+            it = _formats.insert(key, researchTextFormat(pixelSize, weight));
         return *it;
     }
 
@@ -254,7 +269,7 @@ private:
     {
         const QUrl address(run.link.value_or(QString()));
         const auto muted12 = [&](const QString &text) {
-            _cursor.insertText(text, textFormat(12, 400, muted()));
+            _cursor.insertText(text, researchTextFormat(12, 400, muted()));
             _cursor.setCharFormat(base);
         };
         if (!isSafeResearchImage(address)) {
@@ -359,8 +374,7 @@ private:
                 format.setTextIndent(-kResearchMarkerWidth);
                 startBlock(format, bodyFormat(13));
                 _cursor.insertText(QString(QChar::ObjectReplacementCharacter), *lead);
-                for (const MarkdownInline &run : child.inlines)
-                    inlineRun(run, bodyFormat(13));
+                inlineRuns(child.inlines, bodyFormat(13));
             } else {
                 element(child, inner);
             }
@@ -418,35 +432,12 @@ public:
     void finish() { closeBox(0); }
 };
 
-void prepare(QTextDocument &document)
-{
-    document.clear();
-    // Nothing here is edited: keeping undo steps would only cost time and memory.
-    document.setUndoRedoEnabled(false);
-    document.setDocumentMargin(0);
-    document.setDefaultFont(researchFont(13));
-    ResearchObjectPainter::of(document).clearTables();
-}
-
-// How many characters the text ends with since its last break opportunity, up to the limit.
-qsizetype trailingRun(const QTextDocument &document)
-{
-    const QString last = document.lastBlock().text();
-    qsizetype run = 0;
-    for (qsizetype i = last.size() - 1; i >= 0 && run <= LongRunBreaker::kLongRunLimit; --i) {
-        if (last[i].isSpace() || last[i] == LongRunBreaker::kBreak)
-            break;
-        ++run;
-    }
-    return run;
-}
-
 } // namespace
 
 void buildResearchDocument(QTextDocument &document, const QList<MarkdownBlock> &blocks,
     const ResearchDocumentOptions &options)
 {
-    prepare(document);
+    prepareResearchDocument(document);
     // One edit: the layout runs once, at the end.
     QTextCursor edit(&document);
     edit.beginEditBlock();
@@ -454,90 +445,6 @@ void buildResearchDocument(QTextDocument &document, const QList<MarkdownBlock> &
     builder.blocks(blocks);
     builder.finish();
     edit.endEditBlock();
-}
-
-void buildPlainResearchDocument(QTextDocument &document, const QString &text)
-{
-    prepare(document);
-    QTextCursor cursor(&document);
-    QTextBlockFormat format;
-    format.setLineHeight(165, QTextBlockFormat::ProportionalHeight);
-    format.setProperty(selectionGroupProperty, 1);
-    cursor.setBlockFormat(format);
-    appendPlainResearchText(document, text);
-}
-
-void appendPlainResearchText(QTextDocument &document, QString text)
-{
-    QTextCursor cursor(&document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    const QTextCharFormat format = textFormat(13);
-    QTextCharFormat gap = format;
-    gap.setProperty(selectionCopyAsProperty, QString());
-    const QTextBlockFormat blockFormat = cursor.blockFormat();
-    LongRunBreaker breaker;
-    breaker.reset(trailingRun(document));
-    QString pending;
-    const auto flush = [&] {
-        cursor.insertText(pending, format);
-        pending.clear();
-    };
-    // Line separators inside a block lay out far faster than a block per line, but one block
-    // of the whole text costs the layout more than blocks of a few thousand characters.
-    qsizetype blockLength = cursor.block().length();
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        if (line.data() != text.constData()) {
-            if (blockLength + pending.size() > kPlainBlockLength) {
-                flush();
-                cursor.insertBlock(blockFormat, format);
-                blockLength = 0;
-            } else {
-                pending += QChar::LineSeparator;
-            }
-        }
-        breaker.feed(
-            line, [&](QStringView piece) { pending += piece; },
-            [&] {
-                blockLength += pending.size();
-                flush();
-                cursor.insertText(QString(LongRunBreaker::kBreak), gap);
-            });
-    }
-    flush();
-    cursor.endEditBlock();
-}
-
-QRectF researchObjectRect(QTextDocument &document, int position)
-{
-    document.documentLayout()->documentSize();
-    const QTextBlock block = document.findBlock(position);
-    const QTextLayout *layout = block.layout();
-    if (!block.isValid() || !layout)
-        return {};
-    const int inBlock = position - block.position();
-    const QTextLine line = layout->lineForTextPosition(inBlock);
-    if (!line.isValid())
-        return {};
-    const qreal left = line.cursorToX(inBlock);
-    return QRectF(layout->position() + QPointF(left, line.y()),
-        QSizeF(line.cursorToX(inBlock + 1) - left, line.height()));
-}
-
-std::optional<MarkdownInline> researchTableRunAt(
-    QTextDocument &document, int position, QPointF point)
-{
-    QTextCursor cursor(&document);
-    cursor.setPosition(position + 1);
-    const QTextCharFormat format = cursor.charFormat();
-    if (ResearchObject(format.intProperty(researchObjectProperty)) != ResearchObject::tableRow)
-        return std::nullopt;
-    ResearchTable *table
-        = ResearchObjectPainter::of(document).table(format.intProperty(researchTableProperty));
-    if (!table)
-        return std::nullopt;
-    return table->runAt(format.intProperty(researchTableRowProperty),
-        point - researchObjectRect(document, position).topLeft());
 }
 
 } // namespace orvex

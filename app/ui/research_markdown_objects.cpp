@@ -29,6 +29,24 @@ QFont researchFont(int pixelSize, int weight, bool monospace)
     return font;
 }
 
+QTextCharFormat researchTextFormat(int pixelSize, int weight, const QColor &color)
+{
+    QTextCharFormat format;
+    format.setFont(researchFont(pixelSize, weight));
+    format.setForeground(color);
+    return format;
+}
+
+void prepareResearchDocument(QTextDocument &document)
+{
+    document.clear();
+    // Nothing here is edited: keeping undo steps would only cost time and memory.
+    document.setUndoRedoEnabled(false);
+    document.setDocumentMargin(0);
+    document.setDefaultFont(researchFont(13));
+    ResearchObjectPainter::of(document).clearTables();
+}
+
 QTextCharFormat researchObjectFormat(
     ResearchObject kind, const QString &value, const QString &label, const QString &copyAs)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/palette.h"
 #include "app/ui/research_markdown_document.h"
 #include "app/ui/research_markdown_table.h"
 
@@ -16,6 +17,12 @@ inline constexpr qreal kResearchMarkerWidth = 22;
 
 // The fonts of research texts: the interface family, or "monospace" for code and formulas.
 QFont researchFont(int pixelSize, int weight = 400, bool monospace = false);
+
+// Text of a research document in its font and colour.
+QTextCharFormat researchTextFormat(int pixelSize, int weight = 400, const QColor &color = ink());
+
+// Empties `document` for a fresh build: its fonts, margins and tables.
+void prepareResearchDocument(QTextDocument &document);
 
 // The character format of an inline object: what it is, its value, what it shows and what a copy
 // of it reads.

@@ -359,7 +359,12 @@ private:
       if (node == parent)
         continue;
       const bool entering = event == CMARK_EVENT_ENTER;
-      if (entering && _countRuns && ++_elements > kResearchMarkdownMaxElements)
+      // Text and soft breaks of one style go into the document as one piece:
+      // only what changes the style or adds an object counts.
+      const cmark_node_type type = cmark_node_get_type(node);
+      if (entering && _countRuns && type != CMARK_NODE_TEXT &&
+          type != CMARK_NODE_SOFTBREAK &&
+          ++_elements > kResearchMarkdownMaxElements)
         break;
       const int step = entering ? 1 : -1;
       switch (cmark_node_get_type(node)) {

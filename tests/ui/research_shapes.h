@@ -25,6 +25,8 @@ enum class ResearchShape {
     deepQuotes,
     deepLists,
     autocompletedRows,
+    shortLines, // one word a line
+    shortParagraphs, // one word a paragraph
     formulas,
     unbrokenRun,
 };
@@ -106,6 +108,10 @@ inline QString researchShape(ResearchShape shape, qsizetype size)
     case ResearchShape::autocompletedRows:
         return QStringLiteral("|a|b|c|d|e|f|g|h|\n|-|-|-|-|-|-|-|-|\n")
             + repeatedTo(QStringLiteral("x\n"), size - 36);
+    case ResearchShape::shortLines:
+        return repeatedTo(QStringLiteral("x\n"), size);
+    case ResearchShape::shortParagraphs:
+        return repeatedTo(QStringLiteral("x\n\n"), size);
     case ResearchShape::formulas:
         return repeatedTo(QStringLiteral("$$x$$ "), size);
     case ResearchShape::unbrokenRun:

@@ -115,6 +115,7 @@ private slots:
         const auto row = [](const char *name, ResearchShape shape, qsizetype size) {
             QTest::newRow(name) << test::researchShape(shape, size);
         };
+        row("dense formatting", ResearchShape::denseFormatting, cap);
         row("long table", ResearchShape::longTable, 2000);
         row("wide table", ResearchShape::wideTable, test::kWideRowsAtTheLimit);
         row("nested brackets", ResearchShape::nestedBrackets, cap);
@@ -126,6 +127,8 @@ private slots:
         // Past the line limit a text of short lines is plain text, whose layout costs what its
         // lines cost: at the limit it is still Markdown.
         row("autocompleted rows", ResearchShape::autocompletedRows, 2 * kResearchMarkdownMaxLines);
+        row("short lines", ResearchShape::shortLines, cap);
+        row("short paragraphs", ResearchShape::shortParagraphs, cap);
         row("formulas", ResearchShape::formulas, cap);
         row("unbroken run", ResearchShape::unbrokenRun, cap);
         row("over the limit", ResearchShape::report, cap + 1);

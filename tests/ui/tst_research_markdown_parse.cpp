@@ -206,8 +206,12 @@ private slots:
         QTest::newRow("table cells over the limit")
             << QStringLiteral("|a|b|\n|-|-|\n") + QStringLiteral("x\n").repeated(11000) << true
             << false;
-        QTest::newRow("lines over the limit")
-            << QStringLiteral("x\n").repeated(kResearchMarkdownMaxLines + 1) << false << true;
+        QTest::newRow("short paragraphs over the limit")
+            << QStringLiteral("x\n\n").repeated(kResearchMarkdownMaxLines + 1) << false << true;
+        QTest::newRow("hard breaks over the limit")
+            << QStringLiteral("x  \n").repeated(kResearchMarkdownMaxLines + 1) << false << true;
+        QTest::newRow("short lines of one paragraph")
+            << QStringLiteral("x\n").repeated(kResearchMarkdownMaxLines + 1) << true << true;
         QTest::newRow("33 quotes deep")
             << QString(33, u'>') + QStringLiteral(" a") << false << false;
         QTest::newRow("32 quotes deep") << QString(32, u'>') + QStringLiteral(" a") << true << true;
