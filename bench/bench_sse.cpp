@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype networkChunk = 64 * 1024;
@@ -21,6 +23,61 @@ qsizetype parseAll(const QByteArray &input)
         } catch (const orvex::SseFormatError &) {
         }
     }
+    return events;
+}
+
+// The reference: a parser of the bytes alone giving the same events for streams of LF-ended
+// "event" and "data" lines, with no limit and no care for how UTF-8 is cut.
+class ByteLevelParser {
+public:
+    qsizetype add(QByteArrayView chunk)
+    {
+        _pending.append(chunk);
+        qsizetype events = 0;
+        qsizetype at = 0;
+        for (;;) {
+            // A long line is searched once, not again with every chunk that extends it.
+            const qsizetype from = std::max(at, _searched);
+            const auto *end = static_cast<const char *>(std::memchr(
+                _pending.constData() + from, '\n', std::size_t(_pending.size() - from)));
+            if (!end) {
+                _searched = _pending.size();
+                break;
+            }
+            const QByteArrayView line(_pending.constData() + at, end);
+            at += line.size() + 1;
+            if (line.isEmpty()) {
+                benchmark::DoNotOptimize(orvex::SseEvent(
+                    _name.isEmpty() ? QStringLiteral("message") : QString::fromUtf8(_name),
+                    QString::fromUtf8(_data)));
+                _name.clear();
+                _data.clear();
+                ++events;
+            } else if (line.startsWith("data: ")) {
+                _data.append(line.sliced(6));
+            } else if (line.startsWith("event: ")) {
+                _name = line.sliced(7).toByteArray();
+            }
+        }
+        _pending.remove(0, at);
+        _searched -= at;
+        return events;
+    }
+
+private:
+    QByteArray _pending;
+    qsizetype _searched = 0;
+    QByteArray _name;
+    QByteArray _data;
+};
+
+qsizetype parseAllByBytes(const QByteArray &input)
+{
+    ByteLevelParser parser;
+    qsizetype events = 0;
+    for (qsizetype at = 0; at < input.size(); at += networkChunk)
+        events += parser.add(
+            QByteArrayView(input).sliced(at, std::min(networkChunk, input.size() - at)));
     return events;
 }
 
@@ -75,5 +132,23 @@ void largestAllowedEvent(benchmark::State &state)
     run(state, oneEvent(orvex::SseParser::maxEventLength));
 }
 BENCHMARK(largestAllowedEvent)->Unit(benchmark::kMillisecond);
+
+void largestAllowedEventByteLevelReference(benchmark::State &state)
+{
+    const QByteArray input = oneEvent(orvex::SseParser::maxEventLength);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseAllByBytes(input));
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+BENCHMARK(largestAllowedEventByteLevelReference)->Unit(benchmark::kMillisecond);
+
+void manySmallEventsByteLevelReference(benchmark::State &state)
+{
+    const QByteArray input = smallEvents(4 << 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseAllByBytes(input));
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+BENCHMARK(manySmallEventsByteLevelReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // OrvexApi: the request core.
 #include "app/core/orvex_api.h"
 
+#include "app/core/answer_object.h"
 #include "app/core/api_failure.h"
 #include "app/core/http_exchange.h"
 #include "app/core/json_read.h"
@@ -9,19 +10,6 @@
 #include <QPointer>
 
 namespace orvex {
-
-namespace {
-
-boost::json::object payloadOf(const boost::json::value &value)
-{
-    if (value.is_object())
-        return value.as_object();
-    if (value.is_array())
-        return boost::json::object {{"data", value}};
-    return boost::json::object {{"value", value}};
-}
-
-} // namespace
 
 QCoro::Task<boost::json::object> OrvexApi::request(
     HttpMethod method, QString path, RequestOptions options)
@@ -150,7 +138,7 @@ QCoro::Task<boost::json::object> OrvexApi::sendUncached(
     JsonResponse response = co_await std::move(sending);
     if (method != HttpMethod::Get)
         invalidateAfterWrite(path, body);
-    co_return response.json.value_or(boost::json::object {});
+    co_return response.json ? std::move(*response.json) : boost::json::object {};
 }
 
 QCoro::Task<JsonAnswer> OrvexApi::cachedGet(
@@ -265,11 +253,12 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             _connection->markOnline();
             co_return JsonResponse {std::nullopt, etag, true};
         }
-        const std::optional<json::Value> parsed = json::parse(answer.body.toStdString());
+        std::optional<boost::json::object> parsed = json::answerObject(
+            std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
         if (!parsed)
             throw ApiFailure(
                 QStringLiteral("The Go server returned an unexpected response (%1).").arg(status));
-        const boost::json::object payload = payloadOf(*parsed);
+        boost::json::object &payload = *parsed;
 
         if (_connection->latchUpgrade(status, payload))
             throw UpgradeRequired();
@@ -287,7 +276,7 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             throw AdminReauthRequired();
         if (status < 300) {
             _connection->markOnline();
-            co_return JsonResponse {payload, repeated ? std::nullopt : etag, false};
+            co_return JsonResponse {std::move(payload), repeated ? std::nullopt : etag, false};
         }
         if (path == QLatin1String("/auth/dev-login") && status == 404)
             throw ApiFailure(QStringLiteral(

@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace orvex {
 
@@ -17,44 +19,54 @@ QString nonFinite(double value)
     return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
 }
 
-// Digits of |value| with `precision` decimals as to_chars writes them (correctly rounded).
-std::string fixedDigits(double magnitude, int precision)
+// Digits of |value| with `precision` decimals as to_chars writes them (correctly rounded), into
+// `out`, which must hold precision + 23 characters (the integer part has at most 21 digits here,
+// as magnitude < 1e21).
+std::string_view fixedDigits(double magnitude, int precision, char *out, std::size_t size)
 {
-    // The integer part has at most 21 digits here (magnitude < 1e21).
-    std::string buffer(std::size_t(precision) + 32, '\0');
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-        std::chars_format::fixed, precision);
-    buffer.resize(std::size_t(result.ptr - buffer.data()));
-    return buffer;
+    const auto result
+        = std::to_chars(out, out + size, magnitude, std::chars_format::fixed, precision);
+    return {out, std::size_t(result.ptr - out)};
 }
 
-// Rounds `digits` (a fixed text with more than `places` decimals) to `places` decimals; a first
-// dropped digit of 5 or more rounds the magnitude up. On the exact expansion that is a tie or
-// more going away from zero.
-std::string roundAway(const std::string &digits, int places)
+// Rounds `digits` (a fixed text with more than `places` decimals) to `places` decimals into
+// `out`, which has room for one more digit than `digits`; a first dropped digit of 5 or more
+// rounds the magnitude up. On the exact expansion that is a tie or more going away from zero.
+// Returns the length written.
+std::size_t roundAway(std::string_view digits, int places, char *out)
 {
-    const std::size_t point = digits.find('.');
-    std::string kept = digits.substr(0, places == 0 ? point : point + 1 + std::size_t(places));
-    if (digits[point + 1 + std::size_t(places)] < '5')
+    // The digits always have a point and more than `places` decimals.
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    const std::size_t kept
+        = std::min(digits.size() - 1, places == 0 ? point : point + 1 + std::size_t(places));
+    // One place in front for a carry out of the leading digit.
+    char *const start = out + 1;
+    std::copy_n(digits.data(), kept, start);
+    if (digits[kept + (places == 0 ? 1 : 0)] < '5') {
+        std::memmove(out, start, kept);
         return kept;
-    int i = int(kept.size()) - 1;
+    }
+    std::ptrdiff_t i = std::ptrdiff_t(kept) - 1;
     for (; i >= 0; --i) {
-        if (kept[std::size_t(i)] == '.')
+        if (start[i] == '.')
             continue;
-        if (kept[std::size_t(i)] != '9') {
-            ++kept[std::size_t(i)];
+        if (start[i] != '9') {
+            ++start[i];
             break;
         }
-        kept[std::size_t(i)] = '0';
+        start[i] = '0';
     }
-    if (i < 0)
-        kept.insert(kept.begin(), '1');
-    return kept;
+    if (i >= 0) {
+        std::memmove(out, start, kept);
+        return kept;
+    }
+    out[0] = '1';
+    return kept + 1;
 }
 
 // True when the digits after the first `places` decimals of `digits` decide the rounding
 // without the exact expansion: anything but a 4 followed by nines or a 5 followed by zeros.
-bool decisive(const std::string &digits, int places)
+bool decisive(std::string_view digits, int places)
 {
     const std::size_t start = digits.find('.') + 1 + std::size_t(places);
     if (start >= digits.size())
@@ -81,13 +93,22 @@ QString fixedDecimal(double value, int places)
     // A few guard digits usually decide the rounding; the exact expansion (every double has a
     // finite one, at most 1074 decimals) settles the rare near-tie.
     constexpr int guard = 20;
-    std::string digits = fixedDigits(magnitude, places + guard);
-    if (!decisive(digits, places))
-        digits = fixedDigits(magnitude, 1074);
-    std::string text = roundAway(digits, places);
-    if (value < 0)
-        text.insert(text.begin(), '-');
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    constexpr std::size_t room = 100 + guard + 24;
+    std::array<char, room> guarded;
+    std::string exact;
+    std::string_view digits = fixedDigits(magnitude, places + guard, guarded.data(), room);
+    if (!decisive(digits, places)) {
+        exact.resize(1074 + 24);
+        digits = fixedDigits(magnitude, 1074, exact.data(), exact.size());
+    }
+    // A sign, a carry and the kept digits.
+    std::array<char, room + 2> text;
+    char *const body = text.data() + 1;
+    const std::size_t length = roundAway(digits, places, body);
+    if (value >= 0)
+        return QString::fromLatin1(body, qsizetype(length));
+    text[0] = '-';
+    return QString::fromLatin1(text.data(), qsizetype(length + 1));
 }
 
 QString shortestNumber(double value)
@@ -97,33 +118,60 @@ QString shortestNumber(double value)
     if (value == 0)
         return QStringLiteral("0");
 
-    std::array<char, 64> buffer {};
+    std::array<char, 64> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
         std::chars_format::scientific);
-    const std::string scientific(buffer.data(), result.ptr);
     // d[.ddd]e±xx → the significant digits and the decimal exponent n, value = 0.digits × 10^n.
+    const std::string_view scientific(buffer.data(), std::size_t(result.ptr - buffer.data()));
     const std::size_t e = scientific.find('e');
-    std::string significant = scientific.substr(0, e);
-    significant.erase(std::remove(significant.begin(), significant.end(), '.'), significant.end());
-    const int k = int(significant.size());
-    const int n = std::stoi(scientific.substr(e + 1)) + 1;
-
-    std::string out = value < 0 ? "-" : "";
-    if (k <= n && n <= 21) {
-        out += significant + std::string(std::size_t(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        out += significant.substr(0, std::size_t(n)) + "." + significant.substr(std::size_t(n));
-    } else if (-6 < n && n <= 0) {
-        out += "0." + std::string(std::size_t(-n), '0') + significant;
-    } else {
-        out += significant.substr(0, 1);
-        if (k > 1)
-            out += "." + significant.substr(1);
-        out += "e";
-        out += n - 1 >= 0 ? "+" : "-";
-        out += std::to_string(std::abs(n - 1));
+    std::array<char, 24> significant;
+    int k = 0;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (scientific[i] != '.')
+            significant[std::size_t(k++)] = scientific[i];
     }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'),
+        scientific.data() + scientific.size(), exponent);
+    const int n = exponent + 1;
+
+    // At most a sign, "0.", five zeros and 17 digits, or 21 digits and a point.
+    std::array<char, 48> out;
+    std::size_t length = 0;
+    const auto put = [&](std::string_view piece) {
+        std::copy(piece.begin(), piece.end(), out.data() + length);
+        length += piece.size();
+    };
+    const auto zeros = [&](int count) {
+        std::fill_n(out.data() + length, count, '0');
+        length += std::size_t(count);
+    };
+    const std::string_view digits(significant.data(), std::size_t(k));
+    if (value < 0)
+        put("-");
+    if (k <= n && n <= 21) {
+        put(digits);
+        zeros(n - k);
+    } else if (0 < n && n <= 21) {
+        put(digits.substr(0, std::size_t(n)));
+        put(".");
+        put(digits.substr(std::size_t(n)));
+    } else if (-6 < n && n <= 0) {
+        put("0.");
+        zeros(-n);
+        put(digits);
+    } else {
+        put(digits.substr(0, 1));
+        if (k > 1) {
+            put(".");
+            put(digits.substr(1));
+        }
+        put(n - 1 >= 0 ? "e+" : "e-");
+        const auto written
+            = std::to_chars(out.data() + length, out.data() + out.size(), std::abs(n - 1));
+        length = std::size_t(written.ptr - out.data());
+    }
+    return QString::fromLatin1(out.data(), qsizetype(length));
 }
 
 } // namespace orvex

@@ -1,8 +1,7 @@
 #include "app/models/reading_rules.h"
 
+#include "app/models/date_text.h"
 #include "app/models/decimal_text.h"
-
-#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -25,40 +24,14 @@ std::optional<QDateTime> parseDateTime(const json::Value *value)
 
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-                       "(?:[T ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-                       "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    const std::optional<DateTimeText> read = readDateTimeText(text);
+    if (!read)
         return std::nullopt;
-
-    // ISO years count a year 0; the calendar here goes from 1 BC straight to AD 1.
-    int year = m.captured(1).toInt();
-    if (year <= 0)
-        --year;
-    const QDate date(year, m.captured(2).toInt(), m.captured(3).toInt());
-    const int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.captured(6).toInt();
-    const int millisecond = m.captured(7).left(3).leftJustified(3, u'0').toInt();
-    if (!date.isValid() || !QTime::isValid(hour, minute, second, millisecond))
-        return std::nullopt;
-    const QTime time(hour, minute, second, millisecond);
-
-    if (m.captured(8).isEmpty()) {
-        const QDateTime local(date, time, Qt::LocalTime);
+    if (!read->offsetMinutes) {
+        const QDateTime local(read->date, read->time, Qt::LocalTime);
         return local.isValid() ? std::optional<QDateTime>(local) : std::nullopt;
     }
-    int offsetMinutes = 0;
-    if (!m.captured(9).isEmpty()) {
-        const int hours = m.captured(10).toInt();
-        const int minutes = m.captured(11).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetMinutes = (m.captured(9) == u"-" ? -1 : 1) * (hours * 60 + minutes);
-    }
-    return QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetMinutes) * 60);
+    return QDateTime(read->date, read->time, Qt::UTC).addSecs(-qint64(*read->offsetMinutes) * 60);
 }
 
 std::optional<QString> firstText(

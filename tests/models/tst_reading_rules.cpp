@@ -35,6 +35,14 @@ private slots:
                                              << "local 2024-03-01 10:05:00.000";
         QTest::newRow("hours only") << R"("2024-03-01T10")"
                                     << "local 2024-03-01 10:00:00.000";
+        QTest::newRow("compact date") << R"("20240301")"
+                                      << "local 2024-03-01 00:00:00.000";
+        QTest::newRow("compact date, no such month") << R"("20241301")"
+                                                     << "-";
+        QTest::newRow("colon without minutes") << R"("2024-03-01T10:")"
+                                               << "-";
+        QTest::newRow("point without fraction") << R"("2024-03-01T10:00:00.Z")"
+                                                << "-";
         QTest::newRow("signed six-digit year") << R"("+002024-03-01")"
                                                << "local 2024-03-01 00:00:00.000";
         QTest::newRow("Z") << R"("2024-03-01T10:00:00Z")"

@@ -79,34 +79,6 @@ QString overrideText(double value)
     return text;
 }
 
-QList<PricePoint> chartPoints(const Answer &answer)
-{
-    const auto list = [&answer](std::string_view key) -> const json::Array & {
-        static const json::Array none;
-        const json::Value *value = json::find(answer, key);
-        if (!value)
-            return none;
-        if (!value->is_array())
-            throw json::JsonTypeError(key, "a list");
-        return value->get_array();
-    };
-    const json::Array &labels = list("labels");
-    const json::Array &prices = list("prices");
-    const json::Array &volumes = list("volumes");
-    QList<PricePoint> points;
-    for (std::size_t i = 0; i < labels.size() && i < prices.size(); ++i) {
-        const std::optional<double> price = json::number(&prices[i]);
-        if (!price || !labels[i].is_string())
-            continue;
-        const QString label = json::toQString(labels[i].get_string());
-        if (!parseDateTime(label))
-            continue;
-        points.append(PricePoint(label, *price,
-            i < volumes.size() ? json::number(&volumes[i]) : std::optional<double>()));
-    }
-    return sortedByDate(std::move(points));
-}
-
 } // namespace
 
 QCoro::Task<Answer> quote(OrvexApi &api, QString symbol)
