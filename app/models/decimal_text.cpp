@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -79,6 +81,17 @@ bool decisive(std::string_view digits, int places)
         [filler](char c) { return c != filler; });
 }
 
+// Binary digits after the point of a finite magnitude. Only a value with exactly places + 1 of
+// them can lie halfway between two texts of `places` decimals.
+int fractionalBits(double magnitude)
+{
+    if (magnitude == 0)
+        return 0;
+    int exponent = 0;
+    const auto mantissa = std::uint64_t(std::ldexp(std::frexp(magnitude, &exponent), 53));
+    return std::max(0, 53 - exponent - std::countr_zero(mantissa));
+}
+
 } // namespace
 
 QString fixedDecimal(double value, int places)
@@ -90,8 +103,18 @@ QString fixedDecimal(double value, int places)
     if (magnitude >= 1e21)
         return shortestNumber(value);
 
-    // A few guard digits usually decide the rounding; the exact expansion (every double has a
-    // finite one, at most 1074 decimals) settles the rare near-tie.
+    if (fractionalBits(magnitude) != places + 1) {
+        // No tie: the correctly rounded digits are those rounded half away from zero.
+        std::array<char, 128> text;
+        text[0] = '-';
+        const auto result = std::to_chars(text.data() + 1, text.data() + text.size(), magnitude,
+            std::chars_format::fixed, places);
+        const qsizetype length = result.ptr - text.data();
+        return value < 0 ? QString::fromLatin1(text.data(), length)
+                         : QString::fromLatin1(text.data() + 1, length - 1);
+    }
+    // Perhaps a tie: a few guard digits usually decide the rounding; the exact expansion
+    // (every double has a finite one, at most 1074 decimals) settles the rare near-tie.
     constexpr int guard = 20;
     constexpr std::size_t room = 100 + guard + 24;
     std::array<char, room> guarded;

@@ -79,7 +79,8 @@ private slots:
         qInfo("report: %lld ms, as plain text: %lld ms", _reportMs, _plainMs);
     }
 
-    // Real long texts: a long report and a long comparison table are shown as Markdown.
+    // Real long texts: a long report, a long comparison table and a long text of short lines are
+    // shown as Markdown.
     void longTextsRenderAsMarkdown_data()
     {
         QTest::addColumn<QString>("source");
@@ -87,6 +88,8 @@ private slots:
         QTest::newRow("200,000-character report") << longestReport() << 0;
         QTest::newRow("2,000-row table")
             << test::researchShape(ResearchShape::longTable, 2000) << 2001;
+        QTest::newRow("200,000 characters of short lines")
+            << test::researchShape(ResearchShape::shortLines, kResearchMarkdownMaxChars) << 0;
     }
     void longTextsRenderAsMarkdown()
     {
@@ -105,9 +108,11 @@ private slots:
         QCOMPARE(rows, tableRows);
     }
 
-    // Every slow shape at its limit renders within half as much again as an ordinary report of
-    // the longest length when it is shown as Markdown, or within twice laying it out as plain
-    // text when a limit turns it to plain text.
+    // Every slow shape at its limit renders within three times an ordinary report of the longest
+    // length when it is shown as Markdown (dense formatting costs about twice as much; a cost
+    // growing with the square of the length costs a hundred times), or within twice laying it out
+    // as plain text when a limit turns it to plain text. Thread CPU time, measured against the
+    // same build on the same machine, so slow builds and busy machines scale both sides.
     void boundsCost_data()
     {
         QTest::addColumn<QString>("source");
@@ -138,8 +143,7 @@ private slots:
         QFETCH(QString, source);
         View view;
         const qint64 spent = view.renderMs(source);
-        const qint64 bound
-            = view.markdown.isPlain() ? 2 * plainLayoutMs(source) : _reportMs * 3 / 2;
+        const qint64 bound = view.markdown.isPlain() ? 2 * plainLayoutMs(source) : _reportMs * 3;
         qInfo("%lld ms against %lld ms", spent, bound);
         QVERIFY2(spent <= bound + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
