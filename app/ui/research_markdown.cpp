@@ -54,8 +54,8 @@ public:
         viewport()->setAutoFillBackground(false);
         viewport()->setCursor(Qt::IBeamCursor);
         setAttribute(Qt::WA_TranslucentBackground);
-        // Fonts here are sized in pixels: laid out for no device, the layout skips asking the
-        // widget's screen for its resolution at every run of text.
+        // Laid out for no device, text is measured at the application's resolution instead of
+        // asking the widget's screen for it at every run of text, which costs more than the run.
         document()->documentLayout()->setPaintDevice(nullptr);
     }
 
