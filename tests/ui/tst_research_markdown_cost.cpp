@@ -108,11 +108,12 @@ private slots:
         QCOMPARE(rows, tableRows);
     }
 
-    // Every slow shape at its limit renders within three times an ordinary report of the longest
-    // length when it is shown as Markdown (dense formatting costs about twice as much; a cost
-    // growing with the square of the length costs a hundred times), or within twice laying it out
-    // as plain text when a limit turns it to plain text. Thread CPU time, measured against the
-    // same build on the same machine, so slow builds and busy machines scale both sides.
+    // Every slow shape at its limit renders within four times an ordinary report of the longest
+    // length when it is shown as Markdown (dense formatting or short lines cost up to three times
+    // as much with sanitizers; a cost growing with the square of the length costs a hundred
+    // times), or within twice laying it out as plain text when a limit turns it to plain text.
+    // Thread CPU time, measured against the same build on the same machine, so slow builds and busy
+    // machines scale both sides.
     void boundsCost_data()
     {
         QTest::addColumn<QString>("source");
@@ -144,7 +145,7 @@ private slots:
         View view;
         // The better of two, as for the report: the first also pays for fresh memory.
         const qint64 spent = qMin(view.renderMs(source), view.renderMs(source));
-        const qint64 bound = view.markdown.isPlain() ? 2 * plainLayoutMs(source) : _reportMs * 3;
+        const qint64 bound = view.markdown.isPlain() ? 2 * plainLayoutMs(source) : _reportMs * 4;
         qInfo("%lld ms against %lld ms", spent, bound);
         QVERIFY2(spent <= bound + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
