@@ -1,18 +1,44 @@
 #include "host/main_window.h"
 
 #include "engine/engine.h"
+#include "engine/platform_exception.h"
+#include "host/session_keychain.h"
 
+#include <QCloseEvent>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace orvex::host {
 
-MainWindow::MainWindow(engine::Engine &engine)
+namespace {
+const QString kWindowChannel = QStringLiteral("orvextolvin/window");
+}
+
+MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand)
+    : _sessionKeychain(new SessionKeychain(engine.messenger(), this)),
+      _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
 {
     setWindowTitle(QStringLiteral("OrvexTolvin"));
-    setCentralWidget(engine.view());
-    setMinimumSize(kMinimumSize);
-    resize(kContentSize);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+    setAutoFillBackground(true);
+    // The sizes are the engine view's; the menu bar comes on top of them.
+    QWidget *view = engine.view();
+    view->setMinimumSize(kMinimumContentSize);
+    setCentralWidget(view);
+    buildMenuBar(*menuBar(), std::move(runMenuCommand));
+    resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
+
+    _windowChannel.setMethodCallHandler(
+        [self = QPointer<MainWindow>(this)](engine::MethodCall call) -> QCoro::Task<QVariant> {
+            if (!self)
+                co_return QVariant();
+            co_return co_await self->handleWindowCall(std::move(call));
+        });
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::centre()
 {
@@ -21,6 +47,34 @@ void MainWindow::centre()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (_closeGuard && !_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    Q_EMIT willClose();
+    event->accept();
+}
+
+QCoro::Task<QVariant> MainWindow::handleWindowCall(engine::MethodCall call)
+{
+    if (call.method == QLatin1String("setFullScreen")) {
+        const bool fullScreen
+            = call.arguments.typeId() == QMetaType::Bool && call.arguments.toBool();
+        if (isFullScreen() != fullScreen) {
+            if (fullScreen)
+                showFullScreen();
+            else
+                showNormal();
+        }
+        co_return QVariant();
+    }
+    if (call.method == QLatin1String("isFullScreen"))
+        co_return isFullScreen();
+    throw engine::MethodNotImplemented();
 }
 
 } // namespace orvex::host
