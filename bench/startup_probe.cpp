@@ -6,8 +6,8 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,7 +23,8 @@
 // Start-up probe: in one run, alternately starts the host (sample backend up, a session in the
 // secret store) and a bare Qt Widgets window of the same size, and compares their time to first
 // paint and their resident memory after 2 s idle. Run it on a private bus with a secret service
-// and a display: scripts/with-secret-service xvfb-run -a <bin>/startup_probe
+// and a display:
+//   scripts/with-secret-service xvfb-run -a -s "-screen 0 1440x960x24" <bin>/startup_probe
 namespace {
 
 struct Sample {
@@ -52,14 +53,13 @@ void waitEvents(int ms)
 
 // Starts `program`, times it to its first painted frame, lets it idle for 2 s, reads its
 // resident memory and ends it.
-std::optional<Sample> measure(const QString &program, const QString &home)
+std::optional<Sample> measure(const QString &program)
 {
     QTemporaryDir dir;
     const QString ready = dir.filePath(QStringLiteral("ready"));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVEXTOLVIN_READY_FILE"), ready);
-    environment.insert(QStringLiteral("HOME"), home);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
@@ -128,7 +128,7 @@ bool storeSession(orvex::sample::SampleBackend &backend)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv); // the session store runs on an engine, which has a view
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Host start-up against a bare Qt window."));
     parser.addHelpOption();
@@ -156,11 +156,10 @@ int main(int argc, char *argv[])
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString host = bin.filePath(QStringLiteral("OrvexTolvin"));
     const QString bare = bin.filePath(QStringLiteral("bare_window"));
-    QTemporaryDir home;
     std::vector<double> hostPaint, barePaint, hostMemory, bareMemory;
     for (int run = 0; run < runs; ++run) {
-        const std::optional<Sample> hostSample = measure(host, home.path());
-        const std::optional<Sample> bareSample = measure(bare, home.path());
+        const std::optional<Sample> hostSample = measure(host);
+        const std::optional<Sample> bareSample = measure(bare);
         if (!hostSample || !bareSample)
             return 1;
         hostPaint.push_back(hostSample->firstPaintMs);

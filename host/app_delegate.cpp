@@ -124,10 +124,6 @@ void AppDelegate::run(MenuCommand command)
         if (_mainWindow)
             _mainWindow->close();
         break;
-    case MenuCommand::Minimize:
-        if (QWidget *active = QApplication::activeWindow())
-            active->showMinimized();
-        break;
     }
 }
 

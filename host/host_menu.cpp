@@ -22,8 +22,6 @@ const QList<MenuItem> &menuItems()
             QKeySequence(Qt::CTRL | Qt::Key_Q), MenuCommand::Quit, true},
         {QStringLiteral("Window"), QStringLiteral("Mini Favorites"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), MenuCommand::OpenMiniFavorites},
-        {QStringLiteral("Window"), QStringLiteral("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M),
-            MenuCommand::Minimize},
     };
     return items;
 }

@@ -14,7 +14,7 @@ class QMenuBar;
 namespace orvex::host {
 
 // What a menu item asks the host to do.
-enum class MenuCommand { CheckForUpdates, OpenSettings, Quit, OpenMiniFavorites, Minimize };
+enum class MenuCommand { CheckForUpdates, OpenSettings, Quit, OpenMiniFavorites };
 
 // One item of the menu bar, in menu-bar order.
 struct MenuItem {

@@ -22,9 +22,7 @@ void showStartFailure(const QString &reason)
 
 int main(int argc, char *argv[])
 {
-    // Article windows load the web engine later, in this process; it needs the contexts shared
-    // from the start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Article windows load the web engine later, in this process, and prepare its graphics then.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvexTolvin"));
     QApplication::setOrganizationName(QStringLiteral("OrvexTolvin"));

@@ -104,7 +104,6 @@ void save(const QString &folder, const QString &name)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("OrvexTolvin");
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
@@ -121,7 +120,7 @@ int main(int argc, char *argv[])
     test::ArticleServer server;
     QTemporaryDir dir;
     QSettings settings(dir.filePath("look.ini"), QSettings::IniFormat);
-    settings.setValue(host::MiniFavoritesPanel::kFrameKey, QRect(720, 70, 330, 460));
+    settings.setValue(host::MiniFavoritesPanel::kFrameKey, QRect(1040, 120, 330, 460));
     host::AppDelegate delegate({Clock::system(), settings,
         host::articleWindowLibrary(QStringLiteral(ARTICLE_WINDOW_LIBRARY)),
         [] { return QDBusConnection::sessionBus(); }});

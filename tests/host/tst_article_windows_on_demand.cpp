@@ -5,6 +5,7 @@
 #include "tests/support/test_main.h"
 
 #include <QFile>
+#include <QOpenGLContext>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -20,8 +21,9 @@ bool webEngineLoaded()
 
 } // namespace
 
-// The article windows of a running host: the web engine is loaded only when the first one
-// opens; "open" checks its address and cascades new windows; "closeAll" closes them all.
+// The article windows of a running host: the web engine, and the graphics it shares its pages
+// through, are loaded only when the first one opens; "open" checks its address and cascades new
+// windows; "closeAll" closes them all.
 class ArticleWindowsOnDemandTest : public QObject {
     Q_OBJECT
 private slots:
@@ -38,10 +40,12 @@ private slots:
         QCOMPARE(refused.errorCode, "bad_url");
         QCOMPARE(refused.errorMessage, "An https address is required.");
         QVERIFY(!webEngineLoaded());
+        QVERIFY(!QOpenGLContext::globalShareContext());
 
         const QVariantMap request {{"url", server.url("/titled").toString()}, {"title", ""}};
         QCOMPARE(articles.call("open", request).value, QVariant(true));
         QVERIFY(webEngineLoaded());
+        QVERIFY(QOpenGLContext::globalShareContext());
         QCOMPARE(articles.call("open", request).value, QVariant(true));
         const QList<QWidget *> windows = host.delegate().articleWindows()->allWindows();
         QCOMPARE(windows.size(), 2);
@@ -56,14 +60,5 @@ private slots:
     }
 };
 
-// As the host's own entry does: the web engine, loaded later, needs shared contexts from the
-// start.
-int main(int argc, char *argv[])
-{
-    orvex::test::prepareTestProcess();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    ArticleWindowsOnDemandTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ORVEX_TEST_MAIN(ArticleWindowsOnDemandTest)
 #include "tst_article_windows_on_demand.moc"

@@ -53,7 +53,6 @@ private slots:
             "OrvexTolvin | ---",
             "OrvexTolvin | Quit OrvexTolvin | Ctrl+Q",
             "Window | Mini Favorites | Ctrl+Shift+M",
-            "Window | Minimize | Ctrl+M",
         };
         QCOMPARE(seen, expected);
         for (const host::MenuItem &item : host::menuItems())
@@ -89,17 +88,11 @@ private slots:
         QCOMPARE(window->isMinimized(), !raisesMainWindow);
     }
 
-    void minimizeAndQuitActOnWindows()
+    void quitClosesTheMainWindow()
     {
         HostFixture host;
         host::MainWindow *window = host.delegate().mainWindow();
         window->show();
-        QApplication::setActiveWindow(window);
-        QTRY_COMPARE(QApplication::activeWindow(), window);
-        menuAction(window->menuBar(), "Minimize")->trigger();
-        QTRY_VERIFY(window->isMinimized());
-
-        window->showNormal();
         menuAction(window->menuBar(), "Quit OrvexTolvin")->trigger();
         // Nothing in flight: the main window closes at once.
         QTRY_VERIFY(!window->isVisible());
