@@ -23,8 +23,7 @@
 // Start-up probe: in one run, alternately starts the host (sample backend up, a session in the
 // secret store) and a bare Qt Widgets window of the same size, and compares their time to first
 // paint and their resident memory after 2 s idle. Run it on a private bus with a secret service
-// and a display:
-//   scripts/with-secret-service xvfb-run -a -s "-screen 0 1440x960x24" <bin>/startup_probe
+// and a display: scripts/headless-env --keyring --display <bin>/startup_probe
 namespace {
 
 struct Sample {
@@ -148,8 +147,8 @@ int main(int argc, char *argv[])
     }
     if (!storeSession(backend)) {
         std::fprintf(stderr,
-            "no secret service stores the session: run on a private bus with "
-            "scripts/with-secret-service\n");
+            "no secret service stores the session: run it inside "
+            "scripts/headless-env --keyring --display\n");
         return 1;
     }
 

@@ -30,27 +30,26 @@ priced in, and that attention now turns to the guidance due with the next quarte
 
 void installArticleRoutes(SampleBackend &backend)
 {
-    backend.route(
-        QHttpServerRequest::Method::Get, "/articles/{index}", [](const HttpRequest &request) {
-            const std::vector<SampleStory> &stories = stockStories();
-            bool ok = false;
-            const qsizetype index = request.params.value(QStringLiteral("index")).toLongLong(&ok);
-            if (!ok || index < 0 || index >= qsizetype(stories.size()))
-                return HttpResponse::error(
-                    404, QStringLiteral("Not found."), QStringLiteral("not_found"));
-            const SampleStory &story = stories[std::size_t(index)];
-            const qsizetype next = (index + 1) % qsizetype(stories.size());
-            HttpResponse page;
-            page.contentType = "text/html; charset=utf-8";
-            page.body = QString::fromUtf8(kPage)
-                            .arg(story.title.toHtmlEscaped(), story.site.toHtmlEscaped(),
-                                story.published.toString(QStringLiteral("d MMMM yyyy, h:mm AP")),
-                                story.tickers.join(QStringLiteral(", ")).toHtmlEscaped(),
-                                story.text.toHtmlEscaped(), QString::number(next),
-                                stories[std::size_t(next)].title.toHtmlEscaped())
-                            .toUtf8();
-            return page;
-        });
+    backend.route(SampleBackend::Method::Get, "/articles/{index}", [](const HttpRequest &request) {
+        const std::vector<SampleStory> &stories = stockStories();
+        bool ok = false;
+        const qsizetype index = request.params.value(QStringLiteral("index")).toLongLong(&ok);
+        if (!ok || index < 0 || index >= qsizetype(stories.size()))
+            return HttpResponse::error(
+                404, QStringLiteral("Not found."), QStringLiteral("not_found"));
+        const SampleStory &story = stories[std::size_t(index)];
+        const qsizetype next = (index + 1) % qsizetype(stories.size());
+        HttpResponse page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QString::fromUtf8(kPage)
+                        .arg(story.title.toHtmlEscaped(), story.site.toHtmlEscaped(),
+                            story.published.toString(QStringLiteral("d MMMM yyyy, h:mm AP")),
+                            story.tickers.join(QStringLiteral(", ")).toHtmlEscaped(),
+                            story.text.toHtmlEscaped(), QString::number(next),
+                            stories[std::size_t(next)].title.toHtmlEscaped())
+                        .toUtf8();
+        return page;
+    });
 }
 
 } // namespace orvex::sample

@@ -22,6 +22,7 @@
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/transcript_routes.h"
+#include "sample_backend/update_routes.h"
 #include "sample_backend/wall_routes.h"
 #include "sample_backend/wire_routes.h"
 
@@ -53,6 +54,7 @@ void installRoutes(SampleBackend &backend)
     installMarketRoutes(backend);
     installQuoteStreamRoutes(backend);
     installArticleRoutes(backend);
+    installUpdateRoutes(backend);
 }
 
 } // namespace orvex::sample

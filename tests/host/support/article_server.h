@@ -19,7 +19,10 @@ public:
         QFile key(QStringLiteral(HOST_TEST_FIXTURES "/loopback.key"));
         certificate.open(QIODevice::ReadOnly);
         key.open(QIODevice::ReadOnly);
-        backend.sslSetup(QSslCertificate(&certificate), QSslKey(&key, QSsl::Rsa));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(&certificate));
+        tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+        backend.useTls(tls);
         sample::installArticleRoutes(backend);
         backend.start();
         const QString plain
