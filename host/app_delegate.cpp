@@ -4,11 +4,15 @@
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
 #include "host/article_window_manager.h"
+#include "host/audio/live_audio_channel.h"
+#include "host/bridge_channels.h"
 #include "host/channel_calls.h"
 #include "host/detail_window_manager.h"
 #include "host/host_window.h"
 #include "host/main_window.h"
 #include "host/mini_favorites_panel.h"
+#include "host/narration/narration_player.h"
+#include "host/notifications/notifications_bridge.h"
 #include "host/placement.h"
 #include "host/quit_confirmation.h"
 
@@ -32,15 +36,16 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::launch()
 {
-    // The main window with its engine, the session store and the window channel; the UI
-    // program may call them as soon as its engine runs.
+    // The main window with its engine, the session store, the update bridge and the window
+    // channel, then every other bridge: the UI program may call any of them as soon as its
+    // entry point runs.
     _mainEngine = std::make_unique<engine::Engine>();
-    if (!_mainEngine->run(QStringLiteral("main")))
-        return false;
     _mainWindow
         = std::make_unique<MainWindow>(*_mainEngine, [this](MenuCommand command) { run(command); });
     _mainWindow->centre();
     applicationDidFinishLaunching();
+    if (!_mainEngine->run(QStringLiteral("main")))
+        return false;
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     return true;
 }
@@ -50,17 +55,19 @@ void AppDelegate::applicationDidFinishLaunching()
     engine::BinaryMessenger &messenger = _mainEngine->messenger();
     _mainChannel = std::make_unique<engine::MethodChannel>(
         messenger, engine::BinaryMessenger::Side::Host, kMainChannel);
-    _mainChannel->setMethodCallHandler(
-        [self = QPointer<AppDelegate>(this)](engine::MethodCall call) -> QCoro::Task<QVariant> {
-            if (!self)
-                co_return QVariant();
-            co_return co_await self->handleMainCall(std::move(call));
-        });
+    forwardCalls(*_mainChannel, this, &AppDelegate::handleMainCall);
+    _narrationPlayer = std::make_unique<NarrationPlayer>(messenger);
     _systemActivity = std::make_unique<SystemActivity>(messenger, _environment.bus);
+    _liveAudio = std::make_unique<LiveAudioChannel>(messenger);
     _articleWindows = std::make_unique<ArticleWindowManager>(
         messenger, _environment.articleWindows, _environment.clock);
     _detailWindows
         = std::make_unique<DetailWindowManager>(messenger, _mainWindow.get(), _environment.clock);
+    _notifications = std::make_unique<NotificationsBridge>(messenger, _environment.bus());
+    _notifications->setRaiseMainWindow([self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->raiseMainWindow();
+    });
     _miniFavorites = std::make_unique<MiniFavoritesPanel>(_environment.settings,
         [self = QPointer<AppDelegate>(this)](QVariant stock) -> QCoro::Task<bool> {
             if (!self)
@@ -223,6 +230,8 @@ void AppDelegate::applicationWillTerminate()
     _terminated = true;
     if (_systemActivity)
         _systemActivity->end();
+    if (_liveAudio)
+        _liveAudio->shutdown();
     if (_detailWindows)
         _detailWindows->setTerminating();
 }

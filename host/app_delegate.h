@@ -22,8 +22,11 @@ namespace orvex::host {
 
 class ArticleWindowManager;
 class DetailWindowManager;
+class LiveAudioChannel;
 class MainWindow;
 class MiniFavoritesPanel;
+class NarrationPlayer;
+class NotificationsBridge;
 
 // What the host takes from its surroundings, so that tests can give their own.
 struct HostEnvironment {
@@ -77,9 +80,12 @@ private:
     std::unique_ptr<engine::Engine> _mainEngine;
     std::unique_ptr<MainWindow> _mainWindow;
     std::unique_ptr<engine::MethodChannel> _mainChannel;
+    std::unique_ptr<NarrationPlayer> _narrationPlayer;
     std::unique_ptr<SystemActivity> _systemActivity;
+    std::unique_ptr<LiveAudioChannel> _liveAudio;
     std::unique_ptr<ArticleWindowManager> _articleWindows;
     std::unique_ptr<DetailWindowManager> _detailWindows;
+    std::unique_ptr<NotificationsBridge> _notifications;
     std::unique_ptr<MiniFavoritesPanel> _miniFavorites;
     QMetaObject::Connection _windowGroupObserver;
     bool _raisingWindowGroup = false;

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
+#include "host/bridge_channels.h"
 #include "host/channel_calls.h"
 #include "host/detail_window_manager.h"
 #include "host/host_window.h"
@@ -90,12 +91,7 @@ bool DetailWindowEntry::start()
     _window = std::make_unique<HostWindow>();
     _window->resize(sizes.initial);
     // Set before the engine runs, so that its first call finds it.
-    _channel->setMethodCallHandler([self = QPointer<DetailWindowEntry>(this)](
-                                       engine::MethodCall call) -> QCoro::Task<QVariant> {
-        if (!self)
-            co_return QVariant();
-        co_return co_await self->handleWindowCall(std::move(call));
-    });
+    forwardCalls(*_channel, this, &DetailWindowEntry::handleWindowCall);
     if (!engine->run(QStringLiteral("detailWindowMain"))) {
         qWarning(
             "Detail window %s could not start its entry point detailWindowMain.", qPrintable(_id));

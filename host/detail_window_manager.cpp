@@ -1,6 +1,7 @@
 #include "host/detail_window_manager.h"
 
 #include "engine/platform_exception.h"
+#include "host/bridge_channels.h"
 #include "host/channel_calls.h"
 #include "host/detail_window_entry.h"
 #include "host/host_window.h"
@@ -57,12 +58,7 @@ DetailWindowManager::DetailWindowManager(
       _mainWindow(mainWindow),
       _clock(clock)
 {
-    _mainChannel.setMethodCallHandler([self = QPointer<DetailWindowManager>(this)](
-                                          engine::MethodCall call) -> QCoro::Task<QVariant> {
-        if (!self)
-            co_return QVariant();
-        co_return co_await self->handleMain(std::move(call));
-    });
+    forwardCalls(_mainChannel, this, &DetailWindowManager::handleMain);
 }
 
 DetailWindowManager::~DetailWindowManager() = default;

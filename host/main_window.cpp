@@ -2,7 +2,9 @@
 
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
+#include "host/bridge_channels.h"
 #include "host/session_keychain.h"
+#include "host/updates/update_bridge.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -16,6 +18,7 @@ const QString kWindowChannel = QStringLiteral("orvextolvin/window");
 
 MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand)
     : _sessionKeychain(new SessionKeychain(engine.messenger(), this)),
+      _updateBridge(std::make_unique<UpdateBridge>(engine.messenger())),
       _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
 {
     setWindowTitle(QStringLiteral("OrvexTolvin"));
@@ -30,12 +33,7 @@ MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> 
     buildMenuBar(*menuBar(), std::move(runMenuCommand));
     resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
 
-    _windowChannel.setMethodCallHandler(
-        [self = QPointer<MainWindow>(this)](engine::MethodCall call) -> QCoro::Task<QVariant> {
-            if (!self)
-                co_return QVariant();
-            co_return co_await self->handleWindowCall(std::move(call));
-        });
+    forwardCalls(_windowChannel, this, &MainWindow::handleWindowCall);
 }
 
 MainWindow::~MainWindow() = default;

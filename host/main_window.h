@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 namespace orvex::engine {
 class Engine;
@@ -14,10 +15,11 @@ class Engine;
 namespace orvex::host {
 
 class SessionKeychain;
+class UpdateBridge;
 
 // The application's main window: the menu bar over the main engine's view at its content size.
-// It owns the session store bridge and answers "orvextolvin/window" (full screen). Before it
-// closes it asks its close guard, which may hold the close back (to confirm quitting).
+// It owns the session store and update bridges and answers "orvextolvin/window" (full screen).
+// Before it closes it asks its close guard, which may hold the close back (to confirm quitting).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
     QCoro::Task<QVariant> handleWindowCall(engine::MethodCall call);
 
     SessionKeychain *_sessionKeychain;
+    std::unique_ptr<UpdateBridge> _updateBridge;
     engine::MethodChannel _windowChannel;
     CloseGuard _closeGuard;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
+#include "host/bridge_channels.h"
 #include "host/channel_calls.h"
 #include "host/host_window.h"
 #include "host/placement.h"
@@ -77,12 +78,7 @@ void MiniFavoritesPanel::show()
     auto engine = std::make_unique<engine::Engine>(QStringLiteral("mini_favorites"));
     auto channel = std::make_unique<engine::MethodChannel>(
         engine->messenger(), engine::BinaryMessenger::Side::Host, kChannel);
-    channel->setMethodCallHandler([self = QPointer<MiniFavoritesPanel>(this)](
-                                      engine::MethodCall call) -> QCoro::Task<QVariant> {
-        if (!self)
-            co_return QVariant();
-        co_return co_await self->handlePanelCall(std::move(call));
-    });
+    forwardCalls(*channel, this, &MiniFavoritesPanel::handlePanelCall);
     if (!engine->run(QStringLiteral("miniFavoritesMain"))) {
         qWarning("The mini favourites panel could not start its entry point miniFavoritesMain.");
         return;

@@ -1,6 +1,7 @@
 #include "host/session_keychain.h"
 
 #include "engine/platform_exception.h"
+#include "host/bridge_channels.h"
 
 #include <QPromise>
 #include <QStringDecoder>
@@ -62,12 +63,7 @@ struct TurnGuard {
 SessionKeychain::SessionKeychain(engine::BinaryMessenger &messenger, QObject *parent)
     : QObject(parent), _channel(messenger, engine::BinaryMessenger::Side::Host, kChannel)
 {
-    _channel.setMethodCallHandler(
-        [self = QPointer<SessionKeychain>(this)](engine::MethodCall call) -> QCoro::Task<QVariant> {
-            if (!self)
-                co_return QVariant();
-            co_return co_await self->handle(std::move(call));
-        });
+    forwardCalls(_channel, this, &SessionKeychain::handle);
 }
 
 QCoro::Task<QVariant> SessionKeychain::handle(engine::MethodCall call)

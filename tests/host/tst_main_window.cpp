@@ -22,7 +22,8 @@ bool isCentred(const QWidget *window)
 
 } // namespace
 
-// The main window: its sizes, title and place, and the full-screen channel.
+// The main window: its sizes, title and place, the full-screen channel, and the bridges that
+// wait for the UI program before it starts.
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -41,6 +42,25 @@ private slots:
 
         window->resize(400, 300);
         QTRY_COMPARE(host.mainEngine().view()->size(), QSize(940, 680));
+    }
+
+    void everyChannelIsAnsweredWhenMainStarts()
+    {
+        QStringList missing;
+        TestProgram::current().main = [&missing](engine::Engine &engine) {
+            for (const QString channel : {"orvextolvin/session_store", "orvextolvin/updates",
+                     "orvextolvin/updates/events", "orvextolvin/window",
+                     "orvextolvin/mini_favorites", "orvextolvin/narration_audio",
+                     "orvextolvin/system_activity", "orvextolvin/live_audio",
+                     "orvextolvin/live_audio/events", "orvextolvin/article_window",
+                     "orvextolvin/detail_windows", "orvextolvin/notifications"}) {
+                if (!engine.messenger().hasMessageHandler(
+                        engine::BinaryMessenger::Side::Host, channel))
+                    missing << channel;
+            }
+        };
+        HostFixture host;
+        QCOMPARE(missing, QStringList());
     }
 
     void theNextLaunchIsCentredAgain()
