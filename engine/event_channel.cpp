@@ -1,5 +1,6 @@
 #include "engine/event_channel.h"
 
+#include "engine/channel_codec.h"
 #include "engine/platform_exception.h"
 
 namespace orvex::engine {
@@ -91,7 +92,7 @@ void EventSubscription::receive(const QByteArray &message)
     try {
         result = StandardMethodCodec::decodeResult(message);
     } catch (const CodecError &e) {
-        result = MethodResult::error(QStringLiteral("codec_error"), QString::fromUtf8(e.what()));
+        result = codecErrorResult(e);
     }
     if (result.kind == MethodResult::Kind::Success)
         Q_EMIT event(result.value);
@@ -124,26 +125,21 @@ void EventChannel::setStreamHandler(StreamHandler handler)
     auto shared = std::make_shared<StreamHandler>(std::move(handler));
     _messenger->setMessageHandler(
         _side, _name, [sink, shared](const QByteArray &message, BinaryMessenger::Reply reply) {
-            MethodCall call;
-            try {
-                call = StandardMethodCodec::decodeMethodCall(message);
-            } catch (const CodecError &e) {
-                reply(StandardMethodCodec::encodeResult(MethodResult::error(
-                    QStringLiteral("codec_error"), QString::fromUtf8(e.what()))));
+            const std::optional<MethodCall> call = decodeCallOrAnswer(message, reply);
+            if (!call)
                 return;
-            }
-            if (call.method == kListen) {
+            if (call->method == kListen) {
                 if (sink->active && shared->onCancel)
                     shared->onCancel(QVariant());
                 sink->active = true;
                 if (shared->onListen)
-                    shared->onListen(call.arguments, EventSink(sink));
+                    shared->onListen(call->arguments, EventSink(sink));
                 reply(StandardMethodCodec::encodeResult(MethodResult::success({})));
-            } else if (call.method == kCancel) {
+            } else if (call->method == kCancel) {
                 const bool wasActive = sink->active;
                 sink->active = false;
                 if (wasActive && shared->onCancel)
-                    shared->onCancel(call.arguments);
+                    shared->onCancel(call->arguments);
                 reply(StandardMethodCodec::encodeResult(MethodResult::success({})));
             } else {
                 reply(QByteArray());

@@ -1,5 +1,6 @@
 #include "engine/method_channel.h"
 
+#include "engine/channel_codec.h"
 #include "engine/platform_exception.h"
 
 #include <qcoro/qcorosignal.h>
@@ -37,8 +38,7 @@ QCoro::Task<> answerCall(
     try {
         bytes = StandardMethodCodec::encodeResult(result);
     } catch (const CodecError &e) {
-        bytes = StandardMethodCodec::encodeResult(
-            MethodResult::error(QStringLiteral("codec_error"), QString::fromUtf8(e.what())));
+        bytes = StandardMethodCodec::encodeResult(codecErrorResult(e));
     }
     reply(bytes);
 }
@@ -67,16 +67,11 @@ void MethodChannel::setMethodCallHandler(Handler handler)
     auto shared = std::make_shared<Handler>(std::move(handler));
     _messenger->setMessageHandler(
         _side, _name, [shared](const QByteArray &message, BinaryMessenger::Reply reply) {
-            MethodCall call;
-            try {
-                call = StandardMethodCodec::decodeMethodCall(message);
-            } catch (const CodecError &e) {
-                reply(StandardMethodCodec::encodeResult(MethodResult::error(
-                    QStringLiteral("codec_error"), QString::fromUtf8(e.what()))));
+            std::optional<MethodCall> call = decodeCallOrAnswer(message, reply);
+            if (!call)
                 return;
-            }
             // answerCall catches everything; the task finishes on its own.
-            answerCall(shared, std::move(call), std::move(reply));
+            answerCall(shared, std::move(*call), std::move(reply));
         });
 }
 

@@ -1,6 +1,6 @@
 #include "app/admin/admin_client_flags.h"
 
-#include "app/admin/admin_reading.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex {
 

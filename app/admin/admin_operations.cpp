@@ -1,6 +1,5 @@
 #include "app/admin/admin_operations.h"
 
-#include "app/admin/admin_reading.h"
 #include "app/models/reading_rules.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,5 @@
 #include "app/admin/prompt_gaps.h"
 
-#include "app/admin/admin_reading.h"
 #include "app/models/reading_rules.h"
 
 namespace orvex {

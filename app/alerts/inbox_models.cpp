@@ -1,6 +1,5 @@
 #include "app/alerts/inbox_models.h"
 
-#include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/json_read.h"
 #include "app/models/reading_rules.h"
 

@@ -136,17 +136,17 @@ QCoro::Task<> sendClientEvents(OrvexApi &api, boost::json::array events)
     const QMap<QString, QString> cookies = api.cookieJar().values();
     const quint64 epoch = api.sessionEpoch();
     QPointer<OrvexApi> client(&api);
-    RequestOptions options;
-    options.body = boost::json::object {{"events", std::move(events)}};
-    options.timeout = ClientEventsReporter::kSendLimit;
     // The epoch, not the map's identity: an edit of the same account's names keeps the session.
-    options.sessionCurrent = [client, user, id, epoch, cookies] {
+    const auto sameAccount = [client, user, id, epoch, cookies] {
         const auto held = client ? client->user() : nullptr;
         return user && held && client->sessionEpoch() == epoch && held->contains("id")
             && held->at("id") == id && client->cookieJar().values() == cookies;
     };
-    co_await api.request(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/client-events"), std::move(options));
+    QCoro::Task<boost::json::object> sending = api.post(QStringLiteral("/api/v1/client-events"),
+        {.body = boost::json::object {{"events", std::move(events)}},
+            .timeout = ClientEventsReporter::kSendLimit,
+            .sessionCurrent = sameAccount});
+    co_await std::move(sending);
 }
 
 std::unique_ptr<ClientEventsReporter> ClientEventsReporter::forApi(OrvexApi &api)

@@ -38,12 +38,11 @@ QCoro::Task<> pollOnce(QPointer<OrvexApi> api, QString sessionId, QString verifi
 {
     if (!api || outcome.isDone())
         co_return;
-    RequestOptions options;
-    options.query
-        = {{QStringLiteral("session_id"), sessionId}, {QStringLiteral("verifier"), verifier}};
-    options.skipCsrf = true;
-    const boost::json::object answer = co_await api->request(
-        QStringLiteral("GET"), QStringLiteral("/api/v1/auth/desktop/poll"), std::move(options));
+    QCoro::Task<boost::json::object> polling = api->get(QStringLiteral("/api/v1/auth/desktop/poll"),
+        {.query
+            = {{QStringLiteral("session_id"), sessionId}, {QStringLiteral("verifier"), verifier}},
+            .skipCsrf = true});
+    const boost::json::object answer = co_await std::move(polling);
     if (json::isTrue(answer, "authenticated"))
         outcome.setValue(DesktopAuthResult {});
 }
@@ -123,12 +122,12 @@ QCoro::Task<boost::json::object> browserSignInSteps(OrvexApi &api)
                     ? QStringLiteral("Cannot listen on 127.0.0.1 for the sign-in.")
                     : server->servers().first()->errorString());
 
-        RequestOptions init;
-        init.body = boost::json::object {
-            {"port", port}, {"challenge", json::toStdString(pkce.challenge)}};
-        init.skipCsrf = true;
-        const boost::json::object started = co_await api.request(
-            QStringLiteral("POST"), QStringLiteral("/api/v1/auth/desktop/init"), std::move(init));
+        QCoro::Task<boost::json::object> starting
+            = api.post(QStringLiteral("/api/v1/auth/desktop/init"),
+                {.body = boost::json::object {{"port", port},
+                     {"challenge", json::toStdString(pkce.challenge)}},
+                    .skipCsrf = true});
+        const boost::json::object started = co_await std::move(starting);
         const auto authUrl = json::nonEmptyText(started.if_contains("auth_url"));
         const auto sessionId = json::nonEmptyText(started.if_contains("session_id"));
         if (!self || !authUrl || !sessionId || !mayOpenSignInPage(*authUrl, api))
@@ -152,12 +151,12 @@ QCoro::Task<boost::json::object> browserSignInSteps(OrvexApi &api)
         if (result.error)
             throw ApiFailure(*result.error);
         if (result.ticket) {
-            RequestOptions exchange;
-            exchange.body = boost::json::object {{"ticket", json::toStdString(*result.ticket)},
-                {"verifier", json::toStdString(pkce.verifier)}};
-            exchange.skipCsrf = true;
-            co_await api.request(QStringLiteral("POST"),
-                QStringLiteral("/api/v1/auth/desktop/exchange"), std::move(exchange));
+            QCoro::Task<boost::json::object> exchanging
+                = api.post(QStringLiteral("/api/v1/auth/desktop/exchange"),
+                    {.body = boost::json::object {{"ticket", json::toStdString(*result.ticket)},
+                         {"verifier", json::toStdString(pkce.verifier)}},
+                        .skipCsrf = true});
+            co_await std::move(exchanging);
         }
         co_return co_await api.completeSignIn();
     }
@@ -165,11 +164,10 @@ QCoro::Task<boost::json::object> browserSignInSteps(OrvexApi &api)
 
 QCoro::Task<boost::json::object> devLoginSteps(OrvexApi &api)
 {
-    RequestOptions options;
-    options.query = {{QStringLiteral("next"), QStringLiteral("/api/v1/auth/me")}};
-    options.allowLoginRedirect = true;
-    co_await api.request(
-        QStringLiteral("GET"), QStringLiteral("/auth/dev-login"), std::move(options));
+    QCoro::Task<boost::json::object> loggingIn = api.get(QStringLiteral("/auth/dev-login"),
+        {.query = {{QStringLiteral("next"), QStringLiteral("/api/v1/auth/me")}},
+            .allowLoginRedirect = true});
+    co_await std::move(loggingIn);
     co_return co_await api.completeSignIn();
 }
 
@@ -196,7 +194,7 @@ QCoro::Task<> signOutOfBackend(OrvexApi &api)
     const SharedResult<> forgetting = api.forgetSession();
     std::exception_ptr failure;
     try {
-        co_await api.request(QStringLiteral("POST"), QStringLiteral("/auth/logout"));
+        co_await api.post(QStringLiteral("/auth/logout"));
     } catch (...) {
         failure = std::current_exception();
     }

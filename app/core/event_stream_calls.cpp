@@ -32,7 +32,8 @@ class EventStreamCall : public ChannelCall<SseEvent> {
 public:
     EventStreamCall(OrvexApi &api, QString path, boost::json::value body,
         std::shared_ptr<OrvexSessionGuard> guard)
-        : ChannelCall(api, 60s),
+        : ChannelCall(api.connection(), 60s),
+          _client(&api),
           _path(std::move(path)),
           _body(std::move(body)),
           _guard(std::move(guard))
@@ -54,43 +55,45 @@ private:
 
     QCoro::Task<> attempt()
     {
-        if (_closed)
+        if (_closed || !_client)
             co_return;
-        _api->ensureNoUpgradeRequired();
+        _connection->ensureNoUpgradeRequired();
         for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!_client)
+                co_return;
             // Two statements: g++ 12 mishandles co_await inside a conditional expression.
             QString token;
             if (_guard)
-                token = co_await _api->compassCsrf(_guard);
+                token = co_await _client->compassCsrf(_guard);
             else
-                token = co_await _api->csrfToken();
-            if (_closed || !_api)
+                token = co_await _client->csrfToken();
+            if (_closed || !_client)
                 co_return;
-            QNetworkRequest request = _api->prepareRequest(_path, {});
+            QNetworkRequest request = _connection->prepareRequest(_path, {});
             request.setRawHeader("accept", "text/event-stream, application/json");
             request.setRawHeader("cache-control", "no-cache");
             request.setRawHeader("accept-encoding", "identity");
             request.setRawHeader("X-CSRFToken", token.toUtf8());
             request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-            QNetworkReply *reply = co_await send(request, "POST",
+            QNetworkReply *reply = co_await send(request, HttpMethod::Post,
                 QByteArray::fromStdString(boost::json::serialize(_body)), _guard.get());
-            if (!reply || !_api)
+            if (!reply || !_connection)
                 co_return;
             if (guardChanged())
                 throw accountChanged();
-            _api->absorbCookies(*reply, _epoch);
+            _connection->absorbCookies(*reply, _epoch);
             if (_guard)
                 _guard->acceptCookies();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status >= 200 && status < 300 && isEventStream(*reply)) {
-                _api->markOnline();
+                _connection->markOnline();
                 streamBody();
                 co_return;
             }
             const auto bytes = co_await readErrorBody();
             if (guardChanged())
                 throw accountChanged();
-            if (!bytes || !_api)
+            if (!bytes || !_connection)
                 co_return;
             bool parsed = false;
             const boost::json::object body = bodyObject(*bytes, parsed);
@@ -100,30 +103,30 @@ private:
                         QStringLiteral("The Go server returned an unexpected response (%1).")
                             .arg(status),
                         status);
-                _api->markOnline();
+                _connection->markOnline();
                 push(SseEvent(QStringLiteral("replay"),
                     QString::fromStdString(boost::json::serialize(body))));
                 finish();
                 co_return;
             }
             if (attempt == 0 && OrvexApi::isCsrfRejection(status, body)) {
-                if (_api->csrfTokenHeld() == token)
-                    _api->dropCsrfToken();
+                if (_client && _client->csrfTokenHeld() == token)
+                    _client->dropCsrfToken();
                 continue;
             }
-            rejectStreamAnswer(*_api, _epoch, status, body, parsed);
+            rejectStreamAnswer(*_connection, _epoch, status, body, parsed);
         }
     }
 
     void deliver(const QByteArray &chunk) override
     {
         QList<SseEvent> events;
+        bool overLong = false;
         try {
             events = _parser.addBytes(chunk);
-        } catch (const SseFormatError &) {
-            fail(std::make_exception_ptr(
-                ApiFailure(QStringLiteral("The answer stream could not be read."))));
-            return;
+        } catch (const SseFormatError &error) {
+            events = error.completed();
+            overLong = true;
         }
         for (const SseEvent &event : events) {
             if (_closed)
@@ -134,7 +137,12 @@ private:
             }
             push(event);
         }
+        if (overLong)
+            fail(std::make_exception_ptr(
+                ApiFailure(QStringLiteral("The answer stream could not be read."))));
     }
+    // For the CSRF token.
+    QPointer<OrvexApi> _client;
     QString _path;
     boost::json::value _body;
     std::shared_ptr<OrvexSessionGuard> _guard;

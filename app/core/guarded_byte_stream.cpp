@@ -17,7 +17,8 @@ class ByteStreamCall : public ChannelCall<QByteArray> {
 public:
     ByteStreamCall(OrvexApi &api, QString path, Millis stall, QueryItems query,
         QMap<QByteArray, QByteArray> headers, std::shared_ptr<OrvexSessionGuard> guard)
-        : ChannelCall(api, stall),
+        : ChannelCall(api.connection(), stall),
+          _client(&api),
           _path(std::move(path)),
           _query(std::move(query)),
           _headers(std::move(headers)),
@@ -39,26 +40,27 @@ private:
     {
         if (_closed)
             co_return;
-        _api->ensureNoUpgradeRequired();
+        _connection->ensureNoUpgradeRequired();
         _guard->ensureCurrent();
-        QNetworkRequest request = _api->prepareRequest(_path, _query);
+        QNetworkRequest request = _connection->prepareRequest(_path, _query);
         request.setRawHeader("accept", "text/event-stream, application/json");
         request.setRawHeader("cache-control", "no-cache");
         request.setRawHeader("accept-encoding", "identity");
         for (auto header = _headers.cbegin(); header != _headers.cend(); ++header)
             request.setRawHeader(header.key(), header.value());
-        QNetworkReply *reply = co_await send(request, "GET", {}, _guard.get());
-        if (!reply || !_api)
+        QNetworkReply *reply = co_await send(request, HttpMethod::Get, {}, _guard.get());
+        if (!reply || !_connection)
             co_return;
         _guard->ensureCurrent();
-        _api->absorbCookies(*reply, _epoch);
+        _connection->absorbCookies(*reply, _epoch);
         _guard->acceptCookies();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray type
             = reply->rawHeader("content-type").split(';').front().trimmed().toLower();
         if (status >= 200 && status < 300 && type == "text/event-stream") {
-            _api->markOnline();
-            connect(_api, &OrvexApi::changed, this, [this] {
+            _connection->markOnline();
+            // The client announces a change of account.
+            connect(_client, &OrvexApi::changed, this, [this] {
                 if (_streaming && !_closed && !_guard->current())
                     fail(std::make_exception_ptr(ApiFailure(_guard->message(), 401)));
             });
@@ -67,12 +69,12 @@ private:
         }
         const auto bytes = co_await readErrorBody();
         _guard->ensureCurrent();
-        if (!bytes || !_api)
+        if (!bytes || !_connection)
             co_return;
         const auto value = json::parse(QString::fromUtf8(*bytes).toStdString());
         const bool parsed = value && value->is_object();
-        rejectStreamAnswer(
-            *_api, _epoch, status, parsed ? value->as_object() : boost::json::object {}, parsed);
+        rejectStreamAnswer(*_connection, _epoch, status,
+            parsed ? value->as_object() : boost::json::object {}, parsed);
     }
 
     void deliver(const QByteArray &chunk) override
@@ -85,6 +87,7 @@ private:
     }
     const OrvexSessionGuard *describingGuard() const override { return _guard.get(); }
 
+    QPointer<OrvexApi> _client;
     QString _path;
     QueryItems _query;
     QMap<QByteArray, QByteArray> _headers;

@@ -17,82 +17,86 @@ bool isReauthDemand(int status, const boost::json::object &payload)
     return status == 403 && error && error->is_string() && error->as_string() == "reauth_required";
 }
 
-QCoro::Task<OrvexRawHttpResponse> sendOnce(OrvexApi &api, QString method, QString path,
+// Repeated once with a fresh token after a CSRF rejection.
+QCoro::Task<OrvexRawHttpResponse> sendUntilAnswered(OrvexApi &api, HttpMethod method, QString path,
     QMap<QByteArray, QByteArray> headers, GuardedRequestOptions options)
 {
     const std::shared_ptr<OrvexSessionGuard> guard = options.sessionGuard;
     QPointer<OrvexApi> self(&api);
-    guard->ensureCurrent();
-    std::optional<QString> token;
-    if (method != QLatin1String("GET")) {
-        if (options.skipCsrf) {
-            token = api.csrfTokenHeld();
-        } else {
-            QCoro::Task<QString> minting = api.compassCsrf(guard);
-            token = co_await std::move(minting);
+    ApiConnection &connection = api.connection();
+    for (;;) {
+        guard->ensureCurrent();
+        std::optional<QString> token;
+        if (method != HttpMethod::Get) {
+            if (options.skipCsrf) {
+                token = api.csrfTokenHeld();
+            } else {
+                QCoro::Task<QString> minting = api.compassCsrf(guard);
+                token = co_await std::move(minting);
+            }
+            if (!self)
+                throw ApiConnection::closedFailure();
         }
-        if (!self)
-            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
-    }
-    guard->ensureCurrent();
+        guard->ensureCurrent();
 
-    QNetworkRequest request = api.prepareRequest(path, options.query);
-    request.setRawHeader("accept",
-        headers.value("Accept", headers.value("accept", QByteArrayLiteral("application/json"))));
-    for (auto header = headers.cbegin(); header != headers.cend(); ++header) {
-        if (header.key().toLower() != "accept")
-            request.setRawHeader(header.key(), header.value());
-    }
-    if (token)
-        request.setRawHeader("X-CSRFToken", token->toUtf8());
-    QByteArray body;
-    if (options.rawBody) {
-        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-        body = options.rawBody->toUtf8();
-    }
-    QCoro::Task<HttpAnswer> exchanging = exchange(
-        api, std::move(request), method.toLatin1(), std::move(body),
-        options.timeout.value_or(OrvexApi::kDefaultTimeout), [guard] { guard->ensureCurrent(); },
-        guard.get());
-    const HttpAnswer answer = co_await std::move(exchanging);
+        QNetworkRequest request = connection.prepareRequest(path, options.query);
+        request.setRawHeader("accept",
+            headers.value(
+                "Accept", headers.value("accept", QByteArrayLiteral("application/json"))));
+        for (auto header = headers.cbegin(); header != headers.cend(); ++header) {
+            if (header.key().toLower() != "accept")
+                request.setRawHeader(header.key(), header.value());
+        }
+        if (token)
+            request.setRawHeader("X-CSRFToken", token->toUtf8());
+        QByteArray body;
+        if (options.rawBody) {
+            request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+            body = options.rawBody->toUtf8();
+        }
+        QCoro::Task<HttpAnswer> exchanging = exchange(
+            connection, std::move(request), method, std::move(body),
+            options.timeout.value_or(OrvexApi::kDefaultTimeout),
+            [guard] { guard->ensureCurrent(); }, guard.get());
+        const HttpAnswer answer = co_await std::move(exchanging);
 
-    if (answer.status == 401) {
-        endSessionAfterRefusal(api, answer.epoch);
-        throw SessionExpired();
+        if (answer.status == 401) {
+            connection.refuseSession(answer.epoch);
+            throw SessionExpired();
+        }
+        OrvexRawHttpResponse response = OrvexRawHttpResponse::fromAnswer(answer);
+        const boost::json::object payload = response.json().value_or(boost::json::object {});
+        if (connection.latchUpgrade(answer.status, payload))
+            throw UpgradeRequired();
+        if (OrvexApi::isCsrfRejection(answer.status, payload) && token && !options.retried
+            && !options.skipCsrf && options.allowCsrfRetry) {
+            if (api.csrfTokenHeld() == token)
+                api.dropCsrfToken();
+            options.retried = true;
+            connection.ensureNoUpgradeRequired();
+            continue;
+        }
+        if (isReauthDemand(answer.status, payload))
+            throw AdminReauthRequired();
+        if (answer.status >= 200 && answer.status < 300)
+            connection.markOnline();
+        co_return response;
     }
-    OrvexRawHttpResponse response = OrvexRawHttpResponse::fromAnswer(answer);
-    const boost::json::object payload = response.json().value_or(boost::json::object {});
-    if (api.latchUpgrade(answer.status, payload))
-        throw UpgradeRequired();
-    if (OrvexApi::isCsrfRejection(answer.status, payload) && token && !options.retried
-        && !options.skipCsrf && options.allowCsrfRetry) {
-        if (api.csrfTokenHeld() == token)
-            api.dropCsrfToken();
-        options.retried = true;
-        QCoro::Task<OrvexRawHttpResponse> repeating = sendGuardedRequest(
-            api, std::move(method), std::move(path), std::move(headers), std::move(options));
-        co_return co_await std::move(repeating);
-    }
-    if (isReauthDemand(answer.status, payload))
-        throw AdminReauthRequired();
-    if (answer.status >= 200 && answer.status < 300)
-        api.markOnline();
-    co_return response;
 }
 
 } // namespace
 
-QCoro::Task<OrvexRawHttpResponse> sendGuardedRequest(OrvexApi &api, QString method, QString path,
+QCoro::Task<OrvexRawHttpResponse> sendGuardedRequest(OrvexApi &api, HttpMethod method, QString path,
     QMap<QByteArray, QByteArray> headers, GuardedRequestOptions options)
 {
-    api.ensureNoUpgradeRequired();
+    api.connection().ensureNoUpgradeRequired();
     if (!options.sessionGuard)
         options.sessionGuard = api.captureSessionGuard();
     const std::shared_ptr<OrvexSessionGuard> guard = options.sessionGuard;
     const QPointer<OrvexApi> self(&api);
     try {
-        QCoro::Task<OrvexRawHttpResponse> sending = sendOnce(
-            api, std::move(method), std::move(path), std::move(headers), std::move(options));
+        QCoro::Task<OrvexRawHttpResponse> sending = sendUntilAnswered(
+            api, method, std::move(path), std::move(headers), std::move(options));
         co_return co_await std::move(sending);
     } catch (const SessionExpired &) {
         throw;
@@ -106,6 +110,13 @@ QCoro::Task<OrvexRawHttpResponse> sendGuardedRequest(OrvexApi &api, QString meth
             guard->ensureCurrent();
         throw;
     }
+}
+
+QCoro::Task<OrvexRawHttpResponse> sendGuardedRequest(OrvexApi &api, QString method, QString path,
+    QMap<QByteArray, QByteArray> headers, GuardedRequestOptions options)
+{
+    return sendGuardedRequest(
+        api, httpMethod(method), std::move(path), std::move(headers), std::move(options));
 }
 
 } // namespace orvex

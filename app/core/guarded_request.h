@@ -37,6 +37,10 @@ struct GuardedRequestOptions {
 // itself: 401 ends the session (SessionExpired), 426 "upgrade_required" latches the upgrade
 // (UpgradeRequired) and 403 "reauth_required" asks the user to confirm who they are
 // (AdminReauthRequired). A change of account fails the call with the guard's failure.
+ORVEX_APP_EXPORT QCoro::Task<OrvexRawHttpResponse> sendGuardedRequest(OrvexApi &api,
+    HttpMethod method, QString path, QMap<QByteArray, QByteArray> headers = {},
+    GuardedRequestOptions options = {});
+// The same for a caller that holds the method as text ("GET").
 ORVEX_APP_EXPORT QCoro::Task<OrvexRawHttpResponse> sendGuardedRequest(OrvexApi &api, QString method,
     QString path, QMap<QByteArray, QByteArray> headers = {}, GuardedRequestOptions options = {});
 

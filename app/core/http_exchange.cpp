@@ -1,7 +1,7 @@
 #include "app/core/http_exchange.h"
 
+#include "app/core/api_connection.h"
 #include "app/core/api_failure.h"
-#include "app/core/orvex_api.h"
 #include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
 #include "app/core/streaming_call.h"
@@ -24,25 +24,66 @@ std::optional<QByteArray> HttpAnswer::header(const QByteArray &name) const
 
 namespace {
 
-ApiFailure closedFailure()
+// What the HTTP library holds unread before it stops reading the socket.
+constexpr qint64 answerReadBuffer = 1024 * 1024;
+
+bool isSendable(const QByteArray &value)
 {
-    return ApiFailure(QStringLiteral("The connection to the Go API was closed."));
+    return !std::any_of(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 } // namespace
 
-QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteArray method,
-    QByteArray body, Millis timeout, std::function<void()> ensureAccount, OrvexSessionGuard *guard)
+ApiFailure answerTooLongFailure()
 {
-    QPointer<OrvexApi> self(&api);
+    return ApiFailure(QStringLiteral("The Go server sent an unexpectedly long answer."));
+}
+
+void limitReadBuffer(QNetworkReply *reply, qint64 size)
+{
+    // The library forgets a limit set before it has started the request (a request with a
+    // body starts on the next turn), so it is set again once the request is out and when the
+    // headers arrive.
+    reply->setReadBufferSize(size);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply,
+        [reply, size] { reply->setReadBufferSize(size); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+        [reply, size] { reply->setReadBufferSize(size); });
+}
+
+QNetworkReply *sendRequest(QNetworkAccessManager &network, const QNetworkRequest &request,
+    HttpMethod method, const QByteArray &body)
+{
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (!isSendable(name) || !isSendable(request.rawHeader(name)))
+            throw ApiFailure(
+                QStringLiteral("The Go server sent a value that cannot go into a request."));
+    }
+    if (!body.isEmpty())
+        return network.sendCustomRequest(request, verbOf(method), body);
+    // Without an upload device the library reports the request as sent; GET also honours
+    // the read-buffer limit that way.
+    if (method == HttpMethod::Get)
+        return network.get(request);
+    QNetworkRequest bodiless = request;
+    bodiless.setRawHeader("Content-Length", "0");
+    return network.sendCustomRequest(bodiless, verbOf(method));
+}
+
+QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest request,
+    HttpMethod method, QByteArray body, Millis timeout, std::function<void()> ensureAccount,
+    OrvexSessionGuard *guard)
+{
+    QPointer<ApiConnection> self(&connection);
     const auto check = [&ensureAccount] {
         if (ensureAccount)
             ensureAccount();
     };
-    Clock &clock = api.clock();
-    const QString origin = api.originText();
-    const quint64 epoch = api.sessionEpoch();
-    QPointer<QNetworkReply> reply = api.network().sendCustomRequest(request, method, body);
+    Clock &clock = connection.clock();
+    const QString origin = connection.originText();
+    const quint64 epoch = connection.sessionEpoch();
+    QPointer<QNetworkReply> reply = sendRequest(connection.network(), request, method, body);
     // An unfinished exchange is cut off; the reply goes with the manager on close, otherwise
     // when this call ends.
     const auto release = qScopeGuard([reply] {
@@ -51,12 +92,14 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
             reply->deleteLater();
         }
     });
+    limitReadBuffer(reply, answerReadBuffer);
     check();
 
-    // The backend must accept the connection and take the request within 30 s.
+    // The backend must accept the connection and take the request within 30 s; from then on
+    // only the time-out for the headers counts.
     bool connectTimedOut = false;
     std::shared_ptr<ClockTimer> connectTimer
-        = clock.singleShot(OrvexApi::kConnectTimeout, reply, [&connectTimedOut, reply] {
+        = clock.singleShot(ApiConnection::kConnectTimeout, reply, [&connectTimedOut, reply] {
               connectTimedOut = true;
               reply->abort();
           });
@@ -68,7 +111,7 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
 
     const auto ensureArrived = [&self](ReplyProgress progress) {
         if (!self || progress == ReplyProgress::Gone)
-            throw closedFailure();
+            throw ApiConnection::closedFailure();
         if (progress == ReplyProgress::TimedOut)
             throw self->timeoutFailure();
     };
@@ -85,12 +128,45 @@ QCoro::Task<HttpAnswer> exchange(OrvexApi &api, QNetworkRequest request, QByteAr
             guard->acceptCookies();
     }
 
+    // The body is taken as it arrives, in the pieces the library hands on, so that an answer
+    // past the limit is cut off there and the whole is copied once, at the end.
+    QList<QByteArray> pieces;
+    qint64 received = 0;
+    bool tooLong = false;
+    const auto take = [&pieces, &received, &tooLong, reply] {
+        QByteArray piece = reply->readAll();
+        if (tooLong || piece.isEmpty())
+            return;
+        received += piece.size();
+        if (received > kAnswerLimit) {
+            tooLong = true;
+            pieces.clear();
+            reply->abort();
+            return;
+        }
+        pieces.append(std::move(piece));
+    };
+    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kAnswerLimit)
+        throw answerTooLongFailure();
+    take();
+    const auto stopReading
+        = qScopeGuard([reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, take)] {
+              QObject::disconnect(reading);
+          });
     QCoro::Task<ReplyProgress> finished = waitForFinished(reply, clock, timeout);
-    ensureArrived(co_await std::move(finished));
+    const ReplyProgress progress = co_await std::move(finished);
+    if (tooLong)
+        throw answerTooLongFailure();
+    ensureArrived(progress);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw self->transportFailure(*reply);
-    HttpAnswer answer {status.toInt(), reply->readAll(), reply->rawHeaderPairs(), epoch};
+    take();
+    QByteArray answerBody = pieces.size() == 1 ? pieces.takeFirst() : QByteArray();
+    answerBody.reserve(received);
+    for (const QByteArray &piece : std::exchange(pieces, {}))
+        answerBody += piece;
+    HttpAnswer answer {status.toInt(), std::move(answerBody), reply->rawHeaderPairs(), epoch};
     check();
     co_return answer;
 }

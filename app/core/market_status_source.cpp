@@ -1,5 +1,6 @@
 #include "app/core/market_status_source.h"
 
+#include "app/core/attached.h"
 #include "app/core/endpoints/market_status_endpoints.h"
 #include "app/core/orvex_api.h"
 #include "app/core/task_runner.h"
@@ -8,12 +9,6 @@
 
 namespace orvex {
 
-namespace {
-
-const QString attachmentName = QStringLiteral("MarketStatusSource");
-
-} // namespace
-
 MarketStatusSource::MarketStatusSource(Fetch fetch, Clock &clock, QObject *parent)
     : QObject(parent), _fetch(std::move(fetch)), _clock(clock)
 {
@@ -21,19 +16,16 @@ MarketStatusSource::MarketStatusSource(Fetch fetch, Clock &clock, QObject *paren
 
 MarketStatusSource &MarketStatusSource::of(OrvexApi &api)
 {
-    if (auto *existing
-        = api.findChild<MarketStatusSource *>(attachmentName, Qt::FindDirectChildrenOnly))
-        return *existing;
-    QPointer<OrvexApi> client(&api);
-    auto *source = new MarketStatusSource(
-        [client]() -> QCoro::Task<MarketStatus> {
-            if (!client)
-                throw std::runtime_error("the client is gone");
-            return endpoints::fetchMarketStatus(*client);
-        },
-        api.clock(), &api);
-    source->setObjectName(attachmentName);
-    return *source;
+    return attached<MarketStatusSource>(api, [&api] {
+        QPointer<OrvexApi> client(&api);
+        return new MarketStatusSource(
+            [client]() -> QCoro::Task<MarketStatus> {
+                if (!client)
+                    throw std::runtime_error("the client is gone");
+                return endpoints::fetchMarketStatus(*client);
+            },
+            api.clock());
+    });
 }
 
 std::optional<bool> MarketStatusSource::marketOpen() const

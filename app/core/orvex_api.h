@@ -1,19 +1,18 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/api_connection.h"
 #include "app/core/cache_policy.h"
 #include "app/core/client_flags.h"
 #include "app/core/clock.h"
 #include "app/core/cookie_jar.h"
+#include "app/core/http_method.h"
 #include "app/core/json_response.h"
 #include "app/core/json_response_cache.h"
 #include "app/core/shared_result.h"
 
 #include <QDateTime>
-#include <QList>
-#include <QNetworkRequest>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QUrl>
 #include <boost/json.hpp>
@@ -23,17 +22,11 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace orvex {
 
 class ApiFailure;
 class OrvexSessionGuard;
 class SessionStore;
-
-// Query parameters in the caller's order.
-using QueryItems = QList<QPair<QString, QString>>;
 
 struct RequestOptions {
     QueryItems query;
@@ -66,11 +59,12 @@ struct ApiOptions {
 
 // The one client of the backend in a UI engine: origin and identity, the request core with its
 // failures and CSRF handling, the cookie session and its persistence, sign-in, gates and flags.
+// Its code is split by concern: orvex_api.cpp (construction and gates), orvex_api_requests.cpp,
+// orvex_api_csrf.cpp and orvex_api_session.cpp; the wire state lives in its ApiConnection.
 class ORVEX_APP_EXPORT OrvexApi : public QObject {
     Q_OBJECT
 public:
     static constexpr Millis kDefaultTimeout {120 * 1000};
-    static constexpr Millis kConnectTimeout {30 * 1000};
     static constexpr Millis kCsrfMaxAge {50 * 60 * 1000};
 
     // Throws ApiFailure when the origin is not a plain HTTP origin.
@@ -81,20 +75,31 @@ public:
     static std::unique_ptr<OrvexApi> fromSession(
         const boost::json::object &session, Clock *clock = nullptr);
 
-    bool authenticated() const { return _user != nullptr; }
-    bool hasSession() const { return _user && !_cookieJar.isEmpty(); }
-    bool isLocal() const;
-    std::shared_ptr<const boost::json::object> user() const { return _user; }
+    // What the exchanges, streams and session guards of this client share.
+    ApiConnection &connection() const { return *_connection; }
+
+    bool authenticated() const { return user() != nullptr; }
+    bool hasSession() const { return user() && !cookieJar().isEmpty(); }
+    bool isLocal() const { return _connection->isLocal(); }
+    std::shared_ptr<const boost::json::object> user() const { return _connection->user(); }
     qint64 unreadNewsCount() const { return _unreadNewsCount; }
     void setUnreadNewsCount(qint64 count);
-    const QUrl &origin() const { return _origin; }
-    QString originText() const { return _origin.toString(); }
-    const std::optional<QString> &requiredClientVersion() const { return _requiredClientVersion; }
-    const std::optional<QDateTime> &servingSavedSince() const { return _servingSavedSince; }
-    const QString &clientVersion() const { return _clientVersion; }
-    const CookieJar &cookieJar() const { return _cookieJar; }
+    const QUrl &origin() const { return _connection->origin(); }
+    QString originText() const { return _connection->originText(); }
+    const std::optional<QString> &requiredClientVersion() const
+    {
+        return _connection->requiredClientVersion();
+    }
+    const std::optional<QDateTime> &servingSavedSince() const
+    {
+        return _connection->servingSavedSince();
+    }
+    const QString &clientVersion() const { return _connection->clientVersion(); }
+    const CookieJar &cookieJar() const { return _connection->cookieJar(); }
+    // Counts account changes (see ApiConnection::sessionEpoch).
+    quint64 sessionEpoch() const { return _connection->sessionEpoch(); }
     const ClientFlagSet &flags() const { return _flags; }
-    Clock &clock() const { return _clock; }
+    Clock &clock() const { return _connection->clock(); }
     JsonResponseCache &responseCache() const { return *_responseCache; }
 
     // Empties the response memory and cuts off every call in flight; the client is done.
@@ -113,38 +118,39 @@ public:
     bool canUseTranscriptResearch() const;
     bool isAdmin() const;
 
-    // The request core.
-    QCoro::Task<boost::json::object> requestJson(QString method, QString path,
+    // The request core. GET answers of the paths the cache policy names come from the response
+    // cache; a write forgets the cached answers it makes stale.
+    QCoro::Task<boost::json::object> request(
+        HttpMethod method, QString path, RequestOptions options = {});
+    QCoro::Task<boost::json::object> get(QString path, RequestOptions options = {});
+    QCoro::Task<boost::json::object> post(QString path, RequestOptions options = {});
+    QCoro::Task<boost::json::object> put(QString path, RequestOptions options = {});
+    QCoro::Task<boost::json::object> patch(QString path, RequestOptions options = {});
+    QCoro::Task<boost::json::object> deleteResource(QString path, RequestOptions options = {});
+    // The same answer without a copy of its own: cached answers are handed out shared.
+    QCoro::Task<JsonAnswer> requestShared(
+        HttpMethod method, QString path, RequestOptions options = {});
+    // One exchange past the response cache, repeated once with a fresh token after a CSRF
+    // rejection.
+    QCoro::Task<JsonResponse> sendRequest(HttpMethod method, QString path, RequestOptions options);
+    // A panel write belongs to the account that started it.
+    QCoro::Task<boost::json::object> requestJson(HttpMethod method, QString path,
         std::optional<boost::json::value> body = std::nullopt, QueryItems query = {},
         std::optional<Millis> timeout = std::nullopt);
+    // A call of the research assistant, guarded for the account that started it.
     QCoro::Task<boost::json::object> compassJson(
-        QString method, QString path, std::optional<boost::json::value> body = std::nullopt);
+        HttpMethod method, QString path, std::optional<boost::json::value> body = std::nullopt);
+
+    // The same calls for a caller that holds the method as text ("GET"); any other text throws
+    // std::invalid_argument.
     QCoro::Task<boost::json::object> request(
         QString method, QString path, RequestOptions options = {});
-    // The same answer without a copy of its own: cached answers are handed out shared.
     QCoro::Task<JsonAnswer> requestShared(
         QString method, QString path, RequestOptions options = {});
     QCoro::Task<JsonResponse> sendRequest(QString method, QString path, RequestOptions options);
-
-    // Pieces the guarded and streaming calls share with the core.
-    // Throws UpgradeRequired once the server has demanded a newer client.
-    void ensureNoUpgradeRequired() const;
-    // A request to the origin with the path and query: identity, "accept", the jar's cookies,
-    // no redirects followed and no cookies kept by the HTTP library.
-    QNetworkRequest prepareRequest(const QString &path, const QueryItems &query) const;
-    void identifyClient(QNetworkRequest &request) const;
-    QNetworkAccessManager &network() const;
-    // Counts account changes; answers of a request sent under an earlier epoch neither change
-    // the cookies nor end the session.
-    quint64 sessionEpoch() const { return _sessionEpoch; }
-    void absorbCookies(const QNetworkReply &reply, quint64 epoch);
-    // Sets the upgrade latch when the answer demands it; true then.
-    bool latchUpgrade(int status, const boost::json::object &payload);
-    // The failure of a call the HTTP client could not complete (no HTTP answer).
-    ApiFailure transportFailure(const QNetworkReply &reply) const;
-    ApiFailure timeoutFailure() const;
-    void markOnline();
-    void markServingSaved(const QDateTime &storedAt);
+    QCoro::Task<boost::json::object> requestJson(QString method, QString path,
+        std::optional<boost::json::value> body = std::nullopt, QueryItems query = {},
+        std::optional<Millis> timeout = std::nullopt);
 
     QCoro::Task<QString> csrfToken();
     QCoro::Task<QString> compassCsrf(std::shared_ptr<OrvexSessionGuard> guard);
@@ -192,35 +198,34 @@ private:
 
     bool navFlag(const char *key) const;
     void holdUser(boost::json::object user);
+    // After a refused session: forgets the stored one if this client owns it, then signs out.
+    void endRefusedSession();
     boost::json::object storedRecord() const;
     std::optional<CookieJar> savedCookies(const boost::json::object &record) const;
     SharedResult<> withStore(StoreAction action);
     QCoro::Task<QString> mintCsrfToken();
     QString heldCsrfToken() const;
+    // A token younger than kCsrfMaxAge is held.
+    bool holdsFreshCsrfToken() const;
+    void keepCsrfToken(QString token, QDateTime issuedAt);
     ApiFailure accountChanged(const RequestOptions &options) const;
+    // The response cache's policy for the call; none for writes and uncached paths.
+    static std::optional<CachePolicy> cachePolicyFor(HttpMethod method, const QString &path);
     QCoro::Task<JsonAnswer> cachedGet(QString path, RequestOptions options, CachePolicy policy);
     QCoro::Task<boost::json::object> sendUncached(
-        QString method, QString path, RequestOptions options);
+        HttpMethod method, QString path, RequestOptions options);
     void invalidateAfterWrite(const QString &path, const std::optional<boost::json::value> &body);
 
-    QUrl _origin;
-    std::unique_ptr<QNetworkAccessManager> _network;
-    Clock &_clock;
+    std::unique_ptr<ApiConnection> _connection;
     std::shared_ptr<SessionStore> _sessionStore;
     std::unique_ptr<JsonResponseCache> _responseCache;
-    CookieJar _cookieJar;
     bool _ownsStoredSession = false;
     SharedResult<> _storeQueue;
-    quint64 _sessionEpoch = 0;
-    std::shared_ptr<const boost::json::object> _user;
     std::optional<QString> _csrf;
     std::optional<QDateTime> _csrfIssuedAt;
     std::optional<SharedResult<QString>> _csrfMint;
     qint64 _unreadNewsCount = 0;
     ClientFlagSet _flags;
-    QString _clientVersion;
-    std::optional<QString> _requiredClientVersion;
-    std::optional<QDateTime> _servingSavedSince;
 };
 
 } // namespace orvex

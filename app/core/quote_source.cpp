@@ -1,5 +1,6 @@
 #include "app/core/quote_source.h"
 
+#include "app/core/attached.h"
 #include "app/core/market_polling.h"
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
@@ -14,8 +15,6 @@
 namespace orvex {
 
 namespace {
-
-const QString attachmentName = QStringLiteral("QuoteSource");
 
 bool isRunning(const std::unique_ptr<ClockTimer> &timer)
 {
@@ -65,22 +64,21 @@ QuoteSource::~QuoteSource()
 
 QuoteSource &QuoteSource::of(OrvexApi &api)
 {
-    if (auto *existing = api.findChild<QuoteSource *>(attachmentName, Qt::FindDirectChildrenOnly))
-        return *existing;
-    MarketStatusSource &market = MarketStatusSource::of(api);
-    const bool streams = pollingTimersAllowed();
-    auto *source = new QuoteSource(
-        market, streams ? std::make_unique<ApiQuoteStreamTransport>(api) : nullptr,
-        [] { return QRandomGenerator::global()->generateDouble(); }, &api);
-    source->setObjectName(attachmentName);
-    if (streams && qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, source,
-            [source](Qt::ApplicationState state) {
-                source->setAppVisible(
-                    state == Qt::ApplicationActive || state == Qt::ApplicationInactive);
-            });
-    }
-    return *source;
+    return attached<QuoteSource>(api, [&api] {
+        MarketStatusSource &market = MarketStatusSource::of(api);
+        const bool streams = pollingTimersAllowed();
+        auto *source = new QuoteSource(market,
+            streams ? std::make_unique<ApiQuoteStreamTransport>(api) : nullptr,
+            [] { return QRandomGenerator::global()->generateDouble(); });
+        if (streams && qGuiApp) {
+            connect(qGuiApp, &QGuiApplication::applicationStateChanged, source,
+                [source](Qt::ApplicationState state) {
+                    source->setAppVisible(
+                        state == Qt::ApplicationActive || state == Qt::ApplicationInactive);
+                });
+        }
+        return source;
+    });
 }
 
 std::unique_ptr<QuoteClaim> QuoteSource::claim(const QStringList &symbols)

@@ -1,7 +1,7 @@
 #include "app/core/session_guard.h"
 
+#include "app/core/api_connection.h"
 #include "app/core/api_failure.h"
-#include "app/core/orvex_api.h"
 
 namespace orvex {
 
@@ -17,19 +17,20 @@ boost::json::value userIdOf(const std::shared_ptr<const boost::json::object> &us
 
 } // namespace
 
-OrvexSessionGuard::OrvexSessionGuard(OrvexApi &api)
-    : _api(&api),
-      _epoch(api.sessionEpoch()),
-      _origin(api.originText()),
-      _userId(userIdOf(api.user())),
-      _cookies(api.cookieJar().values())
+OrvexSessionGuard::OrvexSessionGuard(ApiConnection &connection)
+    : _connection(&connection),
+      _epoch(connection.sessionEpoch()),
+      _origin(connection.originText()),
+      _userId(userIdOf(connection.user())),
+      _cookies(connection.cookieJar().values())
 {
 }
 
 bool OrvexSessionGuard::current() const
 {
-    return _api && _api->sessionEpoch() == _epoch && _api->originText() == _origin
-        && userIdOf(_api->user()) == _userId && _api->cookieJar().values() == _cookies;
+    return _connection && _connection->sessionEpoch() == _epoch
+        && _connection->originText() == _origin && userIdOf(_connection->user()) == _userId
+        && _connection->cookieJar().values() == _cookies;
 }
 
 void OrvexSessionGuard::ensureCurrent() const
@@ -40,8 +41,8 @@ void OrvexSessionGuard::ensureCurrent() const
 
 void OrvexSessionGuard::acceptCookies()
 {
-    if (_api)
-        _cookies = _api->cookieJar().values();
+    if (_connection)
+        _cookies = _connection->cookieJar().values();
 }
 
 const QString &OrvexSessionGuard::message() const

@@ -9,13 +9,13 @@
 
 namespace orvex {
 
-class OrvexApi;
+class ApiConnection;
 
 // A snapshot of the signed-in account that long and streamed calls carry, so that an answer
 // fetched for one account never reaches the screens of another.
 class ORVEX_APP_EXPORT OrvexSessionGuard {
 public:
-    explicit OrvexSessionGuard(OrvexApi &api);
+    explicit OrvexSessionGuard(ApiConnection &connection);
 
     // No session reset or newly loaded user record since (the session epoch), the same origin,
     // the same user id and the same cookies. An edit of the held user map (new profile names)
@@ -29,7 +29,7 @@ public:
     const QString &message() const;
 
 private:
-    QPointer<OrvexApi> _api;
+    QPointer<ApiConnection> _connection;
     quint64 _epoch;
     QString _origin;
     boost::json::value _userId;

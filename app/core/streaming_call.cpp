@@ -1,7 +1,8 @@
 #include "app/core/streaming_call.h"
 
+#include "app/core/api_connection.h"
+#include "app/core/http_exchange.h"
 #include "app/core/json_read.h"
-#include "app/core/orvex_api.h"
 #include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
 
@@ -15,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qsizetype errorBodyLimit = 1048576;
+// What the library holds unread, and the most handed on at once: a stream the listener does
+// not keep up with stops the socket instead of filling memory.
 constexpr qint64 readBuffer = 64 * 1024;
 // Waiting for headers has no limit of its own: the stall timer ends it.
 constexpr Millis unbounded = std::chrono::hours(24 * 365);
@@ -63,23 +66,14 @@ ApiFailure connectionLostFailure()
         "The connection to the Go API was lost before the answer finished. Try again."));
 }
 
-void endSessionAfterRefusal(OrvexApi &api, quint64 epoch)
-{
-    if (epoch != api.sessionEpoch())
-        return; // another account signed in meanwhile; its session stays
-    if (api.ownsStoredSession())
-        api.forgetSession();
-    api.clearSession();
-}
-
-void rejectStreamAnswer(
-    OrvexApi &api, quint64 epoch, int status, const boost::json::object &body, bool parsed)
+void rejectStreamAnswer(ApiConnection &connection, quint64 epoch, int status,
+    const boost::json::object &body, bool parsed)
 {
     if (status == 401) {
-        endSessionAfterRefusal(api, epoch);
+        connection.refuseSession(epoch);
         throw SessionExpired();
     }
-    if (api.latchUpgrade(status, body))
+    if (connection.latchUpgrade(status, body))
         throw UpgradeRequired();
     QString message
         = nonBlankText(body, "message").value_or(nonBlankText(body, "error").value_or(QString()));
@@ -90,8 +84,11 @@ void rejectStreamAnswer(
     throw ApiResponseFailure(message, status, body);
 }
 
-StreamingCall::StreamingCall(OrvexApi &api, Millis stallTimeout)
-    : _api(&api), _origin(api.originText()), _clock(api.clock()), _stallTimeout(stallTimeout)
+StreamingCall::StreamingCall(ApiConnection &connection, Millis stallTimeout)
+    : _connection(&connection),
+      _origin(connection.originText()),
+      _clock(connection.clock()),
+      _stallTimeout(stallTimeout)
 {
 }
 
@@ -109,16 +106,16 @@ void StreamingCall::armStall()
 }
 
 QCoro::Task<QNetworkReply *> StreamingCall::send(
-    QNetworkRequest request, QByteArray method, QByteArray body, OrvexSessionGuard *guard)
+    QNetworkRequest request, HttpMethod method, QByteArray body, OrvexSessionGuard *guard)
 {
     armStall();
-    if (_closed || !_api)
+    if (_closed || !_connection)
         co_return nullptr;
     if (guard)
         guard->ensureCurrent();
-    _epoch = _api->sessionEpoch();
-    QNetworkReply *reply = _api->network().sendCustomRequest(request, method, body);
-    reply->setReadBufferSize(readBuffer);
+    _epoch = _connection->sessionEpoch();
+    QNetworkReply *reply = sendRequest(_connection->network(), request, method, body);
+    limitReadBuffer(reply, readBuffer);
     _reply = reply;
     const ReplyProgress progress = co_await waitForHeaders(reply, _clock, unbounded);
     if (_closed || progress == ReplyProgress::Gone || !_reply)
@@ -182,7 +179,7 @@ void StreamingCall::readChunks()
     if (_closed || _paused || !_reply)
         return;
     while (_reply && _reply->bytesAvailable() > 0) {
-        const QByteArray chunk = _reply->readAll();
+        const QByteArray chunk = _reply->read(readBuffer);
         armStall();
         deliver(chunk);
         if (_closed || _paused)

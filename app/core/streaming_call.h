@@ -4,6 +4,7 @@
 #include "app/core/api_failure.h"
 #include "app/core/clock.h"
 #include "app/core/event_stream.h"
+#include "app/core/http_method.h"
 #include "app/core/shared_result.h"
 #include "app/core/task_runner.h"
 
@@ -20,24 +21,21 @@ class QNetworkReply;
 
 namespace orvex {
 
-class OrvexApi;
+class ApiConnection;
 class OrvexSessionGuard;
 
 // Raises the failure for an answer that a stream call does not accept: 401 ends the session,
 // 426 with "upgrade_required" latches the upgrade, anything else is an ApiResponseFailure with
 // the body's "message" or "error".
-[[noreturn]] ORVEX_APP_EXPORT void rejectStreamAnswer(
-    OrvexApi &api, quint64 epoch, int status, const boost::json::object &body, bool parsed);
-
-// Ends the client's session after a 401, unless another account has signed in meanwhile.
-ORVEX_APP_EXPORT void endSessionAfterRefusal(OrvexApi &api, quint64 epoch);
+[[noreturn]] ORVEX_APP_EXPORT void rejectStreamAnswer(ApiConnection &connection, quint64 epoch,
+    int status, const boost::json::object &body, bool parsed);
 
 // The mechanics that the byte streams and the event streams share: the request whose body
 // keeps arriving, the stall timer, pause and resume, the error-body read, failure description
 // and shutdown. The output belongs to the subclass.
 class StreamingCall : public QObject {
 public:
-    StreamingCall(OrvexApi &api, Millis stallTimeout);
+    StreamingCall(ApiConnection &connection, Millis stallTimeout);
     ~StreamingCall() override;
 
     SharedResult<> shutdown();
@@ -48,7 +46,7 @@ public:
 protected:
     // Sends and waits for the answer headers; none when the call closed meanwhile.
     QCoro::Task<QNetworkReply *> send(
-        QNetworkRequest request, QByteArray method, QByteArray body, OrvexSessionGuard *guard);
+        QNetworkRequest request, HttpMethod method, QByteArray body, OrvexSessionGuard *guard);
     // Reads a non-streaming answer's body; none when the call closed meanwhile.
     QCoro::Task<std::optional<QByteArray>> readErrorBody();
     void streamBody();
@@ -62,7 +60,7 @@ protected:
     // The guard whose change is reported first, when the failure is described.
     virtual const OrvexSessionGuard *describingGuard() const { return nullptr; }
 
-    QPointer<OrvexApi> _api;
+    QPointer<ApiConnection> _connection;
     QString _origin;
     quint64 _epoch = 0;
     QPointer<QNetworkReply> _reply;

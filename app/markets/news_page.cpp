@@ -1,7 +1,6 @@
 #include "app/markets/news_page.h"
 
-#include "app/core/endpoints/endpoint_rules.h"
-#include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex {
 

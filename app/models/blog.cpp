@@ -1,7 +1,6 @@
 #include "app/models/blog.h"
 
 #include "app/models/reading_rules.h"
-#include "app/models/record_readers.h"
 
 #include <QHash>
 

@@ -1,7 +1,6 @@
 #include "app/models/chart_overlays.h"
 
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
 #include "app/models/reading_rules.h"
 
 namespace orvex {

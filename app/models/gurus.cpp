@@ -1,7 +1,7 @@
 #include "app/models/gurus.h"
 
 #include "app/models/number_format.h"
-#include "app/models/record_readers.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex {
 

@@ -2,8 +2,8 @@
 
 #include "app/core/json_read.h"
 #include "app/models/decimal_text.h"
-#include "app/models/json_forms.h"
 #include "app/models/number_format.h"
+#include "app/models/reading_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "app/models/technical_indicators.h"
 
 #include "app/core/json_read.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex {
 

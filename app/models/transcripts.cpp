@@ -1,6 +1,6 @@
 #include "app/models/transcripts.h"
 
-#include "app/models/record_readers.h"
+#include "app/models/reading_rules.h"
 
 #include <QRegularExpression>
 

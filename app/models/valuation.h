@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/models/json_forms.h"
+#include "app/models/insertion_ordered_map.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,6 @@
 #include "app/models/wire_articles.h"
 
 #include "app/models/reading_rules.h"
-#include "app/models/record_readers.h"
 
 #include <QRegularExpression>
 

@@ -5,6 +5,8 @@
 #include "app/core/image_disk_cache.h"
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
+#include "app/shell/engine_services.h"
+#include "app/shell/ui_preferences.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -12,8 +14,8 @@ namespace orvex {
 namespace {
 
 // The main window's program: the picture cache, the session store, the response store and the
-// one client of the backend (at the build-time origin), in that order, before anything else.
-// Until the shell is in place it shows an empty root.
+// engine's services with the one client of the backend (at the build-time origin), in that
+// order, before anything else. Until the shell is in place it shows an empty root.
 void mainEntryPoint(engine::Engine &engine)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
@@ -21,7 +23,8 @@ void mainEntryPoint(engine::Engine &engine)
     options.sessionStore = createSessionStore(engine);
     options.responseStore = FileResponseStore::inApplicationSupport();
     try {
-        new OrvexApi(std::move(options), &engine); // lives as long as the window's engine
+        // Lives as long as the window's engine.
+        new EngineServices(std::move(options), UiPreferences::defaultFilePath(), &engine);
     } catch (const ApiFailure &failure) {
         // A build with an unusable backend origin cannot run at all.
         qFatal("%s", failure.what());

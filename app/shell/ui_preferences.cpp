@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,7 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
 } // namespace
 
 UiPreferences::UiPreferences(QString filePath, QObject *parent)
-    : QObject(parent), _filePath(std::move(filePath))
+    : SearchHistoryStore(parent), _filePath(std::move(filePath))
 {
 }
 

@@ -124,4 +124,10 @@ QCoro::Task<std::optional<ExternalUrlConfirmation>> showExternalUrlConfirmationD
     co_return ExternalUrlConfirmation {answer == 1, dontAskAgain};
 }
 
+QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address)
+{
+    const auto answer = co_await showExternalUrlConfirmationDialog(parent, std::move(address));
+    co_return answer && answer->confirmed;
+}
+
 } // namespace orvex

@@ -25,4 +25,7 @@ ORVEX_APP_EXPORT ModalOverlay *openExternalUrlDialog(QWidget *context, const QSt
 ORVEX_APP_EXPORT QCoro::Task<std::optional<ExternalUrlConfirmation>>
 showExternalUrlConfirmationDialog(QWidget *context, QString url);
 
+// The dialog as a research text's confirmer: true only for "Open".
+ORVEX_APP_EXPORT QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address);
+
 } // namespace orvex

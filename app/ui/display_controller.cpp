@@ -1,29 +1,15 @@
 #include "app/ui/display_controller.h"
 
-#include "app/shell/ui_preferences.h"
-#include "engine/engine.h"
-
 namespace orvex {
 
 DisplayController::DisplayController(
-    UiPreferences &preferences, Brightness platformBrightness, QObject *parent)
+    DisplayModeStore &store, Brightness platformBrightness, QObject *parent)
     : QObject(parent),
-      _preferences(preferences),
-      _mode(parseDisplayMode(preferences.getDisplayModeName())),
+      _store(store),
+      _mode(parseDisplayMode(store.getDisplayModeName(false))),
       _platformBrightness(platformBrightness)
 {
     setCurrentPalette(effectiveBrightness());
-}
-
-DisplayController &DisplayController::shared(engine::Engine &engine)
-{
-    if (auto *existing
-        = engine.findChild<DisplayController *>(QString(), Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto *preferences = engine.findChild<UiPreferences *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!preferences)
-        preferences = new UiPreferences(UiPreferences::defaultFilePath(), &engine);
-    return *new DisplayController(*preferences, Brightness::light, &engine);
 }
 
 Brightness DisplayController::effectiveBrightness() const
@@ -44,13 +30,13 @@ void DisplayController::setMode(DisplayMode mode)
     if (mode == _mode)
         return;
     _mode = mode;
-    _preferences.setDisplayModeName(displayModeName(mode));
+    _store.setDisplayModeName(displayModeName(mode));
     publish();
 }
 
 void DisplayController::reloadFromPreferences()
 {
-    const DisplayMode stored = parseDisplayMode(_preferences.getDisplayModeName(true));
+    const DisplayMode stored = parseDisplayMode(_store.getDisplayModeName(true));
     if (stored == _mode)
         return;
     _mode = stored;

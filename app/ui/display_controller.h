@@ -6,13 +6,18 @@
 
 #include <QObject>
 
-namespace orvex::engine {
-class Engine;
-}
+#include <optional>
 
 namespace orvex {
 
-class UiPreferences;
+// Where the chosen display mode is kept between runs (the shell's preferences file).
+class ORVEX_APP_EXPORT DisplayModeStore {
+public:
+    virtual ~DisplayModeStore() = default;
+    // The stored name; read from the file once, again only with `refresh`.
+    virtual std::optional<QString> getDisplayModeName(bool refresh) = 0;
+    virtual void setDisplayModeName(const QString &name) = 0;
+};
 
 // The display mode of one UI engine and the palette it selects. Publishing sets the current
 // palette first and then emits changed(), so every listener already sees the new colours.
@@ -20,12 +25,7 @@ class ORVEX_APP_EXPORT DisplayController : public QObject {
     Q_OBJECT
 public:
     DisplayController(
-        UiPreferences &preferences, Brightness platformBrightness, QObject *parent = nullptr);
-
-    // The engine's one controller, created on first access over the engine's preferences (a
-    // UiPreferences child of the engine, made on the default file when there is none) and the
-    // light platform brightness until a DisplayModeHost reports the system's.
-    static DisplayController &shared(engine::Engine &engine);
+        DisplayModeStore &store, Brightness platformBrightness, QObject *parent = nullptr);
 
     DisplayMode mode() const { return _mode; }
     Brightness platformBrightness() const { return _platformBrightness; }
@@ -43,7 +43,7 @@ signals:
 private:
     void publish();
 
-    UiPreferences &_preferences;
+    DisplayModeStore &_store;
     DisplayMode _mode;
     Brightness _platformBrightness;
 };

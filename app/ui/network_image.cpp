@@ -1,5 +1,6 @@
 #include "app/ui/network_image.h"
 
+#include "app/core/attached.h"
 #include "app/core/task_runner.h"
 
 #include <QWidget>
@@ -43,9 +44,7 @@ DecodedImageCache &DecodedImageCache::of(QWidget *widget)
     QWidget *root = widget;
     while (root->parentWidget())
         root = root->parentWidget();
-    if (auto *held = root->findChild<DecodedImageCache *>(QString(), Qt::FindDirectChildrenOnly))
-        return *held;
-    return *new DecodedImageCache(root);
+    return attached<DecodedImageCache>(*root, [] { return new DecodedImageCache; });
 }
 
 std::optional<QImage> DecodedImageCache::cached(const CachedNetworkImage &image)

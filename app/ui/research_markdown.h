@@ -17,7 +17,8 @@ class QTextEdit;
 
 namespace orvex {
 
-// Asks the user whether to open an outside address; true only for "Open".
+// Asks the user whether to open an outside address; true only for "Open". The page that shows the
+// text hands in its dialog (confirmExternalUrlWithDialog of the stock page).
 using ExternalUrlConfirmer = std::function<QCoro::Task<bool>(QWidget *parent, QString address)>;
 // Hands a confirmed outside address to the operating system.
 using ExternalUrlOpener = std::function<void(const QUrl &address)>;
@@ -31,11 +32,9 @@ using ResearchImageLoader
 ORVEX_APP_EXPORT void loadResearchImageFromNetwork(
     const QUrl &address, QWidget *context, std::function<void(QImage)> done);
 
-// The "Open External Website" dialog, answering true only for "Open".
-ORVEX_APP_EXPORT QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address);
-
 struct ORVEX_APP_EXPORT ResearchMarkdownServices {
-    ExternalUrlConfirmer confirmExternalUrl = confirmExternalUrlWithDialog;
+    // Without a confirmer, a web link opens nothing.
+    ExternalUrlConfirmer confirmExternalUrl;
     // Without an opener, web links are not offered at all.
     ExternalUrlOpener openExternal;
     ResearchImageLoader loadImage = loadResearchImageFromNetwork;
@@ -71,6 +70,8 @@ public:
     void tapLink(const QString &target);
     // What a tap on the inline object at this document position does (chips, image buttons).
     void tapObjectAt(int position);
+    // What a tap at `point` (document coordinates) on the table row at this position does.
+    void tapTableAt(int position, QPointF point);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

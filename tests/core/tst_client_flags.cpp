@@ -5,6 +5,7 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QSignalSpy>
@@ -27,19 +28,9 @@ boost::json::value parsed(const QString &text)
     return boost::json::parse(text.toStdString());
 }
 
-// Signed in to the sample backend on a manual clock.
-struct Fixture {
-    SampleBackend backend;
-    ManualClock clock;
-    std::unique_ptr<OrvexApi> api;
-
-    Fixture()
-    {
-        installRoutes(backend);
-        backend.start();
-        api = std::make_unique<OrvexApi>(ApiOptions {backend.origin().toString(), nullptr, &clock});
-        await(api->signIn());
-    }
+// Signed in to the sample backend through the client's own sign-in, on a manual clock.
+struct Fixture : test::EndpointFixture {
+    Fixture() : EndpointFixture(test::SignIn::DevLogin) { }
 
     int flagRequests() const { return backend.requestCount(kFlagsPath); }
     // One round trip, so any request sent before it has reached the backend.

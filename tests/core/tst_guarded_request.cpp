@@ -6,8 +6,8 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/scripted_route.h"
-#include "tests/support/signed_in_api.h"
 #include "tests/support/test_main.h"
 
 #include <QTcpServer>
@@ -22,18 +22,11 @@ namespace {
 const QString kRawPath = QStringLiteral("/api/v1/test/raw");
 
 // A signed-in client of the sample backend with one route whose answer each test sets.
-struct Fixture : test::ScriptedRoute {
-    SampleBackend backend;
-    ManualClock clock;
-    std::unique_ptr<OrvexApi> api;
-
+struct Fixture : test::ScriptedRoute, test::EndpointFixture {
     Fixture()
     {
-        installRoutes(backend);
-        backend.start();
         next = HttpResponse::json({{"ok", true}});
         install(backend, kRawPath);
-        api = test::signedInApi(backend, clock);
     }
 
     QString failureOf(QCoro::Task<OrvexRawHttpResponse> call)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
+#include "app/models/insertion_ordered_map.h"
+#include "app/models/reading_rules.h"
 
 #include <QString>
 #include <QStringList>

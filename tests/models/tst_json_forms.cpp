@@ -1,5 +1,5 @@
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
+#include "app/models/reading_rules.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;

@@ -5,6 +5,7 @@
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
+#include "tests/support/await.h"
 #include "tests/support/scripted_answers.h"
 #include "tests/support/signed_in_api.h"
 
@@ -44,15 +45,21 @@ inline QString shownAt(const boost::json::value &value, const QString &pointer)
     return found ? shown(*found) : QStringLiteral("<missing>");
 }
 
-// A signed-in client of an in-process backend that serves the sample data, or only sign-in
-// and CSRF so that the test scripts the routes under test.
+// How the fixture's client starts: with a fresh session of the ordinary sample user (as an extra
+// window gets one), signed out, or signed in through its own development sign-in.
+enum class SignIn { FreshSession, SignedOut, DevLogin };
+
+// A client of an in-process backend that serves the sample data, or only sign-in and CSRF so
+// that the test scripts the routes under test; signed in unless the test says otherwise.
 struct EndpointFixture {
     sample::SampleBackend backend;
     ManualClock clock;
     std::unique_ptr<OrvexApi> api;
 
-    explicit EndpointFixture(bool sampleData = true,
-        QDateTime start = QDateTime(QDate(2024, 1, 2), QTime(15, 0), Qt::UTC))
+    static QDateTime defaultStart() { return QDateTime(QDate(2024, 1, 2), QTime(15, 0), Qt::UTC); }
+
+    explicit EndpointFixture(bool sampleData = true, QDateTime start = defaultStart(),
+        SignIn signIn = SignIn::FreshSession)
         : clock(start)
     {
         if (sampleData)
@@ -60,8 +67,16 @@ struct EndpointFixture {
         else
             sample::installAuthRoutes(backend);
         backend.start();
-        api = signedInApi(backend, clock);
+        if (signIn == SignIn::FreshSession) {
+            api = signedInApi(backend, clock);
+            return;
+        }
+        api = std::make_unique<OrvexApi>(ApiOptions {backend.origin().toString(), nullptr, &clock});
+        if (signIn == SignIn::DevLogin)
+            await(api->signIn());
     }
+    // The sample data from the usual start.
+    explicit EndpointFixture(SignIn signIn) : EndpointFixture(true, defaultStart(), signIn) { }
 
     sample::SampleBackend::SeenRequest lastTo(const QString &pattern) const
     {

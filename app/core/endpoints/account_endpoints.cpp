@@ -7,8 +7,6 @@ namespace orvex::endpoints {
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
 const QString kProfilePath = QStringLiteral("/api/v1/me/profile");
 const QString kPreferencesPath = QStringLiteral("/api/v1/preferences");
 const QString kAlertPreferencesPath = QStringLiteral("/api/v1/alerts/preferences");
@@ -34,27 +32,23 @@ boost::json::object withNames(boost::json::object user, const boost::json::objec
 
 QCoro::Task<boost::json::object> preferenceAnswer(OrvexApi &api, QString name)
 {
-    RequestOptions options;
-    options.query = {{QStringLiteral("name"), std::move(name)}};
-    return api.request(kGet, kPreferencesPath, std::move(options));
+    return api.get(kPreferencesPath, {.query = {{QStringLiteral("name"), std::move(name)}}});
 }
 
 } // namespace
 
 QCoro::Task<boost::json::object> profileNames(OrvexApi &api)
 {
-    return api.request(kGet, kProfilePath);
+    return api.get(kProfilePath);
 }
 
 QCoro::Task<boost::json::object> saveProfileNames(
     OrvexApi &api, std::optional<QString> givenName, std::optional<QString> familyName)
 {
-    RequestOptions options;
-    options.body = boost::json::object {
-        {"given_name", textOrNull(givenName)}, {"family_name", textOrNull(familyName)}};
     const QPointer<OrvexApi> client(&api);
-    QCoro::Task<boost::json::object> saving
-        = api.request(QStringLiteral("PATCH"), kProfilePath, std::move(options));
+    QCoro::Task<boost::json::object> saving = api.patch(kProfilePath,
+        {.body = boost::json::object {
+             {"given_name", textOrNull(givenName)}, {"family_name", textOrNull(familyName)}}});
     boost::json::object answer = co_await std::move(saving);
     if (client && client->user())
         client->replaceUser(withNames(*client->user(), answer));
@@ -63,7 +57,7 @@ QCoro::Task<boost::json::object> saveProfileNames(
 
 QCoro::Task<boost::json::object> accountPreferences(OrvexApi &api)
 {
-    QCoro::Task<boost::json::object> asking = api.request(kGet, kPreferencesPath);
+    QCoro::Task<boost::json::object> asking = api.get(kPreferencesPath);
     const boost::json::object answer = co_await std::move(asking);
     const json::Object *preferences = json::objectAt(answer, "preferences");
     co_return preferences ? *preferences : boost::json::object {};
@@ -84,10 +78,9 @@ QCoro::Task<std::optional<QString>> getPreference(OrvexApi &api, QString name)
 QCoro::Task<boost::json::object> savePreference(
     OrvexApi &api, QString name, boost::json::value value)
 {
-    RequestOptions options;
-    options.body
-        = boost::json::object {{"name", json::toStdString(name)}, {"value", std::move(value)}};
-    return api.request(kPost, kPreferencesPath, std::move(options));
+    return api.post(kPreferencesPath,
+        {.body = boost::json::object {
+             {"name", json::toStdString(name)}, {"value", std::move(value)}}});
 }
 
 QCoro::Task<AlertChannels> alertChannels(OrvexApi &api)
@@ -105,22 +98,20 @@ QCoro::Task<boost::json::object> saveAlertChannels(OrvexApi &api, AlertChannels 
 
 QCoro::Task<boost::json::object> favoritesAlertPreferences(OrvexApi &api)
 {
-    return api.request(kGet, kAlertPreferencesPath);
+    return api.get(kAlertPreferencesPath);
 }
 
 QCoro::Task<boost::json::object> saveFavoritesAlertPreferences(
     OrvexApi &api, boost::json::object rule)
 {
-    RequestOptions options;
-    options.body = std::move(rule);
-    return api.request(kPost, kAlertPreferencesPath, std::move(options));
+    return api.post(kAlertPreferencesPath, {.body = std::move(rule)});
 }
 
 QCoro::Task<ChartOverlayPrefs> chartOverlayPreferences(OrvexApi &api)
 {
     try {
         QCoro::Task<boost::json::object> asking
-            = api.request(kGet, QStringLiteral("/api/v1/preferences/chart-overlays"));
+            = api.get(QStringLiteral("/api/v1/preferences/chart-overlays"));
         const boost::json::object answer = co_await std::move(asking);
         co_return ChartOverlayPrefs::fromJson(answer);
     } catch (...) {

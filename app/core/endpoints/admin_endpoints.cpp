@@ -1,11 +1,10 @@
 #include "app/core/endpoints/admin_endpoints.h"
 
-#include "app/admin/admin_reading.h"
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/json_read.h"
 #include "app/core/reply_wait.h"
-#include "app/core/streaming_call.h"
+#include "app/models/reading_rules.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,9 +15,6 @@ namespace orvex::endpoints {
 
 namespace {
 
-const QString kGet = QStringLiteral("GET");
-const QString kPost = QStringLiteral("POST");
-const QString kPut = QStringLiteral("PUT");
 const QString kBlog = QStringLiteral("/api/v1/admin/orvexblog/");
 
 std::string utf8(const QString &text)
@@ -35,8 +31,9 @@ template<typename Record>
 QCoro::Task<Record> adminRecord(OrvexApi &api, QString relativePath, QueryItems query = {},
     std::optional<boost::json::value> body = std::nullopt)
 {
-    QCoro::Task<boost::json::object> asking = adminRequest(
-        api, body ? kPost : kGet, std::move(relativePath), std::move(body), std::move(query));
+    QCoro::Task<boost::json::object> asking
+        = adminRequest(api, body ? HttpMethod::Post : HttpMethod::Get, std::move(relativePath),
+            std::move(body), std::move(query));
     const boost::json::object answer = co_await std::move(asking);
     co_return Record::fromJson(answer);
 }
@@ -45,8 +42,8 @@ template<typename Record>
 QCoro::Task<QList<Record>> adminRows(
     OrvexApi &api, QString relativePath, QueryItems query, std::string_view listKey)
 {
-    QCoro::Task<boost::json::object> asking
-        = adminRequest(api, kGet, std::move(relativePath), std::nullopt, std::move(query));
+    QCoro::Task<boost::json::object> asking = adminRequest(
+        api, HttpMethod::Get, std::move(relativePath), std::nullopt, std::move(query));
     const boost::json::object answer = co_await std::move(asking);
     QList<Record> rows;
     for (const json::Object &row : admin::objectList(json::find(answer, listKey)))
@@ -56,15 +53,15 @@ QCoro::Task<QList<Record>> adminRows(
 
 QString flagPath(const QString &key)
 {
-    return QStringLiteral("client-flags/") + segment(key);
+    return apiPath(u"client-flags/{}", {key});
 }
 
 QString userPath(const QString &userId)
 {
-    return QStringLiteral("users/") + segment(userId);
+    return apiPath(u"users/{}", {userId});
 }
 
-QCoro::Task<boost::json::object> blogRequest(QString method, OrvexApi &api, QString tail,
+QCoro::Task<boost::json::object> blogRequest(HttpMethod method, OrvexApi &api, QString tail,
     std::optional<boost::json::value> body = std::nullopt)
 {
     QCoro::Task<boost::json::object> asking
@@ -85,19 +82,19 @@ QCoro::Task<qint64> enqueue(
     OrvexApi &api, QString tail, std::optional<boost::json::value> body = std::nullopt)
 {
     QCoro::Task<boost::json::object> asking
-        = blogRequest(kPost, api, std::move(tail), std::move(body));
+        = blogRequest(HttpMethod::Post, api, std::move(tail), std::move(body));
     const boost::json::object answer = co_await std::move(asking);
     co_return _enqueuedJobId(answer);
 }
 
 QString jobPath(qint64 jobId, const char *action)
 {
-    return QStringLiteral("jobs/") + number(jobId) + u'/' + QLatin1String(action);
+    return apiPath(u"jobs/{}/", {jobId}) + QLatin1String(action);
 }
 
 QString articlePath(const QString &slug, const char *action)
 {
-    return QStringLiteral("articles/") + segment(slug) + u'/' + QLatin1String(action);
+    return apiPath(u"articles/{}/", {slug}) + QLatin1String(action);
 }
 
 QueryItems promptGapFilter(const QString &category, qint64 days)
@@ -110,8 +107,8 @@ QueryItems promptGapFilter(const QString &category, qint64 days)
 
 } // namespace
 
-QCoro::Task<boost::json::object> adminRequest(OrvexApi &api, QString method, QString relativePath,
-    std::optional<boost::json::value> body, QueryItems query)
+QCoro::Task<boost::json::object> adminRequest(OrvexApi &api, HttpMethod method,
+    QString relativePath, std::optional<boost::json::value> body, QueryItems query)
 {
     if (relativePath.startsWith(u'/'))
         relativePath.remove(0, 1);
@@ -169,7 +166,7 @@ QCoro::Task<QList<AdminTokenUser>> adminTokenUsage(OrvexApi &api, qint64 offset)
 QCoro::Task<QList<AdminTokenBreakdown>> adminTokenUsageForUser(OrvexApi &api, QString userId)
 {
     return adminRows<AdminTokenBreakdown>(
-        api, QStringLiteral("token-usage/") + segment(userId), {}, "breakdown");
+        api, apiPath(u"token-usage/{}", {userId}), {}, "breakdown");
 }
 
 QCoro::Task<AdminTopTickers> adminTopTickers(OrvexApi &api, qint64 limit, qint64 windowDays)
@@ -186,28 +183,29 @@ QCoro::Task<boost::json::object> adminUsersPage(
     addWhenNonEmpty(query, QStringLiteral("q"), search);
     query.append({QStringLiteral("limit"), number(limit)});
     query.append({QStringLiteral("offset"), number(offset)});
-    return adminRequest(api, kGet, QStringLiteral("dashboard/users"), std::nullopt, query);
+    return adminRequest(
+        api, HttpMethod::Get, QStringLiteral("dashboard/users"), std::nullopt, query);
 }
 
 QCoro::Task<boost::json::object> adminUserDetail(OrvexApi &api, QString userId)
 {
-    return adminRequest(api, kGet, QStringLiteral("dashboard/") + userPath(userId));
+    return adminRequest(api, HttpMethod::Get, QStringLiteral("dashboard/") + userPath(userId));
 }
 
 QCoro::Task<boost::json::object> adminSetUserDisabled(OrvexApi &api, QString userId, bool disabled)
 {
-    return adminRequest(api, kPost,
+    return adminRequest(api, HttpMethod::Post,
         userPath(userId) + (disabled ? QStringLiteral("/disable") : QStringLiteral("/enable")));
 }
 
 QCoro::Task<boost::json::object> adminToggleUserAdmin(OrvexApi &api, QString userId)
 {
-    return adminRequest(api, kPost, userPath(userId) + QStringLiteral("/toggle-admin"));
+    return adminRequest(api, HttpMethod::Post, userPath(userId) + QStringLiteral("/toggle-admin"));
 }
 
 QCoro::Task<boost::json::object> adminSetUserLlmEnabled(OrvexApi &api, QString userId, bool enabled)
 {
-    return adminRequest(api, kPut, userPath(userId) + QStringLiteral("/llm-enabled"),
+    return adminRequest(api, HttpMethod::Put, userPath(userId) + QStringLiteral("/llm-enabled"),
         boost::json::object {{"enabled", enabled}});
 }
 
@@ -231,7 +229,7 @@ boost::json::object adminClientFlagUpdateBody(const ClientFlagUpdate &update)
 
 QCoro::Task<boost::json::object> adminClientFlags(OrvexApi &api)
 {
-    return adminRequest(api, kGet, QStringLiteral("client-flags"));
+    return adminRequest(api, HttpMethod::Get, QStringLiteral("client-flags"));
 }
 
 QCoro::Task<boost::json::object> adminCreateClientFlag(OrvexApi &api, QString key,
@@ -241,37 +239,36 @@ QCoro::Task<boost::json::object> adminCreateClientFlag(OrvexApi &api, QString ke
         {"owner", utf8(owner)}, {"default_enabled", defaultEnabled}};
     if (targetRetireOn)
         body["target_retire_on"] = utf8(*targetRetireOn);
-    return adminRequest(api, kPost, QStringLiteral("client-flags"), body);
+    return adminRequest(api, HttpMethod::Post, QStringLiteral("client-flags"), body);
 }
 
 QCoro::Task<boost::json::object> adminUpdateClientFlag(
     OrvexApi &api, QString key, ClientFlagUpdate update)
 {
-    return adminRequest(
-        api, QStringLiteral("PATCH"), flagPath(key), adminClientFlagUpdateBody(update));
+    return adminRequest(api, HttpMethod::Patch, flagPath(key), adminClientFlagUpdateBody(update));
 }
 
 QCoro::Task<boost::json::object> adminRetireClientFlag(OrvexApi &api, QString key)
 {
-    return adminRequest(api, kPost, flagPath(key) + QStringLiteral("/retire"));
+    return adminRequest(api, HttpMethod::Post, flagPath(key) + QStringLiteral("/retire"));
 }
 
 QCoro::Task<boost::json::object> adminClientFlagOverrides(OrvexApi &api, QString key)
 {
-    return adminRequest(api, kGet, flagPath(key) + QStringLiteral("/users"));
+    return adminRequest(api, HttpMethod::Get, flagPath(key) + QStringLiteral("/users"));
 }
 
 QCoro::Task<boost::json::object> adminSetClientFlagOverride(
     OrvexApi &api, QString key, QString userId, bool enabled)
 {
-    return adminRequest(api, kPut, flagPath(key) + u'/' + userPath(userId),
+    return adminRequest(api, HttpMethod::Put, flagPath(key) + u'/' + userPath(userId),
         boost::json::object {{"enabled", enabled}});
 }
 
 QCoro::Task<boost::json::object> adminClearClientFlagOverride(
     OrvexApi &api, QString key, QString userId)
 {
-    return adminRequest(api, QStringLiteral("DELETE"), flagPath(key) + u'/' + userPath(userId));
+    return adminRequest(api, HttpMethod::Delete, flagPath(key) + u'/' + userPath(userId));
 }
 
 QCoro::Task<boost::json::object> adminPromptGaps(
@@ -280,13 +277,14 @@ QCoro::Task<boost::json::object> adminPromptGaps(
     QueryItems query = promptGapFilter(category, days);
     query.append({QStringLiteral("offset"), number(offset)});
     query.append({QStringLiteral("status"), status});
-    return adminRequest(api, kGet, QStringLiteral("dashboard/prompt-gaps"), std::nullopt, query);
+    return adminRequest(
+        api, HttpMethod::Get, QStringLiteral("dashboard/prompt-gaps"), std::nullopt, query);
 }
 
 QCoro::Task<boost::json::object> adminSetPromptGapDone(
     OrvexApi &api, QString capability, QString category, bool done)
 {
-    return adminRequest(api, kPost, QStringLiteral("prompt-gaps/done"),
+    return adminRequest(api, HttpMethod::Post, QStringLiteral("prompt-gaps/done"),
         boost::json::object {
             {"category", utf8(category)}, {"capability", utf8(capability)}, {"done", done}});
 }
@@ -294,44 +292,45 @@ QCoro::Task<boost::json::object> adminSetPromptGapDone(
 QCoro::Task<AdminDownload> adminPromptGapsExport(
     OrvexApi &api, QString category, qint64 days, QString status)
 {
-    api.ensureNoUpgradeRequired();
+    ApiConnection &connection = api.connection();
+    connection.ensureNoUpgradeRequired();
     QueryItems query = promptGapFilter(category, days);
     query.append({QStringLiteral("status"), status});
     query.append({QStringLiteral("format"), QStringLiteral("csv")});
 
     const QNetworkRequest request
-        = api.prepareRequest(QStringLiteral("/api/v1/admin/prompt-gaps/export"), query);
-    const quint64 epoch = api.sessionEpoch();
-    QPointer<QNetworkReply> reply = api.network().get(request);
+        = connection.prepareRequest(QStringLiteral("/api/v1/admin/prompt-gaps/export"), query);
+    const quint64 epoch = connection.sessionEpoch();
+    QPointer<QNetworkReply> reply = connection.network().get(request);
     const auto release = qScopeGuard([reply] {
         if (reply)
             reply->deleteLater();
     });
-    const auto waited = [&api, &reply](ReplyProgress progress) {
+    const auto waited = [&connection, &reply](ReplyProgress progress) {
         if (progress == ReplyProgress::Gone)
-            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
+            throw ApiConnection::closedFailure();
         if (progress == ReplyProgress::TimedOut) {
             reply->abort();
-            throw api.timeoutFailure();
+            throw connection.timeoutFailure();
         }
     };
 
     const ReplyProgress headers
-        = co_await waitForHeaders(reply, api.clock(), OrvexApi::kDefaultTimeout);
+        = co_await waitForHeaders(reply, connection.clock(), OrvexApi::kDefaultTimeout);
     waited(headers);
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        api.absorbCookies(*reply, epoch);
+        connection.absorbCookies(*reply, epoch);
     const ReplyProgress finished
-        = co_await waitForFinished(reply, api.clock(), OrvexApi::kDefaultTimeout);
+        = co_await waitForFinished(reply, connection.clock(), OrvexApi::kDefaultTimeout);
     waited(finished);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
-        throw api.transportFailure(*reply);
+        throw connection.transportFailure(*reply);
     const int httpStatus = statusAttribute.toInt();
     const QByteArray body = reply->readAll();
 
     if (httpStatus == 401) {
-        endSessionAfterRefusal(api, epoch);
+        connection.refuseSession(epoch);
         throw SessionExpired();
     }
     if (httpStatus >= 300) {
@@ -351,8 +350,7 @@ QCoro::Task<AdminDownload> adminPromptGapsExport(
 
 QCoro::Task<qint64> adminReauth(OrvexApi &api)
 {
-    QCoro::Task<boost::json::object> asking
-        = api.request(kPost, QStringLiteral("/api/v1/admin/reauth"));
+    QCoro::Task<boost::json::object> asking = api.post(QStringLiteral("/api/v1/admin/reauth"));
     const boost::json::object answer = co_await std::move(asking);
     const boost::json::value *ok = answer.if_contains("ok");
     if (!ok || !ok->is_bool() || !ok->get_bool())
@@ -363,7 +361,8 @@ QCoro::Task<qint64> adminReauth(OrvexApi &api)
 QCoro::Task<> probeBlogAdminAccess(OrvexApi &api)
 {
     try {
-        QCoro::Task<boost::json::object> asking = blogRequest(kGet, api, jobPath(0, "status"));
+        QCoro::Task<boost::json::object> asking
+            = blogRequest(HttpMethod::Get, api, jobPath(0, "status"));
         co_await std::move(asking);
     } catch (const ApiFailure &) {
         // Job 0 never exists: only the hidden routes' denial means no access.
@@ -405,20 +404,22 @@ QCoro::Task<qint64> regenerateBlogImage(OrvexApi &api, QString slug)
 QCoro::Task<> unpublishBlogArticle(OrvexApi &api, QString slug)
 {
     QCoro::Task<boost::json::object> asking
-        = blogRequest(kPost, api, articlePath(slug, "unpublish"));
+        = blogRequest(HttpMethod::Post, api, articlePath(slug, "unpublish"));
     co_await std::move(asking);
 }
 
 QCoro::Task<BlogJobStatus> blogJobStatus(OrvexApi &api, qint64 jobId)
 {
-    QCoro::Task<boost::json::object> asking = blogRequest(kGet, api, jobPath(jobId, "status"));
+    QCoro::Task<boost::json::object> asking
+        = blogRequest(HttpMethod::Get, api, jobPath(jobId, "status"));
     const boost::json::object answer = co_await std::move(asking);
     co_return BlogJobStatus::fromJson(answer);
 }
 
 QCoro::Task<> retryBlogJob(OrvexApi &api, qint64 jobId)
 {
-    QCoro::Task<boost::json::object> asking = blogRequest(kPost, api, jobPath(jobId, "retry"));
+    QCoro::Task<boost::json::object> asking
+        = blogRequest(HttpMethod::Post, api, jobPath(jobId, "retry"));
     co_await std::move(asking);
 }
 

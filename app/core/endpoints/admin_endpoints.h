@@ -20,7 +20,7 @@
 namespace orvex::endpoints {
 
 // `relativePath` (one leading "/" dropped) under "/api/v1/admin/".
-ORVEX_APP_EXPORT QCoro::Task<boost::json::object> adminRequest(OrvexApi &api, QString method,
+ORVEX_APP_EXPORT QCoro::Task<boost::json::object> adminRequest(OrvexApi &api, HttpMethod method,
     QString relativePath, std::optional<boost::json::value> body = std::nullopt,
     QueryItems query = {});
 

@@ -1,6 +1,6 @@
 #include "app/core/endpoints/blog_endpoints.h"
 
-#include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/api_path.h"
 
 namespace orvex::endpoints {
 
@@ -8,48 +8,43 @@ namespace {
 
 QString articlePath(const QString &slug)
 {
-    return QStringLiteral("/api/v1/orvexblog/articles/") + segment(slug);
+    return apiPath(u"/api/v1/orvexblog/articles/{}", {slug});
 }
 
 } // namespace
 
 QCoro::Task<BlogIndexPayload> getBlogArticles(OrvexApi &api, qint64 page)
 {
-    RequestOptions options;
-    options.query = {{QStringLiteral("page"), QString::number(page)}};
-    auto call = api.request(
-        QStringLiteral("GET"), QStringLiteral("/api/v1/orvexblog/articles"), std::move(options));
+    auto call = api.get(QStringLiteral("/api/v1/orvexblog/articles"),
+        {.query = {{QStringLiteral("page"), QString::number(page)}}});
     const boost::json::object answer = co_await call;
     co_return BlogIndexPayload::fromJson(answer);
 }
 
 QCoro::Task<BlogArticleDetail> getBlogArticle(OrvexApi &api, QString slug)
 {
-    auto call = api.request(QStringLiteral("GET"), articlePath(slug));
+    auto call = api.get(articlePath(slug));
     const boost::json::object answer = co_await call;
     co_return BlogArticleDetail::fromJson(answer);
 }
 
 QCoro::Task<boost::json::object> toggleBlogLike(OrvexApi &api, QString slug, bool like)
 {
-    auto call = api.request(like ? QStringLiteral("POST") : QStringLiteral("DELETE"),
-        articlePath(slug) + QStringLiteral("/like"));
+    auto call = api.request(
+        like ? HttpMethod::Post : HttpMethod::Delete, articlePath(slug) + QStringLiteral("/like"));
     co_return co_await call;
 }
 
 QCoro::Task<boost::json::object> subscribeBlog(OrvexApi &api)
 {
-    RequestOptions options;
-    options.body = boost::json::object {{"source", "macos_app"}};
-    auto call = api.request(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/orvexblog/subscribe"), std::move(options));
+    auto call = api.post(QStringLiteral("/api/v1/orvexblog/subscribe"),
+        {.body = boost::json::object {{"source", "macos_app"}}});
     co_return co_await call;
 }
 
 QCoro::Task<boost::json::object> unsubscribeBlog(OrvexApi &api)
 {
-    auto call
-        = api.request(QStringLiteral("POST"), QStringLiteral("/api/v1/orvexblog/unsubscribe"));
+    auto call = api.post(QStringLiteral("/api/v1/orvexblog/unsubscribe"));
     co_return co_await call;
 }
 

@@ -6,16 +6,14 @@ namespace orvex::endpoints {
 
 QCoro::Task<boost::json::object> dashboard(OrvexApi &api)
 {
-    auto call = api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/dashboard"));
+    auto call = api.get(QStringLiteral("/api/v1/dashboard"));
     co_return co_await call;
 }
 
 QCoro::Task<boost::json::object> dismissDashboardCard(OrvexApi &api, QString cardId)
 {
-    RequestOptions options;
-    options.body = boost::json::object {{"card_id", json::toStdString(cardId)}};
-    auto call = api.request(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/dashboard/dismiss"), std::move(options));
+    auto call = api.post(QStringLiteral("/api/v1/dashboard/dismiss"),
+        {.body = boost::json::object {{"card_id", json::toStdString(cardId)}}});
     co_return co_await call;
 }
 

@@ -1,34 +1,33 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/api_path.h"
 #include "app/core/orvex_api.h"
 
 #include <QString>
-#include <boost/json.hpp>
+#include <qcoro/qcorotask.h>
 
-#include <initializer_list>
 #include <optional>
-#include <string_view>
 
-// What every endpoint wrapper shares: how caller texts go into paths and queries, and how
-// counts and section envelopes are read from answers.
+// What every endpoint wrapper shares beyond the client's get/post/... and apiPath: query items
+// and fallbacks.
 namespace orvex::endpoints {
 
-// A caller's text as one path segment: letters, digits and - _ . ! ~ * ' ( ) stay, every other
-// character becomes the percent-encoded bytes of its UTF-8 form (a space is %20).
-ORVEX_APP_EXPORT QString segment(const QString &text);
+using orvex::segment;
 
 // Appends `key` only when `value` is present and non-empty.
 ORVEX_APP_EXPORT void addWhenNonEmpty(
     QueryItems &query, const QString &key, const std::optional<QString> &value);
 
-// A count or identifier: any JSON number truncated toward zero (clamped to 64 bits); nothing
-// for a missing value or any other type, numeric text included.
-ORVEX_APP_EXPORT std::optional<qint64> count(const boost::json::value *value);
-
-// A copy of the answer's "data" object carrying each of `keys` that the envelope has and the
-// copy lacks (null included); nothing when "data" is not an object.
-ORVEX_APP_EXPORT std::optional<boost::json::object> liftSection(
-    const boost::json::object &answer, std::initializer_list<std::string_view> keys);
+// The task's value, or `fallback` when it fails in any way.
+template<typename T>
+QCoro::Task<T> orFallback(QCoro::Task<T> task, T fallback)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        co_return fallback;
+    }
+}
 
 } // namespace orvex::endpoints

@@ -6,22 +6,20 @@ namespace orvex::endpoints {
 
 QCoro::Task<boost::json::object> favorites(OrvexApi &api)
 {
-    return api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/favorites"));
+    return api.get(QStringLiteral("/api/v1/favorites"));
 }
 
 QCoro::Task<boost::json::object> quotes(OrvexApi &api)
 {
-    return api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/favorites/quotes"));
+    return api.get(QStringLiteral("/api/v1/favorites/quotes"));
 }
 
 QCoro::Task<> setFavorite(OrvexApi &api, QString symbol, bool favorite)
 {
-    RequestOptions options;
-    options.body = boost::json::object {{"symbol", json::toStdString(symbol)}};
-    QCoro::Task<boost::json::object> sending = api.request(QStringLiteral("POST"),
-        favorite ? QStringLiteral("/api/v1/favorites/add")
-                 : QStringLiteral("/api/v1/favorites/remove"),
-        std::move(options));
+    QCoro::Task<boost::json::object> sending
+        = api.post(favorite ? QStringLiteral("/api/v1/favorites/add")
+                            : QStringLiteral("/api/v1/favorites/remove"),
+            {.body = boost::json::object {{"symbol", json::toStdString(symbol)}}});
     co_await std::move(sending);
 }
 

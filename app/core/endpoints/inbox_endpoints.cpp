@@ -1,12 +1,10 @@
 #include "app/core/endpoints/inbox_endpoints.h"
 
-#include "app/core/endpoints/endpoint_rules.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex::endpoints {
 
 namespace {
-
-const QString kGet = QStringLiteral("GET");
 
 boost::json::object readMarksBody(const InboxReadMarks &marks)
 {
@@ -24,28 +22,24 @@ boost::json::object readMarksBody(const InboxReadMarks &marks)
 
 QCoro::Task<InboxPage> inbox(OrvexApi &api, std::optional<qint64> before)
 {
-    RequestOptions options;
-    options.query = {{QStringLiteral("limit"), QStringLiteral("50")}};
+    QueryItems query {{QStringLiteral("limit"), QStringLiteral("50")}};
     if (before)
-        options.query.append({QStringLiteral("before"), QString::number(*before)});
+        query.append({QStringLiteral("before"), QString::number(*before)});
     QCoro::Task<boost::json::object> asking
-        = api.request(kGet, QStringLiteral("/api/v1/inbox"), std::move(options));
+        = api.get(QStringLiteral("/api/v1/inbox"), {.query = std::move(query)});
     co_return InboxPage::fromJson(co_await std::move(asking));
 }
 
 QCoro::Task<InboxUnread> inboxUnreadCount(OrvexApi &api)
 {
-    QCoro::Task<boost::json::object> asking
-        = api.request(kGet, QStringLiteral("/api/v1/inbox/unread-count"));
+    QCoro::Task<boost::json::object> asking = api.get(QStringLiteral("/api/v1/inbox/unread-count"));
     co_return InboxUnread::fromJson(co_await std::move(asking));
 }
 
 QCoro::Task<qint64> markInboxRead(OrvexApi &api, InboxReadMarks marks)
 {
-    RequestOptions options;
-    options.body = readMarksBody(marks);
-    QCoro::Task<boost::json::object> sending = api.request(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/inbox/read"), std::move(options));
+    QCoro::Task<boost::json::object> sending
+        = api.post(QStringLiteral("/api/v1/inbox/read"), {.body = readMarksBody(marks)});
     const boost::json::object answer = co_await std::move(sending);
     const auto found = answer.find("updated");
     co_return count(found == answer.end() ? nullptr : &found->value()).value_or(0);

@@ -1,6 +1,5 @@
 #include "app/core/endpoints/market_pages_endpoints.h"
 
-#include "app/core/endpoints/endpoint_call.h"
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/endpoints/price_series.h"
 #include "app/core/json_read.h"
@@ -9,13 +8,11 @@ namespace orvex::endpoints {
 
 namespace {
 
-using namespace page_requests;
-
 using Answer = boost::json::object;
 
 QCoro::Task<QList<PricePoint>> readIndexHistory(OrvexApi &api, QString path, QueryItems query)
 {
-    QCoro::Task<Answer> loading = get(api, std::move(path), std::move(query));
+    QCoro::Task<Answer> loading = api.get(std::move(path), {.query = std::move(query)});
     const Answer answer = co_await std::move(loading);
     QList<PricePoint> points;
     for (const json::Object *element : json::objects(answer, "data")) {
@@ -43,19 +40,18 @@ const json::Array &dataList(const Answer &answer)
 
 QCoro::Task<Answer> movers(OrvexApi &api, bool background)
 {
-    return get(api, QStringLiteral("/api/v1/movers"), {}, background);
+    return api.get(QStringLiteral("/api/v1/movers"), {.background = background});
 }
 
 QCoro::Task<Answer> marketIndices(OrvexApi &api, bool background)
 {
-    return get(api, QStringLiteral("/api/v1/market-indices"), {}, background);
+    return api.get(QStringLiteral("/api/v1/market-indices"), {.background = background});
 }
 
 QCoro::Task<QList<PricePoint>> marketIndexHistory(
     OrvexApi &api, QString symbol, QString from, QString to)
 {
-    return orFallback(readIndexHistory(api,
-                          QStringLiteral("/api/v1/market/index/%1/history").arg(segment(symbol)),
+    return orFallback(readIndexHistory(api, apiPath(u"/api/v1/market/index/{}/history", {symbol}),
                           {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}}),
         QList<PricePoint> {});
 }
@@ -65,39 +61,40 @@ QCoro::Task<Answer> commodities(OrvexApi &api, CommoditiesOptions options)
     QueryItems query;
     if (options.includeSeries)
         query.append({QStringLiteral("include"), QStringLiteral("series")});
-    return get(api, QStringLiteral("/api/v1/commodities"), std::move(query), options.background);
+    return api.get(QStringLiteral("/api/v1/commodities"),
+        {.query = std::move(query), .background = options.background});
 }
 
 QCoro::Task<Answer> commodityDetail(OrvexApi &api, QString symbol)
 {
-    return get(api, QStringLiteral("/api/v1/commodities/") + segment(symbol));
+    return api.get(apiPath(u"/api/v1/commodities/{}", {symbol}));
 }
 
 QCoro::Task<Answer> commoditySeasonality(OrvexApi &api, QString symbol)
 {
-    return get(api, QStringLiteral("/api/v1/commodities/%1/seasonality").arg(segment(symbol)));
+    return api.get(apiPath(u"/api/v1/commodities/{}/seasonality", {symbol}));
 }
 
 QCoro::Task<Answer> commodityCot(OrvexApi &api, QString symbol)
 {
-    return get(api, QStringLiteral("/api/v1/commodities/%1/cot").arg(segment(symbol)));
+    return api.get(apiPath(u"/api/v1/commodities/{}/cot", {symbol}));
 }
 
 QCoro::Task<Answer> fundOverview(OrvexApi &api, QString symbol)
 {
-    return get(api, QStringLiteral("/api/v1/fund/") + segment(symbol));
+    return api.get(apiPath(u"/api/v1/fund/{}", {symbol}));
 }
 
 QCoro::Task<Answer> fundHoldings(OrvexApi &api, QString symbol, int offset)
 {
-    return get(api, QStringLiteral("/api/v1/fund/%1/holdings").arg(segment(symbol)),
-        {{QStringLiteral("offset"), QString::number(offset)},
-            {QStringLiteral("limit"), QStringLiteral("10")}});
+    return api.get(apiPath(u"/api/v1/fund/{}/holdings", {symbol}),
+        {.query = {{QStringLiteral("offset"), QString::number(offset)},
+             {QStringLiteral("limit"), QStringLiteral("10")}}});
 }
 
 QCoro::Task<QList<Guru>> gurus(OrvexApi &api)
 {
-    QCoro::Task<Answer> loading = get(api, QStringLiteral("/api/v1/gurus"));
+    QCoro::Task<Answer> loading = api.get(QStringLiteral("/api/v1/gurus"));
     const Answer answer = co_await std::move(loading);
     QList<Guru> list;
     for (const json::Value &element : dataList(answer)) {
@@ -110,15 +107,14 @@ QCoro::Task<QList<Guru>> gurus(OrvexApi &api)
 
 QCoro::Task<Guru> guruDetail(OrvexApi &api, QString slug)
 {
-    QCoro::Task<Answer> loading
-        = get(api, QStringLiteral("/api/v1/gurus/%1/page").arg(segment(slug)));
+    QCoro::Task<Answer> loading = api.get(apiPath(u"/api/v1/gurus/{}/page", {slug}));
     const Answer answer = co_await std::move(loading);
     co_return Guru::fromJson(answer);
 }
 
 QCoro::Task<ConsensusPayload> guruConsensus(OrvexApi &api)
 {
-    QCoro::Task<Answer> loading = get(api, QStringLiteral("/api/v1/gurus/consensus"));
+    QCoro::Task<Answer> loading = api.get(QStringLiteral("/api/v1/gurus/consensus"));
     const Answer answer = co_await std::move(loading);
     co_return ConsensusPayload::fromJson(answer);
 }

@@ -6,8 +6,7 @@ namespace orvex::endpoints {
 
 QCoro::Task<MarketStatus> fetchMarketStatus(OrvexApi &api)
 {
-    const boost::json::object answer
-        = co_await api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/market/status"));
+    const boost::json::object answer = co_await api.get(QStringLiteral("/api/v1/market/status"));
     co_return MarketStatus::fromJson(answer);
 }
 

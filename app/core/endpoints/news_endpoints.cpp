@@ -9,11 +9,10 @@ namespace {
 QCoro::Task<NewsPage> newsPage(
     OrvexApi &api, QString path, std::optional<QString> cursor, qint64 limit, qint64 offset)
 {
-    RequestOptions options;
-    options.query = {{QStringLiteral("offset"), QString::number(offset)},
+    QueryItems query {{QStringLiteral("offset"), QString::number(offset)},
         {QStringLiteral("limit"), QString::number(limit)}};
-    addWhenNonEmpty(options.query, QStringLiteral("cursor"), cursor);
-    auto call = api.request(QStringLiteral("GET"), std::move(path), std::move(options));
+    addWhenNonEmpty(query, QStringLiteral("cursor"), cursor);
+    auto call = api.get(std::move(path), {.query = std::move(query)});
     const boost::json::object answer = co_await call;
     co_return NewsPage::fromJson(answer);
 }
@@ -38,11 +37,9 @@ QCoro::Task<NewsQuotes> homeNewsQuotes(OrvexApi &api, QStringList symbols)
 {
     if (symbols.isEmpty())
         co_return NewsQuotes {};
-    RequestOptions options;
-    options.query = {{QStringLiteral("symbols"), symbols.join(QLatin1Char(','))}};
-    options.background = true;
-    auto call = api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/home/stock-news/quotes"),
-        std::move(options));
+    auto call = api.get(QStringLiteral("/api/v1/home/stock-news/quotes"),
+        {.query = {{QStringLiteral("symbols"), symbols.join(QLatin1Char(','))}},
+            .background = true});
     const boost::json::object answer = co_await call;
     co_return parseNewsQuotes(json::find(answer, "stock_quotes"));
 }

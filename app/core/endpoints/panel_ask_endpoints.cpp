@@ -1,7 +1,7 @@
 #include "app/core/endpoints/panel_ask_endpoints.h"
 
 #include "app/core/api_failure.h"
-#include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/api_path.h"
 
 namespace orvex::endpoints {
 
@@ -9,25 +9,22 @@ namespace {
 
 QString askPath(const QString &tabId, const QString &widgetId)
 {
-    return QStringLiteral("/api/v1/panels/tabs/") + segment(tabId) + QStringLiteral("/widgets/")
-        + segment(widgetId) + QStringLiteral("/ask");
+    return apiPath(u"/api/v1/panels/tabs/{}/widgets/{}/ask", {tabId, widgetId});
 }
 
 } // namespace
 
 QCoro::Task<boost::json::object> getPanelAsk(OrvexApi &api, QString tabId, QString widgetId)
 {
-    QCoro::Task<boost::json::object> asking
-        = api.request(QStringLiteral("GET"), askPath(tabId, widgetId));
+    QCoro::Task<boost::json::object> asking = api.get(askPath(tabId, widgetId));
     co_return co_await std::move(asking);
 }
 
 QCoro::Task<> cancelPanelAsk(OrvexApi &api, QString tabId, QString widgetId, QString turnId)
 {
-    QCoro::Task<boost::json::object> asking = api.request(QStringLiteral("POST"),
-        askPath(tabId, widgetId) + QStringLiteral("/turns/") + segment(turnId)
-            + QStringLiteral("/cancel"),
-        {.body = boost::json::object {}});
+    QCoro::Task<boost::json::object> asking
+        = api.post(askPath(tabId, widgetId) + apiPath(u"/turns/{}/cancel", {turnId}),
+            {.body = boost::json::object {}});
     const boost::json::object answer = co_await std::move(asking);
     const auto *status = answer.if_contains("status");
     if (!status || !status->is_string() || status->get_string() != "cancelled")

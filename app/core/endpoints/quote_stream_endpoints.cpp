@@ -1,6 +1,6 @@
 #include "app/core/endpoints/quote_stream_endpoints.h"
 
-#include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/api_path.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
 
@@ -17,10 +17,8 @@ QCoro::Task<> updateQuoteStream(OrvexApi &api, QString streamId, QStringList sym
     boost::json::array list;
     for (const QString &symbol : symbols)
         list.emplace_back(json::toStdString(symbol));
-    auto update = api.request(QStringLiteral("POST"),
-        QStringLiteral("/api/v1/quotes/stream/") + segment(streamId)
-            + QStringLiteral("/subscription"),
-        RequestOptions {.body = boost::json::object {{"symbols", std::move(list)}}});
+    auto update = api.post(apiPath(u"/api/v1/quotes/stream/{}/subscription", {streamId}),
+        {.body = boost::json::object {{"symbols", std::move(list)}}});
     co_await update;
 }
 

@@ -1,9 +1,8 @@
 #include "app/core/endpoints/search_endpoints.h"
 
-#include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/api_path.h"
 #include "app/core/json_read.h"
-#include "app/models/json_forms.h"
-#include "app/shell/ui_preferences.h"
+#include "app/models/reading_rules.h"
 
 #include <algorithm>
 
@@ -31,13 +30,14 @@ QList<Stock> resultRows(const json::Object &answer, std::string_view key)
 }
 
 // Runs a history write on the server, ignoring its failures; nothing without a session.
-QCoro::Task<> sendQuietly(OrvexApi &api, QString method, QString path, RequestOptions options = {})
+QCoro::Task<> sendQuietly(
+    OrvexApi &api, HttpMethod method, QString path, RequestOptions options = {})
 {
     if (!api.hasSession())
         co_return;
     try {
         QCoro::Task<boost::json::object> sending
-            = api.request(std::move(method), std::move(path), std::move(options));
+            = api.request(method, std::move(path), std::move(options));
         co_await std::move(sending);
     } catch (...) {
         // The local history already holds the change.
@@ -51,12 +51,10 @@ QCoro::Task<QList<Stock>> search(OrvexApi &api, QString query)
     const QString q = query.trimmed().toUpper();
     if (q.isEmpty())
         co_return QList<Stock> {};
-    RequestOptions options;
-    options.query = {{QStringLiteral("q"), q}, {QStringLiteral("type"), QStringLiteral("all")},
-        {QStringLiteral("limit"), QStringLiteral("60")},
-        {QStringLiteral("newsLimit"), QStringLiteral("1")}};
-    QCoro::Task<boost::json::object> asking
-        = api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/search"), std::move(options));
+    QCoro::Task<boost::json::object> asking = api.get(QStringLiteral("/api/v1/search"),
+        {.query = {{QStringLiteral("q"), q}, {QStringLiteral("type"), QStringLiteral("all")},
+             {QStringLiteral("limit"), QStringLiteral("60")},
+             {QStringLiteral("newsLimit"), QStringLiteral("1")}}});
     const boost::json::object answer = co_await std::move(asking);
     QList<Stock> stocks = resultRows(answer, "stocks");
     QList<Stock> funds = resultRows(answer, "funds");
@@ -72,33 +70,32 @@ QCoro::Task<QList<Stock>> search(OrvexApi &api, QString query)
     co_return results;
 }
 
-QCoro::Task<QList<SearchHistoryItem>> searchHistory(OrvexApi &api, UiPreferences &preferences)
+QCoro::Task<QList<SearchHistoryItem>> searchHistory(OrvexApi &api, SearchHistoryStore &local)
 {
     if (!api.hasSession())
-        co_return preferences.getSearchHistory();
-    const QPointer<UiPreferences> local(&preferences);
+        co_return local.getSearchHistory();
+    const QPointer<SearchHistoryStore> kept(&local);
     QList<SearchHistoryItem> items;
     try {
-        QCoro::Task<boost::json::object> asking
-            = api.request(QStringLiteral("GET"), kSearchHistoryPath);
+        QCoro::Task<boost::json::object> asking = api.get(kSearchHistoryPath);
         const boost::json::object answer = co_await std::move(asking);
         items = json::recordsOf<SearchHistoryItem>(answer, "items");
     } catch (...) {
-        co_return local ? local->getSearchHistory() : QList<SearchHistoryItem> {};
+        co_return kept ? kept->getSearchHistory() : QList<SearchHistoryItem> {};
     }
-    if (local)
-        local->setSearchHistory(items);
+    if (kept)
+        kept->setSearchHistory(items);
     co_return items;
 }
 
-QCoro::Task<> recordSearchHistory(OrvexApi &api, UiPreferences &preferences, QString query,
+QCoro::Task<> recordSearchHistory(OrvexApi &api, SearchHistoryStore &local, QString query,
     std::optional<QString> resultName, std::optional<QString> resultSymbol,
     std::optional<QString> resultType)
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         co_return;
-    preferences.addSearchHistory(trimmed, resultName, resultSymbol, resultType);
+    local.addSearchHistory(trimmed, resultName, resultSymbol, resultType);
     boost::json::object body {{"query", json::toStdString(trimmed)}};
     const auto putWhenNonEmpty
         = [&body](std::string_view key, const std::optional<QString> &value) {
@@ -108,28 +105,26 @@ QCoro::Task<> recordSearchHistory(OrvexApi &api, UiPreferences &preferences, QSt
     putWhenNonEmpty("result_symbol", resultSymbol);
     putWhenNonEmpty("result_name", resultName);
     putWhenNonEmpty("result_type", resultType);
-    RequestOptions options;
-    options.body = std::move(body);
     QCoro::Task<> sending
-        = sendQuietly(api, QStringLiteral("POST"), kSearchHistoryPath, std::move(options));
+        = sendQuietly(api, HttpMethod::Post, kSearchHistoryPath, {.body = std::move(body)});
     co_await std::move(sending);
 }
 
-QCoro::Task<> deleteSearchHistoryItem(OrvexApi &api, UiPreferences &preferences, QString id)
+QCoro::Task<> deleteSearchHistoryItem(OrvexApi &api, SearchHistoryStore &local, QString id)
 {
-    preferences.removeSearchHistoryItem(id);
+    local.removeSearchHistoryItem(id);
     // A blank id would name the whole history's path on the server.
     if (id.trimmed().isEmpty())
         co_return;
     QCoro::Task<> sending
-        = sendQuietly(api, QStringLiteral("DELETE"), kSearchHistoryPath + u'/' + segment(id));
+        = sendQuietly(api, HttpMethod::Delete, apiPath(u"/api/v1/search/history/{}", {id}));
     co_await std::move(sending);
 }
 
-QCoro::Task<> clearSearchHistory(OrvexApi &api, UiPreferences &preferences)
+QCoro::Task<> clearSearchHistory(OrvexApi &api, SearchHistoryStore &local)
 {
-    preferences.clearSearchHistory();
-    QCoro::Task<> sending = sendQuietly(api, QStringLiteral("DELETE"), kSearchHistoryPath);
+    local.clearSearchHistory();
+    QCoro::Task<> sending = sendQuietly(api, HttpMethod::Delete, kSearchHistoryPath);
     co_await std::move(sending);
 }
 

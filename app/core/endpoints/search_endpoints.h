@@ -1,19 +1,16 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/endpoints/search_history_store.h"
 #include "app/core/orvex_api.h"
+#include "app/models/search_history_item.h"
 #include "app/models/stock.h"
-#include "app/shell/search_history_item.h"
 
 #include <QList>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-
-namespace orvex {
-class UiPreferences;
-}
 
 // Symbol search and the search history, which is kept locally as well so that it answers
 // without a session or a server.
@@ -27,15 +24,15 @@ ORVEX_APP_EXPORT QCoro::Task<QList<Stock>> search(OrvexApi &api, QString query);
 // The server's history, which then replaces the local one; the local history without a
 // session or when the server fails.
 ORVEX_APP_EXPORT QCoro::Task<QList<SearchHistoryItem>> searchHistory(
-    OrvexApi &api, UiPreferences &preferences);
+    OrvexApi &api, SearchHistoryStore &local);
 // Records a search locally at once, then on the server when there is a session; server failures
 // are ignored. A blank query records nothing.
-ORVEX_APP_EXPORT QCoro::Task<> recordSearchHistory(OrvexApi &api, UiPreferences &preferences,
+ORVEX_APP_EXPORT QCoro::Task<> recordSearchHistory(OrvexApi &api, SearchHistoryStore &local,
     QString query, std::optional<QString> resultName = std::nullopt,
     std::optional<QString> resultSymbol = std::nullopt,
     std::optional<QString> resultType = std::nullopt);
 ORVEX_APP_EXPORT QCoro::Task<> deleteSearchHistoryItem(
-    OrvexApi &api, UiPreferences &preferences, QString id);
-ORVEX_APP_EXPORT QCoro::Task<> clearSearchHistory(OrvexApi &api, UiPreferences &preferences);
+    OrvexApi &api, SearchHistoryStore &local, QString id);
+ORVEX_APP_EXPORT QCoro::Task<> clearSearchHistory(OrvexApi &api, SearchHistoryStore &local);
 
 } // namespace orvex::endpoints

@@ -1,7 +1,6 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 
 #include "app/core/api_failure.h"
-#include "app/core/endpoints/endpoint_call.h"
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/endpoints/price_series.h"
 #include "app/core/json_read.h"
@@ -17,11 +16,7 @@ namespace orvex::endpoints {
 
 namespace {
 
-using namespace page_requests;
-
 using namespace std::chrono_literals;
-
-const QString kPost = QStringLiteral("POST");
 
 constexpr Millis kAiCheckPollInterval = 2s;
 constexpr Millis kAiCheckPatience = 180s;
@@ -35,12 +30,12 @@ QString aiCheckIncomplete()
 
 QString stockPath(const QString &symbol, QLatin1String tail)
 {
-    return QStringLiteral("/api/v1/stock/") + segment(symbol) + tail;
+    return apiPath(u"/api/v1/stock/{}", {symbol}) + tail;
 }
 
 QString stocksPath(const QString &symbol, QLatin1String tail)
 {
-    return QStringLiteral("/api/v1/stocks/") + segment(symbol) + tail;
+    return apiPath(u"/api/v1/stocks/{}", {symbol}) + tail;
 }
 
 bool hasText(const Answer &answer, std::string_view key, QLatin1String expected)
@@ -59,7 +54,7 @@ Answer unavailable(const QString &symbol)
 QCoro::Task<Answer> dividendsSteps(OrvexApi &api, QString symbol)
 {
     const QString path = stockPath(symbol, QLatin1String("/sections/dividends"));
-    QCoro::Task<Answer> first = get(api, path);
+    QCoro::Task<Answer> first = api.get(path);
     const Answer answer = co_await std::move(first);
     if (std::optional<Answer> lifted = liftSection(answer, {"status"}))
         co_return *lifted;
@@ -67,9 +62,9 @@ QCoro::Task<Answer> dividendsSteps(OrvexApi &api, QString symbol)
         co_return answer;
     if (!json::isTrue(answer, "can_ensure"))
         co_return unavailable(symbol);
-    QCoro::Task<Answer> ensuring = call(api, kPost, path + QLatin1String("/ensure"));
+    QCoro::Task<Answer> ensuring = api.post(path + QLatin1String("/ensure"));
     co_await std::move(ensuring);
-    QCoro::Task<Answer> again = get(api, path);
+    QCoro::Task<Answer> again = api.get(path);
     const Answer built = co_await std::move(again);
     co_return liftSection(built, {"status"}).value_or(unavailable(symbol));
 }
@@ -116,18 +111,18 @@ QList<PricePoint> chartPoints(const Answer &answer)
 
 QCoro::Task<Answer> quote(OrvexApi &api, QString symbol)
 {
-    return get(api, stocksPath(symbol, QLatin1String("/quote")));
+    return api.get(stocksPath(symbol, QLatin1String("/quote")));
 }
 
 QCoro::Task<Answer> overview(OrvexApi &api, QString symbol)
 {
-    return get(api, stockPath(symbol, QLatin1String("/sections/overview")));
+    return api.get(stockPath(symbol, QLatin1String("/sections/overview")));
 }
 
 QCoro::Task<Answer> statements(OrvexApi &api, QString symbol, QString period)
 {
-    QCoro::Task<Answer> loading = get(api, stockPath(symbol, QLatin1String("/sections/statements")),
-        {{QStringLiteral("period"), period}});
+    QCoro::Task<Answer> loading = api.get(stockPath(symbol, QLatin1String("/sections/statements")),
+        {.query = {{QStringLiteral("period"), period}}});
     const Answer answer = co_await std::move(loading);
     const json::Object *data = json::objectAt(answer, "data");
     if (hasText(answer, "status", kUnavailable) || !data) {
@@ -143,8 +138,8 @@ QCoro::Task<Answer> financialsHistory(OrvexApi &api, QString symbol, QString ran
 {
     const auto steps = [](OrvexApi &api, QString symbol, QString range) -> QCoro::Task<Answer> {
         QCoro::Task<Answer> loading
-            = get(api, stockPath(symbol, QLatin1String("/sections/financials")),
-                {{QStringLiteral("range"), range}});
+            = api.get(stockPath(symbol, QLatin1String("/sections/financials")),
+                {.query = {{QStringLiteral("range"), range}}});
         const Answer answer = co_await std::move(loading);
         const json::Object *data = json::objectAt(answer, "data");
         co_return data ? *data : answer;
@@ -164,12 +159,13 @@ QCoro::Task<Answer> getRatios(OrvexApi &api, QString symbol, std::optional<QStri
         {"selected_year", year ? json::Value(json::toStdString(*year)) : json::Value(nullptr)},
         {"ratios", nullptr}};
     return orFallback(
-        get(api, stockPath(symbol, QLatin1String("/ratios")), std::move(query)), fallback);
+        api.get(stockPath(symbol, QLatin1String("/ratios")), {.query = std::move(query)}),
+        fallback);
 }
 
 QCoro::Task<Answer> getQuality(OrvexApi &api, QString symbol)
 {
-    return get(api, stockPath(symbol, QLatin1String("/sections/quality")));
+    return api.get(stockPath(symbol, QLatin1String("/sections/quality")));
 }
 
 QCoro::Task<Answer> getDividends(OrvexApi &api, QString symbol)
@@ -179,14 +175,14 @@ QCoro::Task<Answer> getDividends(OrvexApi &api, QString symbol)
 
 QCoro::Task<Answer> moat(OrvexApi &api, QString symbol)
 {
-    QCoro::Task<Answer> loading = get(api, stockPath(symbol, QLatin1String("/sections/moat")));
+    QCoro::Task<Answer> loading = api.get(stockPath(symbol, QLatin1String("/sections/moat")));
     const Answer answer = co_await std::move(loading);
     co_return liftSection(answer, {"status", "can_ensure"}).value_or(answer);
 }
 
 QCoro::Task<Answer> ensureMoat(OrvexApi &api, QString symbol)
 {
-    return call(api, kPost, stockPath(symbol, QLatin1String("/sections/moat/ensure")));
+    return api.post(stockPath(symbol, QLatin1String("/sections/moat/ensure")));
 }
 
 QCoro::Task<Answer> getStockValuation(OrvexApi &api, QString symbol, OverrideValues overrides)
@@ -194,7 +190,7 @@ QCoro::Task<Answer> getStockValuation(OrvexApi &api, QString symbol, OverrideVal
     QueryItems query;
     for (const auto &[key, value] : overrides)
         query.append({key, overrideText(value)});
-    return get(api, stockPath(symbol, QLatin1String("/valuation")), std::move(query));
+    return api.get(stockPath(symbol, QLatin1String("/valuation")), {.query = std::move(query)});
 }
 
 QCoro::Task<Answer> runOrvexValAiCheck(
@@ -207,7 +203,7 @@ QCoro::Task<Answer> runOrvexValAiCheck(
     const quint64 epoch = api.sessionEpoch();
     const auto ensureSameSession = [&client, epoch] {
         if (!client)
-            throw ApiFailure(QStringLiteral("The connection to the Go API was closed."));
+            throw ApiConnection::closedFailure();
         if (!client->hasSession() || client->sessionEpoch() != epoch)
             throw SessionExpired();
     };
@@ -216,12 +212,12 @@ QCoro::Task<Answer> runOrvexValAiCheck(
             throw AiCheckCancelled();
     };
 
-    QCoro::Task<Answer> starting = call(api, kPost, path);
+    QCoro::Task<Answer> starting = api.post(path);
     const Answer started = co_await std::move(starting);
     const json::Value *job = json::find(started, "job_id");
     if (!job || !job->is_string() || job->get_string().empty())
         throw ApiFailure(aiCheckIncomplete());
-    const QString pollPath = path + QLatin1Char('/') + segment(json::toQString(job->get_string()));
+    const QString pollPath = path + apiPath(u"/{}", {json::toQString(job->get_string())});
 
     const qint64 startedMs = clock.monotonicMs();
     int transientFailures = 0;
@@ -237,7 +233,7 @@ QCoro::Task<Answer> runOrvexValAiCheck(
 
         Answer polled;
         try {
-            QCoro::Task<Answer> polling = get(*client, pollPath);
+            QCoro::Task<Answer> polling = client->get(pollPath);
             polled = co_await std::move(polling);
         } catch (const UpgradeRequired &) {
             throw;
@@ -266,25 +262,25 @@ QCoro::Task<Answer> runOrvexValAiCheck(
 
 QCoro::Task<Answer> getStockConsensus(OrvexApi &api, QString symbol)
 {
-    return get(api, stockPath(symbol, QLatin1String("/consensus")));
+    return api.get(stockPath(symbol, QLatin1String("/consensus")));
 }
 
 QCoro::Task<Answer> getPriceTargetNews(OrvexApi &api, QString symbol)
 {
-    return get(api, stockPath(symbol, QLatin1String("/price-target-news")),
-        {{QStringLiteral("limit"), QStringLiteral("50")}});
+    return api.get(stockPath(symbol, QLatin1String("/price-target-news")),
+        {.query = {{QStringLiteral("limit"), QStringLiteral("50")}}});
 }
 
 QCoro::Task<Answer> getPeers(OrvexApi &api, QString symbol)
 {
     const Answer fallback {{"symbol", json::toStdString(symbol)}, {"status", "unavailable"},
         {"data", {{"confirmed_empty", false}, {"peers", json::Array {}}}}};
-    return orFallback(get(api, stockPath(symbol, QLatin1String("/sections/peers"))), fallback);
+    return orFallback(api.get(stockPath(symbol, QLatin1String("/sections/peers"))), fallback);
 }
 
 QCoro::Task<PeerQuotes> getPeerQuotes(OrvexApi &api, QString symbol)
 {
-    QCoro::Task<Answer> loading = get(api, stockPath(symbol, QLatin1String("/peers/quotes")));
+    QCoro::Task<Answer> loading = api.get(stockPath(symbol, QLatin1String("/peers/quotes")));
     const Answer answer = co_await std::move(loading);
     co_return PeerQuotes::fromJson(answer);
 }
@@ -293,27 +289,27 @@ QCoro::Task<Answer> getExecutives(OrvexApi &api, QString symbol)
 {
     const Answer fallback {{"symbol", json::toStdString(symbol)}, {"status", "unavailable"},
         {"data", {{"executives", json::Array {}}}}};
-    return orFallback(get(api, stockPath(symbol, QLatin1String("/sections/executives"))), fallback);
+    return orFallback(api.get(stockPath(symbol, QLatin1String("/sections/executives"))), fallback);
 }
 
 QCoro::Task<Answer> getExecutiveBio(OrvexApi &api, QString symbol, QString slug)
 {
     const Answer fallback {{"symbol", json::toStdString(symbol)}, {"slug", json::toStdString(slug)},
         {"status", "unavailable"}};
-    return orFallback(
-        get(api, stockPath(symbol, QLatin1String("/executive/")) + segment(slug)), fallback);
+    return orFallback(api.get(apiPath(u"/api/v1/stock/{}/executive/{}", {symbol, slug})), fallback);
 }
 
 QCoro::Task<Answer> kickoffExecutiveBios(OrvexApi &api, QString symbol)
 {
-    return call(api, kPost, stockPath(symbol, QLatin1String("/executives/kickoff")));
+    return api.post(stockPath(symbol, QLatin1String("/executives/kickoff")));
 }
 
 QCoro::Task<QList<PricePoint>> chartRange(
     OrvexApi &api, QString symbol, QString startDate, QString endDate)
 {
-    QCoro::Task<Answer> loading = get(api, stocksPath(symbol, QLatin1String("/chart")),
-        {{QStringLiteral("startDate"), startDate}, {QStringLiteral("endDate"), endDate}});
+    QCoro::Task<Answer> loading = api.get(stocksPath(symbol, QLatin1String("/chart")),
+        {.query
+            = {{QStringLiteral("startDate"), startDate}, {QStringLiteral("endDate"), endDate}}});
     const Answer answer = co_await std::move(loading);
     co_return chartPoints(answer);
 }
@@ -328,8 +324,8 @@ QCoro::Task<QList<PricePoint>> chart(OrvexApi &api, QString symbol, int days)
 
 QCoro::Task<Answer> intradayChart(OrvexApi &api, QString symbol, QString range)
 {
-    return get(api, stocksPath(symbol, QLatin1String("/chart/intraday")),
-        {{QStringLiteral("range"), range}});
+    return api.get(stocksPath(symbol, QLatin1String("/chart/intraday")),
+        {.query = {{QStringLiteral("range"), range}}});
 }
 
 QCoro::Task<TechnicalIndicatorsData> indicators(
@@ -337,7 +333,7 @@ QCoro::Task<TechnicalIndicatorsData> indicators(
 {
     const auto steps = [](OrvexApi &api, QString path,
                            QueryItems query) -> QCoro::Task<TechnicalIndicatorsData> {
-        QCoro::Task<Answer> loading = get(api, std::move(path), std::move(query));
+        QCoro::Task<Answer> loading = api.get(std::move(path), {.query = std::move(query)});
         const Answer answer = co_await std::move(loading);
         co_return TechnicalIndicatorsData::fromJson(answer);
     };

@@ -4,21 +4,16 @@ namespace orvex::endpoints {
 
 QCoro::Task<boost::json::object> orvexWall(OrvexApi &api)
 {
-    RequestOptions options;
-    options.background = true;
-    auto call = api.request(
-        QStringLiteral("GET"), QStringLiteral("/api/v1/orvexwall/wall"), std::move(options));
+    auto call = api.get(QStringLiteral("/api/v1/orvexwall/wall"), {.background = true});
     co_return co_await call;
 }
 
 QCoro::Task<boost::json::object> orvexWallEarningsDay(OrvexApi &api, QString date, qint64 offset)
 {
-    RequestOptions options;
-    options.query
-        = {{QStringLiteral("date"), date}, {QStringLiteral("offset"), QString::number(offset)}};
-    options.background = true;
-    auto call = api.request(QStringLiteral("GET"), QStringLiteral("/api/v1/orvexwall/earnings/day"),
-        std::move(options));
+    auto call = api.get(QStringLiteral("/api/v1/orvexwall/earnings/day"),
+        {.query
+            = {{QStringLiteral("date"), date}, {QStringLiteral("offset"), QString::number(offset)}},
+            .background = true});
     co_return co_await call;
 }
 

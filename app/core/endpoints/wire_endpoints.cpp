@@ -3,6 +3,7 @@
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/endpoint_rules.h"
 #include "app/core/json_read.h"
+#include "app/models/reading_rules.h"
 
 namespace orvex::endpoints {
 
@@ -25,14 +26,12 @@ QueryItems wireQuery(const QString &view, const QString &type)
 QCoro::Task<boost::json::object> fetchWirePage(
     OrvexApi &api, qint64 page, QString view, QString type)
 {
-    RequestOptions options;
-    options.query = wireQuery(view, type);
+    QueryItems query = wireQuery(view, type);
     if (page > 1)
-        options.query.append({QStringLiteral("page"), QString::number(page)});
-    if (options.query.isEmpty())
-        options.query.append({QStringLiteral("view"), QStringLiteral("unread")});
-    auto call = api.request(
-        QStringLiteral("GET"), QStringLiteral("/api/v1/orvexwire/page"), std::move(options));
+        query.append({QStringLiteral("page"), QString::number(page)});
+    if (query.isEmpty())
+        query.append({QStringLiteral("view"), QStringLiteral("unread")});
+    auto call = api.get(QStringLiteral("/api/v1/orvexwire/page"), {.query = std::move(query)});
     co_return co_await call;
 }
 
@@ -64,10 +63,8 @@ QCoro::Task<OrvexWireFeedPage> orvexWirePage(OrvexApi &api, qint64 page, QString
 QCoro::Task<OrvexWireArticleDetail> orvexWireArticle(
     OrvexApi &api, qint64 id, QString type, QString view)
 {
-    RequestOptions options;
-    options.query = wireQuery(view, type);
-    auto call = api.request(QStringLiteral("GET"),
-        QStringLiteral("/api/v1/orvexwire/%1/page").arg(id), std::move(options));
+    auto call
+        = api.get(apiPath(u"/api/v1/orvexwire/{}/page", {id}), {.query = wireQuery(view, type)});
     const boost::json::object answer = co_await call;
     OrvexWireArticleDetail detail = OrvexWireArticleDetail::fromJson(answer);
     if (detail.markedRead() && api.unreadNewsCount() > 0)
@@ -77,8 +74,7 @@ QCoro::Task<OrvexWireArticleDetail> orvexWireArticle(
 
 QCoro::Task<> archiveArticle(OrvexApi &api, qint64 id)
 {
-    auto call = api.request(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/news/articles/%1/archive").arg(id));
+    auto call = api.post(apiPath(u"/api/v1/news/articles/{}/archive", {id}));
     co_await call;
     if (api.unreadNewsCount() > 0)
         api.setUnreadNewsCount(api.unreadNewsCount() - 1);
@@ -86,10 +82,10 @@ QCoro::Task<> archiveArticle(OrvexApi &api, qint64 id)
 
 QCoro::Task<qint64> archiveAllArticles(OrvexApi &api, QString type)
 {
-    RequestOptions options;
-    addWhenNonEmpty(options.query, QStringLiteral("type"), type);
-    auto call = api.request(QStringLiteral("POST"),
-        QStringLiteral("/api/v1/news/articles/archive-all"), std::move(options));
+    QueryItems query;
+    addWhenNonEmpty(query, QStringLiteral("type"), type);
+    auto call = api.post(
+        QStringLiteral("/api/v1/news/articles/archive-all"), {.query = std::move(query)});
     const boost::json::object answer = co_await call;
     api.setUnreadNewsCount(0);
     co_return count(json::find(answer, "archived_count")).value_or(0);
@@ -97,10 +93,8 @@ QCoro::Task<qint64> archiveAllArticles(OrvexApi &api, QString type)
 
 QCoro::Task<boost::json::object> generateOrvexWireArticle(OrvexApi &api, QString articleType)
 {
-    RequestOptions options;
-    options.body = boost::json::object {{"article_type", json::toStdString(articleType)}};
-    auto call = api.request(
-        QStringLiteral("POST"), QStringLiteral("/api/v1/news/generate"), std::move(options));
+    auto call = api.post(QStringLiteral("/api/v1/news/generate"),
+        {.body = boost::json::object {{"article_type", json::toStdString(articleType)}}});
     co_return co_await call;
 }
 

@@ -1,4 +1,5 @@
 #include "app/core/endpoints/endpoint_rules.h"
+#include "app/models/reading_rules.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;

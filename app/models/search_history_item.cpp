@@ -1,4 +1,4 @@
-#include "app/shell/search_history_item.h"
+#include "app/models/search_history_item.h"
 
 #include "app/core/json_read.h"
 #include "app/models/reading_rules.h"
