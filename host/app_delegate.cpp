@@ -1,6 +1,6 @@
 #include "host/app_delegate.h"
 
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
 #include "host/article_window_manager.h"

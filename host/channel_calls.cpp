@@ -1,6 +1,6 @@
 #include "host/channel_calls.h"
 
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 #include "engine/platform_exception.h"
 
 namespace orvex::host {

@@ -1,4 +1,4 @@
-#include "app/core/clock.h"
+#include "base/clock.h"
 #include "engine/entry_points.h"
 #include "host/app_delegate.h"
 #include "host/first_paint_reporter.h"

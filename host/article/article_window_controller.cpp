@@ -1,12 +1,11 @@
 #include "host/article/article_window_controller.h"
 
-#include "app/core/external_opener.h"
-#include "app/ui/material_icons.h"
 #include "host/article/article_web_page.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -33,6 +32,7 @@ QWebEngineProfile *articleProfile()
     return profile;
 }
 
+// Toolbar icons are glyphs of the installed Material Icons font.
 QIcon glyphIcon(char32_t codePoint)
 {
     constexpr int kSize = 18;
@@ -40,10 +40,13 @@ QIcon glyphIcon(char32_t codePoint)
     QPixmap pixmap(QSize(kSize, kSize) * kScale);
     pixmap.setDevicePixelRatio(kScale);
     pixmap.fill(Qt::transparent);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(kSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
     QPainter painter(&pixmap);
-    painter.setFont(materialIconFont(kSize));
+    painter.setFont(font);
     painter.setPen(QApplication::palette().color(QPalette::ButtonText));
-    painter.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, materialGlyph(codePoint));
+    painter.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
     return QIcon(pixmap);
 }
 
@@ -165,7 +168,7 @@ void ArticleWindowController::openInBrowser()
 {
     const QUrl url = _page->url();
     if (!url.isEmpty() && isWebAddress(url))
-        ExternalOpener::open(url.toString(QUrl::FullyEncoded));
+        QDesktopServices::openUrl(url);
 }
 
 void ArticleWindowController::confirmExternalNavigation(const QUrl &url)
@@ -178,19 +181,19 @@ void ArticleWindowController::confirmExternalNavigation(const QUrl &url)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setText(QStringLiteral("Open outside OrvexTolvin?"));
-    const QString address = url.toString(QUrl::FullyEncoded);
-    sheet->setInformativeText(QStringLiteral("This page wants to open ") + address);
+    sheet->setInformativeText(
+        QStringLiteral("This page wants to open ") + url.toString(QUrl::FullyEncoded));
     QPushButton *open = sheet->addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
     sheet->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     sheet->setDefaultButton(open);
     _confirmation = sheet;
     connect(sheet, &QMessageBox::finished, this,
-        [self = QPointer<ArticleWindowController>(this), sheet, open, address] {
+        [self = QPointer<ArticleWindowController>(this), sheet, open, url] {
             if (!self)
                 return;
             self->_externalConfirmationPending = false;
             if (sheet->clickedButton() == open && !self->_closed)
-                ExternalOpener::open(address);
+                QDesktopServices::openUrl(url);
         });
     sheet->open();
 }

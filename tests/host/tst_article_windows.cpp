@@ -1,9 +1,9 @@
-#include "app/core/external_opener.h"
 #include "host/article/article_window_controller.h"
 #include "tests/host/support/article_server.h"
 #include "tests/support/test_main.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,6 +18,14 @@ using namespace orvex;
 using namespace orvex::test;
 
 namespace {
+
+// Takes the addresses a window hands to the system, in place of the system's programs.
+class SystemOpenerStandIn : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+    Q_INVOKABLE void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
+};
 
 QVariant runScript(QWebEnginePage *page, const QString &script)
 {
@@ -106,10 +114,14 @@ private slots:
     void init()
     {
         opened.clear();
-        ExternalOpener::setLauncher([this](QString address) -> QCoro::Task<> {
-            opened << address;
-            co_return;
-        });
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &systemOpener, "open");
+    }
+
+    void cleanup()
+    {
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
 
     void theWindowTakesThePageTitle()
@@ -275,7 +287,8 @@ private slots:
 
 private:
     ArticleServer server;
-    QStringList opened;
+    SystemOpenerStandIn systemOpener;
+    QStringList &opened = systemOpener.opened;
 };
 
 ORVEX_TEST_MAIN(ArticleWindowsTest)
