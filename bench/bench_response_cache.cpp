@@ -1,6 +1,6 @@
 #include "app/core/file_response_store.h"
 #include "app/core/json_response_cache.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -81,6 +81,9 @@ QCoro::Task<MethodResult> MethodChannel::invoke(const QString &method, const QVa
     if (!_messenger)
         co_return MethodResult::notImplemented();
     auto pending = std::make_shared<PendingReply>();
+    // An engine shut down before it answered answers nothing: the caller is not left waiting.
+    QObject::connect(_messenger, &QObject::destroyed, pending.get(),
+        [target = pending.get()] { Q_EMIT target->arrived(QByteArray()); });
     _messenger->send(_side, _name, message,
         [pending](const QByteArray &reply) { Q_EMIT pending->arrived(reply); });
     const QByteArray reply = co_await qCoro(pending.get(), &PendingReply::arrived);

@@ -1,38 +1,54 @@
-#include "engine/engine.h"
+#include "base/clock.h"
 #include "engine/entry_points.h"
+#include "host/app_delegate.h"
 #include "host/first_paint_reporter.h"
 #include "host/main_window.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QMessageBox>
+#include <QSettings>
+
+namespace {
+
+void showStartFailure(const QString &reason)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("OrvexTolvin"),
+        QStringLiteral("The application could not start: %1").arg(reason));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Article windows load the web engine later, in this process, and prepare its graphics then.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvexTolvin"));
     QApplication::setOrganizationName(QStringLiteral("OrvexTolvin"));
 
+    const QDir beside(QCoreApplication::applicationDirPath());
     QString error;
-    const QString program
-        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("App"));
-    if (!orvex::engine::EntryPoints::load(program, &error)) {
-        QMessageBox::critical(nullptr, QStringLiteral("OrvexTolvin"),
-            QStringLiteral("The application could not start: %1").arg(error));
+    if (!orvex::engine::EntryPoints::load(beside.filePath(QStringLiteral("App")), &error)) {
+        showStartFailure(error);
         return 1;
     }
 
-    orvex::engine::Engine engine;
-    orvex::host::MainWindow window(engine);
-    if (!engine.run(QStringLiteral("main"))) {
-        QMessageBox::critical(nullptr, QStringLiteral("OrvexTolvin"),
-            QStringLiteral("The application could not start: its entry point is missing."));
+    QSettings settings;
+    orvex::host::AppDelegate delegate({orvex::Clock::system(), settings,
+        orvex::host::articleWindowLibrary(beside.filePath(QStringLiteral("orvex_article_window"))),
+        [] { return QDBusConnection::sessionBus(); }});
+    if (!delegate.launch()) {
+        showStartFailure(QStringLiteral("its entry point is missing."));
         return 1;
     }
-    window.centre();
+    orvex::host::MainWindow *window = delegate.mainWindow();
     if (const QString readyFile = qEnvironmentVariable("ORVEXTOLVIN_READY_FILE");
         !readyFile.isEmpty())
-        new orvex::host::FirstPaintReporter(&window, readyFile);
-    window.show();
-    return app.exec();
+        new orvex::host::FirstPaintReporter(window, readyFile);
+    window->show();
+    const int status = app.exec();
+    // Windows and engines closed during the last turns go before the application object.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -1,18 +1,42 @@
 #include "host/main_window.h"
 
 #include "engine/engine.h"
+#include "engine/platform_exception.h"
+#include "host/bridge_channels.h"
+#include "host/session_keychain.h"
+#include "host/updates/update_bridge.h"
 
+#include <QCloseEvent>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace orvex::host {
 
-MainWindow::MainWindow(engine::Engine &engine)
+namespace {
+const QString kWindowChannel = QStringLiteral("orvextolvin/window");
+}
+
+MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand)
+    : _sessionKeychain(new SessionKeychain(engine.messenger(), this)),
+      _updateBridge(std::make_unique<UpdateBridge>(engine.messenger())),
+      _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
 {
     setWindowTitle(QStringLiteral("OrvexTolvin"));
-    setCentralWidget(engine.view());
-    setMinimumSize(kMinimumSize);
-    resize(kContentSize);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+    setAutoFillBackground(true);
+    // The sizes are the engine view's; the menu bar comes on top of them.
+    QWidget *view = engine.view();
+    view->setMinimumSize(kMinimumContentSize);
+    setCentralWidget(view);
+    buildMenuBar(*menuBar(), std::move(runMenuCommand));
+    resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
+
+    forwardCalls(_windowChannel, this, &MainWindow::handleWindowCall);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::centre()
 {
@@ -21,6 +45,34 @@ void MainWindow::centre()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (_closeGuard && !_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    Q_EMIT willClose();
+    event->accept();
+}
+
+QCoro::Task<QVariant> MainWindow::handleWindowCall(engine::MethodCall call)
+{
+    if (call.method == QLatin1String("setFullScreen")) {
+        const bool fullScreen
+            = call.arguments.typeId() == QMetaType::Bool && call.arguments.toBool();
+        if (isFullScreen() != fullScreen) {
+            if (fullScreen)
+                showFullScreen();
+            else
+                showNormal();
+        }
+        co_return QVariant();
+    }
+    if (call.method == QLatin1String("isFullScreen"))
+        co_return isFullScreen();
+    throw engine::MethodNotImplemented();
 }
 
 } // namespace orvex::host

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "engine/method_channel.h"
+#include "host/host_menu.h"
+
 #include <QMainWindow>
+
+#include <functional>
+#include <memory>
 
 namespace orvex::engine {
 class Engine;
@@ -8,17 +14,40 @@ class Engine;
 
 namespace orvex::host {
 
-// The application's main window: holds the main engine's view.
+class SessionKeychain;
+class UpdateBridge;
+
+// The application's main window: the menu bar over the main engine's view at its content size.
+// It owns the session store and update bridges and answers "orvextolvin/window" (full screen).
+// Before it closes it asks its close guard, which may hold the close back (to confirm quitting).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr QSize kContentSize {1240, 860};
-    static constexpr QSize kMinimumSize {940, 680};
+    static constexpr QSize kMinimumContentSize {940, 680};
 
-    explicit MainWindow(engine::Engine &engine);
+    MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand);
+    ~MainWindow() override;
 
     // Centres the window on the screen it is on.
     void centre();
+
+    using CloseGuard = std::function<bool()>;
+    void setCloseGuard(CloseGuard guard) { _closeGuard = std::move(guard); }
+
+Q_SIGNALS:
+    void willClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QCoro::Task<QVariant> handleWindowCall(engine::MethodCall call);
+
+    SessionKeychain *_sessionKeychain;
+    std::unique_ptr<UpdateBridge> _updateBridge;
+    engine::MethodChannel _windowChannel;
+    CloseGuard _closeGuard;
 };
 
 } // namespace orvex::host

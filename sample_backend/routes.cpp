@@ -2,6 +2,7 @@
 
 #include "sample_backend/account_routes.h"
 #include "sample_backend/admin_routes.h"
+#include "sample_backend/article_routes.h"
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
@@ -52,6 +53,7 @@ void installRoutes(SampleBackend &backend)
     installInboxRoutes(backend);
     installMarketRoutes(backend);
     installQuoteStreamRoutes(backend);
+    installArticleRoutes(backend);
     installUpdateRoutes(backend);
 }
 

@@ -1,6 +1,7 @@
 #include "sample_backend/sample_backend.h"
 
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -48,19 +49,36 @@ SampleBackend::SampleBackend(QObject *parent)
     : QObject(parent),
       _webSockets(QStringLiteral("orvextolvin-sample-backend"), QWebSocketServer::NonSecureMode)
 {
-    connect(&_server, &QTcpServer::newConnection, this, &SampleBackend::acceptConnections);
+    useTls({});
     connect(&_webSockets, &QWebSocketServer::newConnection, this, &SampleBackend::openWebSockets);
 }
 
 quint16 SampleBackend::start(quint16 port)
 {
-    _port = _server.listen(QHostAddress::LocalHost, port) ? _server.serverPort() : 0;
+    _port = _server->listen(QHostAddress::LocalHost, port) ? _server->serverPort() : 0;
     return _port;
+}
+
+void SampleBackend::useTls(const QSslConfiguration &configuration)
+{
+    if (configuration.isNull()) {
+        _server = std::make_unique<QTcpServer>();
+    } else {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(configuration);
+        _server = std::move(server);
+    }
+    // Announced once a connection is ready to read: for https, after its handshake.
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+        &SampleBackend::acceptConnections);
 }
 
 QUrl SampleBackend::origin() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_port));
+    const bool tls = qobject_cast<QSslServer *>(_server.get()) != nullptr;
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                    .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(_port));
 }
 
 void SampleBackend::route(Method method, const QString &pattern, Handler handler)
@@ -121,7 +139,7 @@ std::optional<QHash<QString, QString>> SampleBackend::match(
 
 void SampleBackend::acceptConnections()
 {
-    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+    while (QTcpSocket *socket = _server->nextPendingConnection()) {
         const QHostAddress address = socket->peerAddress();
         if (_openPerAddress.value(address) >= _limits.connectionsPerAddress) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

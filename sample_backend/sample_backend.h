@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 #include <QWebSocketServer>
@@ -45,6 +46,9 @@ public:
 
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
     quint16 start(quint16 port = 0);
+    // Serves https with this certificate and key instead of http; called before start (tests of
+    // pages that only open over https).
+    void useTls(const QSslConfiguration &configuration);
     QUrl origin() const;
 
     // Limits for connections accepted from now on.
@@ -113,7 +117,7 @@ private:
     ConnectionLimits _limits;
     // Declared before the servers: their sockets count themselves out here as they go.
     QHash<QHostAddress, int> _openPerAddress;
-    QTcpServer _server;
+    std::unique_ptr<QTcpServer> _server;
     QWebSocketServer _webSockets;
     quint16 _port = 0;
 };

@@ -2,8 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/core/api_failure.h"
-#include "app/core/clock.h"
 #include "app/core/cookie_jar.h"
+#include "base/clock.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
+#include "base/clock.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
 #include "app/core/cached_network_image.h"
 
 #include "app/core/image_disk_cache.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QFuture>
 #include <QHashFunctions>

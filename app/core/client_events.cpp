@@ -2,7 +2,7 @@
 
 #include "app/core/api_failure.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 #include "engine/engine.h"
 
 #include <QCoreApplication>

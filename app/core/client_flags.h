@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/core/shared_result.h"
+#include "base/clock.h"
 
 #include <QDateTime>
 #include <QMap>

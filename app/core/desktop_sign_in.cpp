@@ -7,7 +7,7 @@
 #include "app/core/orvex_api.h"
 #include "app/core/pkce.h"
 #include "app/core/shared_result.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QPointer>
 #include <QScopeGuard>

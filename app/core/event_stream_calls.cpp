@@ -4,7 +4,7 @@
 #include "app/core/orvex_api.h"
 #include "app/core/session_guard.h"
 #include "app/core/streaming_call.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QMimeDatabase>
 #include <QNetworkReply>

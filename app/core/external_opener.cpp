@@ -1,7 +1,7 @@
 #include "app/core/external_opener.h"
 
 #include "app/core/shared_result.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QProcess>
 #include <QUrl>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/core/orvex_api.h"
 #include "app/core/raw_http_response.h"
+#include "base/clock.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/core/answer_limit.h"
-#include "app/core/clock.h"
 #include "app/core/http_method.h"
+#include "base/clock.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "app/core/disk_worker.h"
 #include "app/core/shared_result.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QHash>
 

@@ -2,9 +2,9 @@
 
 #include "app/app_export.h"
 #include "app/core/cache_policy.h"
-#include "app/core/clock.h"
 #include "app/core/json_response.h"
 #include "app/core/response_store.h"
+#include "base/clock.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/core/attached.h"
 #include "app/core/endpoints/market_status_endpoints.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/core/shared_result.h"
 #include "app/models/market_status.h"
+#include "base/clock.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>

@@ -4,12 +4,12 @@
 #include "app/core/api_connection.h"
 #include "app/core/cache_policy.h"
 #include "app/core/client_flags.h"
-#include "app/core/clock.h"
 #include "app/core/cookie_jar.h"
 #include "app/core/http_method.h"
 #include "app/core/json_response.h"
 #include "app/core/json_response_cache.h"
 #include "app/core/shared_result.h"
+#include "base/clock.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -8,7 +8,7 @@
 #include "app/core/json_read.h"
 #include "app/core/session_guard.h"
 #include "app/core/session_store.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 #include "app/core/market_polling.h"
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QGuiApplication>
 #include <QRandomGenerator>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/core/event_stream_calls.h"
 #include "app/core/json_read.h"
 #include "app/core/live_quote.h"
@@ -9,6 +8,7 @@
 #include "app/core/quote_claim.h"
 #include "app/core/quote_stream_status.h"
 #include "app/core/quote_stream_transport.h"
+#include "base/clock.h"
 
 #include <QHash>
 #include <QList>

@@ -2,11 +2,11 @@
 
 #include "app/app_export.h"
 #include "app/core/api_failure.h"
-#include "app/core/clock.h"
 #include "app/core/event_stream.h"
 #include "app/core/http_method.h"
 #include "app/core/shared_result.h"
-#include "app/core/task_runner.h"
+#include "base/clock.h"
+#include "base/task_runner.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>

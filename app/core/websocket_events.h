@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/core/event_stream.h"
+#include "base/clock.h"
 
 #include <QNetworkRequest>
 #include <boost/json.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/shell/splash_scene_view.h"
 #include "app/shell/splash_screen_launch.h"
+#include "base/clock.h"
 
 #include <QPointer>
 #include <QWidget>

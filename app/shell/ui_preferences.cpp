@@ -1,8 +1,8 @@
 #include "app/shell/ui_preferences.h"
 
-#include "app/core/clock.h"
 #include "app/core/json_read.h"
 #include "app/models/reading_rules.h"
+#include "base/clock.h"
 
 #include <QDir>
 #include <QFile>

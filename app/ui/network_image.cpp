@@ -1,7 +1,7 @@
 #include "app/ui/network_image.h"
 
 #include "app/core/attached.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QWidget>
 

@@ -1,6 +1,5 @@
 #include "app/ui/research_markdown.h"
 
-#include "app/core/task_runner.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/network_image.h"
 #include "app/ui/palette.h"
@@ -8,6 +7,7 @@
 #include "app/ui/research_markdown_policy.h"
 #include "app/ui/scope.h"
 #include "app/ui/selection_text.h"
+#include "base/task_runner.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/ui/research_markdown_document.h"
 #include "app/ui/selection_copy.h"
+#include "base/clock.h"
 
 #include <QHash>
 #include <QUrl>

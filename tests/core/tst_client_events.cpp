@@ -2,7 +2,7 @@
 #include "app/core/client_events.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"

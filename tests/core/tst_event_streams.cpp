@@ -3,7 +3,7 @@
 #include "app/core/guarded_byte_stream.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_stream_transport.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"

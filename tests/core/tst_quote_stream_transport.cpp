@@ -1,7 +1,7 @@
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_source.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 #include "sample_backend/market_routes.h"
 #include "sample_backend/quote_stream_routes.h"
 #include "sample_backend/sample_backend.h"

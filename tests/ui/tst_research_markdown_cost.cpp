@@ -1,7 +1,7 @@
-#include "app/core/clock.h"
 #include "app/ui/research_markdown.h"
 #include "app/ui/research_markdown_budget.h"
 #include "app/ui/research_markdown_document.h"
+#include "base/clock.h"
 #include "tests/support/test_main.h"
 #include "tests/ui/research_objects.h"
 #include "tests/ui/research_shapes.h"

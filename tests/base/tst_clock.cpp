@@ -1,5 +1,5 @@
-#include "app/core/clock.h"
-#include "app/core/task_runner.h"
+#include "base/clock.h"
+#include "base/task_runner.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "base/base_export.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -17,7 +17,7 @@ namespace orvex {
 using Millis = std::chrono::milliseconds;
 
 // A timer started through a Clock. Destroying the handle cancels the timer.
-class ORVEX_APP_EXPORT ClockTimer {
+class ORVEX_BASE_EXPORT ClockTimer {
 public:
     virtual ~ClockTimer() = default;
     virtual void cancel() = 0;
@@ -26,7 +26,7 @@ public:
 
 // The one source of time and timers. The application uses SystemClock; tests advance a
 // ManualClock instead of sleeping.
-class ORVEX_APP_EXPORT Clock {
+class ORVEX_BASE_EXPORT Clock {
 public:
     virtual ~Clock() = default;
 
@@ -52,7 +52,7 @@ public:
     static Clock &system();
 };
 
-class ORVEX_APP_EXPORT SystemClock : public Clock {
+class ORVEX_BASE_EXPORT SystemClock : public Clock {
 public:
     QDateTime now() const override;
     qint64 monotonicMs() const override;
@@ -64,7 +64,7 @@ public:
 
 // A clock that stands still until a test advances it. Due timers fire in the order of their
 // due time (then of their start), each seeing now() at its own due time.
-class ORVEX_APP_EXPORT ManualClock : public Clock {
+class ORVEX_BASE_EXPORT ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2024, 1, 2), QTime(15, 0), Qt::UTC));
     ~ManualClock() override;

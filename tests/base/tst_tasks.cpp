@@ -1,6 +1,7 @@
-#include "app/core/clock.h"
+#include "base/task_runner.h"
+
 #include "app/core/shared_result.h"
-#include "app/core/task_runner.h"
+#include "base/clock.h"
 #include "tests/support/test_main.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_export.h"
+#include "base/base_export.h"
 
 #include <QPointer>
 #include <qcoro/qcorotask.h>
@@ -17,10 +17,10 @@ using FailureHandler = std::function<void(std::exception_ptr failure)>;
 // is ignored. With a context, the failure handler is skipped once the context is gone.
 //
 // Pass a task made by a member or free coroutine, not by a capturing lambda that dies first.
-ORVEX_APP_EXPORT void spawn(QCoro::Task<> task, FailureHandler onFailure);
-ORVEX_APP_EXPORT void spawn(QObject *context, QCoro::Task<> task, FailureHandler onFailure);
+ORVEX_BASE_EXPORT void spawn(QCoro::Task<> task, FailureHandler onFailure);
+ORVEX_BASE_EXPORT void spawn(QObject *context, QCoro::Task<> task, FailureHandler onFailure);
 
 // The text of a failure, for handlers that only show a message.
-ORVEX_APP_EXPORT QString failureText(std::exception_ptr failure);
+ORVEX_BASE_EXPORT QString failureText(std::exception_ptr failure);
 
 } // namespace orvex

@@ -1,4 +1,4 @@
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QString>
 

@@ -1,0 +1,181 @@
+#include "app/core/backend_origin.h"
+#include "app/core/session_store.h"
+#include "engine/engine.h"
+#include "host/session_keychain.h"
+#include "sample_backend/routes.h"
+#include "sample_backend/sample_accounts.h"
+#include "sample_backend/sample_backend.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+// Start-up probe: in one run, alternately starts the host (sample backend up, a session in the
+// secret store) and a bare Qt Widgets window of the same size, and compares their time to first
+// paint and their resident memory after 2 s idle. Run it on a private bus with a secret service
+// and a display: scripts/headless-env --keyring --display <bin>/startup_probe
+namespace {
+
+struct Sample {
+    double firstPaintMs = 0;
+    double residentMb = 0;
+};
+
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void waitEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Starts `program`, times it to its first painted frame, lets it idle for 2 s, reads its
+// resident memory and ends it.
+std::optional<Sample> measure(const QString &program)
+{
+    QTemporaryDir dir;
+    const QString ready = dir.filePath(QStringLiteral("ready"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVEXTOLVIN_READY_FILE"), ready);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    // The backend answers in this process while the program starts.
+    while (!QFile::exists(ready)) {
+        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "%s never painted\n", qPrintable(program));
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    Sample sample;
+    sample.firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
+    waitEvents(2000);
+    sample.residentMb = residentMb(process.processId());
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Keeps a signed-in session of the sample backend in the secret store, as the host's session
+// store would after a sign-in.
+bool storeSession(orvex::sample::SampleBackend &backend)
+{
+    using orvex::sample::SampleAccounts;
+    const QString cookie = SampleAccounts::of(backend).openSession(
+        QString::fromLatin1(SampleAccounts::kOrdinaryUserId));
+    const QString account = orvex::sessionAccountFor(QUrl(QStringLiteral(ORVEXTOLVIN_API)));
+    const boost::json::object record {{"origin", account.toStdString()},
+        {"cookies",
+            boost::json::array {
+                {{"name", SampleAccounts::kSessionCookie}, {"value", cookie.toStdString()}}}}};
+    orvex::engine::Engine engine;
+    orvex::host::SessionKeychain keychain(engine.messenger());
+    orvex::KeychainSessionStore store(engine.messenger());
+    bool done = false;
+    bool stored = false;
+    auto check = [&]() -> QCoro::Task<> {
+        co_await store.write(account, record);
+        stored = (co_await store.read(account)).has_value();
+        done = true;
+    };
+    auto task = check();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return stored;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv); // the session store runs on an engine, which has a view
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Host start-up against a bare Qt window."));
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+        QStringLiteral("Starts of each program (default 7)."), QStringLiteral("n"),
+        QStringLiteral("7"));
+    parser.addOption(runsOption);
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+
+    const QUrl origin(QStringLiteral(ORVEXTOLVIN_API));
+    orvex::sample::SampleBackend backend;
+    orvex::sample::installRoutes(backend);
+    if (origin.host() != QLatin1String("127.0.0.1") || backend.start(quint16(origin.port())) == 0) {
+        std::fprintf(stderr, "the sample backend cannot serve %s here\n", ORVEXTOLVIN_API);
+        return 1;
+    }
+    if (!storeSession(backend)) {
+        std::fprintf(stderr,
+            "no secret service stores the session: run it inside "
+            "scripts/headless-env --keyring --display\n");
+        return 1;
+    }
+
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString host = bin.filePath(QStringLiteral("OrvexTolvin"));
+    const QString bare = bin.filePath(QStringLiteral("bare_window"));
+    std::vector<double> hostPaint, barePaint, hostMemory, bareMemory;
+    for (int run = 0; run < runs; ++run) {
+        const std::optional<Sample> hostSample = measure(host);
+        const std::optional<Sample> bareSample = measure(bare);
+        if (!hostSample || !bareSample)
+            return 1;
+        hostPaint.push_back(hostSample->firstPaintMs);
+        hostMemory.push_back(hostSample->residentMb);
+        barePaint.push_back(bareSample->firstPaintMs);
+        bareMemory.push_back(bareSample->residentMb);
+        std::printf("run %d: host %.1f ms %.1f MB, bare %.1f ms %.1f MB\n", run + 1,
+            hostSample->firstPaintMs, hostSample->residentMb, bareSample->firstPaintMs,
+            bareSample->residentMb);
+    }
+    const double paintRatio = median(hostPaint) / median(barePaint);
+    const double memoryRatio = median(hostMemory) / median(bareMemory);
+    std::printf("time to first paint (median of %d): host %.1f ms, bare window %.1f ms, ratio "
+                "%.2f (target at most 1.5)\n",
+        runs, median(hostPaint), median(barePaint), paintRatio);
+    std::printf("resident memory after 2 s idle (median): host %.1f MB, bare window %.1f MB, "
+                "ratio %.2f (target at most 2.0)\n",
+        median(hostMemory), median(bareMemory), memoryRatio);
+    return 0;
+}

@@ -1,0 +1,239 @@
+#include "host/app_delegate.h"
+
+#include "base/task_runner.h"
+#include "engine/engine.h"
+#include "engine/platform_exception.h"
+#include "host/article_window_manager.h"
+#include "host/audio/live_audio_channel.h"
+#include "host/bridge_channels.h"
+#include "host/channel_calls.h"
+#include "host/detail_window_manager.h"
+#include "host/host_window.h"
+#include "host/main_window.h"
+#include "host/mini_favorites_panel.h"
+#include "host/narration/narration_player.h"
+#include "host/notifications/notifications_bridge.h"
+#include "host/placement.h"
+#include "host/quit_confirmation.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QWindow>
+
+namespace orvex::host {
+
+const QString AppDelegate::kMainChannel = QStringLiteral("orvextolvin/mini_favorites");
+
+AppDelegate::AppDelegate(HostEnvironment environment, QObject *parent)
+    : QObject(parent), _environment(std::move(environment))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    disconnect(_windowGroupObserver);
+}
+
+bool AppDelegate::launch()
+{
+    // The main window with its engine, the session store, the update bridge and the window
+    // channel, then every other bridge: the UI program may call any of them as soon as its
+    // entry point runs.
+    _mainEngine = std::make_unique<engine::Engine>();
+    _mainWindow
+        = std::make_unique<MainWindow>(*_mainEngine, [this](MenuCommand command) { run(command); });
+    _mainWindow->centre();
+    applicationDidFinishLaunching();
+    if (!_mainEngine->run(QStringLiteral("main")))
+        return false;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    return true;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    engine::BinaryMessenger &messenger = _mainEngine->messenger();
+    _mainChannel = std::make_unique<engine::MethodChannel>(
+        messenger, engine::BinaryMessenger::Side::Host, kMainChannel);
+    forwardCalls(*_mainChannel, this, &AppDelegate::handleMainCall);
+    _narrationPlayer = std::make_unique<NarrationPlayer>(messenger);
+    _systemActivity = std::make_unique<SystemActivity>(messenger, _environment.bus);
+    _liveAudio = std::make_unique<LiveAudioChannel>(messenger);
+    _articleWindows = std::make_unique<ArticleWindowManager>(
+        messenger, _environment.articleWindows, _environment.clock);
+    _detailWindows
+        = std::make_unique<DetailWindowManager>(messenger, _mainWindow.get(), _environment.clock);
+    _notifications = std::make_unique<NotificationsBridge>(messenger, _environment.bus());
+    _notifications->setRaiseMainWindow([self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->raiseMainWindow();
+    });
+    _miniFavorites = std::make_unique<MiniFavoritesPanel>(_environment.settings,
+        [self = QPointer<AppDelegate>(this)](QVariant stock) -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await self->openStockInMainWindow(std::move(stock));
+        });
+
+    _windowGroupObserver
+        = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+              for (QWidget *window : QApplication::topLevelWidgets()) {
+                  if (focused && window->windowHandle() == focused)
+                      raiseWindowGroup(window);
+              }
+          });
+    _mainWindow->setCloseGuard([this] { return mayCloseMainWindow(); });
+    connect(_mainWindow.get(), &MainWindow::willClose, this, &AppDelegate::mainWindowWillClose);
+}
+
+QCoro::Task<QVariant> AppDelegate::handleMainCall(engine::MethodCall call)
+{
+    if (call.method == QLatin1String("open")) {
+        _miniFavorites->open(call.arguments);
+        co_return true;
+    }
+    if (call.method == QLatin1String("close")) {
+        _miniFavorites->close();
+        co_return QVariant();
+    }
+    if (call.method == QLatin1String("setUpdateMenu")) {
+        const QVariantMap arguments = call.arguments.toMap();
+        const QVariant ready = arguments.value(QStringLiteral("ready"));
+        const QVariant version = arguments.value(QStringLiteral("version"));
+        setUpdateMenu(_mainWindow ? _mainWindow->menuBar() : nullptr,
+            ready.typeId() == QMetaType::Bool && ready.toBool(),
+            version.typeId() == QMetaType::QString ? std::optional(version.toString())
+                                                   : std::nullopt);
+        co_return QVariant();
+    }
+    if (call.method == QLatin1String("displayModeChanged")) {
+        _miniFavorites->displayModeChanged();
+        co_return QVariant();
+    }
+    throw engine::MethodNotImplemented();
+}
+
+void AppDelegate::run(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::OpenMiniFavorites:
+        invokeMain(QStringLiteral("requestOpen"));
+        break;
+    case MenuCommand::CheckForUpdates:
+        raiseMainWindow();
+        invokeMain(QStringLiteral("checkForUpdates"));
+        break;
+    case MenuCommand::OpenSettings:
+        raiseMainWindow();
+        invokeMain(QStringLiteral("openSettings"));
+        break;
+    case MenuCommand::Quit:
+        if (_mainWindow)
+            _mainWindow->close();
+        break;
+    }
+}
+
+void AppDelegate::invokeMain(const QString &method)
+{
+    if (_mainChannel)
+        notifyChannel(*_mainChannel, method);
+}
+
+void AppDelegate::raiseMainWindow()
+{
+    bringForward(_mainWindow.get());
+}
+
+QCoro::Task<bool> AppDelegate::openStockInMainWindow(QVariant stock)
+{
+    if (!_mainChannel)
+        co_return false;
+    raiseMainWindow();
+    co_return isTrue(co_await _mainChannel->invoke(QStringLiteral("openStock"), stock));
+}
+
+QList<QWidget *> AppDelegate::windowGroup() const
+{
+    QList<QWidget *> candidates {_mainWindow.get()};
+    if (_miniFavorites && _miniFavorites->window())
+        candidates << _miniFavorites->window();
+    if (_detailWindows)
+        candidates << _detailWindows->allWindows();
+    if (_articleWindows)
+        candidates << _articleWindows->allWindows();
+    QList<QWidget *> group;
+    for (QWidget *window : candidates) {
+        if (window && window->isVisible() && !window->isMinimized())
+            group << window;
+    }
+    return group;
+}
+
+void AppDelegate::raiseWindowGroup(QWidget *key)
+{
+    // Raising windows can make another one key: that must not start a second round.
+    if (_raisingWindowGroup || !key)
+        return;
+    const QList<QWidget *> order = groupRaiseOrder(windowGroup(), key);
+    _raisingWindowGroup = true;
+    for (QWidget *window : order)
+        window->raise();
+    _raisingWindowGroup = false;
+}
+
+bool AppDelegate::mayCloseMainWindow()
+{
+    if (_quitConfirmed || !_mainChannel)
+        return true;
+    if (!_askingToQuit) {
+        _askingToQuit = true;
+        spawn(this, askBeforeQuitting(), [this](std::exception_ptr) { _askingToQuit = false; });
+    }
+    return false;
+}
+
+QCoro::Task<> AppDelegate::askBeforeQuitting()
+{
+    const QPointer<AppDelegate> self(this);
+    const engine::MethodResult answer
+        = co_await _mainChannel->invoke(QStringLiteral("inFlightWork"));
+    if (!self || !_mainWindow)
+        co_return;
+    const auto quit = [self](bool confirmed) {
+        if (!self)
+            return;
+        self->_askingToQuit = false;
+        self->_quitConfirmed = confirmed;
+        if (confirmed && self->_mainWindow)
+            self->_mainWindow->close();
+    };
+    const QStringList work = inFlightWorkLabels(answer);
+    if (work.isEmpty())
+        quit(true);
+    else
+        confirmQuit(_mainWindow.get(), work, quit);
+}
+
+void AppDelegate::mainWindowWillClose()
+{
+    _miniFavorites->close();
+    _articleWindows->closeAll();
+    _detailWindows->setTerminating();
+    _detailWindows->closeAll();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (_terminated)
+        return;
+    _terminated = true;
+    if (_systemActivity)
+        _systemActivity->end();
+    if (_liveAudio)
+        _liveAudio->shutdown();
+    if (_detailWindows)
+        _detailWindows->setTerminating();
+}
+
+} // namespace orvex::host

@@ -1,0 +1,55 @@
+#include "sample_backend/article_routes.h"
+
+#include "sample_backend/sample_backend.h"
+#include "sample_backend/sample_news.h"
+
+namespace orvex::sample {
+
+namespace {
+
+const char kPage[] = R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>%1</title>
+<style>
+body { font: 17px/1.6 "Liberation Serif", Georgia, serif; color: #1c1e21; margin: 0; }
+header { border-bottom: 1px solid #dde1e6; padding: 14px 48px; font: 600 15px "Liberation Sans",
+  sans-serif; letter-spacing: .04em; text-transform: uppercase; color: #0b4f8a; }
+article { max-width: 680px; margin: 36px auto; padding: 0 24px; }
+h1 { font-size: 34px; line-height: 1.2; margin: 0 0 12px; }
+.byline { font: 14px "Liberation Sans", sans-serif; color: #5f6b7a; margin-bottom: 28px; }
+a { color: #0b4f8a; }
+</style></head>
+<body><header>%2</header><article><h1>%1</h1>
+<div class="byline">%3 · Tickers: %4</div>
+<p>%5</p>
+<p>Analysts following the company said the figures were broadly in line with what the market had
+priced in, and that attention now turns to the guidance due with the next quarterly report.</p>
+<p>Read next: <a href="/articles/%6">%7</a></p>
+</article></body></html>)";
+
+} // namespace
+
+void installArticleRoutes(SampleBackend &backend)
+{
+    backend.route(SampleBackend::Method::Get, "/articles/{index}", [](const HttpRequest &request) {
+        const std::vector<SampleStory> &stories = stockStories();
+        bool ok = false;
+        const qsizetype index = request.params.value(QStringLiteral("index")).toLongLong(&ok);
+        if (!ok || index < 0 || index >= qsizetype(stories.size()))
+            return HttpResponse::error(
+                404, QStringLiteral("Not found."), QStringLiteral("not_found"));
+        const SampleStory &story = stories[std::size_t(index)];
+        const qsizetype next = (index + 1) % qsizetype(stories.size());
+        HttpResponse page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = QString::fromUtf8(kPage)
+                        .arg(story.title.toHtmlEscaped(), story.site.toHtmlEscaped(),
+                            story.published.toString(QStringLiteral("d MMMM yyyy, h:mm AP")),
+                            story.tickers.join(QStringLiteral(", ")).toHtmlEscaped(),
+                            story.text.toHtmlEscaped(), QString::number(next),
+                            stories[std::size_t(next)].title.toHtmlEscaped())
+                        .toUtf8();
+        return page;
+    });
+}
+
+} // namespace orvex::sample
