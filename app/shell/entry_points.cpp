@@ -5,8 +5,11 @@
 #include "app/core/image_disk_cache.h"
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
+#include "app/shell/desktop_shell.h"
 #include "app/shell/engine_services.h"
 #include "app/shell/ui_preferences.h"
+#include "app/ui/display_mode_host.h"
+#include "app/ui/system_appearance.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -15,23 +18,27 @@ namespace {
 
 // The main window's program: the picture cache, the session store, the response store and the
 // engine's services with the one client of the backend (at the build-time origin), in that
-// order, before anything else. Until the shell is in place it shows an empty root.
+// order, before anything else; then the desktop shell under the display-mode host.
 void mainEntryPoint(engine::Engine &engine)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
     ApiOptions options;
     options.sessionStore = createSessionStore(engine);
     options.responseStore = FileResponseStore::inApplicationSupport();
+    EngineServices *services = nullptr;
     try {
         // Lives as long as the window's engine.
-        new EngineServices(std::move(options), UiPreferences::defaultFilePath(), &engine);
+        services
+            = new EngineServices(std::move(options), UiPreferences::defaultFilePath(), &engine);
     } catch (const ApiFailure &failure) {
         // A build with an unusable backend origin cannot run at all.
         qFatal("%s", failure.what());
     }
 
-    auto *root = new QWidget;
+    auto *root = new DisplayModeHost(services->display(), new SystemAppearance(&engine));
     root->setObjectName(QStringLiteral("app-root"));
+    root->setWindowTitle(QStringLiteral("OrvexTolvin"));
+    root->setContent(new DesktopShell(services->api(), services->preferences()));
     engine.setRootWidget(root);
 }
 

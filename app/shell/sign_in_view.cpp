@@ -1,0 +1,160 @@
+#include "app/shell/sign_in_view.h"
+
+#include "app/core/orvex_api.h"
+#include "app/shell/sign_in_session.h"
+#include "app/ui/kit_button.h"
+#include "app/ui/palette.h"
+#include "app/ui/styled_text.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+QColor googleButtonBackground()
+{
+    return QColor(0x1E, 0x29, 0x3B);
+}
+QColor googleButtonBorder()
+{
+    return QColor(0x33, 0x41, 0x55);
+}
+QColor white()
+{
+    return Qt::white;
+}
+QColor dividerLabel()
+{
+    QColor color = muted();
+    color.setAlphaF(0.7);
+    return color;
+}
+
+QWidget *divider()
+{
+    auto *rule = new QFrame;
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    rule->setStyleSheet(QStringLiteral("background: palette(mid);"));
+    return rule;
+}
+
+QWidget *centred(QWidget *content)
+{
+    auto *outer = new QWidget;
+    auto *rows = new QVBoxLayout(outer);
+    rows->addStretch(1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content);
+    row->addStretch(1);
+    rows->addLayout(row);
+    rows->addStretch(1);
+    return outer;
+}
+
+} // namespace
+
+RestoringView::RestoringView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("session-restoring"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        centred(new StyledText(QStringLiteral("Restoring your session…"), {12}, &muted)));
+}
+
+SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
+    : QWidget(parent), _session(session)
+{
+    setObjectName(QStringLiteral("sign-in-view"));
+    auto *box = new QWidget;
+    box->setFixedWidth(340);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new StyledText(QStringLiteral("Connect to OrvexTolvin"), {15, 600}, &ink));
+    column->addSpacing(6);
+    auto *tagline = new StyledText(QStringLiteral("Your favorites. Your research.\nA quieter place "
+                                                  "to follow the companies you care about."),
+        {12}, &muted);
+    tagline->setMaxLines(4);
+    column->addWidget(tagline);
+    column->addSpacing(12);
+
+    _google = new KitButton(KitButton::Kind::filled, QStringLiteral("Sign in with Google"));
+    _google->setObjectName(QStringLiteral("google-login-button"));
+    _google->setAccessibleName(QStringLiteral("google-login-button"));
+    _google->setColors(&googleButtonBackground, &white);
+    _google->setBorderColor(&googleButtonBorder);
+    _google->setFixedButtonHeight(28);
+    connect(_google, &QAbstractButton::clicked, &session, &SignInSession::loginGoogle);
+    column->addWidget(_google, 0, Qt::AlignLeft);
+
+    _browserHint
+        = new StyledText(QStringLiteral("Complete sign-in in your browser window…"), {11}, &accent);
+    _browserHint->setObjectName(QStringLiteral("sign-in-browser-hint"));
+    _browserHint->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(_browserHint);
+    column->addSpacing(12);
+    auto *footnote = new StyledText(
+        QStringLiteral("Secure authentication via Google OpenID Connect.\nYour session is kept "
+                       "in the macOS Keychain; sign out to remove it."),
+        {11, 400, 0, 1.5}, &muted);
+    footnote->setMaxLines(4);
+    column->addWidget(footnote);
+
+    if (api.isLocal()) {
+        column->addSpacing(16);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(divider(), 1);
+        auto *label
+            = new StyledText(QStringLiteral("OR FOR LOCAL DEV"), {10, 600, 0.6}, &dividerLabel);
+        label->setContentsMargins(12, 0, 12, 0);
+        row->addWidget(label);
+        row->addWidget(divider(), 1);
+        column->addLayout(row);
+        column->addSpacing(16);
+        _dev = new KitButton(KitButton::Kind::outlined, QStringLiteral("Instant Dev Login"));
+        _dev->setObjectName(QStringLiteral("dev-login-button"));
+        _dev->setAccessibleName(QStringLiteral("dev-login-button"));
+        _dev->setGlyph(0xF6A3, 16);
+        connect(_dev, &QAbstractButton::clicked, &session, &SignInSession::login);
+        column->addWidget(_dev, 0, Qt::AlignLeft);
+    }
+    _error = new StyledText({}, {12, 400, 0, 1.5}, &negative);
+    _error->setObjectName(QStringLiteral("sign-in-error"));
+    _error->setMaxLines(6);
+    _error->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(_error);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(centred(box));
+    connect(&session, &SignInSession::changed, this, &SignInView::refresh);
+    refresh();
+}
+
+void SignInView::refresh()
+{
+    const bool googleBusy = _session.googleSignInBusy();
+    _google->setText(googleBusy ? QStringLiteral("Signing in with Google…")
+                                : QStringLiteral("Sign in with Google"));
+    _google->setEnabled(!_session.busy());
+    _google->updateGeometry();
+    _browserHint->setVisible(googleBusy);
+    if (_dev) {
+        _dev->setText(_session.devSignInBusy() ? QStringLiteral("Connecting…")
+                                               : QStringLiteral("Instant Dev Login"));
+        _dev->setEnabled(!_session.busy());
+        _dev->updateGeometry();
+    }
+    _error->setText(_session.error().value_or(QString()));
+    _error->setVisible(_session.error().has_value());
+}
+
+} // namespace orvex
