@@ -1,5 +1,7 @@
 #include "app/core/image_disk_cache.h"
 #include "app/core/orvex_api.h"
+#include "app/shell/desktop_shell.h"
+#include "app/shell/sign_in_session.h"
 #include "engine/engine.h"
 #include "engine/entry_points.h"
 #include "tests/support/test_main.h"
@@ -30,6 +32,10 @@ private slots:
         engine::Engine engine;
         QVERIFY(engine.run(QStringLiteral("main")));
         qputenv("HOME", home);
+        // The shell's start-up restore ends before the engine goes.
+        auto *shell = engine.rootWidget()->findChild<DesktopShell *>();
+        QVERIFY(shell);
+        QTRY_VERIFY(!shell->signIn().restoring());
 
         QCOMPARE(engine.rootWidget()->objectName(), "app-root");
         const auto clients = engine.findChildren<OrvexApi *>();
