@@ -89,13 +89,15 @@ void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
         adminRoute(backend, state, Method::Post,
             disable ? QStringLiteral("users/{id}/disable") : QStringLiteral("users/{id}/enable"),
             userChange(state, disable ? "user.disable" : "user.enable",
-                [disable](const HttpRequest &request, const QString &administrator,
+                [state, disable](const HttpRequest &request, const QString &administrator,
                     boost::json::object &changes) -> std::optional<HttpResponse> {
-                    if (disable && request.params.value(QStringLiteral("id")) == administrator)
+                    const QString id = request.params.value(QStringLiteral("id"));
+                    if (disable && id == administrator)
                         return invalid(QStringLiteral("You cannot disable your own account."));
                     changes["disabled_at"] = disable
                         ? boost::json::value(utc(QDateTime::currentDateTimeUtc()))
                         : boost::json::value(nullptr);
+                    state->accounts.setDisabled(id, disable);
                     return std::nullopt;
                 }));
     }

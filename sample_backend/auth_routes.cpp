@@ -83,7 +83,7 @@ void installAuthRoutes(SampleBackend &backend)
             return HttpResponse::json(body, 426);
         }
         // The desktop sign-in starts and ends without a session, so without a token.
-        const bool write = request.raw.method() != QHttpServerRequest::Method::Get;
+        const bool write = request.method != HttpMethod::Get;
         if (write && !request.path().startsWith(QLatin1String("/api/v1/auth/desktop/"))
             && !accounts.acceptsCsrfToken(request.header("x-csrftoken")))
             return HttpResponse::error(

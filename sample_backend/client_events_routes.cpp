@@ -18,7 +18,7 @@ bool knownName(const boost::json::value &name)
 
 std::optional<boost::json::array> validBatch(const HttpRequest &request)
 {
-    if (request.raw.body().size() > 8192)
+    if (request.body.size() > 8192)
         return std::nullopt;
     const auto body = request.jsonBody();
     if (!body || !body->is_object())

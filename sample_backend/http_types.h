@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QHttpServerRequest>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 #include <QUrlQuery>
 #include <boost/json.hpp>
 
@@ -13,13 +13,18 @@
 
 namespace orvex::sample {
 
-// What a route handler sees of a request: the request and the values of the path's {names}.
+enum class HttpMethod { Get, Head, Post, Put, Patch, Delete, Options, Unknown };
+
+// A request as the backend received it, with the values of the route's {names}.
 struct HttpRequest {
-    const QHttpServerRequest &raw;
+    HttpMethod method = HttpMethod::Unknown;
+    QUrl url; // the request target: path and query, percent-encoded as sent
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
+    QByteArray body;
     QHash<QString, QString> params;
 
-    QString path() const { return raw.url().path(); }
-    QUrlQuery query() const { return raw.query(); }
+    QString path() const { return url.path(); }
+    QUrlQuery query() const { return QUrlQuery(url); }
     QByteArray header(const QByteArray &name) const;
     // The body as a JSON value, or nothing when it is not JSON.
     std::optional<boost::json::value> jsonBody() const;
@@ -35,6 +40,10 @@ struct HttpResponse {
     // The backend's error shape: {"error": sentence, "code": snake_case}.
     static HttpResponse error(int status, const QString &sentence, const QString &code);
     static HttpResponse noContent();
+
+    // The status line, the headers and the body as they go on the wire; `closes` announces
+    // that the connection ends after it.
+    QByteArray bytes(bool closes = false) const;
 };
 
 } // namespace orvex::sample

@@ -8,6 +8,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Without TZ, the C library checks the zone file on every local date the answers read.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvextolvin-sample-backend"));
 
@@ -27,6 +30,8 @@ int main(int argc, char *argv[])
     }
 
     orvex::sample::SampleBackend backend;
+    // Nobody reads the requests back from this process; keeping them would grow it per request.
+    backend.setRecordingRequests(false);
     orvex::sample::installRoutes(backend);
     if (backend.start(quint16(port)) == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);

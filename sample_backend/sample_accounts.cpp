@@ -108,9 +108,20 @@ std::optional<QString> SampleAccounts::sessionCookie(const HttpRequest &request)
 std::optional<QString> SampleAccounts::sessionUser(const HttpRequest &request) const
 {
     const std::optional<QString> cookie = sessionCookie(request);
-    if (!cookie || !_sessions.contains(*cookie))
+    const auto found = cookie ? _sessions.constFind(*cookie) : _sessions.constEnd();
+    if (found == _sessions.constEnd() || _disabled.contains(*found))
         return std::nullopt;
-    return _sessions.value(*cookie);
+    return *found;
+}
+
+void SampleAccounts::setDisabled(const QString &userId, bool disabled)
+{
+    if (!disabled) {
+        _disabled.remove(userId);
+        return;
+    }
+    _disabled.insert(userId);
+    _sessions.removeIf([&userId](const auto &session) { return session.value() == userId; });
 }
 
 std::optional<HttpResponse> SampleAccounts::requireSession(const HttpRequest &request) const
@@ -126,14 +137,26 @@ std::optional<HttpResponse> SampleAccounts::requireSession(const HttpRequest &re
 
 QString SampleAccounts::issueCsrfToken()
 {
+    if (_csrfTokens.size() >= kCsrfTokensKept)
+        _lapsingCsrfTokens = std::exchange(_csrfTokens, {});
     const QString token = randomToken();
     _csrfTokens.insert(token.toLatin1());
     return token;
 }
 
-bool SampleAccounts::acceptsCsrfToken(const QByteArray &token) const
+void SampleAccounts::revokeCsrfTokens()
 {
-    return !token.isEmpty() && _csrfTokens.contains(token);
+    _csrfTokens.clear();
+    _lapsingCsrfTokens.clear();
+}
+
+bool SampleAccounts::acceptsCsrfToken(const QByteArray &token)
+{
+    if (token.isEmpty())
+        return false;
+    if (_lapsingCsrfTokens.remove(token))
+        _csrfTokens.insert(token);
+    return _csrfTokens.contains(token);
 }
 
 bool SampleAccounts::clientTooOld(const QByteArray &clientVersion) const

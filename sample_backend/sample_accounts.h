@@ -42,10 +42,15 @@ public:
     bool takeRotation() { return std::exchange(_rotateNext, false); }
     // 401 in the error shape unless the request carries a live session.
     std::optional<HttpResponse> requireSession(const HttpRequest &request) const;
+    // Disabling a user ends their sessions; none of theirs is honoured until they are enabled.
+    void setDisabled(const QString &userId, bool disabled);
 
+    // A token in use stays valid; one left unused while kCsrfTokensKept to twice as many newer
+    // ones were issued lapses, so that fetching tokens does not grow the backend.
+    static constexpr qsizetype kCsrfTokensKept = 1000;
     QString issueCsrfToken();
-    bool acceptsCsrfToken(const QByteArray &token) const;
-    void revokeCsrfTokens() { _csrfTokens.clear(); }
+    bool acceptsCsrfToken(const QByteArray &token);
+    void revokeCsrfTokens();
 
     // Requests whose "X-Client-Version" is older than this are answered 426; empty = any.
     void setMinimumClientVersion(const QString &version) { _minimumClientVersion = version; }
@@ -76,7 +81,9 @@ private:
 
     QHash<QString, boost::json::object> _users;
     QHash<QString, QString> _sessions; // cookie value -> user id
-    QSet<QByteArray> _csrfTokens;
+    QSet<QString> _disabled; // user ids
+    QSet<QByteArray> _csrfTokens; // issued or used since the last lapse
+    QSet<QByteArray> _lapsingCsrfTokens; // valid until the next lapse
     QHash<QString, DesktopSignIn> _desktop; // session id -> sign-in
     QString _minimumClientVersion;
     bool _rotateNext = false;

@@ -1,9 +1,9 @@
 #include "sample_backend/sample_backend.h"
 
-#include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
 
 namespace orvex::sample {
 
@@ -14,99 +14,47 @@ QStringList splitPath(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-QString methodName(QHttpServerRequest::Method method)
+QString methodName(HttpMethod method)
 {
-    using Method = QHttpServerRequest::Method;
     switch (method) {
-    case Method::Get:
+    case HttpMethod::Get:
         return QStringLiteral("GET");
-    case Method::Post:
-        return QStringLiteral("POST");
-    case Method::Put:
-        return QStringLiteral("PUT");
-    case Method::Patch:
-        return QStringLiteral("PATCH");
-    case Method::Delete:
-        return QStringLiteral("DELETE");
-    case Method::Head:
+    case HttpMethod::Head:
         return QStringLiteral("HEAD");
-    default:
-        return QStringLiteral("OTHER");
+    case HttpMethod::Post:
+        return QStringLiteral("POST");
+    case HttpMethod::Put:
+        return QStringLiteral("PUT");
+    case HttpMethod::Patch:
+        return QStringLiteral("PATCH");
+    case HttpMethod::Delete:
+        return QStringLiteral("DELETE");
+    case HttpMethod::Options:
+        return QStringLiteral("OPTIONS");
+    case HttpMethod::Unknown:
+        break;
     }
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 202:
-        return "Accepted";
-    case 204:
-        return "No Content";
-    case 302:
-        return "Found";
-    case 304:
-        return "Not Modified";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 422:
-        return "Unprocessable Entity";
-    case 426:
-        return "Upgrade Required";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
+    return QStringLiteral("OTHER");
 }
 
 } // namespace
 
 void writeResponse(QTcpSocket *socket, const HttpResponse &response)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-        + reasonPhrase(response.status) + "\r\n";
-    if (!response.contentType.isEmpty())
-        out += "Content-Type: " + response.contentType + "\r\n";
-    for (const auto &[name, value] : response.headers)
-        out += name + ": " + value + "\r\n";
-    if (response.status != 204 && response.status != 304)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += "\r\n";
-    if (response.status != 204 && response.status != 304)
-        out += response.body;
-    socket->write(out);
+    socket->write(response.bytes());
 }
 
-SampleBackend::SampleBackend(QObject *parent) : QAbstractHttpServer(parent)
+SampleBackend::SampleBackend(QObject *parent)
+    : QObject(parent),
+      _webSockets(QStringLiteral("orvextolvin-sample-backend"), QWebSocketServer::NonSecureMode)
 {
-    // Qt hands upgraded sockets over only while this signal has a receiver.
-    connect(
-        this, &QAbstractHttpServer::newWebSocketConnection, this, &SampleBackend::openWebSockets);
+    connect(&_server, &QTcpServer::newConnection, this, &SampleBackend::acceptConnections);
+    connect(&_webSockets, &QWebSocketServer::newConnection, this, &SampleBackend::openWebSockets);
 }
 
 quint16 SampleBackend::start(quint16 port)
 {
-    _port = listen(QHostAddress::LocalHost, port);
+    _port = _server.listen(QHostAddress::LocalHost, port) ? _server.serverPort() : 0;
     return _port;
 }
 
@@ -150,14 +98,13 @@ std::vector<SampleBackend::SeenRequest> SampleBackend::requestsTo(const QString 
     const QStringList segments = splitPath(pattern);
     std::vector<SeenRequest> matching;
     std::copy_if(_seen.begin(), _seen.end(), std::back_inserter(matching),
-        [&](const SeenRequest &seen) { return match(segments, seen.path).has_value(); });
+        [&](const SeenRequest &seen) { return match(segments, splitPath(seen.path)).has_value(); });
     return matching;
 }
 
 std::optional<QHash<QString, QString>> SampleBackend::match(
-    const QStringList &segments, const QString &path)
+    const QStringList &segments, const QStringList &parts)
 {
-    const QStringList parts = splitPath(path);
     if (parts.size() != segments.size())
         return std::nullopt;
     QHash<QString, QString> params;
@@ -172,90 +119,100 @@ std::optional<QHash<QString, QString>> SampleBackend::match(
     return params;
 }
 
-bool SampleBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void SampleBackend::acceptConnections()
+{
+    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        const QHostAddress address = socket->peerAddress();
+        if (_openPerAddress.value(address) >= _limits.connectionsPerAddress) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write(
+                HttpResponse::error(429, QStringLiteral("Too many connections from this address."),
+                    QStringLiteral("too_many_connections"))
+                    .bytes(true));
+            socket->disconnectFromHost();
+            continue;
+        }
+        ++_openPerAddress[address];
+        connect(socket, &QObject::destroyed, this, [this, address] {
+            if (--_openPerAddress[address] <= 0)
+                _openPerAddress.remove(address);
+        });
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        new HttpConnection(
+            socket, _limits, [this](HttpConnection &connection, HttpRequest request) {
+                handle(connection, std::move(request));
+            });
+    }
+}
+
+void SampleBackend::handle(HttpConnection &connection, HttpRequest request)
 {
     // The encoded path, so that an escaped "/" inside one segment stays in that segment.
-    const QString path = request.url().path(QUrl::FullyEncoded);
-    _seen.push_back({methodName(request.method()), path, request.url().query(QUrl::FullyEncoded),
-        request.body()});
+    const QString path = request.url.path(QUrl::FullyEncoded);
+    const QStringList parts = splitPath(path);
+    if (_recording)
+        _seen.push_back({methodName(request.method), path, request.url.query(QUrl::FullyEncoded),
+            request.body});
 
-    bool accepted = false;
-    if (handleUpgrade(request, socket, accepted))
-        return accepted;
+    if (HttpConnection::isUpgrade(request))
+        return handleUpgrade(connection, std::move(request), parts);
 
     int delayMs = 0;
     for (const auto &[segments, fault] : _faults) {
-        if (!match(segments, path))
+        if (!match(segments, parts))
             continue;
         switch (fault.kind) {
         case Fault::Kind::Stall:
-            return true; // never answered; the connection stays open
+            return; // never answered; the connection stays open
         case Fault::Kind::Drop:
-            socket->abort();
-            return true;
+            connection.socket()->abort();
+            return;
         case Fault::Kind::Fail:
-            respond(request, socket, HttpResponse::error(fault.status, fault.sentence, fault.code),
-                delayMs);
-            return true;
+            return respond(
+                connection, HttpResponse::error(fault.status, fault.sentence, fault.code), delayMs);
         case Fault::Kind::Delay:
             delayMs += fault.delayMs;
             break;
         }
     }
 
-    const HttpRequest gated {request, {}};
     for (const Gate &gate : _gates) {
-        if (auto refusal = gate(gated)) {
-            respond(request, socket, *refusal, delayMs);
-            return true;
-        }
+        if (auto refusal = gate(request))
+            return respond(connection, *refusal, delayMs);
     }
 
     bool pathKnown = false;
     for (const Route &route : _routes) {
-        auto params = match(route.segments, path);
+        auto params = match(route.segments, parts);
         if (!params)
             continue;
         pathKnown = true;
-        if (route.method != request.method())
+        if (route.method != request.method)
             continue;
-        HttpRequest routed {request, *params};
+        request.params = std::move(*params);
         if (route.streamHandler) {
-            route.streamHandler(routed, socket);
-            return true;
+            connection.handOver();
+            route.streamHandler(request, connection.socket());
+            return;
         }
-        respond(request, socket, route.handler(routed), delayMs);
-        return true;
+        return respond(connection, route.handler(request), delayMs);
     }
-    respond(request, socket,
+    respond(connection,
         pathKnown
             ? HttpResponse::error(
                 405, QStringLiteral("Method not allowed."), QStringLiteral("method_not_allowed"))
             : HttpResponse::error(404, QStringLiteral("Not found."), QStringLiteral("not_found")),
         delayMs);
-    return true;
 }
 
-void SampleBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    if (std::exchange(_refusedUpgrade, nullptr) == socket)
-        return;
-    respond(request, socket,
-        HttpResponse::error(404, QStringLiteral("Not found."), QStringLiteral("not_found")), 0);
-}
-
-void SampleBackend::respond(
-    const QHttpServerRequest &, QTcpSocket *socket, const HttpResponse &response, int delayMs)
+void SampleBackend::respond(HttpConnection &connection, const HttpResponse &response, int delayMs)
 {
     if (delayMs <= 0) {
-        writeResponse(socket, response);
+        connection.answer(response);
         return;
     }
-    QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(delayMs, this, [guard, response] {
-        if (guard)
-            writeResponse(guard, response);
-    });
+    QTimer::singleShot(delayMs, &connection,
+        [connection = &connection, response] { connection->answer(response); });
 }
 
 } // namespace orvex::sample

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "sample_backend/http_connection.h"
 #include "sample_backend/http_types.h"
 
-#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QUrl>
+#include <QWebSocketServer>
 
 #include <functional>
 #include <memory>
@@ -27,10 +31,12 @@ struct Fault {
 
 // The local stand-in for the backend service: routes by method and path pattern ("{name}"
 // segments capture), answers unknown paths with the error shape, listens on loopback only.
-class SampleBackend : public QAbstractHttpServer {
+// It reads requests itself (HttpConnection) rather than through Qt HTTP Server 6.4, whose reader
+// takes in any body whole, keeps a half-sent request forever and has no connection limits.
+class SampleBackend : public QObject {
     Q_OBJECT
 public:
-    using Method = QHttpServerRequest::Method;
+    using Method = HttpMethod;
     using Handler = std::function<HttpResponse(const HttpRequest &request)>;
     // Takes the connection over: writes its own status line, headers and (streamed) body.
     using StreamHandler = std::function<void(const HttpRequest &request, QTcpSocket *socket)>;
@@ -40,6 +46,11 @@ public:
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, 0 on failure.
     quint16 start(quint16 port = 0);
     QUrl origin() const;
+
+    // Limits for connections accepted from now on.
+    void setConnectionLimits(const ConnectionLimits &limits) { _limits = limits; }
+    // Whether requests are kept for requestsTo (on for tests; a long-running backend turns it off).
+    void setRecordingRequests(bool recording) { _recording = recording; }
 
     void route(Method method, const QString &pattern, Handler handler);
     void streamRoute(Method method, const QString &pattern, StreamHandler handler);
@@ -71,10 +82,6 @@ public:
     // The requests that reached a path matching `pattern`, oldest first.
     std::vector<SeenRequest> requestsTo(const QString &pattern) const;
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
     struct Route {
         Method method;
@@ -88,22 +95,26 @@ private:
         UpgradeDecision decide;
         SocketHandler onOpen;
     };
-    // True when the request was a WebSocket upgrade; `accepted` tells Qt to take the socket.
-    bool handleUpgrade(const QHttpServerRequest &request, QTcpSocket *socket, bool &accepted);
+    void acceptConnections();
+    void handle(HttpConnection &connection, HttpRequest request);
+    void handleUpgrade(HttpConnection &connection, HttpRequest request, const QStringList &parts);
     void openWebSockets();
 
     static std::optional<QHash<QString, QString>> match(
-        const QStringList &segments, const QString &path);
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket,
-        const HttpResponse &response, int delayMs);
+        const QStringList &segments, const QStringList &parts);
+    void respond(HttpConnection &connection, const HttpResponse &response, int delayMs);
 
     std::vector<Route> _routes;
     std::vector<UpgradeRoute> _upgradeRoutes;
-    // The socket whose refused upgrade was answered already; Qt calls missingHandler for it.
-    QTcpSocket *_refusedUpgrade = nullptr;
     std::vector<Gate> _gates;
     std::vector<std::pair<QStringList, Fault>> _faults;
     std::vector<SeenRequest> _seen;
+    bool _recording = true;
+    ConnectionLimits _limits;
+    // Declared before the servers: their sockets count themselves out here as they go.
+    QHash<QHostAddress, int> _openPerAddress;
+    QTcpServer _server;
+    QWebSocketServer _webSockets;
     quint16 _port = 0;
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace orvex::sample {
 
@@ -349,7 +349,8 @@ bool SampleUniverse::knows(const QString &symbol) const
 const std::vector<DailyBar> &SampleUniverse::series(const QString &symbol) const
 {
     static std::mutex lock;
-    static std::map<QString, std::vector<DailyBar>> generated;
+    // Quotes read series many times per answer: a hash, not an ordered map.
+    static std::unordered_map<QString, std::vector<DailyBar>> generated;
     const QString key = symbol.toUpper();
     const std::lock_guard guard(lock);
     auto found = generated.find(key);

@@ -68,8 +68,8 @@ void streamScript(const HttpRequest &request, QTcpSocket *socket)
         return;
     }
     QList<QByteArray> pieces;
-    if (request.raw.method() == QHttpServerRequest::Method::Post)
-        pieces << "event: echo\ndata: " + request.raw.body() + "\n\n";
+    if (request.method == HttpMethod::Post)
+        pieces << "event: echo\ndata: " + request.body + "\n\n";
     if (script == u"events") {
         pieces << ": warming up\n\n"
                << "event: status\ndata: {\"phase\": \"reading\"}\n\n"

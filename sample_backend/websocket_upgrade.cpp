@@ -12,39 +12,38 @@ void SampleBackend::upgradeRoute(
         pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), std::move(decide), std::move(onOpen)});
 }
 
-bool SampleBackend::handleUpgrade(
-    const QHttpServerRequest &request, QTcpSocket *socket, bool &accepted)
+void SampleBackend::handleUpgrade(
+    HttpConnection &connection, HttpRequest request, const QStringList &parts)
 {
-    const QByteArray upgrade = request.value(QByteArrayLiteral("upgrade"));
-    if (upgrade.compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) != 0)
-        return false;
-    const QString path = request.url().path(QUrl::FullyEncoded);
-    for (const UpgradeRoute &route : _upgradeRoutes) {
-        auto params = match(route.segments, path);
-        if (!params)
-            continue;
-        if (auto refusal = route.decide(HttpRequest {request, *params})) {
-            socket->write(*refusal);
-            _refusedUpgrade = socket;
-            accepted = false;
-        } else {
-            // Qt answers the handshake and announces the socket through openWebSockets.
-            accepted = true;
+    if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        for (const UpgradeRoute &route : _upgradeRoutes) {
+            auto params = match(route.segments, parts);
+            if (!params)
+                continue;
+            request.params = std::move(*params);
+            if (auto refusal = route.decide(request))
+                return connection.refuse(*refusal);
+            // The WebSocket server reads the handshake, still unread in the socket, and
+            // announces the socket through openWebSockets.
+            QTcpSocket *socket = connection.socket();
+            connection.release();
+            _webSockets.handleConnection(socket);
+            Q_EMIT socket->readyRead();
+            return;
         }
-        return true;
     }
-    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-    _refusedUpgrade = socket;
-    accepted = false;
-    return true;
+    connection.refuse(QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
 }
 
 void SampleBackend::openWebSockets()
 {
-    while (auto socket = nextPendingWebSocketConnection()) {
-        const QString path = socket->requestUrl().path(QUrl::FullyEncoded);
+    while (QWebSocket *next = _webSockets.nextPendingConnection()) {
+        std::unique_ptr<QWebSocket> socket(next);
+        const QStringList parts = socket->requestUrl()
+                                      .path(QUrl::FullyEncoded)
+                                      .split(QLatin1Char('/'), Qt::SkipEmptyParts);
         auto route = std::find_if(_upgradeRoutes.begin(), _upgradeRoutes.end(),
-            [&](const UpgradeRoute &r) { return match(r.segments, path).has_value(); });
+            [&](const UpgradeRoute &r) { return match(r.segments, parts).has_value(); });
         if (route == _upgradeRoutes.end())
             socket->close();
         else

@@ -124,7 +124,7 @@ private slots:
         _backend->upgradeRoute("/api/v1/probe",
             [&](const HttpRequest &request) {
                 seen.emplace();
-                for (const auto &[name, value] : request.raw.headers())
+                for (const auto &[name, value] : request.headers)
                     seen->insert(name.toLower(), value);
                 return std::optional<QByteArray>(
                     "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");

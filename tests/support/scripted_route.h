@@ -20,7 +20,7 @@ struct ScriptedRoute {
             {sample::SampleBackend::Method::Get, sample::SampleBackend::Method::Post}) {
             backend.route(method, path, [this](const sample::HttpRequest &request) {
                 lastHeaders.clear();
-                for (const auto &[name, value] : request.raw.headers())
+                for (const auto &[name, value] : request.headers)
                     lastHeaders.insert(name.toLower(), value);
                 return next;
             });

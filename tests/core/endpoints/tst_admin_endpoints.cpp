@@ -488,7 +488,7 @@ private slots:
         QFETCH(QString, relative);
         QFETCH(QString, sent);
         Fixture f;
-        await(endpoints::adminRequest(*f.api, HttpMethod::Get, relative));
+        await(endpoints::adminRequest(*f.api, orvex::HttpMethod::Get, relative));
         QCOMPARE(f.backend.requestsTo(QStringLiteral("/api/v1/admin/dashboard")).back().path, sent);
     }
 

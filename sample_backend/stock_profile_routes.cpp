@@ -1,0 +1,195 @@
+#include "sample_backend/stock_route_parts.h"
+
+#include <cmath>
+#include <vector>
+
+namespace orvex::sample {
+
+namespace {
+
+using Object = boost::json::object;
+using Array = boost::json::array;
+
+HttpResponse overviewOf(const SampleCompany &company)
+{
+    const CompanyFigures figures = figuresOf(company);
+    Object keyFinancials {{"revenue", company.revenue}, {"eps", figures.eps},
+        {"total_assets", company.revenue * 1.4}, {"total_debt", company.revenue * 0.3},
+        {"cash_and_equivalents", company.revenue * 0.15}, {"currency", "USD"}};
+    if (figures.peRatio)
+        keyFinancials["pe_ratio"] = *figures.peRatio;
+    return section(company,
+        {{"symbol", jsonText(company.symbol)}, {"name", jsonText(company.name)},
+            {"exchange", jsonText(company.exchange)}, {"sector", jsonText(company.sector)},
+            {"industry", jsonText(company.industry)}, {"ceo", jsonText(company.ceo)},
+            {"description", jsonText(company.description)}, {"founded", company.founded},
+            {"employees", company.employees}, {"price", figures.price},
+            {"market_cap", figures.marketCap}, {"shares_outstanding", company.sharesOutstanding},
+            {"beta", company.beta}, {"key_financials", std::move(keyFinancials)},
+            {"growth_metrics",
+                Object {{"revenue_growth", company.revenueGrowth},
+                    {"eps_growth", company.revenueGrowth}, {"roe", company.netMargin * 1.6},
+                    {"debt_to_equity", 0.3 / 0.9}}}});
+}
+
+HttpResponse consensusOf(const SampleCompany &company)
+{
+    const double price = figuresOf(company).price;
+    const double tilt = spread(company.symbol + QStringLiteral("consensus"));
+    return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
+        {"analyst",
+            Object {{"strong_buy", int(4 + 6 * tilt)}, {"buy", 8}, {"hold", int(10 - 6 * tilt)},
+                {"sell", 2}, {"strong_sell", 1}, {"consensus", tilt > 0.5 ? "Buy" : "Hold"},
+                {"updated_at", isoDate(sampleToday())}}},
+        {"price_target",
+            Object {{"target_high", price * 1.35}, {"target_low", price * 0.8},
+                {"target_consensus", price * (1 + 0.15 * tilt)},
+                {"target_median", price * (1 + 0.12 * tilt)},
+                {"updated_at", isoDate(sampleToday())}}}});
+}
+
+HttpResponse priceTargetNewsOf(const HttpRequest &request, const SampleCompany &company)
+{
+    bool whole = false;
+    const int limit = request.query().queryItemValue(QStringLiteral("limit")).toInt(&whole);
+    if (!whole || limit < 1 || limit > 100)
+        return badRequest(QStringLiteral("The limit must be a number from 1 to 100."));
+    const char *firms[] = {"Halden Securities", "Norrow Capital", "Brightwater Research",
+        "Keswick & Lyle", "Ostrava Partners", "Pellam Bank"};
+    const double price = figuresOf(company).price;
+    Array changes;
+    for (int i = 0; i < int(std::size(firms)) && i < limit; ++i) {
+        const double target
+            = price * (0.9 + 0.4 * spread(company.symbol + QString::fromLatin1(firms[i])));
+        changes.push_back(Object {{"published_date", isoDate(sampleToday().addDays(-9 * i))},
+            {"analyst_company", firms[i]}, {"analyst_name", nullptr},
+            {"price_target", std::round(target)}, {"price_when_posted", price},
+            {"news_title",
+                std::string(firms[i]) + " sets a $" + std::to_string(int(std::round(target)))
+                    + " target on " + jsonText(company.name)},
+            {"news_publisher", "Orvex Wire"}});
+    }
+    return HttpResponse::json(changes);
+}
+
+std::vector<const SampleCompany *> peersOf(const SampleCompany &company)
+{
+    std::vector<const SampleCompany *> peers;
+    for (const SampleCompany &other : SampleUniverse::instance().companies()) {
+        if (&other != &company && other.sector == company.sector)
+            peers.push_back(&other);
+    }
+    return peers;
+}
+
+HttpResponse peersSectionOf(const SampleCompany &company)
+{
+    Array peers;
+    for (const SampleCompany *peer : peersOf(company)) {
+        const CompanyFigures figures = figuresOf(*peer);
+        Object row = quoteJson(peer->symbol).value_or(Object {});
+        row["company_name"] = jsonText(peer->name);
+        row["price_cagr"] = peer->revenueGrowth;
+        if (figures.peRatio)
+            row["pe_ratio"] = *figures.peRatio;
+        peers.push_back(std::move(row));
+    }
+    const bool none = peers.empty();
+    return section(company, {{"confirmed_empty", none}, {"peers", std::move(peers)}});
+}
+
+HttpResponse peerQuotesOf(const SampleCompany &company)
+{
+    Object quotes;
+    for (const SampleCompany *peer : peersOf(company)) {
+        const Object quote = quoteJson(peer->symbol).value_or(Object {});
+        Object row;
+        for (const char *key : {"price", "change", "change_percent", "market_cap"}) {
+            if (const auto *value = quote.if_contains(key))
+                row[key] = *value;
+        }
+        quotes[jsonText(peer->symbol)] = std::move(row);
+    }
+    const int weekday = sampleToday().dayOfWeek();
+    return HttpResponse::json(
+        Object {{"market_open", weekday <= 5}, {"quotes", std::move(quotes)}});
+}
+
+struct Executive {
+    QString name;
+    QString title;
+    double pay = 0;
+    int yearBorn = 0;
+};
+
+QString slugOf(const QString &name)
+{
+    return name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+std::vector<Executive> executivesOf(const SampleCompany &company)
+{
+    const QString officers[] = {QStringLiteral("Imogen Sallow"), QStringLiteral("Dario Feld"),
+        QStringLiteral("Ruth Ambery"), QStringLiteral("Kenji Ostrow")};
+    const int pick = int(spread(company.symbol) * std::size(officers));
+    const double scale = company.revenue / 1e10;
+    return {{company.ceo, QStringLiteral("Chief Executive Officer"), 4e6 * (1 + scale), 1966},
+        {officers[pick], QStringLiteral("Chief Financial Officer"), 2.1e6 * (1 + scale), 1974},
+        {officers[(pick + 1) % std::size(officers)], QStringLiteral("Chief Operating Officer"),
+            1.8e6 * (1 + scale), 1979}};
+}
+
+Object executiveJson(const Executive &executive)
+{
+    return {{"name", jsonText(executive.name)}, {"title", jsonText(executive.title)},
+        {"slug", jsonText(slugOf(executive.name))}, {"pay", std::round(executive.pay)},
+        {"currency_pay", "USD"}, {"year_born", executive.yearBorn}, {"has_bio", true}};
+}
+
+HttpResponse executiveBioOf(const HttpRequest &request, const SampleCompany &company)
+{
+    const QString slug = request.params.value(QStringLiteral("slug"));
+    for (const Executive &executive : executivesOf(company)) {
+        if (slugOf(executive.name) != slug)
+            continue;
+        Object data = executiveJson(executive);
+        data["bio_summary"] = jsonText(executive.name + QStringLiteral(" is ") + company.name
+            + QStringLiteral("'s ") + executive.title + u'.');
+        data["bio_markdown"] = jsonText(QStringLiteral("## %1\n\n%1 joined %2 as %3.")
+                                            .arg(executive.name, company.name, executive.title));
+        return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
+            {"slug", jsonText(slug)}, {"status", "available"}, {"data", std::move(data)}});
+    }
+    return notFound(QStringLiteral("No executive of that name."));
+}
+
+} // namespace
+
+void installStockProfileRoutes(SampleBackend &backend)
+{
+    const auto plain = [](HttpResponse (*answer)(const SampleCompany &)) {
+        return forCompany([answer](const HttpRequest &, const SampleCompany &company) {
+            return answer(company);
+        });
+    };
+    stockGet(backend, "/api/v1/stock/{symbol}/sections/overview", plain(overviewOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/consensus", plain(consensusOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/price-target-news", forCompany(priceTargetNewsOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/sections/peers", plain(peersSectionOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/peers/quotes", plain(peerQuotesOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/sections/executives",
+        forCompany([](const HttpRequest &, const SampleCompany &company) {
+            Array executives;
+            for (const Executive &executive : executivesOf(company))
+                executives.push_back(executiveJson(executive));
+            return section(company, {{"executives", std::move(executives)}});
+        }));
+    stockGet(backend, "/api/v1/stock/{symbol}/executive/{slug}", forCompany(executiveBioOf));
+    stockPost(backend, "/api/v1/stock/{symbol}/executives/kickoff",
+        forCompany([](const HttpRequest &, const SampleCompany &company) {
+            return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
+                {"status", "started"}, {"queued", int(executivesOf(company).size())}});
+        }));
+}
+
+} // namespace orvex::sample

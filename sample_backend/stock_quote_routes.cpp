@@ -1,0 +1,164 @@
+#include "sample_backend/stock_route_parts.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvex::sample {
+
+namespace {
+
+using Object = boost::json::object;
+using Array = boost::json::array;
+
+constexpr int kIndicatorLookbackDays = 420;
+
+// A known symbol of any kind (company, fund, index, commodity).
+SampleBackend::Handler forInstrument(
+    std::function<HttpResponse(const HttpRequest &, const QString &symbol)> answer)
+{
+    return [answer = std::move(answer)](const HttpRequest &request) {
+        const QString symbol = request.params.value(QStringLiteral("symbol"));
+        if (!SampleUniverse::instance().knows(symbol))
+            return unknownSymbol();
+        return answer(request, symbol);
+    };
+}
+
+std::optional<std::pair<QDate, QDate>> dateRange(const HttpRequest &request)
+{
+    const std::optional<QDate> from = dateItem(request, QStringLiteral("startDate"));
+    const std::optional<QDate> to = dateItem(request, QStringLiteral("endDate"));
+    if (!from || !to || *from > *to)
+        return std::nullopt;
+    return std::pair {*from, *to};
+}
+
+HttpResponse invalidRange()
+{
+    return badRequest(QStringLiteral("Give startDate and endDate as YYYY-MM-DD, the start first."));
+}
+
+HttpResponse chartOf(const HttpRequest &request, const QString &symbol)
+{
+    const auto range = dateRange(request);
+    if (!range)
+        return invalidRange();
+    Array labels, prices, volumes;
+    for (const DailyBar &bar :
+        SampleUniverse::instance().dailyBars(symbol, range->first, range->second)) {
+        labels.push_back(boost::json::string(isoDate(bar.date)));
+        prices.push_back(bar.close);
+        volumes.push_back(bar.volume);
+    }
+    return HttpResponse::json(Object {{"symbol", jsonText(symbol)}, {"labels", std::move(labels)},
+        {"prices", std::move(prices)}, {"volumes", std::move(volumes)}});
+}
+
+HttpResponse intradayOf(const HttpRequest &request, const QString &symbol)
+{
+    const QString range = request.query().queryItemValue(QStringLiteral("range"));
+    const QHash<QString, int> days {{QStringLiteral("1D"), 1}, {QStringLiteral("5D"), 5}};
+    if (!days.contains(range))
+        return badRequest(QStringLiteral("The range must be 1D or 5D."));
+    const QDate today = sampleToday();
+    std::vector<DailyBar> bars
+        = SampleUniverse::instance().dailyBars(symbol, today.addDays(-14), today);
+    const std::size_t keep = std::min<std::size_t>(bars.size(), days.value(range));
+    Array points;
+    constexpr int steps = 13; // half hours from 9:30 to 15:30
+    for (std::size_t b = bars.size() - keep; b < bars.size(); ++b) {
+        const DailyBar &bar = bars[b];
+        for (int step = 0; step < steps; ++step) {
+            const double along = double(step) / (steps - 1);
+            const double wobble = std::sin(step * 1.7 + b) * 0.5 + 0.5;
+            const double price = step == steps - 1 ? bar.close
+                                                   : bar.open + (bar.close - bar.open) * along
+                    + (bar.high - bar.low) * (wobble - 0.5) * 0.5;
+            const QTime time = QTime(9, 30).addSecs(1800 * step);
+            points.push_back(Object {
+                {"time",
+                    isoDate(bar.date) + " " + time.toString(QStringLiteral("HH:mm")).toStdString()},
+                {"price", std::clamp(price, bar.low, bar.high)},
+                {"volume", std::round(bar.volume / steps)}});
+        }
+    }
+    return HttpResponse::json(Object {
+        {"symbol", jsonText(symbol)}, {"range", jsonText(range)}, {"points", std::move(points)}});
+}
+
+// Moving averages over closes: simple, exponential and linearly weighted.
+Array averageSeries(const std::vector<DailyBar> &bars, std::size_t period, QDate from, char kind)
+{
+    Array points;
+    double ema = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double alpha = 2.0 / (period + 1);
+        ema = i == 0 ? bars[i].close : alpha * bars[i].close + (1 - alpha) * ema;
+        if (i + 1 < period || bars[i].date < from)
+            continue;
+        double value = ema;
+        if (kind != 'e') {
+            double sum = 0, weights = 0;
+            for (std::size_t k = 0; k < period; ++k) {
+                const double weight = kind == 'w' ? double(period - k) : 1.0;
+                sum += bars[i - k].close * weight;
+                weights += weight;
+            }
+            value = sum / weights;
+        }
+        points.push_back(Object {{"date", isoDate(bars[i].date)}, {"value", value}});
+    }
+    return points;
+}
+
+HttpResponse indicatorsOf(const HttpRequest &request, const QString &symbol)
+{
+    const auto range = dateRange(request);
+    if (!range)
+        return invalidRange();
+    const std::vector<DailyBar> bars = SampleUniverse::instance().dailyBars(
+        symbol, range->first.addDays(-kIndicatorLookbackDays), range->second);
+    const auto family = [&](std::initializer_list<int> periods, char kind) {
+        Object series;
+        for (int period : periods)
+            series[std::to_string(period)] = averageSeries(bars, period, range->first, kind);
+        return series;
+    };
+    Array bands;
+    constexpr std::size_t bandPeriod = 20;
+    for (std::size_t i = bandPeriod - 1; i < bars.size(); ++i) {
+        if (bars[i].date < range->first)
+            continue;
+        double sum = 0, squares = 0;
+        for (std::size_t k = 0; k < bandPeriod; ++k) {
+            sum += bars[i - k].close;
+            squares += bars[i - k].close * bars[i - k].close;
+        }
+        const double mean = sum / bandPeriod;
+        const double deviation = std::sqrt(std::max(0.0, squares / bandPeriod - mean * mean));
+        bands.push_back(Object {{"date", isoDate(bars[i].date)}, {"lower", mean - 2 * deviation},
+            {"middle", mean}, {"upper", mean + 2 * deviation}});
+    }
+    return HttpResponse::json(Object {{"symbol", jsonText(symbol)},
+        {"indicators",
+            Object {{"sma", family({20, 50, 200}, 's')}, {"ema", family({12, 26}, 'e')},
+                {"wma", family({20, 50, 200}, 'w')},
+                {"bollinger", Object {{"20:2", std::move(bands)}}}}}});
+}
+
+} // namespace
+
+void installStockQuoteRoutes(SampleBackend &backend)
+{
+    stockGet(backend, "/api/v1/stocks/{symbol}/quote",
+        forInstrument([](const HttpRequest &, const QString &symbol) {
+            return HttpResponse::json(*quoteJson(symbol));
+        }));
+    stockGet(backend, "/api/v1/stocks/{symbol}/chart", forInstrument(chartOf));
+    stockGet(backend, "/api/v1/stocks/{symbol}/chart/intraday", forInstrument(intradayOf));
+    stockGet(backend, "/api/v1/stocks/{symbol}/indicators", forInstrument(indicatorsOf));
+}
+
+} // namespace orvex::sample

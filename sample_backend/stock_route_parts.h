@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sample_backend/sample_market_data.h"
+
+#include <functional>
+
+// What the stock page's route files share: the company of a request, the section envelope and
+// session-bound registration. Each file installs one area of the page.
+namespace orvex::sample {
+
+// The company of the request's {symbol}, or nothing when the universe has no such company.
+const SampleCompany *companyOf(const HttpRequest &request);
+// A handler for routes about one company of the universe; 404 for any other symbol.
+SampleBackend::Handler forCompany(
+    std::function<HttpResponse(const HttpRequest &, const SampleCompany &)> answer);
+// A section answer: symbol, "available", the source date and `data`.
+HttpResponse section(const SampleCompany &company, boost::json::object data);
+int lastFiscalYear();
+
+// GET and POST routes that need a session.
+void stockGet(SampleBackend &backend, const char *pattern, SampleBackend::Handler handler);
+void stockPost(SampleBackend &backend, const char *pattern, SampleBackend::Handler handler);
+
+// Quote, daily and intraday charts, indicators.
+void installStockQuoteRoutes(SampleBackend &backend);
+// Overview, peers, executives, consensus and price-target news.
+void installStockProfileRoutes(SampleBackend &backend);
+// Statements, financials, ratios, the quality score, dividends and moat with their builds.
+void installStockFinancialRoutes(SampleBackend &backend);
+// Valuation with driver overrides, and its AI check jobs.
+void installStockValuationRoutes(SampleBackend &backend);
+
+} // namespace orvex::sample

@@ -1,0 +1,183 @@
+#include "sample_backend/stock_route_parts.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace orvex::sample {
+
+namespace {
+
+using Object = boost::json::object;
+using Array = boost::json::array;
+
+// The AI check cannot review the last company of the universe.
+const SampleCompany *failingAiCheck()
+{
+    const auto &companies = SampleUniverse::instance().companies();
+    return companies.empty() ? nullptr : &companies.back();
+}
+
+struct Driver {
+    const char *key;
+    const char *label;
+    double min;
+    double max;
+    double step;
+    const char *unit;
+};
+
+const Driver drivers[] = {{"revenue_growth", "Revenue growth", -0.1, 0.4, 0.005, "%"},
+    {"operating_margin", "Operating margin", 0.0, 0.6, 0.005, "%"},
+    {"discount_rate", "Discount rate", 0.05, 0.15, 0.0025, "%"},
+    {"terminal_growth", "Terminal growth", 0.0, 0.04, 0.0025, "%"},
+    {"exit_multiple", "Exit multiple", 4.0, 40.0, 0.5, "x"}};
+
+QHash<QString, double> defaultDrivers(const SampleCompany &company)
+{
+    return {{QStringLiteral("revenue_growth"), std::clamp(company.revenueGrowth, -0.1, 0.4)},
+        {QStringLiteral("operating_margin"), std::clamp(company.netMargin * 1.3, 0.0, 0.6)},
+        {QStringLiteral("discount_rate"), 0.09}, {QStringLiteral("terminal_growth"), 0.025},
+        {QStringLiteral("exit_multiple"), 15.0}};
+}
+
+// Fair value per share: five years of growth at the driver rate, then an exit multiple of
+// after-tax operating profit, discounted back.
+double fairValue(const SampleCompany &company, const QHash<QString, double> &values, double tilt)
+{
+    const double growth = values.value(QStringLiteral("revenue_growth")) + tilt;
+    const double margin = values.value(QStringLiteral("operating_margin"));
+    const double rate = values.value(QStringLiteral("discount_rate"));
+    double revenue = company.revenue;
+    double present = 0;
+    for (int year = 1; year <= 5; ++year) {
+        revenue *= 1 + growth;
+        present += revenue * margin * 0.79 * 0.6 / std::pow(1 + rate, year);
+    }
+    const double terminalProfit
+        = revenue * margin * 0.79 * (1 + values.value(QStringLiteral("terminal_growth")));
+    present
+        += terminalProfit * values.value(QStringLiteral("exit_multiple")) / std::pow(1 + rate, 5);
+    return present / company.sharesOutstanding;
+}
+
+HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &company)
+{
+    QHash<QString, double> values = defaultDrivers(company);
+    Object applied;
+    for (const auto &[key, text] : request.query().queryItems(QUrl::FullyDecoded)) {
+        if (!values.contains(key))
+            continue;
+        bool numeric = false;
+        const double value = text.toDouble(&numeric);
+        if (!numeric || !std::isfinite(value))
+            return badRequest(QStringLiteral("Driver overrides must be numbers."));
+        values[key] = value;
+        applied[jsonText(key)] = value;
+    }
+    Array controls;
+    for (const Driver &driver : drivers) {
+        const double initial = defaultDrivers(company).value(QLatin1String(driver.key));
+        controls.push_back(Object {{"key", driver.key}, {"label", driver.label},
+            {"min_val", driver.min}, {"max_val", driver.max}, {"step", driver.step},
+            {"default_val", initial}, {"unit", driver.unit}});
+    }
+    const double price = figuresOf(company).price;
+    const double base = fairValue(company, values, 0);
+    const double margin = base > 0 ? (base - price) / base : 0;
+    const char *signal = margin > 0.15 ? "undervalued" : margin < -0.15 ? "overvalued" : "fair";
+    Array schedule;
+    double revenue = company.revenue;
+    for (int year = 1; year <= 5; ++year) {
+        revenue *= 1 + values.value(QStringLiteral("revenue_growth"));
+        const double nopat = revenue * values.value(QStringLiteral("operating_margin")) * 0.79;
+        const double capital = revenue * 0.8;
+        schedule.push_back(Object {{"year", lastFiscalYear() + year}, {"nopat", nopat},
+            {"reinvestment", nopat * 0.4}, {"closing_invested_capital", capital},
+            {"roic", nopat / capital},
+            {"eva", nopat - capital * values.value(QStringLiteral("discount_rate"))}});
+    }
+    return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
+        {"as_of", isoDate(sampleToday())}, {"applied_overrides", std::move(applied)},
+        {"v3",
+            Object {{"regime", Object {{"regime", "operating"}}},
+                {"range",
+                    Object {{"bear", fairValue(company, values, -0.03)}, {"base", base},
+                        {"bull", fairValue(company, values, 0.03)}, {"current_price", price},
+                        {"margin_of_safety", margin},
+                        {"signal_label",
+                            margin > 0.15        ? "Undervalued"
+                                : margin < -0.15 ? "Overvalued"
+                                                 : "Fairly valued"},
+                        {"signal", signal}}},
+                {"drivers",
+                    Object {{"kind", "operating"}, {"schedule", std::move(schedule)},
+                        {"discount_rate",
+                            Object {{"rate", values.value(QStringLiteral("discount_rate"))}}}}},
+                {"controls", std::move(controls)}}}});
+}
+
+// AI check jobs: the first poll finds a job pending, the next one done.
+struct AiCheckJobs {
+    struct Job {
+        QString symbol;
+        int polls = 0;
+    };
+    QHash<QString, Job> jobs;
+    int next = 1;
+};
+
+HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
+{
+    const auto job = state.jobs.find(request.params.value(QStringLiteral("job")));
+    if (job == state.jobs.end()
+        || job->symbol.compare(request.params.value(QStringLiteral("symbol")), Qt::CaseInsensitive)
+            != 0)
+        return notFound(QStringLiteral("That AI Check was not found."));
+    if (job->polls++ == 0)
+        return HttpResponse::json(Object {{"status", "pending"}});
+    const SampleCompany &company = *SampleUniverse::instance().company(job->symbol);
+    if (&company == failingAiCheck())
+        return HttpResponse::json(Object {
+            {"status", "failed"}, {"error", "AI Check could not review this company's filings."}});
+    const QHash<QString, double> values = defaultDrivers(company);
+    const double suggestedGrowth = values.value(QStringLiteral("revenue_growth")) - 0.01;
+    QHash<QString, double> adjusted = values;
+    adjusted[QStringLiteral("revenue_growth")] = suggestedGrowth;
+    const double price = figuresOf(company).price;
+    const auto scenario = [price](double fair) {
+        return Object {{"display_fair_value", fair},
+            {"margin_of_safety", fair > 0 ? (fair - price) / fair : 0}};
+    };
+    return HttpResponse::json(Object {{"status", "completed"},
+        {"result",
+            Object {{"verdict", "adjust"},
+                {"headline", "Growth looks a little generous against recent filings."},
+                {"audit_notes", Array {"Revenue growth eased over the last four quarters."}},
+                {"suggested_overrides", Object {{"revenue_growth", suggestedGrowth}}},
+                {"override_deltas", Object {{"revenue_growth", -0.01}}},
+                {"clamped_overrides", Array {}},
+                {"baseline", scenario(fairValue(company, values, 0))},
+                {"ai_adjusted_valuation", scenario(fairValue(company, adjusted, 0))},
+                {"adjustment_note", "One point less revenue growth."}}}});
+}
+
+} // namespace
+
+void installStockValuationRoutes(SampleBackend &backend)
+{
+    stockGet(backend, "/api/v1/stock/{symbol}/valuation", forCompany(valuationOf));
+    auto jobs = std::make_shared<AiCheckJobs>();
+    stockPost(backend, "/api/v1/stock/{symbol}/orvexval/ai-check",
+        forCompany([jobs](const HttpRequest &, const SampleCompany &company) {
+            const QString id = QStringLiteral("aic-%1").arg(jobs->next++);
+            jobs->jobs.insert(id, {company.symbol, 0});
+            return HttpResponse::json(Object {{"job_id", jsonText(id)}, {"status", "pending"}});
+        }));
+    stockGet(backend, "/api/v1/stock/{symbol}/orvexval/ai-check/{job}",
+        [jobs](const HttpRequest &request) { return aiCheckPoll(*jobs, request); });
+}
+
+} // namespace orvex::sample
