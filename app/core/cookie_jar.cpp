@@ -1,8 +1,23 @@
 #include "app/core/cookie_jar.h"
 
+#include "app/core/json_read.h"
 #include "app/core/set_cookie.h"
 
 namespace orvex {
+
+CookieJar CookieJar::fromList(const boost::json::array &list)
+{
+    CookieJar jar;
+    for (const auto &element : list) {
+        if (!element.is_object())
+            continue;
+        const auto name = json::stringAt(element.get_object(), "name");
+        const auto value = json::stringAt(element.get_object(), "value");
+        if (name && value)
+            jar.set(*name, *value);
+    }
+    return jar;
+}
 
 std::optional<QString> CookieJar::value(const QString &name) const
 {
@@ -21,15 +36,18 @@ QMap<QString, QString> CookieJar::values() const
     return map;
 }
 
-void CookieJar::set(const QString &name, const QString &value)
+bool CookieJar::set(const QString &name, const QString &value)
 {
+    if (!isValidCookie(name, value))
+        return false;
     for (Cookie &cookie : _cookies) {
         if (cookie.first == name) {
             cookie.second = value;
-            return;
+            return true;
         }
     }
     _cookies.append({name, value});
+    return true;
 }
 
 bool CookieJar::remove(const QString &name)
@@ -42,8 +60,7 @@ bool CookieJar::apply(const SetCookie &cookie)
     if (cookie.removes)
         return remove(cookie.name);
     const bool changed = value(cookie.name) != cookie.value;
-    set(cookie.name, cookie.value);
-    return changed;
+    return set(cookie.name, cookie.value) && changed;
 }
 
 QByteArray CookieJar::header() const

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <boost/json.hpp>
 
 #include <optional>
 
@@ -20,13 +21,18 @@ class ORVEX_APP_EXPORT CookieJar {
 public:
     using Cookie = QPair<QString, QString>;
 
+    // The cookies of a stored or exported list of {"name", "value"} objects, in order; an
+    // element that is no valid cookie is skipped, so one bad entry never costs the session.
+    static CookieJar fromList(const boost::json::array &list);
+
     bool isEmpty() const { return _cookies.isEmpty(); }
     qsizetype size() const { return _cookies.size(); }
     const QList<Cookie> &cookies() const { return _cookies; }
     std::optional<QString> value(const QString &name) const;
     QMap<QString, QString> values() const;
 
-    void set(const QString &name, const QString &value);
+    // Refuses (false) a cookie that isValidCookie rejects, so no header ever carries one.
+    bool set(const QString &name, const QString &value);
     bool remove(const QString &name);
     void clear() { _cookies.clear(); }
 

@@ -121,12 +121,12 @@ private:
     void deliver(const QByteArray &chunk) override
     {
         QList<SseEvent> events;
+        bool overLong = false;
         try {
             events = _parser.addBytes(chunk);
-        } catch (const SseFormatError &) {
-            fail(std::make_exception_ptr(
-                ApiFailure(QStringLiteral("The answer stream could not be read."))));
-            return;
+        } catch (const SseFormatError &error) {
+            events = error.completed();
+            overLong = true;
         }
         for (const SseEvent &event : events) {
             if (_closed)
@@ -137,6 +137,9 @@ private:
             }
             push(event);
         }
+        if (overLong)
+            fail(std::make_exception_ptr(
+                ApiFailure(QStringLiteral("The answer stream could not be read."))));
     }
     // For the CSRF token.
     QPointer<OrvexApi> _client;

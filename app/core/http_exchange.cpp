@@ -22,6 +22,55 @@ std::optional<QByteArray> HttpAnswer::header(const QByteArray &name) const
     return std::nullopt;
 }
 
+namespace {
+
+// What the HTTP library holds unread before it stops reading the socket.
+constexpr qint64 answerReadBuffer = 1024 * 1024;
+
+bool isSendable(const QByteArray &value)
+{
+    return !std::any_of(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+} // namespace
+
+ApiFailure answerTooLongFailure()
+{
+    return ApiFailure(QStringLiteral("The Go server sent an unexpectedly long answer."));
+}
+
+void limitReadBuffer(QNetworkReply *reply, qint64 size)
+{
+    // The library forgets a limit set before it has started the request (a request with a
+    // body starts on the next turn), so it is set again once the request is out and when the
+    // headers arrive.
+    reply->setReadBufferSize(size);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply,
+        [reply, size] { reply->setReadBufferSize(size); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+        [reply, size] { reply->setReadBufferSize(size); });
+}
+
+QNetworkReply *sendRequest(QNetworkAccessManager &network, const QNetworkRequest &request,
+    HttpMethod method, const QByteArray &body)
+{
+    for (const QByteArray &name : request.rawHeaderList()) {
+        if (!isSendable(name) || !isSendable(request.rawHeader(name)))
+            throw ApiFailure(
+                QStringLiteral("The Go server sent a value that cannot go into a request."));
+    }
+    if (!body.isEmpty())
+        return network.sendCustomRequest(request, verbOf(method), body);
+    // Without an upload device the library reports the request as sent; GET also honours
+    // the read-buffer limit that way.
+    if (method == HttpMethod::Get)
+        return network.get(request);
+    QNetworkRequest bodiless = request;
+    bodiless.setRawHeader("Content-Length", "0");
+    return network.sendCustomRequest(bodiless, verbOf(method));
+}
+
 QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest request,
     HttpMethod method, QByteArray body, Millis timeout, std::function<void()> ensureAccount,
     OrvexSessionGuard *guard)
@@ -34,8 +83,7 @@ QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest requ
     Clock &clock = connection.clock();
     const QString origin = connection.originText();
     const quint64 epoch = connection.sessionEpoch();
-    QPointer<QNetworkReply> reply
-        = connection.network().sendCustomRequest(request, verbOf(method), body);
+    QPointer<QNetworkReply> reply = sendRequest(connection.network(), request, method, body);
     // An unfinished exchange is cut off; the reply goes with the manager on close, otherwise
     // when this call ends.
     const auto release = qScopeGuard([reply] {
@@ -44,9 +92,11 @@ QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest requ
             reply->deleteLater();
         }
     });
+    limitReadBuffer(reply, answerReadBuffer);
     check();
 
-    // The backend must accept the connection and take the request within 30 s.
+    // The backend must accept the connection and take the request within 30 s; from then on
+    // only the time-out for the headers counts.
     bool connectTimedOut = false;
     std::shared_ptr<ClockTimer> connectTimer
         = clock.singleShot(ApiConnection::kConnectTimeout, reply, [&connectTimedOut, reply] {
@@ -78,12 +128,45 @@ QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest requ
             guard->acceptCookies();
     }
 
+    // The body is taken as it arrives, in the pieces the library hands on, so that an answer
+    // past the limit is cut off there and the whole is copied once, at the end.
+    QList<QByteArray> pieces;
+    qint64 received = 0;
+    bool tooLong = false;
+    const auto take = [&pieces, &received, &tooLong, reply] {
+        QByteArray piece = reply->readAll();
+        if (tooLong || piece.isEmpty())
+            return;
+        received += piece.size();
+        if (received > kAnswerLimit) {
+            tooLong = true;
+            pieces.clear();
+            reply->abort();
+            return;
+        }
+        pieces.append(std::move(piece));
+    };
+    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kAnswerLimit)
+        throw answerTooLongFailure();
+    take();
+    const auto stopReading
+        = qScopeGuard([reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, take)] {
+              QObject::disconnect(reading);
+          });
     QCoro::Task<ReplyProgress> finished = waitForFinished(reply, clock, timeout);
-    ensureArrived(co_await std::move(finished));
+    const ReplyProgress progress = co_await std::move(finished);
+    if (tooLong)
+        throw answerTooLongFailure();
+    ensureArrived(progress);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw self->transportFailure(*reply);
-    HttpAnswer answer {status.toInt(), reply->readAll(), reply->rawHeaderPairs(), epoch};
+    take();
+    QByteArray answerBody = pieces.size() == 1 ? pieces.takeFirst() : QByteArray();
+    answerBody.reserve(received);
+    for (const QByteArray &piece : std::exchange(pieces, {}))
+        answerBody += piece;
+    HttpAnswer answer {status.toInt(), std::move(answerBody), reply->rawHeaderPairs(), epoch};
     check();
     co_return answer;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/answer_limit.h"
 #include "app/core/clock.h"
 #include "app/core/http_method.h"
 
@@ -13,10 +14,25 @@
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
 namespace orvex {
 
 class ApiConnection;
+class ApiFailure;
 class OrvexSessionGuard;
+
+// "The Go server sent an unexpectedly long answer.": a body past kAnswerLimit.
+ORVEX_APP_EXPORT ApiFailure answerTooLongFailure();
+
+// Sends `method` with `body` (none when empty) so that the HTTP library reports the request as
+// sent and honours read-buffer limits. A header holding CR, LF or NUL is never sent: the call
+// fails instead.
+ORVEX_APP_EXPORT QNetworkReply *sendRequest(QNetworkAccessManager &network,
+    const QNetworkRequest &request, HttpMethod method, const QByteArray &body);
+// The library stops reading the socket while `size` bytes of the answer wait unread.
+ORVEX_APP_EXPORT void limitReadBuffer(QNetworkReply *reply, qint64 size);
 
 // One complete answer of the backend, body included.
 struct HttpAnswer {
@@ -31,11 +47,12 @@ struct HttpAnswer {
     std::optional<QByteArray> header(const QByteArray &name) const;
 };
 
-// Sends `request` with the connection's HTTP client and reads the whole answer. The connection must
-// be made within 30 s; the headers, and then the body, each arrive within `timeout` or the call
-// fails with the connection's time-out failure. `ensureAccount` runs once the request is out, after
-// the headers and after the body, and throws to stop the call. The answer's cookies go into
-// the jar, and then `guard` (if any) accepts them.
+// Sends `request` with the connection's HTTP client and reads the whole answer. The connection
+// must be made and the request taken within 30 s; the headers, and then the body, each arrive
+// within `timeout` or the call fails with the connection's time-out failure. A body past
+// kAnswerLimit is cut off and fails. `ensureAccount` runs once the request is out, after the
+// headers and after the body, and throws to stop the call. The answer's cookies go into the jar,
+// and then `guard` (if any) accepts them.
 ORVEX_APP_EXPORT QCoro::Task<HttpAnswer> exchange(ApiConnection &connection,
     QNetworkRequest request, HttpMethod method, QByteArray body, Millis timeout,
     std::function<void()> ensureAccount, OrvexSessionGuard *guard);

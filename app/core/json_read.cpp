@@ -14,20 +14,11 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // Decimal floating-point text: optional sign, digits, optional fraction, optional exponent.
 // NaN and infinity spellings, hexadecimal and thousands separators are refused.
 std::optional<double> parseDecimal(std::string_view s)
 {
-    s = trimmed(s);
+    s = trimmedBlanks(s);
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
@@ -100,6 +91,15 @@ qint64 clampToInt64(double v)
 }
 
 } // namespace
+
+std::string_view trimmedBlanks(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
 
 JsonTypeError::JsonTypeError(std::string_view key, std::string_view expected)
     : std::runtime_error("JSON key \"" + std::string(key) + "\" is not " + std::string(expected))

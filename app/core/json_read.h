@@ -35,6 +35,10 @@ ORVEX_APP_EXPORT const Value *find(const Object &object, std::string_view key);
 ORVEX_APP_EXPORT const Value *firstPresent(
     const Object &object, std::initializer_list<std::string_view> keys);
 
+// `text` without the blanks every reader here trims: space, tab and the ASCII line ends. Other
+// Unicode spaces (no-break, em) are not blanks.
+ORVEX_APP_EXPORT std::string_view trimmedBlanks(std::string_view text);
+
 // A finite JSON number, or a text that holds a finite decimal number after trimming blanks.
 ORVEX_APP_EXPORT std::optional<double> number(const Value *value);
 ORVEX_APP_EXPORT std::optional<double> number(const Object &object, std::string_view key);

@@ -22,6 +22,14 @@ void answer(QTcpSocket *socket, const QByteArray &statusLine, const QByteArray &
     socket->flush();
 }
 
+// The browser comes back through a redirect whose query is form-encoded: "+" is a space.
+QUrlQuery formQuery(const QUrl &url)
+{
+    QString encoded = url.query(QUrl::FullyEncoded);
+    encoded.replace(u'+', QStringLiteral("%20"));
+    return QUrlQuery(encoded);
+}
+
 std::optional<QString> nonEmpty(const QUrlQuery &query, const QString &key)
 {
     if (!query.hasQueryItem(key))
@@ -60,7 +68,7 @@ bool LoopbackCallbackServer::handleRequest(const QHttpServerRequest &request, QT
         answer(socket, "404 Not Found");
         return true;
     }
-    const QUrlQuery query(request.url());
+    const QUrlQuery query = formQuery(request.url());
     DesktopAuthResult result;
     result.error = nonEmpty(query, QStringLiteral("error"));
     if (!result.error)

@@ -5,7 +5,6 @@
 #include "app/core/backend_outage.h"
 #include "app/core/build_info.h"
 #include "app/core/json_read.h"
-#include "app/core/set_cookie.h"
 
 namespace orvex {
 
@@ -37,17 +36,8 @@ std::unique_ptr<OrvexApi> OrvexApi::fromSession(const boost::json::object &sessi
 {
     auto api = std::make_unique<OrvexApi>(
         ApiOptions {json::stringAt(session, "origin").value_or(QString()), nullptr, clock});
-    CookieJar &jar = api->_connection->cookieJar();
-    if (const auto *cookies = session.if_contains("cookies"); cookies && cookies->is_array()) {
-        for (const auto &element : cookies->as_array()) {
-            if (!element.is_object())
-                continue;
-            const auto name = json::stringAt(element.as_object(), "name");
-            const auto value = json::stringAt(element.as_object(), "value");
-            if (name && value && isValidCookie(*name, *value))
-                jar.set(*name, *value);
-        }
-    }
+    if (const auto *cookies = session.if_contains("cookies"); cookies && cookies->is_array())
+        api->_connection->cookieJar() = CookieJar::fromList(cookies->get_array());
     if (const auto *user = session.if_contains("user"); user && user->is_object()) {
         api->_connection->setUser(std::make_shared<const boost::json::object>(user->as_object()));
         if (const auto *flags = session.if_contains("feature_flags"))

@@ -8,7 +8,6 @@
 #include "app/core/json_read.h"
 #include "app/core/session_guard.h"
 #include "app/core/session_store.h"
-#include "app/core/set_cookie.h"
 #include "app/core/task_runner.h"
 
 #include <QPointer>
@@ -127,18 +126,11 @@ std::optional<CookieJar> OrvexApi::savedCookies(const boost::json::object &recor
     if (json::stringAt(record, "origin") != account())
         return std::nullopt;
     const auto *cookies = record.if_contains("cookies");
-    if (!cookies || !cookies->is_array() || cookies->as_array().empty())
+    if (!cookies || !cookies->is_array())
         return std::nullopt;
-    CookieJar jar;
-    for (const auto &element : cookies->as_array()) {
-        if (!element.is_object())
-            return std::nullopt;
-        const auto name = json::stringAt(element.as_object(), "name");
-        const auto value = json::stringAt(element.as_object(), "value");
-        if (!name || !value || !isValidCookie(*name, *value))
-            return std::nullopt;
-        jar.set(*name, *value);
-    }
+    CookieJar jar = CookieJar::fromList(cookies->get_array());
+    if (jar.isEmpty())
+        return std::nullopt;
     return jar;
 }
 

@@ -21,19 +21,23 @@ struct EventsOverBytes {
         if (refused)
             return;
         QList<SseEvent> parsed;
+        std::exception_ptr overLong;
         try {
             parsed = parser.addBytes(chunk);
-        } catch (const SseFormatError &) {
-            refused = true;
-            bytes->cancel();
-            end(std::current_exception());
-            return;
+        } catch (const SseFormatError &error) {
+            parsed = error.completed();
+            overLong = std::current_exception();
         }
         for (const SseEvent &event : parsed) {
             auto output = events.lock();
             if (!output || output->isClosed() || refused)
                 return;
             output->add(event);
+        }
+        if (overLong) {
+            refused = true;
+            bytes->cancel();
+            end(overLong);
         }
     }
     void end(std::exception_ptr failure)

@@ -2,6 +2,8 @@
 
 #include <QNetworkCookie>
 
+#include <limits>
+
 namespace orvex {
 
 namespace {
@@ -17,6 +19,40 @@ bool isCookieOctet(QChar c)
     const char16_t u = c.unicode();
     return u == 0x21 || (u >= 0x23 && u <= 0x2b) || (u >= 0x2d && u <= 0x3a)
         || (u >= 0x3c && u <= 0x5b) || (u >= 0x5d && u <= 0x7e);
+}
+
+bool isCookieName(const QString &name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), isTokenChar);
+}
+
+// Set-Cookie trims spaces and tabs only: any other control character stays and makes the
+// cookie invalid.
+QByteArray withoutBlanks(QByteArray text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Delta-seconds: an optional "-" and digits only; more digits than fit clamp to the largest
+// magnitude rather than dropping the attribute.
+std::optional<qint64> maxAgeSeconds(const QByteArray &text)
+{
+    const bool negative = text.startsWith('-');
+    const QByteArray digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty()
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 magnitude = digits.toLongLong(&ok);
+    if (!ok)
+        return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return negative ? -magnitude : magnitude;
 }
 
 // The Expires date as the HTTP library reads it (RFC 1123, RFC 850 and asctime forms).
@@ -35,45 +71,47 @@ std::optional<SetCookie> SetCookie::parse(const QByteArray &header, const QDateT
     const QList<QByteArray> parts = header.split(';');
     const QByteArray pair = parts.first();
     const qsizetype equals = pair.indexOf('=');
-    if (equals <= 0)
+    if (equals < 0)
         return std::nullopt;
     SetCookie cookie;
-    cookie.name = QString::fromUtf8(pair.left(equals).trimmed());
-    QByteArray value = pair.mid(equals + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-        value = value.mid(1, value.size() - 2);
-    cookie.value = QString::fromUtf8(value);
-    if (cookie.name.isEmpty())
-        return std::nullopt;
+    cookie.name = QString::fromUtf8(withoutBlanks(pair.left(equals)));
+    // Quotes belong to the value: it goes back to the server as it came.
+    cookie.value = QString::fromUtf8(withoutBlanks(pair.mid(equals + 1)));
 
+    // An attribute whose argument does not parse is ignored; of the valid ones the last wins.
     std::optional<qint64> maxAge;
     std::optional<QDateTime> expires;
     for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray attribute = parts[i].trimmed();
+        const QByteArray &attribute = parts[i];
         const qsizetype at = attribute.indexOf('=');
-        const QByteArray key = (at < 0 ? attribute : attribute.left(at)).trimmed().toLower();
-        const QByteArray argument = at < 0 ? QByteArray() : attribute.mid(at + 1).trimmed();
+        const QByteArray key = withoutBlanks(at < 0 ? attribute : attribute.left(at)).toLower();
+        const QByteArray argument = at < 0 ? QByteArray() : withoutBlanks(attribute.mid(at + 1));
         if (key == "max-age") {
-            bool ok = false;
-            const qint64 seconds = argument.toLongLong(&ok);
-            if (ok)
+            if (const auto seconds = maxAgeSeconds(argument))
                 maxAge = seconds;
         } else if (key == "expires") {
-            expires = expiresDate(argument);
+            if (const auto date = expiresDate(argument))
+                expires = date;
         }
     }
     // Max-Age wins over Expires; either one in the past deletes the cookie.
     const bool expired = maxAge ? *maxAge <= 0 : (expires && *expires <= now);
     cookie.removes = cookie.value.isEmpty() || expired;
+    // A cookie the jar could not send back is refused here, before it reaches any header.
+    const bool usable
+        = cookie.removes ? isCookieName(cookie.name) : isValidCookie(cookie.name, cookie.value);
+    if (!usable)
+        return std::nullopt;
     return cookie;
 }
 
 bool isValidCookie(const QString &name, const QString &value)
 {
-    if (name.isEmpty() || value.isEmpty())
+    if (!isCookieName(name) || value.isEmpty())
         return false;
-    return std::all_of(name.begin(), name.end(), isTokenChar)
-        && std::all_of(value.begin(), value.end(), isCookieOctet);
+    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
+    const QStringView octets = quoted ? QStringView(value).sliced(1, value.size() - 2) : value;
+    return std::all_of(octets.begin(), octets.end(), isCookieOctet);
 }
 
 } // namespace orvex

@@ -5,7 +5,6 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <boost/json.hpp>
 
 #include <optional>
@@ -33,10 +32,15 @@ private:
     QString _data;
 };
 
-// Raised when one pending event grows past SseParser::maxEventLength characters.
+// Raised when one pending event grows past SseParser::maxEventLength characters. It carries
+// the events that the same chunk completed before, so that they arrive whatever the chunking.
 class ORVEX_APP_EXPORT SseFormatError : public std::runtime_error {
 public:
-    SseFormatError();
+    explicit SseFormatError(QList<SseEvent> completed = {});
+    const QList<SseEvent> &completed() const { return _completed; }
+
+private:
+    QList<SseEvent> _completed;
 };
 
 // Incremental parser of a "text/event-stream" body, fed chunk by chunk in arrival order.
@@ -46,24 +50,32 @@ public:
     // UTF-16 code units; bounds the memory one stream can hold.
     static constexpr qsizetype maxEventLength = 1048576;
 
-    // Decodes UTF-8 (malformed sequences become U+FFFD; a sequence split across chunks is
-    // completed by the next one) and returns the events the chunk completes.
+    // Returns the events the chunk completes. Lines are decoded from UTF-8 once they are
+    // whole, one U+FFFD for each maximal ill-formed subpart, so the result never depends on
+    // how the stream was cut into chunks. Raises SseFormatError when the pending event grows
+    // past the limit, as soon as the arriving bytes prove it; after that every call raises.
     QList<SseEvent> addBytes(QByteArrayView chunk);
-    // After an over-long event every later call raises again.
-    QList<SseEvent> add(QStringView text);
 
 private:
-    void endLine(QStringView line, QList<SseEvent> &events);
+    void scan(QByteArrayView chunk, QList<SseEvent> &events);
+    void endLine(QByteArrayView line, QList<SseEvent> &events);
     void dispatch(QList<SseEvent> &events);
+    void checkArrivingLine();
+    [[noreturn]] void refuse();
+    // What the data lines so far add to the event: their lengths plus one each.
+    qsizetype pendingLength() const;
 
-    // The byte-order mark is kept here so that `add` alone decides whether to drop it.
-    QStringDecoder _decoder {QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
-    QString _line;
+    // The bytes of the line still arriving; `_lineLength` counts the characters of its first
+    // `_lineCounted` bytes once the line is long enough to matter.
+    QByteArray _line;
+    qsizetype _lineCounted = 0;
+    qsizetype _lineLength = 0;
     // The data lines joined with "\n"; `_dataLines` counts them.
     QString _data;
     qsizetype _dataLines = 0;
     std::optional<QString> _eventName;
     bool _afterCr = false;
+    // No byte seen yet: a byte-order mark may still come.
     bool _atStart = true;
     bool _refused = false;
 };

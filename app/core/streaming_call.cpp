@@ -1,6 +1,7 @@
 #include "app/core/streaming_call.h"
 
 #include "app/core/api_connection.h"
+#include "app/core/http_exchange.h"
 #include "app/core/json_read.h"
 #include "app/core/reply_wait.h"
 #include "app/core/session_guard.h"
@@ -15,6 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qsizetype errorBodyLimit = 1048576;
+// What the library holds unread, and the most handed on at once: a stream the listener does
+// not keep up with stops the socket instead of filling memory.
 constexpr qint64 readBuffer = 64 * 1024;
 // Waiting for headers has no limit of its own: the stall timer ends it.
 constexpr Millis unbounded = std::chrono::hours(24 * 365);
@@ -111,8 +114,8 @@ QCoro::Task<QNetworkReply *> StreamingCall::send(
     if (guard)
         guard->ensureCurrent();
     _epoch = _connection->sessionEpoch();
-    QNetworkReply *reply = _connection->network().sendCustomRequest(request, verbOf(method), body);
-    reply->setReadBufferSize(readBuffer);
+    QNetworkReply *reply = sendRequest(_connection->network(), request, method, body);
+    limitReadBuffer(reply, readBuffer);
     _reply = reply;
     const ReplyProgress progress = co_await waitForHeaders(reply, _clock, unbounded);
     if (_closed || progress == ReplyProgress::Gone || !_reply)
@@ -176,7 +179,7 @@ void StreamingCall::readChunks()
     if (_closed || _paused || !_reply)
         return;
     while (_reply && _reply->bytesAvailable() > 0) {
-        const QByteArray chunk = _reply->readAll();
+        const QByteArray chunk = _reply->read(readBuffer);
         armStall();
         deliver(chunk);
         if (_closed || _paused)

@@ -5,7 +5,8 @@
 #include "app/core/orvex_api.h"
 #include "app/core/websocket_frames.h"
 
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace orvex {
 
@@ -16,16 +17,35 @@ using Channel = StreamChannel<boost::json::object>;
 
 constexpr Millis connectTimeout = 30s;
 constexpr Millis headersTimeout = 120s;
+// What the socket holds unread, and the most an upgrade answer's head may take.
+constexpr qint64 readBuffer = 64 * 1024;
 
+bool isTlsFailure(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError
+        || error == QAbstractSocket::SslInternalError
+        || error == QAbstractSocket::SslInvalidUserDataError;
+}
+
+// The upgrade is written here rather than left to QWebSocket, whose Qt 6.4 form does not tell
+// the status of a refused upgrade that the failure carries, nor wait for the answer headers
+// apart from the connection.
 class WebSocketEventsCall : public QObject {
 public:
     WebSocketEventsCall(QNetworkRequest request, QString origin, Clock &clock)
         : _request(std::move(request)), _origin(std::move(origin)), _clock(clock)
     {
-        connect(&_socket, &QTcpSocket::connected, this, &WebSocketEventsCall::sendUpgrade);
-        connect(&_socket, &QTcpSocket::readyRead, this, &WebSocketEventsCall::read);
-        connect(&_socket, &QTcpSocket::errorOccurred, this, &WebSocketEventsCall::socketFailed);
-        connect(&_socket, &QTcpSocket::disconnected, this, &WebSocketEventsCall::socketEnded);
+        // An https origin gets TLS with the certificate checks of every other request: the
+        // upgrade carries the session cookie, so it never goes out before the handshake.
+        connect(&_socket, &QSslSocket::connected, this, [this] {
+            if (!_encrypted)
+                sendUpgrade();
+        });
+        connect(&_socket, &QSslSocket::encrypted, this, &WebSocketEventsCall::sendUpgrade);
+        _socket.setReadBufferSize(readBuffer);
+        connect(&_socket, &QSslSocket::readyRead, this, &WebSocketEventsCall::read);
+        connect(&_socket, &QSslSocket::errorOccurred, this, &WebSocketEventsCall::socketFailed);
+        connect(&_socket, &QSslSocket::disconnected, this, &WebSocketEventsCall::socketEnded);
     }
 
     std::weak_ptr<Channel> channel;
@@ -36,7 +56,12 @@ public:
             return;
         const QUrl url = _request.url();
         _timer = _clock.singleShot(connectTimeout, this, [this] { fail(unreachable()); });
-        _socket.connectToHost(url.host(), quint16(url.port(80)));
+        if (_encrypted) {
+            _socket.setSslConfiguration(_request.sslConfiguration());
+            _socket.connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        } else {
+            _socket.connectToHost(url.host(), quint16(url.port(80)));
+        }
     }
 
     // The listener left: no more events or errors, and the connection goes.
@@ -88,10 +113,11 @@ private:
         if (_phase == Phase::Upgrading) {
             _head += bytes;
             const qsizetype end = _head.indexOf("\r\n\r\n");
-            if (end < 0)
+            if (end < 0 && _head.size() <= readBuffer)
                 return;
             _timer.reset();
-            const auto head = websocket::parseResponseHead(_head.first(end + 2));
+            const auto head
+                = end < 0 ? std::nullopt : websocket::parseResponseHead(_head.first(end + 2));
             if (!head || !websocket::acceptsUpgrade(*head, _key)) {
                 const int status = head ? head->status : 0;
                 fail(ApiFailure(
@@ -150,7 +176,12 @@ private:
     {
         if (_phase == Phase::Open && error == QAbstractSocket::RemoteHostClosedError)
             return; // the end of the socket, not a failure
-        fail(_phase == Phase::Open ? connectionLost() : unreachable());
+        if (_phase == Phase::Open)
+            fail(connectionLost());
+        else if (isTlsFailure(error))
+            fail(ApiFailure(_socket.errorString())); // as the request core reports TLS failures
+        else
+            fail(unreachable());
     }
 
     void socketEnded()
@@ -196,7 +227,8 @@ private:
     QNetworkRequest _request;
     QString _origin;
     Clock &_clock;
-    QTcpSocket _socket;
+    QSslSocket _socket;
+    bool _encrypted = _request.url().scheme() == QLatin1String("https");
     QByteArray _key = websocket::makeKey();
     QByteArray _head;
     websocket::FrameReader _reader;

@@ -12,8 +12,9 @@ namespace orvex {
 class OrvexApi;
 
 // A stream of the JSON objects that a WebSocket endpoint sends. The upgrade is made on a
-// connection of its own with every header of `request` (identification, cookies) plus "Origin"
-// `origin`, and is accepted only when the answer proves it (101, the accept value, "upgrade").
+// connection of its own (TLS with the request's certificate checks for an https address) with
+// every header of `request` (identification, cookies) plus "Origin" `origin`, and is accepted
+// only when the answer proves it (101, the accept value, "upgrade").
 // A refused upgrade fails with "Live updates could not connect (<status>)." and that status.
 // Nothing connects until the stream is listened to; the stream never reconnects.
 ORVEX_APP_EXPORT EventStream<boost::json::object> openWebSocketEvents(

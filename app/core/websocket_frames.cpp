@@ -1,5 +1,7 @@
 #include "app/core/websocket_frames.h"
 
+#include "app/core/answer_limit.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -99,7 +101,7 @@ std::optional<QList<FrameReader::Message>> FrameReader::add(const QByteArray &by
             length = qFromBigEndian<quint64>(data + 2);
             at = 10;
         }
-        if (length > quint64(std::numeric_limits<qsizetype>::max() / 2))
+        if (length > quint64(kAnswerLimit - _fragments.size()))
             return std::nullopt;
         const qsizetype maskAt = at;
         if (masked)

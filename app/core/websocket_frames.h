@@ -37,7 +37,8 @@ enum class Opcode : quint8 {
 // A masked frame from the client (every client frame is masked).
 ORVEX_APP_EXPORT QByteArray clientFrame(Opcode opcode, const QByteArray &payload);
 
-// Reassembles the server's frames into messages, fed with bytes as they arrive.
+// Reassembles the server's frames into messages, fed with bytes as they arrive. A message
+// longer than kAnswerLimit breaks the framing, before its bytes are held.
 class ORVEX_APP_EXPORT FrameReader {
 public:
     struct Message {

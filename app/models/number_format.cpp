@@ -41,10 +41,11 @@ QString unfilteredCompact(double value)
 }
 
 // The number a text argument of compact stands for: decimal text, also when too large for a
-// double, and the spellings NaN and Infinity.
+// double, and the spellings NaN and Infinity. The blanks around it are those `number` trims,
+// so a text padded with a no-break or em space is unreadable here as everywhere else.
 std::optional<double> compactTextValue(const json::Value &value)
 {
-    const QString text = json::toQString(value.get_string()).trimmed();
+    const QString text = json::toQString(json::trimmedBlanks(value.get_string()));
     const bool negative = text.startsWith(u'-');
     const QStringView digits
         = negative || text.startsWith(u'+') ? QStringView(text).mid(1) : QStringView(text);

@@ -2,6 +2,7 @@
 
 #include "app/models/decimal_text.h"
 #include "app/ui/box_painting.h"
+#include "app/ui/hairline.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/styled_text.h"
 
@@ -83,12 +84,7 @@ protected:
     {
         placeCells(_labels, _columns, rect().adjusted(kPadding, 0, -kPadding, 0));
     }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), paper());
-        painter.fillRect(QRect(0, height() - 1, width(), 1), line());
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), paper()); }
 
 private:
     QList<CompactColumn> _columns;
@@ -189,6 +185,7 @@ CompactTable::CompactTable(const QList<CompactColumn> &columns, const QList<Comp
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new HeaderLine(columns));
+    column->addWidget(new Hairline);
     for (int i = 0; i < rows.size(); ++i) {
         const bool last = i == rows.size() - 1;
         const CompactTableRow &row = rows[i];
@@ -197,10 +194,13 @@ CompactTable::CompactTable(const QList<CompactColumn> &columns, const QList<Comp
             column->addWidget(new DetailBox(row.detail, !last));
     }
 
+    // Spare height goes below the last row.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (!minWidth) {
         layout->addWidget(_table);
+        layout->addStretch(1);
         return;
     }
     _scroll = new QScrollArea;
@@ -214,6 +214,7 @@ CompactTable::CompactTable(const QList<CompactColumn> &columns, const QList<Comp
     innerLayout->addWidget(_table);
     _scroll->setWidget(inner);
     layout->addWidget(_scroll);
+    layout->addStretch(1);
 }
 
 StyledText *CompactTable::text(const QString &text, const CompactTextOptions &options)

@@ -48,6 +48,8 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The owner sets the width the text is laid out at, whether or not the view is shown.
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
         setContextMenuPolicy(Qt::DefaultContextMenu);
         viewport()->setAutoFillBackground(false);
         viewport()->setCursor(Qt::IBeamCursor);
@@ -84,10 +86,15 @@ protected:
             + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
         const int position = document()->documentLayout()->hitTest(point, Qt::ExactHit);
         for (const int candidate : {position, position - 1}) {
-            if (objectAt(document(), candidate)) {
+            const auto format = objectAt(document(), candidate);
+            if (!format)
+                continue;
+            if (ResearchObject(format->intProperty(researchObjectProperty))
+                == ResearchObject::tableRow)
+                _owner->tapTableAt(candidate, point);
+            else
                 _owner->tapObjectAt(candidate);
-                return;
-            }
+            return;
         }
     }
 
@@ -112,9 +119,32 @@ protected:
             context.selections.append(selection);
         }
         document()->documentLayout()->draw(&painter, context);
+        paintSelectedRows(painter, context.clip);
     }
 
 private:
+    // Table rows are objects, which the layout does not highlight: a selected row is covered with
+    // the highlight.
+    void paintSelectedRows(QPainter &painter, const QRectF &clip)
+    {
+        const QTextCursor selection = textCursor();
+        if (!selection.hasSelection())
+            return;
+        QColor highlight = palette().color(QPalette::Highlight);
+        highlight.setAlphaF(0.5f);
+        for (QTextBlock block = document()->findBlock(selection.selectionStart());
+             block.isValid() && block.position() < selection.selectionEnd(); block = block.next()) {
+            const auto format = objectAt(document(), block.position());
+            if (block.position() < selection.selectionStart() || !format
+                || ResearchObject(format->intProperty(researchObjectProperty))
+                    != ResearchObject::tableRow)
+                continue;
+            const QRectF row = researchObjectRect(*document(), block.position());
+            if (row.intersects(clip))
+                painter.fillRect(row, highlight);
+        }
+    }
+
     // Quotes, formulas and code blocks sit in boxes drawn behind their text.
     void paintBoxes(QPainter &painter)
     {
@@ -230,6 +260,9 @@ void ResearchMarkdown::rebuild()
     if (!(_streaming && _data.size() > kStreamingParseLimit))
         blocks = parseResearchMarkdown(_data);
     _plain = !blocks;
+    // Laid out once, at this width, when the text is in.
+    document()->clear();
+    _view->setLineWrapColumnOrWidth(width());
     if (_plain) {
         buildPlainResearchDocument(*document(), _data);
     } else {
@@ -299,6 +332,26 @@ void ResearchMarkdown::tapObjectAt(int position)
     }
 }
 
+void ResearchMarkdown::tapTableAt(int position, QPointF point)
+{
+    const auto run = researchTableRunAt(*document(), position, point);
+    if (!run)
+        return;
+    switch (run->kind) {
+    case MarkdownInline::Kind::stock:
+        if (_onStockTap)
+            _onStockTap(run->text);
+        break;
+    case MarkdownInline::Kind::image:
+        if (imageState(QUrl(*run->link)).stage == ResearchImageState::Stage::notRequested)
+            requestImage(QUrl(*run->link));
+        break;
+    default:
+        if (run->link)
+            tapLink(*run->link);
+    }
+}
+
 void ResearchMarkdown::requestImage(const QUrl &address)
 {
     if (!isSafeResearchImage(address))
@@ -332,10 +385,14 @@ int ResearchMarkdown::heightForWidth(int width) const
         return _measured->second;
     QTextDocument *doc = document();
     const qreal previous = doc->textWidth();
+    // Setting even the same width lays the whole text out again.
+    if (previous == width) {
+        _measured = {width, qCeil(doc->size().height())};
+        return _measured->second;
+    }
     doc->setTextWidth(width);
     const int height = qCeil(doc->size().height());
-    if (!qFuzzyCompare(previous, qreal(width)))
-        doc->setTextWidth(previous);
+    doc->setTextWidth(previous);
     _measured = {width, height};
     return height;
 }
@@ -364,6 +421,8 @@ void ResearchMarkdown::resizeEvent(QResizeEvent *event)
 {
     SelectionBlock::resizeEvent(event);
     _view->setGeometry(rect());
+    if (_view->lineWrapColumnOrWidth() != width())
+        _view->setLineWrapColumnOrWidth(width());
     // Pictures fit the width they were built for.
     const bool picturesShown = std::any_of(_images.cbegin(), _images.cend(),
         [](const ResearchImageState &state) { return !state.image.isNull(); });

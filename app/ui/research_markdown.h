@@ -70,6 +70,8 @@ public:
     void tapLink(const QString &target);
     // What a tap on the inline object at this document position does (chips, image buttons).
     void tapObjectAt(int position);
+    // What a tap at `point` (document coordinates) on the table row at this position does.
+    void tapTableAt(int position, QPointF point);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

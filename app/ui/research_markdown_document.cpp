@@ -1,6 +1,8 @@
 #include "app/ui/research_markdown_document.h"
 
+#include "app/ui/long_run_breaker.h"
 #include "app/ui/palette.h"
+#include "app/ui/research_markdown_objects.h"
 #include "app/ui/research_markdown_policy.h"
 #include "app/ui/selection_text.h"
 #include "app/ui/text_style.h"
@@ -11,132 +13,22 @@
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextObjectInterface>
-#include <QTextTable>
 
 namespace orvex {
 
 namespace {
 
-constexpr int kObjectType = QTextFormat::UserObject + 0x5f;
-constexpr qreal kMarkerWidth = 22;
 constexpr qreal kBlockGap = 10;
+// Plain text is cut into blocks of about this many characters, at line breaks.
+constexpr qsizetype kPlainBlockLength = 4000;
 constexpr qreal kBoxPadding = 10;
 constexpr qreal kQuoteBar = 3;
-// The "image" glyph of the Material Icons font.
-constexpr char16_t kImageIcon = 0xE3F4;
-
-QFont researchFont(int pixelSize, int weight = 400, bool monospace = false)
-{
-    if (!monospace)
-        return textFont({.size = qreal(pixelSize), .weight = weight});
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 QTextCharFormat textFormat(int pixelSize, int weight = 400, const QColor &color = ink())
 {
     QTextCharFormat format;
     format.setFont(researchFont(pixelSize, weight));
     format.setForeground(color);
-    return format;
-}
-
-// Draws stock chips, list markers and image buttons, reading the palette as it paints.
-class ObjectPainter : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-public:
-    using QObject::QObject;
-
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
-    {
-        const QString label = format.stringProperty(researchObjectLabelProperty);
-        switch (ResearchObject(format.intProperty(researchObjectProperty))) {
-        case ResearchObject::stockChip: {
-            const QFontMetricsF metrics(researchFont(11));
-            return {metrics.horizontalAdvance(label) + 14, metrics.height() + 6};
-        }
-        case ResearchObject::listMarker:
-        case ResearchObject::taskMarker:
-            return {kMarkerWidth, QFontMetricsF(researchFont(13)).height()};
-        case ResearchObject::imageButton: {
-            const QFontMetricsF metrics(researchFont(12, 600));
-            return {metrics.horizontalAdvance(label) + 20 + 16 + 6, 26};
-        }
-        }
-        return {};
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-        const QTextFormat &format) override
-    {
-        const QString label = format.stringProperty(researchObjectLabelProperty);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        switch (ResearchObject(format.intProperty(researchObjectProperty))) {
-        case ResearchObject::stockChip:
-            painter->setPen(QPen(line(), 1));
-            painter->setBrush(surface());
-            painter->drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-            painter->setFont(researchFont(11));
-            painter->setPen(format.boolProperty(researchObjectDisabledProperty) ? muted() : ink());
-            painter->drawText(rect, Qt::AlignCenter, label);
-            break;
-        case ResearchObject::listMarker: {
-            const bool ordered = label != u"•";
-            painter->setFont(researchFont(13));
-            painter->setPen(ink());
-            painter->drawText(rect.adjusted(0, 0, ordered ? -6 : 0, 0),
-                Qt::AlignVCenter | (ordered ? Qt::AlignRight : Qt::AlignHCenter), label);
-            break;
-        }
-        case ResearchObject::taskMarker: {
-            const QRectF box(rect.center().x() - 6, rect.center().y() - 6, 12, 12);
-            const bool checked = format.stringProperty(researchObjectValueProperty) == u"x";
-            painter->setPen(QPen(checked ? accent() : muted(), 1));
-            painter->setBrush(checked ? accent() : Qt::transparent);
-            painter->drawRoundedRect(box, 2, 2);
-            if (checked) {
-                painter->setPen(QPen(onAccent(), 1.6));
-                painter->drawPolyline(QList<QPointF> {box.topLeft() + QPointF(2.8, 6.2),
-                    box.topLeft() + QPointF(5.2, 8.6), box.topLeft() + QPointF(9.4, 3.6)});
-            }
-            break;
-        }
-        case ResearchObject::imageButton: {
-            painter->setPen(QPen(lineStrong(), 1));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-            QFont icons(QStringLiteral("Material Icons"));
-            icons.setPixelSize(16);
-            painter->setFont(icons);
-            painter->setPen(accent());
-            const QRectF iconRect(rect.left() + 10, rect.center().y() - 8, 16, 16);
-            painter->drawText(iconRect, Qt::AlignCenter, QString(QChar(kImageIcon)));
-            painter->setFont(researchFont(12, 600));
-            painter->drawText(rect.adjusted(10 + 16 + 6, 0, -10, 0), Qt::AlignVCenter, label);
-            break;
-        }
-        }
-        painter->restore();
-    }
-};
-
-QTextCharFormat objectFormat(
-    ResearchObject kind, const QString &value, const QString &label, const QString &copyAs)
-{
-    QTextCharFormat format;
-    format.setObjectType(kObjectType);
-    format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-    format.setProperty(researchObjectProperty, int(kind));
-    format.setProperty(researchObjectValueProperty, value);
-    format.setProperty(researchObjectLabelProperty, label);
-    format.setProperty(selectionCopyAsProperty, copyAs);
     return format;
 }
 
@@ -170,7 +62,7 @@ private:
     {
         switch (block.kind) {
         case MarkdownBlock::Kind::paragraph:
-            paragraph(block.inlines, context, textFormat(13));
+            paragraph(block.inlines, context, bodyFormat(13));
             break;
         case MarkdownBlock::Kind::heading:
             paragraph(block.inlines, context, headingFormat(block.level), 100);
@@ -198,7 +90,7 @@ private:
             QTextBlockFormat rule = blockFormat(context);
             rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength());
             rule.clearProperty(selectionGroupProperty);
-            startBlock(rule, textFormat(6));
+            startBlock(rule, bodyFormat(6));
             for (const MarkdownBlock &definition : block.children)
                 listItem(definition, context,
                     marker(
@@ -212,17 +104,17 @@ private:
         }
     }
 
-    static QTextCharFormat headingFormat(int level)
+    QTextCharFormat headingFormat(int level)
     {
         switch (level) {
         case 1:
-            return textFormat(15, 700);
+            return bodyFormat(15, 700);
         case 2:
-            return textFormat(14, 700);
+            return bodyFormat(14, 700);
         case 3:
-            return textFormat(14, 600);
+            return bodyFormat(14, 600);
         default:
-            return textFormat(13, 600);
+            return bodyFormat(13, 600);
         }
     }
 
@@ -252,6 +144,7 @@ private:
 
     void startBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
     {
+        _breaker.reset();
         closeBox(format.property(researchBoxProperty).toInt());
         if (_fresh) {
             _cursor.setBlockFormat(format);
@@ -284,6 +177,33 @@ private:
             inlineRun(run, base);
     }
 
+    // Text of a block, with a break, copied as nothing, in runs too long to break well.
+    void insertText(const QString &text, const QTextCharFormat &format)
+    {
+        _breaker.feed(
+            text,
+            [&](QStringView piece) {
+                if (!piece.isEmpty())
+                    _cursor.insertText(
+                        piece.size() == text.size() ? text : piece.toString(), format);
+            },
+            [&] {
+                QTextCharFormat gap = format;
+                gap.setProperty(selectionCopyAsProperty, QString());
+                _cursor.insertText(QString(LongRunBreaker::kBreak), gap);
+            });
+    }
+
+    // The body formats, made once per document.
+    QTextCharFormat bodyFormat(int pixelSize, int weight = 400)
+    {
+        const int key = pixelSize * 1000 + weight;
+        auto it = _formats.find(key);
+        if (it == _formats.end())
+            it = _formats.insert(key, textFormat(pixelSize, weight));
+        return *it;
+    }
+
     void inlineRun(const MarkdownInline &run, const QTextCharFormat &base)
     {
         QTextCharFormat format = base;
@@ -299,12 +219,12 @@ private:
         }
         switch (run.kind) {
         case MarkdownInline::Kind::text:
-            _cursor.insertText(run.text, format);
+            insertText(run.text, format);
             break;
         case MarkdownInline::Kind::code:
             format.setFont(researchFont(qMax(11, base.font().pixelSize() - 1), 400, true));
             format.setBackground(macSurface());
-            _cursor.insertText(run.text, format);
+            insertText(run.text, format);
             break;
         case MarkdownInline::Kind::softBreak:
             _cursor.insertText(QStringLiteral(" "), format);
@@ -315,11 +235,11 @@ private:
         case MarkdownInline::Kind::footnoteReference:
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             format.setForeground(accent());
-            _cursor.insertText(run.text, format);
+            insertText(run.text, format);
             break;
         case MarkdownInline::Kind::stock: {
             QTextCharFormat chip
-                = objectFormat(ResearchObject::stockChip, run.text, run.text, run.text);
+                = researchObjectFormat(ResearchObject::stockChip, run.text, run.text, run.text);
             chip.setProperty(researchObjectDisabledProperty, !_options.stockChipsEnabled);
             _cursor.insertText(QString(QChar::ObjectReplacementCharacter), chip);
             break;
@@ -347,7 +267,8 @@ private:
         case ResearchImageState::Stage::notRequested: {
             const QString label = QStringLiteral("Load image from %1").arg(address.host());
             _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                objectFormat(ResearchObject::imageButton, address.toString(), label, label));
+                researchObjectFormat(
+                    ResearchObject::imageButton, address.toString(), label, label));
             break;
         }
         case ResearchImageState::Stage::loading:
@@ -399,12 +320,12 @@ private:
         startBlock(blockFormat(inner, 140), format);
         QString source = block.literal;
         source.replace(u'\n', QChar::LineSeparator);
-        _cursor.insertText(source, format);
+        insertText(source, format);
     }
 
     QTextCharFormat marker(ResearchObject kind, const QString &text)
     {
-        return objectFormat(kind, text, text, text + u' ');
+        return researchObjectFormat(kind, text, text, text + u' ');
     }
 
     void list(const MarkdownBlock &block, const Context &context)
@@ -413,7 +334,7 @@ private:
         for (const MarkdownBlock &item : block.children) {
             if (item.task)
                 listItem(item, context,
-                    objectFormat(ResearchObject::taskMarker,
+                    researchObjectFormat(ResearchObject::taskMarker,
                         *item.task ? QStringLiteral("x") : QString(), QString(),
                         *item.task ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")));
             else
@@ -430,16 +351,16 @@ private:
         const std::optional<QTextCharFormat> &lead)
     {
         Context inner = context;
-        inner.indent += kMarkerWidth;
+        inner.indent += kResearchMarkerWidth;
         bool first = true;
         for (const MarkdownBlock &child : item.children) {
             if (first && child.kind == MarkdownBlock::Kind::paragraph && lead) {
                 QTextBlockFormat format = blockFormat(inner);
-                format.setTextIndent(-kMarkerWidth);
-                startBlock(format, textFormat(13));
+                format.setTextIndent(-kResearchMarkerWidth);
+                startBlock(format, bodyFormat(13));
                 _cursor.insertText(QString(QChar::ObjectReplacementCharacter), *lead);
                 for (const MarkdownInline &run : child.inlines)
-                    inlineRun(run, textFormat(13));
+                    inlineRun(run, bodyFormat(13));
             } else {
                 element(child, inner);
             }
@@ -447,66 +368,36 @@ private:
         }
         if (item.children.isEmpty() && lead) {
             QTextBlockFormat format = blockFormat(inner);
-            format.setTextIndent(-kMarkerWidth);
-            startBlock(format, textFormat(13));
+            format.setTextIndent(-kResearchMarkerWidth);
+            startBlock(format, bodyFormat(13));
             _cursor.insertText(QString(QChar::ObjectReplacementCharacter), *lead);
         }
     }
 
+    // Each row is one block holding the row as an inline object, so rows select and copy as
+    // lines and only rows on screen are drawn.
     void table(const MarkdownBlock &block)
     {
         closeBox(0);
-        const int rows = int(block.rows.size());
-        const int columns = int(block.alignments.size());
-        if (rows == 0 || columns == 0)
+        if (block.rows.isEmpty() || block.alignments.isEmpty())
             return;
-        QTextTableFormat format;
-        format.setBorder(1);
-        format.setBorderBrush(line());
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
-        format.setCellPadding(kBoxPadding);
-        format.setCellSpacing(0);
-        format.setHeaderRowCount(1);
-        format.setTopMargin(_gapBefore ? kBlockGap : 0);
-        format.setBottomMargin(kBlockGap);
-        _gapBefore = false;
-        if (_fresh) {
-            // A table cannot replace the empty first block, only follow it.
-            QTextBlockFormat none;
-            none.setLineHeight(1, QTextBlockFormat::FixedHeight);
-            _cursor.setBlockFormat(none);
-        }
-        QTextTable *table = _cursor.insertTable(rows, columns, format);
-        for (int row = 0; row < rows; ++row) {
-            const bool header = row == 0;
-            for (int column = 0; column < columns; ++column) {
-                QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
-                QTextBlockFormat cellFormat;
-                cellFormat.setLineHeight(header ? 130 : 150, QTextBlockFormat::ProportionalHeight);
-                cellFormat.setAlignment(alignment(block.alignments[column]));
-                cellFormat.setProperty(selectionGroupProperty, _group);
-                cellFormat.setProperty(selectionRowProperty, row);
-                cell.setBlockFormat(cellFormat);
-                std::swap(cell, _cursor);
-                for (const MarkdownInline &run : block.rows[row][column])
-                    inlineRun(run, textFormat(12, header ? 600 : 400));
-                std::swap(cell, _cursor);
-            }
-        }
-        _cursor.movePosition(QTextCursor::End);
-        _fresh = true;
-    }
-
-    static Qt::Alignment alignment(MarkdownBlock::Alignment alignment)
-    {
-        switch (alignment) {
-        case MarkdownBlock::Alignment::center:
-            return Qt::AlignHCenter;
-        case MarkdownBlock::Alignment::right:
-            return Qt::AlignRight;
-        default:
-            return Qt::AlignLeft;
+        ResearchObjectPainter &painter = ResearchObjectPainter::of(_document);
+        auto rows = std::make_unique<ResearchTable>(
+            block, ResearchTable::Options {_options.stockChipsEnabled, _options.imageState});
+        ResearchTable &table = *rows;
+        const int index = painter.addTable(std::move(rows));
+        QTextCharFormat glue;
+        glue.setFont(researchFont(1));
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QTextBlockFormat format = blockFormat(Context(), 100);
+            if (row == table.rowCount() - 1)
+                format.setBottomMargin(kBlockGap);
+            startBlock(format, glue);
+            QTextCharFormat object = researchObjectFormat(
+                ResearchObject::tableRow, QString(), QString(), table.copyText(row));
+            object.setProperty(researchTableProperty, index);
+            object.setProperty(researchTableRowProperty, row);
+            _cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
         }
     }
 
@@ -520,6 +411,8 @@ private:
     int _groupCount = 0;
     int _boxCount = 0;
     int _boxStarted = 0;
+    LongRunBreaker _breaker;
+    QHash<int, QTextCharFormat> _formats;
 
 public:
     void finish() { closeBox(0); }
@@ -528,10 +421,24 @@ public:
 void prepare(QTextDocument &document)
 {
     document.clear();
+    // Nothing here is edited: keeping undo steps would only cost time and memory.
+    document.setUndoRedoEnabled(false);
     document.setDocumentMargin(0);
     document.setDefaultFont(researchFont(13));
-    if (!document.findChild<ObjectPainter *>())
-        document.documentLayout()->registerHandler(kObjectType, new ObjectPainter(&document));
+    ResearchObjectPainter::of(document).clearTables();
+}
+
+// How many characters the text ends with since its last break opportunity, up to the limit.
+qsizetype trailingRun(const QTextDocument &document)
+{
+    const QString last = document.lastBlock().text();
+    qsizetype run = 0;
+    for (qsizetype i = last.size() - 1; i >= 0 && run <= LongRunBreaker::kLongRunLimit; --i) {
+        if (last[i].isSpace() || last[i] == LongRunBreaker::kBreak)
+            break;
+        ++run;
+    }
+    return run;
 }
 
 } // namespace
@@ -540,9 +447,13 @@ void buildResearchDocument(QTextDocument &document, const QList<MarkdownBlock> &
     const ResearchDocumentOptions &options)
 {
     prepare(document);
+    // One edit: the layout runs once, at the end.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     Builder builder(document, options);
     builder.blocks(blocks);
     builder.finish();
+    edit.endEditBlock();
 }
 
 void buildPlainResearchDocument(QTextDocument &document, const QString &text)
@@ -558,13 +469,75 @@ void buildPlainResearchDocument(QTextDocument &document, const QString &text)
 
 void appendPlainResearchText(QTextDocument &document, QString text)
 {
-    // One block with line separators lays out far faster than a block per line.
-    text.replace(u'\n', QChar::LineSeparator);
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text, textFormat(13));
+    cursor.beginEditBlock();
+    const QTextCharFormat format = textFormat(13);
+    QTextCharFormat gap = format;
+    gap.setProperty(selectionCopyAsProperty, QString());
+    const QTextBlockFormat blockFormat = cursor.blockFormat();
+    LongRunBreaker breaker;
+    breaker.reset(trailingRun(document));
+    QString pending;
+    const auto flush = [&] {
+        cursor.insertText(pending, format);
+        pending.clear();
+    };
+    // Line separators inside a block lay out far faster than a block per line, but one block
+    // of the whole text costs the layout more than blocks of a few thousand characters.
+    qsizetype blockLength = cursor.block().length();
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        if (line.data() != text.constData()) {
+            if (blockLength + pending.size() > kPlainBlockLength) {
+                flush();
+                cursor.insertBlock(blockFormat, format);
+                blockLength = 0;
+            } else {
+                pending += QChar::LineSeparator;
+            }
+        }
+        breaker.feed(
+            line, [&](QStringView piece) { pending += piece; },
+            [&] {
+                blockLength += pending.size();
+                flush();
+                cursor.insertText(QString(LongRunBreaker::kBreak), gap);
+            });
+    }
+    flush();
+    cursor.endEditBlock();
+}
+
+QRectF researchObjectRect(QTextDocument &document, int position)
+{
+    document.documentLayout()->documentSize();
+    const QTextBlock block = document.findBlock(position);
+    const QTextLayout *layout = block.layout();
+    if (!block.isValid() || !layout)
+        return {};
+    const int inBlock = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    if (!line.isValid())
+        return {};
+    const qreal left = line.cursorToX(inBlock);
+    return QRectF(layout->position() + QPointF(left, line.y()),
+        QSizeF(line.cursorToX(inBlock + 1) - left, line.height()));
+}
+
+std::optional<MarkdownInline> researchTableRunAt(
+    QTextDocument &document, int position, QPointF point)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    if (ResearchObject(format.intProperty(researchObjectProperty)) != ResearchObject::tableRow)
+        return std::nullopt;
+    ResearchTable *table
+        = ResearchObjectPainter::of(document).table(format.intProperty(researchTableProperty));
+    if (!table)
+        return std::nullopt;
+    return table->runAt(format.intProperty(researchTableRowProperty),
+        point - researchObjectRect(document, position).topLeft());
 }
 
 } // namespace orvex
-
-#include "research_markdown_document.moc"

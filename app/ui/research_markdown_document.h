@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace orvex {
 
@@ -26,9 +27,12 @@ enum ResearchDocumentProperty {
     researchBoxProperty,
     // int on a block format: ResearchBox, how that box is painted.
     researchBoxKindProperty,
+    // int on a table row's character format: which table of the document, and which row of it.
+    researchTableProperty,
+    researchTableRowProperty,
 };
 
-enum class ResearchObject { stockChip = 1, listMarker, taskMarker, imageButton };
+enum class ResearchObject { stockChip = 1, listMarker, taskMarker, imageButton, tableRow };
 enum class ResearchBox { quote = 1, math, code };
 
 // What the reader has done about a safe picture.
@@ -55,6 +59,13 @@ ORVEX_APP_EXPORT void buildPlainResearchDocument(QTextDocument &document, const 
 
 // Adds text that arrived after the text of a plain document.
 ORVEX_APP_EXPORT void appendPlainResearchText(QTextDocument &document, QString text);
+
+// Where the inline object at `position` is drawn, in document coordinates.
+ORVEX_APP_EXPORT QRectF researchObjectRect(QTextDocument &document, int position);
+
+// The run of a table cell under `point` (document coordinates) when `position` holds a table row.
+ORVEX_APP_EXPORT std::optional<MarkdownInline> researchTableRunAt(
+    QTextDocument &document, int position, QPointF point);
 
 // The largest size a picture is shown at.
 inline constexpr QSize kResearchImageMaxSize {700, 360};

@@ -7,24 +7,18 @@
 
 namespace orvex {
 
-// Texts longer than this are not parsed: the parser has inputs (deep bracket nesting, long
-// delimiter runs, wide tables) whose cost grows faster than their length, and the window must not
-// stall on a crafted answer. Such texts are shown as plain text.
-inline constexpr qsizetype kResearchMarkdownMaxParsedChars = 30000;
-
-// Texts of more blocks, inline runs and table cells than this are shown as plain text: laying
-// out a document costs more per element than parsing it.
-inline constexpr qsizetype kResearchMarkdownMaxElements = 6000;
-
-// A line with more cells than this turns tables off for the whole text.
-inline constexpr int kResearchMarkdownMaxTableColumns = 64;
+// Texts of more blocks, inline runs and table rows than this are shown as plain text: laying out
+// a document costs more per element than parsing it. (Table cells are laid out only on screen;
+// the table cell limit bounds them.)
+inline constexpr qsizetype kResearchMarkdownMaxElements = 60000;
 
 // Blocks nested deeper than this keep only their plain text.
 inline constexpr int kResearchMarkdownMaxDepth = 12;
 
 // Parses research Markdown (CommonMark with tables, footnotes and task lists, plus the stock
 // mentions [[stock:SYMBOL]] and formulas between $$ pairs). Raw HTML is kept as literal text.
-// None when the text is over the size or element limit.
+// None when the text is not worth parsing (see ResearchMarkdownBudget) or has more elements than
+// the limit.
 ORVEX_APP_EXPORT std::optional<QList<MarkdownBlock>> parseResearchMarkdown(const QString &source);
 
 } // namespace orvex

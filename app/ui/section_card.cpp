@@ -1,6 +1,7 @@
 #include "app/ui/section_card.h"
 
 #include "app/ui/box_painting.h"
+#include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
 #include "app/ui/section_actions.h"
@@ -14,15 +15,6 @@
 namespace orvex {
 
 namespace {
-
-// The 1 px divider in `line` under the header.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), line()); }
-};
 
 QWidget *sectionMenuButton(SectionPanelAction *action)
 {

@@ -57,7 +57,9 @@ SectionHeader::SectionHeader(
 
 void SectionHeader::setTrailing(QWidget *trailing)
 {
-    if (_trailing != trailing)
+    // A former trailing widget that has moved elsewhere (a card's own widget, now in its
+    // action row) belongs to its new parent.
+    if (_trailing != trailing && _trailing && _trailing->parentWidget() == this)
         delete _trailing;
     _trailing = trailing;
     if (_trailing) {

@@ -24,7 +24,7 @@ public:
     SectionHeader(
         const QString &title, const SectionHeaderOptions &options, QWidget *parent = nullptr);
 
-    // Replaces the trailing widget (deleting the former one).
+    // Replaces the trailing widget, deleting the former one while the header still holds it.
     void setTrailing(QWidget *trailing);
     StyledText *titleText() const { return _title; }
     StyledText *subtitleText() const { return _subtitle; }

@@ -14,9 +14,6 @@ QString separatorBetween(const QTextBlock &previous, const QTextBlock &next)
     const QVariant group = before.property(selectionGroupProperty);
     if (!group.isValid() || group != after.property(selectionGroupProperty))
         return QStringLiteral("\n\n");
-    const QVariant row = before.property(selectionRowProperty);
-    if (row.isValid() && row == after.property(selectionRowProperty))
-        return QStringLiteral("\t");
     return QStringLiteral("\n");
 }
 

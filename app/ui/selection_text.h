@@ -12,8 +12,6 @@ enum SelectionTextProperty {
     // int on a block format: blocks of one group are copied on consecutive lines, blocks of
     // different groups with a blank line between them.
     selectionGroupProperty = QTextFormat::UserProperty + 0x5e0,
-    // int on a block format: table cells of one row are copied on one line, tab-separated.
-    selectionRowProperty,
     // QString on a character format: copied in place of the characters it covers (stock chips,
     // list markers).
     selectionCopyAsProperty,

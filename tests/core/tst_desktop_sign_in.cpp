@@ -201,6 +201,12 @@ private slots:
         QTest::newRow("reason as sent")
             << "/auth-callback?error=%20Email%20Not%20Verified%20" << 302 << "email_not_verified"
             << " Email Not Verified ";
+        // A browser's redirect writes the query as a form: "+" is a space, "%2B" a plus.
+        QTest::newRow("plus for space")
+            << "/auth-callback?error=Email+Not+Verified" << 302 << "email_not_verified"
+            << "Email Not Verified";
+        QTest::newRow("encoded plus") << "/auth-callback?error=a%2Bb" << 302 << "failed"
+                                      << "a+b";
         QTest::newRow("error and ticket")
             << "/auth-callback?error=nope&ticket=t1" << 302 << "failed"
             << "nope";

@@ -31,7 +31,10 @@ private slots:
         QuoteSource source(MarketStatusSource::of(*_session->api),
             std::make_unique<ApiQuoteStreamTransport>(*_session->api), [] { return 0.0; });
         auto claim = source.claim({"ALPN"});
-        QVERIFY(QTest::qWaitFor([&] { return source.status() == QuoteStreamStatus::live; }, 5000));
+        // "ready" and the first snapshot may come in separate reads.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return source.status() == QuoteStreamStatus::live && source.quote("ALPN"); },
+            5000));
         const SampleQuote close = *SampleUniverse::instance().quote("ALPN", QDate(2024, 3, 8));
         QCOMPARE(source.quote("ALPN")->price(), close.price);
         QVERIFY(QTest::qWaitFor(

@@ -1,10 +1,14 @@
 #include "app/core/api_failure.h"
+#include "app/core/guarded_request.h"
+#include "app/core/http_exchange.h"
 #include "app/core/orvex_api.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
 #include "tests/support/endpoint_fixture.h"
+#include "tests/support/heap_peak.h"
+#include "tests/support/pumped_answer.h"
 #include "tests/support/scripted_route.h"
 #include "tests/support/test_main.h"
 
@@ -252,6 +256,117 @@ private slots:
         QTimer::singleShot(100, [&] { f.clock.advance(Millis(1)); });
         QCOMPARE(f.failureOf(f.api->request("GET", kAnswerPath, tenSeconds)).message(),
             "The Go API took too long to respond. Try again.");
+    }
+
+    // The 30 s of the connection end once the request is out, whatever the method and body;
+    // from then on the answer headers have the call's own time-out (120 s).
+    void slowAnswers_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("answeredAtMs");
+        QTest::addColumn<QString>("failure");
+        const QString tooLong = "The Go API took too long to respond. Try again.";
+        QTest::newRow("GET at 31 s") << "GET" << 31000 << "";
+        QTest::newRow("GET at 119.999 s") << "GET" << 119999 << "";
+        QTest::newRow("GET at 120 s") << "GET" << 120000 << tooLong;
+        QTest::newRow("POST without body at 31 s") << "POST" << 31000 << "";
+        QTest::newRow("POST with body at 31 s") << "POST body" << 31000 << "";
+        QTest::newRow("DELETE at 31 s") << "DELETE" << 31000 << "";
+        QTest::newRow("guarded GET at 31 s") << "guarded GET" << 31000 << "";
+        QTest::newRow("guarded GET at 120 s") << "guarded GET" << 120000 << tooLong;
+    }
+    void slowAnswers()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, answeredAtMs);
+        QFETCH(QString, failure);
+        Fixture f;
+        QPointer<QTcpSocket> held;
+        const QString path = QStringLiteral("/api/v1/test/held");
+        for (auto method : {SampleBackend::Method::Get, SampleBackend::Method::Post,
+                 SampleBackend::Method::Delete})
+            f.backend.streamRoute(
+                method, path, [&](const HttpRequest &, QTcpSocket *socket) { held = socket; });
+        const auto run = [&]() -> QCoro::Task<> {
+            RequestOptions options;
+            if (call == u"guarded GET") {
+                co_await sendGuardedRequest(*f.api, "GET", path);
+            } else if (call == u"POST body") {
+                options.body = boost::json::object {{"a", 1}};
+                co_await f.api->request("POST", path, options);
+            } else {
+                co_await f.api->request(call, path, options);
+            }
+        };
+        auto answered = run();
+        QVERIFY(QTest::qWaitFor([&] { return !held.isNull(); }, 5000));
+        f.clock.advance(Millis(answeredAtMs));
+        if (held)
+            writeResponse(held, HttpResponse::json({{"ok", true}}));
+        QString reached;
+        try {
+            await(std::move(answered));
+        } catch (const ApiFailure &e) {
+            reached = e.message();
+        }
+        QCOMPARE(reached, failure);
+    }
+
+    // A body that does not end is cut off at the stated limit with a sentence of its own, and
+    // the client never holds much more than the limit meanwhile.
+    void answersAreBounded()
+    {
+        Fixture f;
+        const QByteArray piece = QByteArray("0,").repeated(512 * 1024);
+        test::PumpedAnswer::serve(f.backend, SampleBackend::Method::Get, "/api/v1/test/endless",
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n",
+            [&](const HttpRequest &) {
+                return [&](qint64 written) {
+                    return written < 100 * 1024 * 1024 ? piece : QByteArray();
+                };
+            });
+        test::HeapPeak peak;
+        QCOMPARE(f.failureOf(f.api->request("GET", "/api/v1/test/endless")).message(),
+            "The Go server sent an unexpectedly long answer.");
+        QCOMPARE_LT(peak.growth(), 2 * kAnswerLimit + 8 * 1024 * 1024);
+
+        // One that announces more than the limit is refused before its body arrives.
+        f.backend.streamRoute(SampleBackend::Method::Get, "/api/v1/test/announced",
+            [](const HttpRequest &, QTcpSocket *socket) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 99999999999\r\n\r\n[");
+            });
+        QCOMPARE(f.failureOf(f.api->request("GET", "/api/v1/test/announced")).message(),
+            "The Go server sent an unexpectedly long answer.");
+    }
+
+    // Whatever the server hands over, no request header carries CR, LF or NUL.
+    void headersNeverCarryLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("CR LF") << QByteArray("t\r\nX-Injected: 1");
+        QTest::newRow("LF") << QByteArray("t\nX-Injected: 1");
+        QTest::newRow("NUL") << QByteArray("t") + '\0' + "u";
+    }
+    void headersNeverCarryLineBreaks()
+    {
+        QFETCH(QByteArray, token);
+        SampleBackend bare;
+        bare.route(SampleBackend::Method::Get, "/api/v1/csrf", [token](const HttpRequest &) {
+            return HttpResponse::json({{"token", std::string(token.constData(), token.size())}});
+        });
+        bare.route(SampleBackend::Method::Post, kAnswerPath, [](const HttpRequest &) {
+            return HttpResponse::json({{"ok", true}});
+        });
+        bare.start();
+        OrvexApi api(ApiOptions {bare.origin().toString()});
+        try {
+            await(api.request("POST", kAnswerPath));
+            QFAIL("expected a failure");
+        } catch (const ApiFailure &e) {
+            QCOMPARE(e.message(), "The Go server sent a value that cannot go into a request.");
+        }
+        QCOMPARE(bare.requestCount(kAnswerPath), 0);
     }
 
     void closingCutsOffCallsInFlight()

@@ -68,7 +68,8 @@ private slots:
             << QByteArray("u=2; Path=/; HttpOnly") << "s=old; t=1; u=2" << true;
         QTest::newRow("new value") << QByteArray("s=new; Max-Age=60") << "s=new; t=1" << true;
         QTest::newRow("same value") << QByteArray("s=old; Secure") << "s=old; t=1" << false;
-        QTest::newRow("quoted value") << QByteArray("s=\"q\"") << "s=q; t=1" << true;
+        // Quotes are part of the value and go back as they came.
+        QTest::newRow("quoted value") << QByteArray("s=\"q\"") << "s=\"q\"; t=1" << true;
         QTest::newRow("empty value") << QByteArray("s=; Path=/") << "t=1" << true;
         QTest::newRow("max-age 0") << QByteArray("s=x; Max-Age=0") << "t=1" << true;
         QTest::newRow("negative max-age") << QByteArray("s=x; Max-Age=-1") << "t=1" << true;
@@ -82,6 +83,31 @@ private slots:
         QTest::newRow("removing an absent cookie")
             << QByteArray("v=; Max-Age=0") << "s=old; t=1" << false;
         QTest::newRow("no name") << QByteArray("=x") << "s=old; t=1" << false;
+
+        // What could not go back in a Cookie header is refused when it is set.
+        const QByteArray nul(1, '\0');
+        for (const QByteArray &refused : {QByteArray("s=\"a b\""), QByteArray("s=a b"),
+                 QByteArray("s=a,b"), QByteArray("s=a\\b"), QByteArray("s=a\"b"),
+                 QByteArray("s=\"ab"), QByteArray("s=caf\xc3\xa9"), QByteArray("s=a\rb"),
+                 "s=a" + nul + "b", QByteArray("a b=1"), QByteArray("(s)=1"), QByteArray("s\r=1")})
+            QTest::newRow(refused.toPercentEncoding().constData())
+                << refused << "s=old; t=1" << false;
+
+        // Max-Age is delta-seconds or nothing; a date that does not parse is ignored.
+        QTest::newRow("max-age with plus") << QByteArray("s=x; Max-Age=+0") << "s=x; t=1" << true;
+        QTest::newRow("max-age with letters")
+            << QByteArray("s=x; Max-Age=0s") << "s=x; t=1" << true;
+        QTest::newRow("overflowing max-age clamps") << QByteArray(
+            "s=x; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=99999999999999999999")
+                                                    << "s=x; t=1" << true;
+        QTest::newRow("overflowing negative max-age")
+            << QByteArray("s=x; Max-Age=-99999999999999999999") << "t=1" << true;
+        QTest::newRow("later max-age wins")
+            << QByteArray("s=x; Max-Age=0; Max-Age=60") << "s=x; t=1" << true;
+        QTest::newRow("later invalid expires")
+            << QByteArray("s=x; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Expires=soon") << "t=1"
+            << true;
+        QTest::newRow("tab around value") << QByteArray("s=\tx\t") << "s=x; t=1" << true;
     }
 
     void setCookieTable()
@@ -106,8 +132,42 @@ private slots:
         jar.apply(*SetCookie::parse("a=3", kNow));
         QCOMPARE(jar.header(), QByteArray("b=2; a=3"));
         QVERIFY(isValidCookie("orvex_session", "abc-_.~"));
+        QVERIFY(isValidCookie("n", "\"quoted\""));
         QVERIFY(!isValidCookie("bad name", "v"));
         QVERIFY(!isValidCookie("n", "semi;colon"));
+        QVERIFY(!jar.set("n", "a\nb"));
+        QCOMPARE(jar.header(), QByteArray("b=2; a=3"));
+    }
+
+    // A cookie no header could carry is refused when set, so it neither signs the user out at
+    // the next start nor reaches a request.
+    void badCookiesNeitherSignOutNorReachAHeader()
+    {
+        Fixture f;
+        await(f.api->signIn());
+        f.backend.route(
+            SampleBackend::Method::Get, "/api/v1/test/cookies", [](const HttpRequest &) {
+                HttpResponse response = HttpResponse::json({{"ok", true}});
+                for (const QByteArray &cookie :
+                    {QByteArray("prefs=\"a b\""), QByteArray("ctl=a\rb"),
+                        QByteArray("nul=a") + '\0' + "b", QByteArray("kept=\"q\"")})
+                    response.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
+                return response;
+            });
+        QByteArray sentCookies;
+        f.backend.route(
+            SampleBackend::Method::Get, "/api/v1/test/echo", [&](const HttpRequest &request) {
+                sentCookies = request.header("cookie");
+                return HttpResponse::json({{"ok", true}});
+            });
+        await(f.api->request("GET", "/api/v1/test/cookies"));
+        await(settled(f.api->storeQueue()));
+        const QString session = f.api->cookieJar().value("orvex_session").value();
+
+        std::unique_ptr<OrvexApi> restarted = f.client();
+        QVERIFY(await(restarted->restoreSession()));
+        await(restarted->request("GET", "/api/v1/test/echo"));
+        QCOMPARE(sentCookies, "orvex_session=" + session.toUtf8() + "; kept=\"q\"");
     }
 
     void onlyChangesArePersisted()
@@ -199,8 +259,14 @@ private slots:
             << "up"
             << "signed out"
             << "deleted";
-        QTest::newRow("one bad cookie")
-            << R"({"origin":"%1","cookies":[{"name":"orvex_session","value":"%2"},{"name":"x","value":""}]})"
+        // A bad cookie (as earlier builds stored some) is skipped; the session stays.
+        QTest::newRow("bad cookies beside the session")
+            << R"({"origin":"%1","cookies":[{"name":"x","value":""},{"name":"orvex_session","value":"%2"},{"name":"prefs","value":"a b"},7]})"
+            << "up"
+            << "restored"
+            << "same";
+        QTest::newRow("only bad cookies")
+            << R"({"origin":"%1","cookies":[{"name":"prefs","value":"a b"},{"name":"","value":"%2"}]})"
             << "up"
             << "signed out"
             << "deleted";

@@ -67,6 +67,29 @@ private slots:
         QTest::newRow("UTF-8 and invalid byte")
             << QByteArray("data: \xC3\xA9\xFF!\n\n")
             << Events {msg(QStringLiteral("\u00E9") + QChar(0xFFFD) + QStringLiteral("!"))};
+
+        // Ill-formed UTF-8 gives one U+FFFD per maximal subpart and never swallows a line end,
+        // wherever the stream is cut.
+        const QChar bad(0xFFFD);
+        QTest::newRow("truncated sequence before the line end")
+            << QByteArray("data: a\xC3\n\nevent: b\ndata: x\n\n")
+            << Events {msg(QStringLiteral("a") + bad), SseEvent("b", "x")};
+        QTest::newRow("truncated four-byte sequence")
+            << QByteArray("data: \xF0\x9F\n\n") << Events {msg(bad)};
+        QTest::newRow("maximal subparts") << QByteArray(
+            "data: a\xF1\x80\x80\xE1\x80\xC2"
+            "b\x80"
+            "c\x80\xBF"
+            "d\n\n") << Events {msg(QStringLiteral("a%1%1%1b%1c%1%1d").arg(bad))};
+        QTest::newRow("surrogate and overlong forms")
+            << QByteArray("data: \xED\xA0\x80\xC0\xAF\xE0\x80\xF4\x90\x80\x80!\n\n")
+            << Events {msg(QString(11, bad) + u'!')};
+        QTest::newRow("supplementary character")
+            << QByteArray("event: \xF0\x9F\x98\x80\ndata: \xE2\x82\xAC\n\n")
+            << Events {SseEvent(QStringLiteral("\U0001F600"), QStringLiteral("\u20AC"))};
+        QTest::newRow("BOM after an empty first line is no BOM") << QByteArray("\n\xEF\xBB\xBF"
+                                                                               "data: x\n\n")
+                                                                 << Events {};
     }
 
     // Any chunking, including a cut between CR and LF or inside a UTF-8 sequence, changes nothing.
@@ -90,35 +113,62 @@ private slots:
         QCOMPARE(parser.addBytes("\ndata: b\n\n"), Events {SseEvent("message", "a\nb")});
     }
 
-    void eventAtTheLimitPasses()
+    // Whether an event is refused depends on the event alone, never on the chunking: a line
+    // counts by its characters (UTF-16 code units, not bytes) past "data:", and a data line by
+    // its value and one.
+    void limitHoldsWhateverTheChunking_data()
     {
-        SseParser parser;
-        const QByteArray value(SseParser::maxEventLength - 1, 'x');
-        const Events events = parser.addBytes("data:" + value + "\n\n");
-        QCOMPARE(events.size(), 1);
-        QCOMPARE(events.front().data().size(), value.size());
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("delivered");
+        QTest::addColumn<bool>("refused");
+        const qsizetype max = SseParser::maxEventLength;
+        const auto times
+            = [](const char *unit, qsizetype count) { return QByteArray(unit).repeated(count); };
+        QTest::newRow("ASCII at the limit") << "data:" + times("x", max - 1) + "\n\n" << 1 << false;
+        QTest::newRow("ASCII one over") << "data:" + times("x", max) + "\n\n" << 0 << true;
+        QTest::newRow("after a space at the limit") << "data: " + times("x", max - 1) + "\n\n"
+                                                    << 1 << false;
+        QTest::newRow("two-byte characters at the limit") << "data:" + times("\xC3\xA9", max - 1)
+                + "\n\n" << 1 << false;
+        QTest::newRow("three-byte characters one over") << "data:" + times("\xE2\x82\xAC", max)
+                + "\n\n" << 0 << true;
+        QTest::newRow("supplementary characters count twice")
+            << "data:" + times("\xF0\x9F\x98\x80", max / 2) + "\n\n"
+            << 0 << true;
+        QTest::newRow("two lines at the limit")
+            << "data:" + times("x", max / 2 - 1) + "\ndata:" + times("x", max / 2 - 1) + "\n\n"
+            << 1 << false;
+        QTest::newRow("long comment at the limit") << "data:a\n:" + times("x", max + 2) + "\n\n"
+                                                   << 1 << false;
+        QTest::newRow("long comment one over") << "data:a\n:" + times("x", max + 3) + "\n\n"
+                                               << 0 << true;
+        QTest::newRow("earlier events still arrive")
+            << "data: x\n\ndata: " + times("y", 8000000) << 1 << true;
     }
-
-    void eventOverTheLimitRaisesAtTheCrossingChunk()
+    void limitHoldsWhateverTheChunking()
     {
-        SseParser parser;
-        QVERIFY(parser.addBytes("data: x\n\n").size() == 1);
-        // "data: " and the value fill the line buffer to exactly the limit over several chunks.
-        parser.addBytes("data: ");
-        const QByteArray chunk(65536, 'y');
-        qsizetype held = 6;
-        while (held + chunk.size() <= SseParser::maxEventLength) {
-            parser.addBytes(chunk);
-            held += chunk.size();
-        }
-        parser.addBytes(QByteArray(SseParser::maxEventLength - held, 'y'));
-        QVERIFY_THROWS_EXCEPTION(SseFormatError, parser.addBytes("y"));
-        try {
-            parser.addBytes("\n\ndata: z\n\n");
-            QFAIL("a refused stream stays refused");
-        } catch (const SseFormatError &error) {
-            QCOMPARE(QString::fromUtf8(error.what()),
-                "An event-stream event is longer than 1048576 characters.");
+        QFETCH(QByteArray, input);
+        QFETCH(int, delivered);
+        QFETCH(bool, refused);
+        for (const qsizetype chunk :
+            {input.size(), qsizetype(65536), qsizetype(4093), qsizetype(7)}) {
+            SseParser parser;
+            Events events;
+            bool raised = false;
+            try {
+                for (qsizetype at = 0; at < input.size(); at += chunk)
+                    events += parser.addBytes(
+                        QByteArrayView(input).sliced(at, std::min(chunk, input.size() - at)));
+            } catch (const SseFormatError &error) {
+                raised = true;
+                events += error.completed();
+                QCOMPARE(QString::fromUtf8(error.what()),
+                    "An event-stream event is longer than 1048576 characters.");
+                // A refused stream stays refused.
+                QVERIFY_THROWS_EXCEPTION(SseFormatError, parser.addBytes("\n\ndata: z\n\n"));
+            }
+            QCOMPARE(raised, refused);
+            QCOMPARE(events.size(), delivered);
         }
     }
 

@@ -4,10 +4,14 @@
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
+#include "tests/support/loopback_tls.h"
 #include "tests/support/signed_in_api.h"
 #include "tests/support/test_main.h"
 
+#include <QSslServer>
 #include <QTcpServer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 using namespace orvex;
 using namespace orvex::sample;
@@ -179,6 +183,70 @@ private slots:
         _clock.advance(std::chrono::seconds(1));
         QVERIFY(outcome->done);
         QCOMPARE(outcome->errors, QStringList {"failed"});
+    }
+
+    // An https origin gets TLS with certificate checks; the cookie never travels in clear.
+    void httpsOriginUpgradesOverTls()
+    {
+        std::vector<std::unique_ptr<QWebSocket>> accepted;
+        QWebSocketServer server("test", QWebSocketServer::SecureMode);
+        server.setSslConfiguration(test::loopbackServerTls());
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray cookie;
+        connect(&server, &QWebSocketServer::newConnection, this, [&] {
+            QWebSocket *socket = accepted.emplace_back(server.nextPendingConnection()).get();
+            cookie = socket->request().rawHeader("Cookie");
+            socket->sendTextMessage(R"({"seq":1})");
+            socket->close();
+        });
+        const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+        QNetworkRequest request = upgradeRequest(origin, "run-1", 0);
+
+        const Outcome untrusted = collect(openWebSocketEvents(request, origin.toString(), _clock));
+        QVERIFY(untrusted.done);
+        QCOMPARE(untrusted.errors.size(), 1);
+        QVERIFY(untrusted.seqs.isEmpty());
+        QVERIFY(cookie.isEmpty());
+
+        request.setSslConfiguration(test::trustingLoopback());
+        const Outcome trusted = collect(openWebSocketEvents(request, origin.toString(), _clock));
+        QCOMPARE(trusted.seqs, QList<qint64> {1});
+        QVERIFY(trusted.errors.isEmpty());
+        QCOMPARE(cookie, "sessionid=abc; csrftoken=def");
+    }
+
+    // A plain listener behind an https origin sees a TLS handshake at most, never the request;
+    // without a port the origin means 443, not 80.
+    void httpsOriginNeverSpeaksPlainHttp()
+    {
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = plain.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [&, socket] {
+                received += socket->readAll();
+                socket->close();
+            });
+        });
+        const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort()));
+        const Outcome outcome = collect(
+            openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock));
+        QVERIFY(outcome.done);
+        QCOMPARE(outcome.errors.size(), 1);
+        QVERIFY(!received.contains("GET"));
+        QVERIFY(!received.contains("sessionid"));
+
+        QTcpServer portEighty;
+        if (!portEighty.listen(QHostAddress::LocalHost, 80))
+            QSKIP("port 80 cannot be bound here");
+        bool reached = false;
+        connect(&portEighty, &QTcpServer::newConnection, this, [&] { reached = true; });
+        const QUrl noPort(QStringLiteral("https://127.0.0.1"));
+        const Outcome defaulted = collect(
+            openWebSocketEvents(upgradeRequest(noPort, "run-1", 0), noPort.toString(), _clock));
+        QVERIFY(defaulted.done);
+        QVERIFY(!reached);
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "app/core/answer_limit.h"
 #include "app/core/websocket_frames.h"
 #include "tests/support/test_main.h"
 
@@ -67,6 +68,24 @@ private slots:
         QCOMPARE(messages[2].payload, big);
         QCOMPARE(messages[3].opcode, Opcode::Close);
         QVERIFY(!FrameReader().add(serverFrame(0x80, "orphan continuation")));
+    }
+
+    // A frame announcing more than the answer limit, alone or after fragments, breaks the
+    // framing at once: its bytes are never awaited or held.
+    void overLongMessagesBreakTheFraming()
+    {
+        const auto announcing = [](quint8 firstByte, quint64 length) {
+            QByteArray head(1, char(firstByte));
+            head.append(char(127));
+            for (int shift = 56; shift >= 0; shift -= 8)
+                head.append(char((length >> shift) & 0xFF));
+            return head;
+        };
+        QVERIFY(FrameReader().add(announcing(0x82, orvex::kAnswerLimit)));
+        QVERIFY(!FrameReader().add(announcing(0x82, orvex::kAnswerLimit + 1)));
+        FrameReader fragmented;
+        QVERIFY(fragmented.add(serverFrame(0x01, "{}")));
+        QVERIFY(!fragmented.add(announcing(0x80, orvex::kAnswerLimit - 1)));
     }
 };
 

@@ -191,6 +191,13 @@ private slots:
                                       << "12.50M";
         QTest::newRow("padded text") << R"(" 1500 ")"
                                      << "1.50K";
+        QTest::newRow("tab and line end") << R"("\t42\n")"
+                                          << "42";
+        // Only the ASCII blanks of every reader are blanks; other Unicode spaces make the
+        // text unreadable.
+        QTest::newRow("no-break space") << R"("\u00a042")" << dash;
+        QTest::newRow("em space") << R"("42\u2003")" << dash;
+        QTest::newRow("em space beyond double range") << R"("\u20031e999")" << dash;
         QTest::newRow("word") << R"("abc")" << dash;
         QTest::newRow("empty text") << R"("")" << dash;
         QTest::newRow("NaN spelling") << R"("NaN")"

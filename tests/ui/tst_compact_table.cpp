@@ -1,6 +1,7 @@
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/quote_strip.h"
+#include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/test_main.h"
 
@@ -90,6 +91,63 @@ private slots:
         const int centre = name->geometry().center().y();
         QVERIFY(qAbs(arrow->geometry().center().y() - centre) <= 1);
         QVERIFY(qAbs(price->geometry().center().y() - centre) <= 1);
+    }
+
+    // Spare height goes below the last row: the header stays on top and rows stay 28 apart,
+    // alone, scrolling sideways or as the body of a card that fills its height.
+    void spareHeightGoesBelowRows_data()
+    {
+        QTest::addColumn<OptionalWidth>("minWidth");
+        QTest::addColumn<bool>("inExpandCard");
+        QTest::newRow("alone") << OptionalWidth() << false;
+        QTest::newRow("with a minimum width") << OptionalWidth(300) << false;
+        QTest::newRow("scrolling sideways") << OptionalWidth(600) << false;
+        QTest::newRow("expand card body") << OptionalWidth() << true;
+    }
+    void spareHeightGoesBelowRows()
+    {
+        QFETCH(OptionalWidth, minWidth);
+        QFETCH(bool, inExpandCard);
+        QList<CompactTableRow> rows;
+        for (int i = 0; i < 3; ++i)
+            rows << CompactTableRow {{CompactTable::text(QStringLiteral("Acme")),
+                                         CompactTable::text(QStringLiteral("1"))},
+                QStringLiteral("row-%1").arg(i)};
+        auto *table = new CompactTable(
+            {{QStringLiteral("Company")}, {QStringLiteral("Price"), 80, 1, true}}, rows, minWidth);
+        std::unique_ptr<QWidget> box(inExpandCard
+                ? new SectionCard(QStringLiteral("Peers"), table, {.expand = true})
+                : static_cast<QWidget *>(table));
+        box->resize(400, 300);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+
+        const auto top = [&](const QString &key) {
+            auto *widget = table->findChild<QWidget *>(key);
+            return widget ? widget->mapTo(table, QPoint(0, 0)).y() : -1;
+        };
+        QCOMPARE(top(QStringLiteral("compact-table-header")), 0);
+        QCOMPARE(top(QStringLiteral("row-0")), 23);
+        QCOMPARE(top(QStringLiteral("row-1")), 51);
+        QCOMPARE(top(QStringLiteral("row-2")), 79);
+    }
+
+    // The header is 22 high on `paper`; the 1 px divider in `line` follows it.
+    void dividerFollowsHeader()
+    {
+        CompactTable table({{QStringLiteral("Company")}},
+            {{{CompactTable::text(QStringLiteral("Acme"))}, QStringLiteral("row-0")}});
+        table.resize(300, 80);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QImage image = table.grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const auto colourAt = [&](int y) { return image.pixelColor(QPoint(3, int(y * scale))); };
+        QCOMPARE(colourAt(0), paper());
+        QCOMPARE(colourAt(21), paper());
+        QCOMPARE(colourAt(22), line());
+        QCOMPARE(
+            table.findChild<QWidget *>(QStringLiteral("row-0"))->mapTo(&table, QPoint()).y(), 23);
     }
 
     void scoreBar()

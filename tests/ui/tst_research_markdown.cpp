@@ -9,8 +9,6 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-#include <ctime>
-
 using namespace orvex;
 
 namespace {
@@ -35,20 +33,6 @@ const QString kReport = QStringLiteral(
     "```\nfor q in quarters:\n    print(q)\n```\n\n"
     "![chart](https://cdn.example.com/chart.png) ![internal](http://10.0.0.1/x.png)\n\n"
     "[^1]: Peers as listed in the annual report.\n");
-
-// Sanitizers slow every allocation several times over.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kRenderBoundMs = 10000;
-#else
-constexpr qint64 kRenderBoundMs = 2000;
-#endif
-
-qint64 threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 struct Harness {
     ManualClock clock;
@@ -112,6 +96,8 @@ private slots:
                                   << "A1\n\n1. note";
         QTest::newRow("code lines") << "```\na\nb\n```"
                                     << "a\nb";
+        // Long runs get breaks for the layout's sake, which a copy leaves out.
+        QTest::newRow("long run") << QString(1200, u'x') << QString(1200, u'x');
     }
     void copiesBlocksWithSeparators()
     {
@@ -168,7 +154,8 @@ private slots:
     void streaming()
     {
         Harness harness;
-        const QString limit(ResearchMarkdown::kStreamingParseLimit, u'a');
+        const QString limit
+            = QStringLiteral("word ").repeated(ResearchMarkdown::kStreamingParseLimit / 5);
         auto view = harness.make(limit, true);
         QVERIFY(!view->isPlain());
         view->setData(limit + u'b', true);
@@ -190,7 +177,7 @@ private slots:
         harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
         QCOMPARE(view->document()->toPlainText(), limit + QStringLiteral("bcd\n\nmore"));
         QCOMPARE(view->document()->firstBlock(), firstBlock);
-        QCOMPARE(selection.selectedText(), QStringLiteral("aaa"));
+        QCOMPARE(selection.selectedText(), QStringLiteral("rd "));
 
         // The end of the stream is parsed at once.
         view->setData(limit + QStringLiteral("bcd\n\n**more**"), false);
@@ -211,38 +198,48 @@ private slots:
         QCOMPARE(view->heightForWidth(400), oneLine);
     }
 
-    // Crafted inputs at the size limit render within a short bound.
-    void boundsCost_data()
+    // Rows follow each other without gaps; a long cell wraps in its column; taps on a cell's chip
+    // or link act as they do in the text.
+    void tableRows()
     {
-        QTest::addColumn<QString>("source");
-        const qsizetype n = kResearchMarkdownMaxParsedChars;
-        QTest::newRow("nested brackets") << QString(n / 2, u'[') + QString(n / 2, u']');
-        QTest::newRow("open brackets") << QString(n, u'[');
-        QTest::newRow("emphasis runs") << QStringLiteral("*a _b ").repeated(n / 6);
-        QTest::newRow("link openers") << QStringLiteral("[a](").repeated(n / 4);
-        QTest::newRow("wide table") << QStringLiteral("|a").repeated(n / 4 - 1)
-                + QStringLiteral("|\n") + QStringLiteral("|-").repeated(n / 4 - 1)
-                + QStringLiteral("|\n");
-        QTest::newRow("many table rows") << QStringLiteral("|a|b|c|d|e|f|g|h|\n|-|-|-|-|-|-|-|-|\n")
-                + QStringLiteral("|\n").repeated((n - 40) / 2);
-        QTest::newRow("deep quotes") << QString(n, u'>');
-        QTest::newRow("deep lists") << QStringLiteral("- ").repeated(n / 2);
-        QTest::newRow("dollar pairs") << QStringLiteral("$$ ").repeated(n / 3);
-        QTest::newRow("backticks") << QStringLiteral("`` ` ").repeated(n / 5);
-        QTest::newRow("html comments") << QStringLiteral("<!-- ").repeated(n / 5);
-        QTest::newRow("link definitions") << QStringLiteral("[a]: <\n").repeated(n / 7);
-    }
-    void boundsCost()
-    {
-        QFETCH(QString, source);
-        QVERIFY(source.size() <= kResearchMarkdownMaxParsedChars);
         Harness harness;
-        // CPU time of this thread, so a busy machine does not fail the bound.
-        const qint64 start = threadCpuMs();
-        auto view = harness.make(source);
-        view->resize(500, 100);
-        const qint64 spent = threadCpuMs() - start;
-        QVERIFY2(spent < kRenderBoundMs, qPrintable(QString::number(spent)));
+        auto view = harness.make(
+            QStringLiteral("| Name | Note |\n|---|---|\n| [[stock:ORX]] | [filing](source:f-1) |\n"
+                           "| B | %1 |")
+                .arg(QStringLiteral("long words ").repeated(40)));
+        view->resize(400, 100);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTextDocument &document = *view->document();
+        const QList<int> rows = test::researchObjectPositions(&document);
+        QCOMPARE(rows.size(), 3);
+        for (int i = 1; i < rows.size(); ++i)
+            QCOMPARE(researchObjectRect(document, rows[i]).top(),
+                researchObjectRect(document, rows[i - 1]).bottom());
+        QVERIFY(researchObjectRect(document, rows[2]).height()
+            > 2 * researchObjectRect(document, rows[1]).height());
+        QVERIFY(researchObjectRect(document, rows[2]).width() <= 400);
+
+        // Finds the point of a row's middle line where a run satisfies `wanted`.
+        const auto pointOf = [&](int position, auto wanted) -> std::optional<QPointF> {
+            const QRectF rect = researchObjectRect(document, position);
+            for (qreal x = rect.left(); x < rect.right(); x += 2) {
+                const QPointF point(x, rect.center().y());
+                const auto run = researchTableRunAt(document, position, point);
+                if (run && wanted(*run))
+                    return point;
+            }
+            return std::nullopt;
+        };
+        const auto chip = pointOf(rows[1],
+            [](const MarkdownInline &run) { return run.kind == MarkdownInline::Kind::stock; });
+        const auto link
+            = pointOf(rows[1], [](const MarkdownInline &run) { return bool(run.link); });
+        QVERIFY(chip && link);
+        view->tapTableAt(rows[1], *chip);
+        view->tapTableAt(rows[1], *link);
+        QCOMPARE(harness.stockTaps, QStringList {"ORX"});
+        QCOMPARE(harness.sourceTaps, QStringList {"f-1"});
     }
 
     // Renders a representative report in both palettes for a person to look at.

@@ -1,6 +1,9 @@
+#include "app/ui/research_markdown_budget.h"
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/research_markdown_policy.h"
+#include "app/ui/research_markdown_table.h"
 #include "tests/support/test_main.h"
+#include "tests/ui/research_shapes.h"
 
 using namespace orvex;
 
@@ -9,35 +12,41 @@ namespace {
 using Kind = MarkdownBlock::Kind;
 using InlineKind = MarkdownInline::Kind;
 
-// A compact rendering of the block tree, so that cases read as one line each.
+// A compact rendering of inline runs and of the block tree, so that cases read
+// as one line each.
+QString outlineRuns(const MarkdownInlines &runs)
+{
+    QString text;
+    for (const MarkdownInline &run : runs) {
+        switch (run.kind) {
+        case InlineKind::stock:
+            text += QStringLiteral("{stock:%1}").arg(run.text);
+            break;
+        case InlineKind::code:
+            text += QStringLiteral("`%1`").arg(run.text);
+            break;
+        case InlineKind::footnoteReference:
+            text += QStringLiteral("^%1").arg(run.text);
+            break;
+        case InlineKind::image:
+            text += QStringLiteral("{img %1|%2}").arg(*run.link, run.text);
+            break;
+        case InlineKind::softBreak:
+        case InlineKind::lineBreak:
+            text += u'/';
+            break;
+        case InlineKind::text:
+            text += run.link ? QStringLiteral("<%1>%2").arg(*run.link, run.text) : run.text;
+        }
+    }
+    return text;
+}
+
 QString outline(const QList<MarkdownBlock> &blocks)
 {
     QStringList parts;
     for (const MarkdownBlock &block : blocks) {
-        QString inlineText;
-        for (const MarkdownInline &run : block.inlines) {
-            switch (run.kind) {
-            case InlineKind::stock:
-                inlineText += QStringLiteral("{stock:%1}").arg(run.text);
-                break;
-            case InlineKind::code:
-                inlineText += QStringLiteral("`%1`").arg(run.text);
-                break;
-            case InlineKind::footnoteReference:
-                inlineText += QStringLiteral("^%1").arg(run.text);
-                break;
-            case InlineKind::image:
-                inlineText += QStringLiteral("{img %1|%2}").arg(*run.link, run.text);
-                break;
-            case InlineKind::softBreak:
-            case InlineKind::lineBreak:
-                inlineText += u'/';
-                break;
-            case InlineKind::text:
-                inlineText
-                    += run.link ? QStringLiteral("<%1>%2").arg(*run.link, run.text) : run.text;
-            }
-        }
+        const QString inlineText = outlineRuns(block.inlines);
         switch (block.kind) {
         case Kind::paragraph:
             parts << QStringLiteral("p(%1)").arg(inlineText);
@@ -66,7 +75,7 @@ QString outline(const QList<MarkdownBlock> &blocks)
             for (const auto &row : block.rows) {
                 QStringList cells;
                 for (const auto &cell : row)
-                    cells << plainText(cell);
+                    cells << outlineRuns(cell);
                 rows << cells.join(u'|');
             }
             parts << QStringLiteral("table(%1)").arg(rows.join(u';'));
@@ -117,7 +126,15 @@ private slots:
         QTest::newRow("five dollars") << "$$$$$"
                                       << "math($)";
         QTest::newRow("table") << "| A | B |\n|:--|--:|\n| 1 | [[stock:X]] |\n| 2 |"
-                               << "table(A|B;1|X;2|)";
+                               << "table(A|B;1|{stock:X};2|)";
+        // The table parser refuses a formula node in a cell; the formula stays as
+        // code.
+        QTest::newRow("formulas in table cells") << "| a | $$x$$ |\n|--|--|\n| $$y^2$$ | b |"
+                                                 << "table(a|`x`;`y^2`|b)";
+        // A fuzzer's input: the formula around a NUL once leaked its node on every
+        // parse.
+        QTest::newRow("formula around NUL in a table row")
+            << QString::fromUtf8("||\n|-\n$$\0$$", 11) << QStringLiteral("table(;`\uFFFD`)");
         QTest::newRow("task list") << "- [x] done\n- [ ] open\n- plain"
                                    << "ul([x]li(p(done)) [ ]li(p(open)) li(p(plain)))";
         QTest::newRow("ordered start") << "3. c\n4. d"
@@ -149,10 +166,82 @@ private slots:
         QCOMPARE(outline(*blocks), expected);
     }
 
-    void refusesTextsOverTheLimit()
+    // What is parsed is decided where the parser's cost lies: markers crowded
+    // into one paragraph, table cells, nesting and length, not the length alone.
+    void budget_data()
     {
-        QVERIFY(parseResearchMarkdown(QString(kResearchMarkdownMaxParsedChars, u'a')));
-        QVERIFY(!parseResearchMarkdown(QString(kResearchMarkdownMaxParsedChars + 1, u'a')));
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("markdown");
+        QTest::addColumn<bool>("tables");
+        using test::ResearchShape;
+        const QString rows = test::researchShape(ResearchShape::longTable, 2000);
+        const QString bodyRows = rows.mid(rows.indexOf(u'\n', rows.indexOf(u'\n') + 1) + 1);
+        QTest::newRow("report at the limit")
+            << test::researchShape(ResearchShape::report, kResearchMarkdownMaxChars) << true
+            << true;
+        QTest::newRow("one character more")
+            << QString(kResearchMarkdownMaxChars + 1, u'a') << false << false;
+        QTest::newRow("2,000-row table") << rows << true << true;
+        QTest::newRow("same rows with no table: one paragraph") << bodyRows << false << true;
+        QTest::newRow("same rows after a list item: one paragraph")
+            << QStringLiteral("- item\n") + rows << false << true;
+        QTest::newRow("table after a line of text")
+            << QStringLiteral("Peers:\n") + rows << true << true;
+        QTest::newRow("brackets in one paragraph")
+            << QString(20000, u'[') + QString(20000, u']') << false << true;
+        QTest::newRow("same brackets in many paragraphs")
+            << (QString(100, u'[') + QString(100, u']') + QStringLiteral("\n\n")).repeated(200)
+            << true << true;
+        QTest::newRow("long tight list")
+            << QStringLiteral("- **Point** with a [link](https://example.com) and `code`\n")
+                   .repeated(3000)
+            << true << true;
+        QTest::newRow("long ordered list") << QStringLiteral("1. First [a](b)\n")
+                + QStringLiteral("2. Next **b** [c](d)\n").repeated(5000)
+                                           << true << true;
+        QTest::newRow("numbers after text continue it")
+            << QStringLiteral("Text\n") + QStringLiteral("2. Next **b** [c](d)\n").repeated(5000)
+            << false << true;
+        QTest::newRow("65 cells on a line") << QStringLiteral("|a").repeated(65) << true << false;
+        QTest::newRow("table cells over the limit")
+            << QStringLiteral("|a|b|\n|-|-|\n") + QStringLiteral("x\n").repeated(11000) << true
+            << false;
+        QTest::newRow("lines over the limit")
+            << QStringLiteral("x\n").repeated(kResearchMarkdownMaxLines + 1) << false << true;
+        QTest::newRow("33 quotes deep")
+            << QString(33, u'>') + QStringLiteral(" a") << false << false;
+        QTest::newRow("32 quotes deep") << QString(32, u'>') + QStringLiteral(" a") << true << true;
+    }
+    void budget()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, markdown);
+        QFETCH(bool, tables);
+        const ResearchMarkdownBudget budget = researchMarkdownBudget(source);
+        QCOMPARE(budget.markdown, markdown);
+        QCOMPARE(budget.tables, tables);
+        QCOMPARE(parseResearchMarkdown(source).has_value(), markdown);
+    }
+
+    void tableColumnWidths_data()
+    {
+        QTest::addColumn<QList<qreal>>("natural");
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<QList<qreal>>("widths");
+        QTest::newRow("all fit") << QList<qreal> {50, 100} << 300.0 << QList<qreal> {50, 100};
+        QTest::newRow("narrow keeps, wide share")
+            << QList<qreal> {50, 400, 400} << 450.0 << QList<qreal> {50, 200, 200};
+        QTest::newRow("equal shares")
+            << QList<qreal> {300, 300} << 200.0 << QList<qreal> {100, 100};
+        QTest::newRow("never below the floor")
+            << QList<qreal> {300, 300, 300} << 30.0 << QList<qreal> {24, 24, 24};
+    }
+    void tableColumnWidths()
+    {
+        QFETCH(QList<qreal>, natural);
+        QFETCH(qreal, available);
+        QFETCH(QList<qreal>, widths);
+        QCOMPARE(researchTableColumnWidths(natural, available), widths);
     }
 
     void linkActions_data()

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QVBoxLayout>
 
 using namespace orvex;
 
@@ -155,6 +156,50 @@ private slots:
         QCOMPARE(opened, 1);
         QCOMPARE(withWindow->header()->titleText()->text(), QStringLiteral("REVENUE"));
         QCOMPARE(withWindow->header()->titleText()->accessibleName(), QStringLiteral("Revenue"));
+    }
+
+    // The card's own trailing widget comes first, then the page's action, whether the card was
+    // built inside the page or built alone and then added to the page's layout.
+    void trailingKeptBeforeAction_data()
+    {
+        QTest::addColumn<bool>("builtInside");
+        QTest::addColumn<bool>("panelAction");
+        QTest::addColumn<QString>("actionKey");
+        QTest::newRow("window, built inside") << true << false << "detail-window-open-rev";
+        QTest::newRow("window, added later") << false << false << "detail-window-open-rev";
+        QTest::newRow("panel, built inside") << true << true << "section-actions-btn";
+        QTest::newRow("panel, added later") << false << true << "section-actions-btn";
+    }
+    void trailingKeptBeforeAction()
+    {
+        QFETCH(bool, builtInside);
+        QFETCH(bool, panelAction);
+        QFETCH(QString, actionKey);
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        if (panelAction)
+            new SectionPanelAction([] {}, &page);
+        else
+            new SectionWindowAction(
+                QStringLiteral("rev"), QStringLiteral("Revenue"), [] {}, &page);
+        QPointer<QLabel> trailing = new QLabel(QStringLiteral("Annual"));
+        trailing->setObjectName(QStringLiteral("own-trailing"));
+        auto *card = new SectionCard(QStringLiteral("Revenue"), new QLabel(QStringLiteral("body")),
+            {.trailing = trailing}, builtInside ? &page : nullptr);
+        layout->addWidget(card);
+        page.resize(500, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        QVERIFY(trailing);
+        auto *row = card->findChild<QWidget *>(QStringLiteral("section-card-actions"));
+        QVERIFY(row);
+        QCOMPARE(trailing->parentWidget(), row);
+        QVERIFY(trailing->isVisible());
+        auto *action = row->findChild<QWidget *>(actionKey);
+        QVERIFY(action);
+        QVERIFY(trailing->geometry().right() < action->geometry().left());
+        QCOMPARE(row->findChildren<QLabel *>().size(), 1);
     }
 };
 

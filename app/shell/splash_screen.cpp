@@ -1,0 +1,226 @@
+#include "app/shell/splash_screen.h"
+
+#include "app/shell/splash_palette.h"
+#include "app/shell/splash_screen_flat_tunnel.h"
+#include "app/shell/splash_screen_lock_up.h"
+#include "engine/engine.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+
+namespace orvex {
+
+namespace {
+
+// A missing portal must not hold up the first window.
+constexpr int kPortalTimeoutMs = 300;
+
+class LockUpView : public QWidget {
+public:
+    LockUpView(const SplashLaunch &launch, QWidget *parent) : QWidget(parent), _launch(launch)
+    {
+        setObjectName(QStringLiteral("launch-splash-lock-up"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled());
+    }
+
+private:
+    const SplashLaunch &_launch;
+};
+
+// The desktop's "enable-animations" setting through the settings portal; animations stay on
+// when nobody answers.
+bool desktopDisablesAnimations()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QVariant value = reply.arguments().constFirst();
+    for (int depth = 0; depth < 4; ++depth) {
+        if (value.userType() == qMetaTypeId<QDBusVariant>()) {
+            value = value.value<QDBusVariant>().variant();
+        } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+            QDBusVariant inner;
+            value.value<QDBusArgument>() >> inner;
+            value = inner.variant();
+        }
+    }
+    return value.userType() == QMetaType::Bool && !value.toBool();
+}
+
+// The test binding moves nothing either.
+bool platformReducesMotion()
+{
+    return engine::Engine::isTestBinding() || desktopDisablesAnimations();
+}
+
+} // namespace
+
+SplashGate::SplashGate(
+    Clock &clock, SplashContentBuilder builder, SplashGateOptions options, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("splash-gate"));
+    _launch = new SplashLaunch(clock, options.minDuration, options.maxDuration,
+        options.reduceMotion.value_or(platformReducesMotion()), this);
+    QPointer<SplashLaunch> launch(_launch);
+
+    // The content comes first, underneath, so it starts while the splash shows.
+    _content = builder(this, [launch] {
+        if (launch)
+            launch->settle();
+    });
+
+    _overlay = new QWidget(this);
+    _overlay->setObjectName(QStringLiteral("launch-splash"));
+    _overlay->setAutoFillBackground(true);
+    QPalette surface = _overlay->palette();
+    surface.setColor(QPalette::Window, QColor::fromRgba(splash_palette::kNight));
+    _overlay->setPalette(surface);
+    _overlay->installEventFilter(this);
+    _lockUp = new LockUpView(*_launch, _overlay);
+
+    if (!_launch->reduceMotion()) {
+        SplashSceneFactory factory = options.sceneFactory
+            ? options.sceneFactory
+            : [&clock](QWidget *parent, SplashSceneHooks hooks) -> QWidget * {
+            return SplashTunnelView::create(clock, std::move(hooks), parent);
+        };
+        QPointer<SplashGate> gate(this);
+        _scene = factory(this,
+            SplashSceneHooks {
+                .time = [launch] { return launch ? launch->flightSeconds() : 0.0; },
+                .onFrame =
+                    [launch] {
+                        if (launch)
+                            launch->startFlight();
+                    },
+                .onFailed =
+                    [gate] {
+                        if (gate)
+                            gate->showFlatTunnel();
+                    },
+                .opacity = [launch] { return launch ? launch->opacity() : 0.0; },
+                .paintOver =
+                    [launch](QPainter &painter, const QRectF &area) {
+                        if (launch)
+                            paintSplashLockUp(
+                                painter, area, launch->lockUpSeconds(), launch->settled());
+                    },
+            });
+        if (_scene) {
+            _scene->installEventFilter(this);
+            // The scene draws the lock-up itself, above everything.
+            _overlay->hide();
+        }
+    }
+
+    connect(_launch, &SplashLaunch::frame, this, &SplashGate::onFrame);
+    connect(_launch, &SplashLaunch::phaseChanged, this, &SplashGate::onPhaseChanged);
+    _launch->start();
+}
+
+SplashGate::~SplashGate() = default;
+
+void SplashGate::resizeEvent(QResizeEvent *)
+{
+    for (QWidget *layer : {_content, _overlay.data(), _lockUp.data(), _scene.data(),
+             static_cast<QWidget *>(_flatTunnel.data())}) {
+        if (layer)
+            layer->setGeometry(rect());
+    }
+}
+
+bool SplashGate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _overlay && watched != _scene)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        _launch->tap();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        return true; // nothing reaches the content while the splash shows
+    default:
+        return false;
+    }
+}
+
+void SplashGate::showFlatTunnel()
+{
+    if (_launch->sceneFailed() || _launch->phase() == SplashPhase::gone)
+        return;
+    _launch->failScene();
+    // The failing view may be the caller: it goes once it has returned.
+    if (_scene) {
+        _scene->hide();
+        _scene->deleteLater();
+    }
+    _flatTunnel = new SplashFlatTunnel(
+        [launch = QPointer<SplashLaunch>(_launch)] {
+            return launch ? launch->flightSeconds() : 0.0;
+        },
+        _overlay);
+    _flatTunnel->setGeometry(rect());
+    _flatTunnel->stackUnder(_lockUp);
+    _flatTunnel->show();
+    _overlay->show();
+    if (_launch->phase() == SplashPhase::leaving)
+        onPhaseChanged(SplashPhase::leaving);
+}
+
+void SplashGate::onFrame()
+{
+    if (_scene)
+        _scene->update();
+    if (_overlay && _overlay->isVisible()) {
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(_overlay->graphicsEffect()))
+            fade->setOpacity(_launch->opacity());
+        _lockUp->update();
+        if (_flatTunnel)
+            _flatTunnel->update();
+    }
+}
+
+void SplashGate::onPhaseChanged(SplashPhase phase)
+{
+    if (phase == SplashPhase::gone) {
+        // The tunnels and the lock-up leave the tree; the content stays.
+        delete _scene.data();
+        delete _overlay.data();
+        return;
+    }
+    // Input passes to the content from the start of the fade.
+    for (QWidget *layer : {_overlay.data(), _scene.data()}) {
+        if (layer)
+            layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (_overlay && _overlay->isVisible() && !_overlay->graphicsEffect()) {
+        auto *fade = new QGraphicsOpacityEffect(_overlay);
+        fade->setOpacity(_launch->opacity());
+        _overlay->setGraphicsEffect(fade);
+    }
+}
+
+} // namespace orvex

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/ui/research_markdown_document.h"
+#include "app/ui/research_markdown_table.h"
+
+#include <QObject>
+#include <QTextObjectInterface>
+
+#include <memory>
+#include <vector>
+
+namespace orvex {
+
+// The gutter that holds list markers.
+inline constexpr qreal kResearchMarkerWidth = 22;
+
+// The fonts of research texts: the interface family, or "monospace" for code and formulas.
+QFont researchFont(int pixelSize, int weight = 400, bool monospace = false);
+
+// The character format of an inline object: what it is, its value, what it shows and what a copy
+// of it reads.
+QTextCharFormat researchObjectFormat(
+    ResearchObject kind, const QString &value, const QString &label, const QString &copyAs);
+
+// Draws a document's inline objects (chips, markers, image buttons and table rows), reading the
+// palette as it paints. The document owns it; it holds the document's tables.
+class ResearchObjectPainter : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    // The document's painter, registered on first use.
+    static ResearchObjectPainter &of(QTextDocument &document);
+
+    void clearTables() { _tables.clear(); }
+    // Its index, for the format of each of its rows.
+    int addTable(std::unique_ptr<ResearchTable> table);
+    ResearchTable *table(int index) const;
+
+    QSizeF intrinsicSize(QTextDocument *document, int position, const QTextFormat &format) override;
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int position,
+        const QTextFormat &format) override;
+
+private:
+    using QObject::QObject;
+
+    std::vector<std::unique_ptr<ResearchTable>> _tables;
+};
+
+} // namespace orvex

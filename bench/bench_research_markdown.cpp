@@ -1,0 +1,121 @@
+#include "app/core/clock.h"
+#include "app/ui/research_markdown.h"
+#include "app/ui/research_markdown_budget.h"
+#include "app/ui/research_markdown_document.h"
+#include "tests/ui/research_shapes.h"
+
+#include <QApplication>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+using orvex::test::ResearchShape;
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "bench_research_markdown";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+constexpr int kWidth = 600;
+
+// The floor of showing this much text at all: the same characters laid out as plain text.
+double plainLayoutMs(const QString &text)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QTextDocument document;
+        document.setTextWidth(kWidth);
+        const double start = threadCpuMs();
+        orvex::buildPlainResearchDocument(document, text);
+        benchmark::DoNotOptimize(document.size());
+        best = std::min(best, threadCpuMs() - start);
+    }
+    return best;
+}
+
+// One render of a whole text as a report page does it when the text has arrived: parse, build
+// the document and lay it out at the view's width.
+void render(benchmark::State &state, ResearchShape shape)
+{
+    application();
+    const QString source = orvex::test::researchShape(shape, state.range(0));
+    orvex::ManualClock clock;
+    orvex::ResearchMarkdown view(
+        QString(), [](QString) {}, [](QString) {}, false, {}, clock);
+    view.resize(kWidth, 100);
+    view.setData(source, false);
+    double total = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const double start = threadCpuMs();
+        view.setData(source, false);
+        const double spent = threadCpuMs() - start;
+        total += spent;
+        worst = std::max(worst, spent);
+    }
+    const double mean = total / double(state.iterations());
+    state.counters["chars"] = double(source.size());
+    state.counters["markdown"] = view.isPlain() ? 0 : 1;
+    state.counters["cpu_ms"] = mean;
+    state.counters["worst_cpu_ms"] = worst;
+    // Against laying the same characters out as plain text, measured beside it.
+    state.counters["x_plain_layout"] = mean / plainLayoutMs(source);
+}
+
+// Sizes up to the largest text parsed as Markdown.
+void textSizes(benchmark::internal::Benchmark *benchmark)
+{
+    for (const qsizetype size :
+        {qsizetype(25000), qsizetype(50000), qsizetype(100000), orvex::kResearchMarkdownMaxChars})
+        benchmark->Arg(size);
+    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+// Rows of an eight-column table up to the supported length.
+void tableRows(benchmark::internal::Benchmark *benchmark)
+{
+    for (const int rows : {250, 500, 1000, 2000})
+        benchmark->Arg(rows);
+    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+// Rows of a table of the most columns, up to the most cells.
+void wideRows(benchmark::internal::Benchmark *benchmark)
+{
+    for (const int part : {8, 4, 2, 1})
+        benchmark->Arg(orvex::test::kWideRowsAtTheLimit / part);
+    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+BENCHMARK_CAPTURE(render, report, ResearchShape::report)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, denseFormatting, ResearchShape::denseFormatting)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, longTable, ResearchShape::longTable)->Apply(tableRows);
+BENCHMARK_CAPTURE(render, wideTable, ResearchShape::wideTable)->Apply(wideRows);
+BENCHMARK_CAPTURE(render, nestedBrackets, ResearchShape::nestedBrackets)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, openBrackets, ResearchShape::openBrackets)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, linkOpeners, ResearchShape::linkOpeners)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, emphasisRuns, ResearchShape::emphasisRuns)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, deepQuotes, ResearchShape::deepQuotes)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, deepLists, ResearchShape::deepLists)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, autocompletedRows, ResearchShape::autocompletedRows)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, formulas, ResearchShape::formulas)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, unbrokenRun, ResearchShape::unbrokenRun)->Apply(textSizes);
+
+} // namespace
