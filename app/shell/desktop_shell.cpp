@@ -3,6 +3,7 @@
 #include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
 #include "app/core/task_runner.h"
+#include "app/shell/shell_commands.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_session.h"
 #include "app/shell/sign_in_view.h"
@@ -15,6 +16,7 @@
 #include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
+#include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
 
 #include <QApplication>
@@ -51,7 +53,11 @@ QString keyPrefix(AppPage page)
 } // namespace
 
 DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent)
-    : QWidget(parent), _api(api), _preferences(preferences), _signIn(new SignInSession(api, this))
+    : QWidget(parent),
+      _api(api),
+      _preferences(preferences),
+      _signIn(new SignInSession(api, this)),
+      _commands(new ShellCommands(this))
 {
     setObjectName(QStringLiteral("desktop-shell"));
     setMinimumSize(940, 680);
@@ -75,12 +81,25 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     _forward = new KitIconButton(0xE09B, &ink);
     _forward->setObjectName(QStringLiteral("nav-forward"));
     _forward->setToolTip(QStringLiteral("Forward (⌘])"));
+    auto *title = new QWidget;
+    title->setObjectName(QStringLiteral("page-title"));
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
     _title = new StyledText({}, {11, 500}, &ink);
-    _title->setObjectName(QStringLiteral("page-title"));
+    _titleChevron = new IconGlyph(0xE15F, 14, &muted);
+    _titleSymbol = new StyledText({}, {11, 600}, &ink);
+    _titleSymbol->setObjectName(QStringLiteral("page-title-symbol"));
+    titleRow->addWidget(_title);
+    titleRow->addSpacing(4);
+    titleRow->addWidget(_titleChevron);
+    titleRow->addSpacing(4);
+    titleRow->addWidget(_titleSymbol);
+    titleRow->addStretch(1);
     bar->addWidget(_back);
     bar->addWidget(_forward);
     bar->addSpacing(6);
-    bar->addWidget(_title, 1);
+    bar->addWidget(title, 1);
     bar->addSpacing(8);
     bar->addWidget(new MarketStatusIndicator(api), 1, Qt::AlignRight | Qt::AlignVCenter);
     content->addWidget(toolbar);
@@ -103,13 +122,15 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     connect(&api, &OrvexApi::changed, this, &DesktopShell::authChanged);
     connect(_signIn, &SignInSession::changed, this, &DesktopShell::refresh);
     connect(_signIn, &SignInSession::settled, this, &DesktopShell::settled);
-    connect(_signIn, &SignInSession::logoutFailed, this,
-        [](const QString &message) { qWarning("Sign-out: %s", qPrintable(message)); });
+    connect(_signIn, &SignInSession::logoutFailed, this, &DesktopShell::showMessage);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+        &DesktopShell::applicationStateChanged);
     qApp->installEventFilter(this);
 
+    // The pages exist before the restore reports, which may happen at once.
     _signedIn = api.authenticated();
-    _signIn->restore();
     authChanged();
+    _signIn->restore();
 }
 
 DesktopShell::~DesktopShell()
@@ -120,6 +141,47 @@ DesktopShell::~DesktopShell()
 PageGates DesktopShell::gates() const
 {
     return PageGates::of(_api, _adminHidden);
+}
+
+bool DesktopShell::signedIn() const
+{
+    return _api.authenticated();
+}
+
+bool DesktopShell::panelsOnScreen() const
+{
+    return signedIn() && _api.canUsePanels() && !_navigation.stock()
+        && _navigation.page() == AppPage::panels;
+}
+
+bool DesktopShell::inspectorAvailable() const
+{
+    return !_signIn->restoring() && signedIn() && _api.flag(QStringLiteral("feature_right_rail"))
+        && (_api.canUseCompass() || panelsOnScreen());
+}
+
+void DesktopShell::checkForUpdatesFromMenu()
+{
+    navigate(AppPage::settings);
+    _commands->raiseSettingsUpdatesFocus();
+}
+
+void DesktopShell::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        Q_EMIT _commands->appResumed();
+    else
+        Q_EMIT _commands->appInactive();
+}
+
+void DesktopShell::showDisplayRow(DisplayController &display)
+{
+    _sidebar->showDisplayRow(display);
+}
+
+void DesktopShell::showMessage(const QString &text)
+{
+    SnackBar::show(this, text, _api.clock());
 }
 
 bool DesktopShell::navigate(AppPage page)
@@ -165,32 +227,70 @@ void DesktopShell::run(ShortcutAction action)
     case ShellCommand::forward:
         navForward();
         break;
-    // The rail, the answers, the prompt and the palette belong to pages not in this version.
     case ShellCommand::toggleInspector:
+        if (inspectorAvailable())
+            Q_EMIT _commands->toggleInspector();
+        break;
     case ShellCommand::expandInspector:
+        if (inspectorAvailable())
+            Q_EMIT _commands->toggleInspectorExpanded();
+        break;
     case ShellCommand::stopAnswer:
+        Q_EMIT _commands->stopAnswer();
+        break;
     case ShellCommand::focusPrompt:
-    case ShellCommand::palette:
+        if (!panelsOnScreen())
+            break;
+        // After the frame, once the rail has collapsed, if the page is still there.
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<DesktopShell>(this)] {
+                if (self && self->panelsOnScreen())
+                    Q_EMIT self->_commands->focusPrompt();
+            },
+            Qt::QueuedConnection);
         break;
     }
 }
 
+bool DesktopShell::handleGlobalKey(GlobalKey key, bool press, bool repeat)
+{
+    switch (key) {
+    case GlobalKey::startVoice:
+        // Without the voice permission the key is not the shell's.
+        if (!_api.canUseVaun())
+            return false;
+        if (press && !repeat)
+            Q_EMIT _commands->startVoice();
+        return true;
+    case GlobalKey::palette:
+        if (_commands->paletteOpen())
+            return false;
+        if (press && !repeat && signedIn())
+            Q_EMIT _commands->openPalette();
+        return true;
+    }
+    return false;
+}
+
 bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
     // Keys of an open dialog stay with it.
     if (target->window() != window() || findChild<ModalOverlay *>())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (const auto global = globalKey(key->key(), key->modifiers()))
+        return handleGlobalKey(*global, press, key->isAutoRepeat());
+    if (!press)
+        return false;
     const auto action = routeShortcut(key->key(), key->modifiers());
     if (!action)
         return false;
-    // The palette key is the shell's even while signed out; it then does nothing.
-    const bool palette = std::holds_alternative<ShellCommand>(*action)
-        && std::get<ShellCommand>(*action) == ShellCommand::palette;
-    if (!_api.authenticated() && !palette && !std::holds_alternative<AppPage>(*action))
+    if (!_api.authenticated() && !std::holds_alternative<AppPage>(*action))
         return false;
     run(*action);
     return true;
@@ -262,10 +362,12 @@ void DesktopShell::refresh()
     _sidebar->refresh(gates(), page, _signIn->signingOut());
     _back->setEnabled(signedIn && _navigation.history().canBack());
     _forward->setEnabled(signedIn && _navigation.history().canForward());
-    QString title = QString::fromUtf8(pageInfo(page).label);
-    if (_navigation.stock())
-        title += QStringLiteral("  ›  ") + _navigation.stock()->symbol();
-    _title->setText(title);
+    const auto &stock = _navigation.stock();
+    _title->setText(QString::fromUtf8(pageInfo(page).label));
+    _title->setColor(stock ? &muted : &ink);
+    _titleChevron->setVisible(stock != nullptr);
+    _titleSymbol->setVisible(stock != nullptr);
+    _titleSymbol->setText(stock ? stock->symbol() : QString());
     if (_signIn->restoring())
         _area->setCurrentWidget(_restoringView);
     else if (!signedIn)

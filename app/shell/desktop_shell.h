@@ -10,9 +10,12 @@
 
 namespace orvex {
 
+class DisplayController;
+class IconGlyph;
 class KitIconButton;
 class OrvexApi;
 class ShellSidebar;
+class ShellCommands;
 class SignInSession;
 class StyledText;
 class UiPreferences;
@@ -25,10 +28,18 @@ public:
     DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent = nullptr);
     ~DesktopShell() override;
 
+    OrvexApi &api() const { return _api; }
     const ShellNavigation &navigation() const { return _navigation; }
     SignInSession &signIn() const { return *_signIn; }
     PageGates gates() const;
     int pageGeneration() const { return _pageGeneration; }
+    ShellCommands &commands() const { return *_commands; }
+    bool signedIn() const;
+    // The Panels page is the one on screen for a signed-in account that may use it.
+    bool panelsOnScreen() const;
+    // The right rail can be used: signed in, not restoring, the rail's flag on, and Compass or
+    // the Panels page there to fill it.
+    bool inspectorAvailable() const;
 
     bool navigate(AppPage page);
     void openStock(Stock stock, bool fromFavorites);
@@ -40,6 +51,14 @@ public:
     QStringList inFlightWork() const;
     // Asks first (naming unsaved work), then signs out.
     void confirmLogout();
+    // The host menu's "Check for Updates…": Settings with its update section brought forward.
+    void checkForUpdatesFromMenu();
+    // Resumed (active) refreshes; anything else releases push-to-talk.
+    void applicationStateChanged(Qt::ApplicationState state);
+    // The sidebar's display-mode switch over the engine's controller.
+    void showDisplayRow(DisplayController &display);
+    // A short message along the bottom of the shell.
+    void showMessage(const QString &text);
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -50,6 +69,7 @@ protected:
 
 private:
     void run(ShortcutAction action);
+    bool handleGlobalKey(GlobalKey key, bool press, bool repeat);
     void authChanged();
     void refresh();
     void showSlot();
@@ -61,10 +81,13 @@ private:
     UiPreferences &_preferences;
     ShellNavigation _navigation;
     SignInSession *_signIn;
+    ShellCommands *_commands;
     ShellSidebar *_sidebar;
     KitIconButton *_back;
     KitIconButton *_forward;
     StyledText *_title;
+    IconGlyph *_titleChevron;
+    StyledText *_titleSymbol;
     QStackedWidget *_area;
     QWidget *_restoringView;
     QWidget *_signInView;

@@ -30,7 +30,6 @@ const QList<ShellShortcut> &shellShortcuts()
         {Qt::Key_Escape, Qt::NoModifier, ShellCommand::closeStock},
         {Qt::Key_BracketLeft, ctrl, ShellCommand::back},
         {Qt::Key_BracketRight, ctrl, ShellCommand::forward},
-        {Qt::Key_K, ctrl, ShellCommand::palette},
     };
     return table;
 }
@@ -45,6 +44,16 @@ std::optional<ShortcutAction> routeShortcut(int key, Qt::KeyboardModifiers modif
         if (shortcut.key == key && shortcut.modifiers == modifiers)
             return shortcut.action;
     }
+    return std::nullopt;
+}
+
+std::optional<GlobalKey> globalKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    modifiers &= ~Qt::KeypadModifier;
+    if (key == Qt::Key_L && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return GlobalKey::startVoice;
+    if (key == Qt::Key_K && modifiers.testFlag(Qt::ControlModifier))
+        return GlobalKey::palette;
     return std::nullopt;
 }
 

@@ -18,7 +18,6 @@ enum class ShellCommand {
     closeStock,
     back,
     forward,
-    palette,
 };
 
 // A shortcut selects a page or runs one of the shell's commands.
@@ -31,11 +30,18 @@ struct ShellShortcut {
 };
 
 // The shell's key table. ⌘ is Ctrl and ⌥ is Alt; ⌃⌥⌘0 (expand the rail) becomes
-// Ctrl+Alt+Shift+0 because ⌃ and ⌘ are both Ctrl here; ⌘K and ⌃K are one binding, Ctrl+K.
+// Ctrl+Alt+Shift+0 because ⌃ and ⌘ are both Ctrl here.
 ORVEX_APP_EXPORT const QList<ShellShortcut> &shellShortcuts();
 
 // The action bound to exactly these modifiers (the keypad flag is ignored); none otherwise.
 ORVEX_APP_EXPORT std::optional<ShortcutAction> routeShortcut(
     int key, Qt::KeyboardModifiers modifiers);
+
+// Keys the shell looks at before its bindings, whatever has focus.
+enum class GlobalKey { startVoice, palette };
+
+// Ctrl+Shift+L exactly starts the voice assistant; K with Ctrl held and any other modifiers
+// opens the command palette (⌘K and ⌃K are both Ctrl+K here).
+ORVEX_APP_EXPORT std::optional<GlobalKey> globalKey(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace orvex

@@ -3,6 +3,7 @@
 #include "app/core/backend_origin.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
+#include "app/shell/display_mode_switch.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"
@@ -40,6 +41,46 @@ const QList<SidebarGroup> &groups()
     return list;
 }
 
+constexpr int kBadgeHeight = 14;
+const TextStyle kBadgeStyle {10, 700, 0, 1.1};
+
+QImage brandLogo()
+{
+    static const QImage logo(QStringLiteral(":/assets/brand/logo.png"));
+    return logo;
+}
+
+// The logo at 20 by 20 in front of the product name.
+class BrandRow : public QWidget {
+public:
+    BrandRow()
+    {
+        setObjectName(QStringLiteral("sidebar-brand"));
+        setFixedHeight(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF logo(10, (height() - 20) / 2.0, 20, 20);
+        const QImage image = brandLogo();
+        if (!image.isNull()) {
+            const QSizeF fitted = QSizeF(image.size()).scaled(logo.size(), Qt::KeepAspectRatio);
+            painter.drawImage(
+                QRectF(logo.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted),
+                image);
+        }
+        painter.setFont(textFont({13, 600, -0.2}));
+        painter.setPen(ink());
+        const QRectF name(logo.right() + 6, 0, width() - logo.right() - 16, height());
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(
+                QStringLiteral("OrvexTolvin"), Qt::ElideRight, int(name.width())));
+    }
+};
+
 StyledText *groupHeading(const char *text)
 {
     auto *heading = new StyledText(QString::fromUtf8(text).toUpper(), {10, 600, 0.6}, &muted);
@@ -48,6 +89,13 @@ StyledText *groupHeading(const char *text)
 }
 
 } // namespace
+
+QString sidebarBadgeText(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
 
 SidebarItem::SidebarItem(const AppPageInfo &info, char32_t icon, QWidget *parent)
     : QAbstractButton(parent),
@@ -66,6 +114,15 @@ void SidebarItem::setSelected(bool selected)
 {
     if (_selected != selected) {
         _selected = selected;
+        update();
+    }
+}
+
+void SidebarItem::setBadge(qint64 count)
+{
+    const QString text = sidebarBadgeText(count);
+    if (_badge != text) {
+        _badge = text;
         update();
     }
 }
@@ -92,10 +149,24 @@ void SidebarItem::paintEvent(QPaintEvent *)
         painter.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, _shortcut);
         textBox.setRight(textBox.right() - painter.fontMetrics().horizontalAdvance(_shortcut) - 6);
     }
+    const QFont badgeFont = textFont(kBadgeStyle);
+    const qreal badgeWidth
+        = _badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(_badge) + 10;
     painter.setFont(textFont({12, _selected ? 600 : 400}));
     painter.setPen(_selected ? accent() : ink());
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-        painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
+    const qreal labelRoom = std::max(0.0, textBox.width() - (badgeWidth ? badgeWidth + 6 : 0));
+    const QString label = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRoom));
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, label);
+    if (_badge.isEmpty())
+        return;
+    const qreal left = textBox.left() + painter.fontMetrics().horizontalAdvance(label) + 6;
+    const QRectF badge(left, box.center().y() - kBadgeHeight / 2.0, badgeWidth, kBadgeHeight);
+    QPainterPath pill;
+    pill.addRoundedRect(badge, 3, 3);
+    painter.fillPath(pill, accent());
+    painter.setFont(badgeFont);
+    painter.setPen(onAccent());
+    painter.drawText(badge, Qt::AlignCenter, _badge);
 }
 
 ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _api(api)
@@ -106,11 +177,7 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
 
-    auto *brand = new StyledText(QStringLiteral("OrvexTolvin"), {13, 600, -0.2}, &ink);
-    brand->setObjectName(QStringLiteral("sidebar-brand"));
-    brand->setFixedHeight(40);
-    brand->setContentsMargins(10, 0, 10, 0);
-    column->addWidget(brand);
+    column->addWidget(new BrandRow);
 
     auto *list = new QWidget;
     auto *items = new QVBoxLayout(list);
@@ -150,7 +217,12 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
         column->addWidget(host);
     }
 
+    auto *divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setObjectName(QStringLiteral("sidebar-divider"));
+    column->addWidget(divider);
     auto *account = new QWidget;
+    _account = account;
     account->setObjectName(QStringLiteral("sidebar-account"));
     auto *row = new QHBoxLayout(account);
     row->setContentsMargins(10, 10, 10, 10);
@@ -169,11 +241,31 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     column->addWidget(account);
 }
 
+void ShellSidebar::showDisplayRow(DisplayController &display)
+{
+    if (_displayRow)
+        return;
+    _displayRow = new QWidget;
+    _displayRow->setObjectName(QStringLiteral("sidebar-display"));
+    _displayRow->setMinimumHeight(24);
+    auto *row = new QHBoxLayout(_displayRow);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
+    row->addWidget(new StyledText(QStringLiteral("Display"), {11}, &muted));
+    row->addWidget(new DisplayModeSwitch(display), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    // Right under the Settings item.
+    column->insertWidget(column->indexOf(_items.back()) + 1, _displayRow);
+}
+
 void ShellSidebar::refresh(const PageGates &gates, AppPage selected, bool signingOut)
 {
     for (SidebarItem *item : _items) {
         item->setVisible(gates.allows(item->page()));
         item->setSelected(item->page() == selected);
+        if (item->page() == AppPage::orvexwire)
+            item->setBadge(_api.unreadNewsCount());
     }
     _adminHeading->setVisible(gates.admin);
     const auto user = _api.user();
@@ -182,6 +274,7 @@ void ShellSidebar::refresh(const PageGates &gates, AppPage selected, bool signin
             : name && name->is_string() ? json::toQString(name->as_string())
                                         : QString());
     _accountHint->setText(user ? QStringLiteral("Preferences") : QStringLiteral("Mac prototype"));
+    _account->setToolTip(user ? QStringLiteral("Preferences") : QString());
     _signOut->setVisible(user != nullptr);
     _signOut->setEnabled(!signingOut);
 }
@@ -191,6 +284,9 @@ void ShellSidebar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), paper());
     painter.fillRect(QRect(width() - 1, 0, 1, height()), line());
+    // The rule over the account row.
+    if (const QWidget *divider = findChild<QWidget *>(QStringLiteral("sidebar-divider")))
+        painter.fillRect(QRect(0, divider->y(), width() - 1, 1), line());
 }
 
 } // namespace orvex

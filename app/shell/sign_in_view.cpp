@@ -2,12 +2,15 @@
 
 #include "app/core/orvex_api.h"
 #include "app/shell/sign_in_session.h"
+#include "app/ui/google_logo.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
+#include "app/ui/progress_ring.h"
 #include "app/ui/styled_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -42,6 +45,39 @@ QWidget *divider()
     return rule;
 }
 
+// A button's 16-pixel icon, or a 14-pixel progress ring in its place while busy.
+class BusyIcon : public QWidget {
+public:
+    BusyIcon(QWidget *idle, ColorGetter ringColor) : _idle(idle)
+    {
+        setFixedSize(16, 16);
+        idle->setParent(this);
+        _ring = new ProgressRing(14, 2, ringColor, this);
+        _ring->move(1, 1);
+        setBusy(false);
+    }
+    void setBusy(bool busy)
+    {
+        _idle->setVisible(!busy);
+        _ring->setVisible(busy);
+    }
+
+private:
+    QWidget *_idle;
+    ProgressRing *_ring;
+};
+
+QWidget *brandLogo()
+{
+    auto *logo = new QLabel;
+    logo->setObjectName(QStringLiteral("sign-in-logo"));
+    logo->setAccessibleName(QStringLiteral("OrvexTolvin logo"));
+    logo->setFixedSize(32, 32);
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brand/logo.png"))
+                        .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return logo;
+}
+
 QWidget *centred(QWidget *content)
 {
     auto *outer = new QWidget;
@@ -61,10 +97,15 @@ QWidget *centred(QWidget *content)
 RestoringView::RestoringView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("session-restoring"));
+    auto *row = new QWidget;
+    auto *items = new QHBoxLayout(row);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(12);
+    items->addWidget(new ProgressRing(18, 2, &accent));
+    items->addWidget(new StyledText(QStringLiteral("Restoring your session…"), {12}, &muted));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        centred(new StyledText(QStringLiteral("Restoring your session…"), {12}, &muted)));
+    layout->addWidget(centred(row));
 }
 
 SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
@@ -76,6 +117,8 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(brandLogo());
+    column->addSpacing(12);
     column->addWidget(new StyledText(QStringLiteral("Connect to OrvexTolvin"), {15, 600}, &ink));
     column->addSpacing(6);
     auto *tagline = new StyledText(QStringLiteral("Your favorites. Your research.\nA quieter place "
@@ -91,6 +134,8 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
     _google->setColors(&googleButtonBackground, &white);
     _google->setBorderColor(&googleButtonBorder);
     _google->setFixedButtonHeight(28);
+    _googleIcon = new BusyIcon(new GoogleLogo, &white);
+    _google->setLeadingWidget(_googleIcon);
     connect(_google, &QAbstractButton::clicked, &session, &SignInSession::loginGoogle);
     column->addWidget(_google, 0, Qt::AlignLeft);
 
@@ -122,7 +167,8 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
         _dev = new KitButton(KitButton::Kind::outlined, QStringLiteral("Instant Dev Login"));
         _dev->setObjectName(QStringLiteral("dev-login-button"));
         _dev->setAccessibleName(QStringLiteral("dev-login-button"));
-        _dev->setGlyph(0xF6A3, 16);
+        _devIcon = new BusyIcon(new IconGlyph(0xF6A3, 16, &ink), &accent);
+        _dev->setLeadingWidget(_devIcon);
         connect(_dev, &QAbstractButton::clicked, &session, &SignInSession::login);
         column->addWidget(_dev, 0, Qt::AlignLeft);
     }
@@ -145,12 +191,14 @@ void SignInView::refresh()
     _google->setText(googleBusy ? QStringLiteral("Signing in with Google…")
                                 : QStringLiteral("Sign in with Google"));
     _google->setEnabled(!_session.busy());
+    static_cast<BusyIcon *>(_googleIcon)->setBusy(googleBusy);
     _google->updateGeometry();
     _browserHint->setVisible(googleBusy);
     if (_dev) {
         _dev->setText(_session.devSignInBusy() ? QStringLiteral("Connecting…")
                                                : QStringLiteral("Instant Dev Login"));
         _dev->setEnabled(!_session.busy());
+        static_cast<BusyIcon *>(_devIcon)->setBusy(_session.devSignInBusy());
         _dev->updateGeometry();
     }
     _error->setText(_session.error().value_or(QString()));

@@ -31,6 +31,8 @@ private:
     SignInSession &_session;
     KitButton *_google;
     KitButton *_dev = nullptr;
+    QWidget *_googleIcon;
+    QWidget *_devIcon = nullptr;
     StyledText *_browserHint;
     StyledText *_error;
 };

@@ -216,7 +216,7 @@ private slots:
         QTest::newRow("shift+esc") << int(Qt::Key_Escape) << shift << "";
         QTest::newRow("ctrl+[") << int(Qt::Key_BracketLeft) << ctrl << "command 5";
         QTest::newRow("ctrl+]") << int(Qt::Key_BracketRight) << ctrl << "command 6";
-        QTest::newRow("ctrl+k") << int(Qt::Key_K) << ctrl << "command 7";
+        QTest::newRow("ctrl+k") << int(Qt::Key_K) << ctrl << "";
         QTest::newRow("meta+1") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::MetaModifier) << "";
     }
     void shortcutsMatchTheirModifiersExactly()
@@ -231,6 +231,35 @@ private slots:
         else if (action)
             got = QStringLiteral("command %1").arg(int(std::get<ShellCommand>(*action)));
         QCOMPARE(got, expected);
+    }
+
+    void globalKeysLookPastTheBindings_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("expected"); // -1: none
+        const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        QTest::newRow("ctrl+k") << int(Qt::Key_K) << ctrl << int(GlobalKey::palette);
+        QTest::newRow("ctrl+shift+k")
+            << int(Qt::Key_K) << (ctrl | shift) << int(GlobalKey::palette);
+        QTest::newRow("ctrl+alt+k")
+            << int(Qt::Key_K) << (ctrl | Qt::AltModifier) << int(GlobalKey::palette);
+        QTest::newRow("k") << int(Qt::Key_K) << Qt::KeyboardModifiers() << -1;
+        QTest::newRow("alt+k") << int(Qt::Key_K) << Qt::KeyboardModifiers(Qt::AltModifier) << -1;
+        QTest::newRow("ctrl+shift+l")
+            << int(Qt::Key_L) << (ctrl | shift) << int(GlobalKey::startVoice);
+        QTest::newRow("ctrl+l") << int(Qt::Key_L) << ctrl << -1;
+        QTest::newRow("ctrl+alt+shift+l")
+            << int(Qt::Key_L) << (ctrl | shift | Qt::AltModifier) << -1;
+    }
+    void globalKeysLookPastTheBindings()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, expected);
+        const std::optional<GlobalKey> found = globalKey(key, modifiers);
+        QCOMPARE(found ? int(*found) : -1, expected);
     }
 
     void everySidebarShortcutLabelHasItsBinding()
