@@ -27,14 +27,13 @@ namespace {
 
 const QSize kWindow(940, 680);
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_shell";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application per benchmark: a static one would outlive Qt's own globals at exit.
+struct Application {
+    int argc = 1;
+    char name[12] = "bench_shell";
+    char *argv[2] = {name, nullptr};
+    QApplication app {argc, argv};
+};
 
 // Sees the first paint of a widget whose name starts with `prefix`.
 class FirstPaint : public QObject {
@@ -121,7 +120,7 @@ double bareWindowFirstPaint()
 
 void firstSignedInShellFrame(benchmark::State &state)
 {
-    application();
+    Application application;
     StoredSession session;
     std::vector<double> shells;
     std::vector<double> baselines;
@@ -149,7 +148,7 @@ BENCHMARK(firstSignedInShellFrame)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void switchBetweenTwoPages(benchmark::State &state)
 {
-    application();
+    Application application;
     StoredSession session;
     OrvexApi api(ApiOptions {session.backend.origin().toString(), session.store});
     UiPreferences preferences(session.dir.filePath("ui_preferences.json"));

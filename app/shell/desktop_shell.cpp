@@ -75,10 +75,10 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     auto *bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(10, 0, 10, 1);
     bar->setSpacing(0);
-    _back = new KitIconButton(0xE092, &ink);
+    _back = new KitIconButton(0xE5CB, &ink);
     _back->setObjectName(QStringLiteral("nav-back"));
     _back->setToolTip(QStringLiteral("Back (⌘[)"));
-    _forward = new KitIconButton(0xE09B, &ink);
+    _forward = new KitIconButton(0xE5CC, &ink);
     _forward->setObjectName(QStringLiteral("nav-forward"));
     _forward->setToolTip(QStringLiteral("Forward (⌘])"));
     auto *title = new QWidget;
@@ -87,7 +87,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(0);
     _title = new StyledText({}, {11, 500}, &ink);
-    _titleChevron = new IconGlyph(0xE15F, 14, &muted);
+    _titleChevron = new IconGlyph(0xE5CC, 14, &muted);
     _titleSymbol = new StyledText({}, {11, 600}, &ink);
     _titleSymbol->setObjectName(QStringLiteral("page-title-symbol"));
     titleRow->addWidget(_title);
@@ -451,7 +451,7 @@ QCoro::Task<> DesktopShell::runConfirmLogout()
         message += QStringLiteral("\n\nSigning out now loses:\n• ") + work.join("\n• ");
     QPointer<DesktopShell> self(this);
     const bool confirmed = co_await showConfirmationDialog(this, QStringLiteral("Sign out?"),
-        message, QStringLiteral("Sign Out"), {.icon = 0xF88B, .isDestructive = true});
+        message, QStringLiteral("Sign Out"), {.icon = 0xE879, .isDestructive = true});
     if (self && confirmed)
         _signIn->logout();
 }

@@ -81,11 +81,20 @@ protected:
     }
 };
 
-StyledText *groupHeading(const char *text)
+// `content` inside padding of its own.
+QWidget *padded(QWidget *content, const QMargins &padding)
 {
-    auto *heading = new StyledText(QString::fromUtf8(text).toUpper(), {10, 600, 0.6}, &muted);
-    heading->setContentsMargins(10, 8, 0, 4);
-    return heading;
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(padding);
+    layout->addWidget(content);
+    return box;
+}
+
+QWidget *groupHeading(const char *text)
+{
+    return padded(new StyledText(QString::fromUtf8(text).toUpper(), {10, 600, 0.6}, &muted),
+        QMargins(10, 8, 0, 4));
 }
 
 } // namespace
@@ -211,9 +220,10 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     column->addWidget(settings);
 
     if (!isProductionOrigin(api.origin())) {
-        auto *host = new StyledText(QStringLiteral("● ") + api.origin().host(), {11}, &muted);
+        auto *host
+            = padded(new StyledText(QStringLiteral("● ") + api.origin().host(), {11}, &muted),
+                QMargins(10, 6, 10, 6));
         host->setObjectName(QStringLiteral("sidebar-dev-host"));
-        host->setContentsMargins(10, 6, 10, 6);
         column->addWidget(host);
     }
 
@@ -233,7 +243,7 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     texts->addWidget(_accountName);
     texts->addWidget(_accountHint);
     row->addLayout(texts, 1);
-    _signOut = new KitIconButton(0xF88B, &muted);
+    _signOut = new KitIconButton(0xE879, &muted);
     _signOut->setObjectName(QStringLiteral("sidebar-sign-out"));
     _signOut->setToolTip(QStringLiteral("Sign out"));
     connect(_signOut, &QAbstractButton::clicked, this, &ShellSidebar::signOutRequested);

@@ -121,11 +121,9 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
     column->addSpacing(12);
     column->addWidget(new StyledText(QStringLiteral("Connect to OrvexTolvin"), {15, 600}, &ink));
     column->addSpacing(6);
-    auto *tagline = new StyledText(QStringLiteral("Your favorites. Your research.\nA quieter place "
-                                                  "to follow the companies you care about."),
-        {12}, &muted);
-    tagline->setMaxLines(4);
-    column->addWidget(tagline);
+    for (const char *line : {"Your favorites. Your research.",
+             "A quieter place to follow the companies you care about."})
+        column->addWidget(new StyledText(QString::fromUtf8(line), {12}, &muted));
     column->addSpacing(12);
 
     _google = new KitButton(KitButton::Kind::filled, QStringLiteral("Sign in with Google"));
@@ -145,12 +143,9 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
     _browserHint->setContentsMargins(0, 12, 0, 0);
     column->addWidget(_browserHint);
     column->addSpacing(12);
-    auto *footnote = new StyledText(
-        QStringLiteral("Secure authentication via Google OpenID Connect.\nYour session is kept "
-                       "in the macOS Keychain; sign out to remove it."),
-        {11, 400, 0, 1.5}, &muted);
-    footnote->setMaxLines(4);
-    column->addWidget(footnote);
+    for (const char *line : {"Secure authentication via Google OpenID Connect.",
+             "Your session is kept in the macOS Keychain; sign out to remove it."})
+        column->addWidget(new StyledText(QString::fromUtf8(line), {11, 400, 0, 1.5}, &muted));
 
     if (api.isLocal()) {
         column->addSpacing(16);
@@ -167,7 +162,7 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
         _dev = new KitButton(KitButton::Kind::outlined, QStringLiteral("Instant Dev Login"));
         _dev->setObjectName(QStringLiteral("dev-login-button"));
         _dev->setAccessibleName(QStringLiteral("dev-login-button"));
-        _devIcon = new BusyIcon(new IconGlyph(0xF6A3, 16, &ink), &accent);
+        _devIcon = new BusyIcon(new IconGlyph(0xE86F, 16, &ink), &accent);
         _dev->setLeadingWidget(_devIcon);
         connect(_dev, &QAbstractButton::clicked, &session, &SignInSession::login);
         column->addWidget(_dev, 0, Qt::AlignLeft);
