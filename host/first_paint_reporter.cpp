@@ -1,5 +1,6 @@
 #include "host/first_paint_reporter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
@@ -8,16 +9,18 @@
 namespace orvex::host {
 
 FirstPaintReporter::FirstPaintReporter(QWidget *window, QString readyFile)
-    : QObject(window), _readyFile(std::move(readyFile))
+    : QObject(window), _window(window), _readyFile(std::move(readyFile))
 {
-    window->installEventFilter(this);
+    // Opaque content covering the whole window takes its paint, so every widget is watched.
+    qApp->installEventFilter(this);
 }
 
 bool FirstPaintReporter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!_reported && event->type() == QEvent::Paint) {
+    if (!_reported && event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == _window) {
         _reported = true;
-        watched->removeEventFilter(this);
+        qApp->removeEventFilter(this);
         // After this paint has reached the screen.
         QTimer::singleShot(0, this, [this] {
             QFile file(_readyFile);

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace orvex::host {
 
-// Writes a file once the watched window has painted for the first time, so that scripts
-// taking screenshots know when the screen is ready.
+// Writes a file once anything in the watched window has painted for the first time, so that
+// scripts taking screenshots know when the screen is ready.
 class FirstPaintReporter : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +18,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *_window;
     QString _readyFile;
     bool _reported = false;
 };

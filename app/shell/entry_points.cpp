@@ -5,8 +5,16 @@
 #include "app/core/image_disk_cache.h"
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
+#include "app/shell/app_root.h"
+#include "app/shell/desktop_shell.h"
 #include "app/shell/engine_services.h"
+#include "app/shell/shell_host_calls.h"
+#include "app/shell/splash_screen.h"
+#include "app/shell/system_activity.h"
 #include "app/shell/ui_preferences.h"
+#include "app/ui/display_mode_host.h"
+#include "app/ui/notice.h"
+#include "app/ui/system_appearance.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -15,28 +23,70 @@ namespace {
 
 // The main window's program: the picture cache, the session store, the response store and the
 // engine's services with the one client of the backend (at the build-time origin), in that
-// order, before anything else. Until the shell is in place it shows an empty root.
+// order, before anything else; then, under the display-mode host, the launch splash over the
+// desktop shell (or the update-required screen), which answers the host's calls.
 void mainEntryPoint(engine::Engine &engine)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
     ApiOptions options;
     options.sessionStore = createSessionStore(engine);
     options.responseStore = FileResponseStore::inApplicationSupport();
+    EngineServices *services = nullptr;
     try {
         // Lives as long as the window's engine.
-        new EngineServices(std::move(options), UiPreferences::defaultFilePath(), &engine);
+        services
+            = new EngineServices(std::move(options), UiPreferences::defaultFilePath(), &engine);
     } catch (const ApiFailure &failure) {
         // A build with an unusable backend origin cannot run at all.
         qFatal("%s", failure.what());
     }
 
-    auto *root = new QWidget;
+    SystemActivity::attach(engine.messenger());
+
+    auto *root = new DisplayModeHost(services->display(), new SystemAppearance(&engine));
     root->setObjectName(QStringLiteral("app-root"));
+    root->setWindowTitle(QStringLiteral("OrvexTolvin"));
+    engine::BinaryMessenger &messenger = engine.messenger();
+    const auto makeShell = [services, &messenger](QWidget *parent) {
+        auto *shell = new DesktopShell(services->api(), services->preferences(), parent);
+        shell->showDisplayRow(services->display());
+        new ShellHostCalls(*shell, messenger, services->display(), shell);
+        return shell;
+    };
+    root->setContent(new SplashGate(
+        Clock::system(), [services, makeShell](QWidget *parent, std::function<void()> onSettled) {
+            return new AppRoot(services->api(), makeShell, std::move(onSettled), parent);
+        }));
     engine.setRootWidget(root);
+}
+
+// The extra windows' programs: the picture cache of their own engine, then the window's root.
+// Their windows' contents are not in this version yet.
+void extraWindowEntryPoint(engine::Engine &engine, const QString &name, const QString &title)
+{
+    ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
+    auto *root
+        = new EmptyState(0xE8A7, title, QStringLiteral("This window is not in this version yet."));
+    root->setObjectName(name);
+    root->setWindowTitle(title);
+    engine.setRootWidget(root);
+}
+
+void detailWindowEntryPoint(engine::Engine &engine)
+{
+    extraWindowEntryPoint(engine, QStringLiteral("detail-window-app"), QStringLiteral("Detail"));
+}
+
+void miniFavoritesEntryPoint(engine::Engine &engine)
+{
+    extraWindowEntryPoint(
+        engine, QStringLiteral("mini-favorites-app"), QStringLiteral("Mini Favorites"));
 }
 
 const engine::EntryPointEntry kEntries[] = {
     {"main", &mainEntryPoint},
+    {"detailWindowMain", &detailWindowEntryPoint},
+    {"miniFavoritesMain", &miniFavoritesEntryPoint},
 };
 
 const engine::EntryPointTable kTable {kEntries, std::size(kEntries)};

@@ -66,6 +66,16 @@ void KitButton::setGlyph(char32_t codePoint, qreal size)
     updateGeometry();
 }
 
+void KitButton::setLeadingWidget(QWidget *widget)
+{
+    _glyph = 0;
+    _leading = widget;
+    widget->setParent(this);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->show();
+    updateGeometry();
+}
+
 void KitButton::setFixedButtonHeight(int height)
 {
     _height = height;
@@ -76,8 +86,7 @@ QSize KitButton::sizeHint() const
 {
     const int padding = _kind == Kind::text ? 6 : 10;
     qreal width = QFontMetricsF(font()).horizontalAdvance(text()) + 2 * padding;
-    if (_glyph)
-        width += _glyphSize + kGlyphGap;
+    width += leadingWidth();
     return {int(std::ceil(width)), _height};
 }
 
@@ -94,9 +103,12 @@ void KitButton::paintEvent(QPaintEvent *)
     paintBox(painter, QRectF(rect()), fill, _border(), 3);
     painter.setPen(foreground);
     const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text());
-    const qreal content = textWidth + (_glyph ? _glyphSize + kGlyphGap : 0);
+    const qreal content = textWidth + leadingWidth();
     qreal x = (width() - content) / 2;
-    if (_glyph) {
+    if (_leading) {
+        _leading->move(int(x), (height() - _leading->height()) / 2);
+        x += _leading->width() + kGlyphGap;
+    } else if (_glyph) {
         painter.setFont(materialIconFont(_glyphSize));
         painter.drawText(
             QRectF(x, 0, _glyphSize, height()), Qt::AlignCenter, materialGlyph(_glyph));
@@ -105,6 +117,13 @@ void KitButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(
         QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+qreal KitButton::leadingWidth() const
+{
+    if (_leading)
+        return _leading->width() + kGlyphGap;
+    return _glyph ? _glyphSize + kGlyphGap : 0;
 }
 
 void KitButton::enterEvent(QEnterEvent *event)

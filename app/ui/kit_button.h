@@ -20,6 +20,8 @@ public:
     void setForeground(ColorGetter foreground);
     void setBorderColor(ColorGetter border);
     void setGlyph(char32_t codePoint, qreal size = 14);
+    // Shows `widget` of a fixed size in front of the label in place of a glyph; the button owns it.
+    void setLeadingWidget(QWidget *widget);
     void setFixedButtonHeight(int height);
 
     QSize sizeHint() const override;
@@ -31,12 +33,15 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    qreal leadingWidth() const;
+
     Kind _kind;
     ColorGetter _background;
     ColorGetter _foreground;
     ColorGetter _border;
     char32_t _glyph = 0;
     qreal _glyphSize = 14;
+    QWidget *_leading = nullptr;
     int _height = 24;
     bool _hovered = false;
 };

@@ -1,5 +1,8 @@
 #include "app/core/image_disk_cache.h"
 #include "app/core/orvex_api.h"
+#include "app/shell/desktop_shell.h"
+#include "app/shell/sign_in_session.h"
+#include "app/shell/splash_screen.h"
 #include "engine/engine.h"
 #include "engine/entry_points.h"
 #include "tests/support/test_main.h"
@@ -30,8 +33,17 @@ private slots:
         engine::Engine engine;
         QVERIFY(engine.run(QStringLiteral("main")));
         qputenv("HOME", home);
+        // The shell's start-up restore ends before the engine goes.
+        auto *shell = engine.rootWidget()->findChild<DesktopShell *>();
+        QVERIFY(shell);
+        QTRY_VERIFY(!shell->signIn().restoring());
 
         QCOMPARE(engine.rootWidget()->objectName(), "app-root");
+        // The shell settles under the launch splash.
+        auto *gate = engine.rootWidget()->findChild<SplashGate *>();
+        QVERIFY(gate);
+        QVERIFY(shell->parentWidget() && gate->isAncestorOf(shell));
+        QTRY_VERIFY(gate->launch().settled());
         const auto clients = engine.findChildren<OrvexApi *>();
         QCOMPARE(clients.size(), 1);
         QCOMPARE(clients.front()->originText(), QStringLiteral(ORVEXTOLVIN_API));
@@ -42,6 +54,28 @@ private slots:
             QVERIFY(picture->startsWith(
                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                 + "/image-cache/"));
+    }
+
+    // The extra windows' programs make no client, stores or update channels of their own.
+    void extraWindowsStartTheirOwnRoots_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("detail window") << "detailWindowMain"
+                                       << "detail-window-app";
+        QTest::newRow("mini favourites") << "miniFavoritesMain"
+                                         << "mini-favorites-app";
+    }
+    void extraWindowsStartTheirOwnRoots()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, root);
+        engine::EntryPoints::install(orvex_entry_points());
+        engine::Engine engine;
+        QVERIFY(engine.run(entry));
+        QCOMPARE(engine.rootWidget()->objectName(), root);
+        QVERIFY(engine.findChildren<OrvexApi *>().isEmpty());
+        QVERIFY(ImageDiskCache::instance());
     }
 };
 

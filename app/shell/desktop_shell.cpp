@@ -1,0 +1,459 @@
+#include "app/shell/desktop_shell.h"
+
+#include "app/core/external_opener.h"
+#include "app/core/orvex_api.h"
+#include "base/task_runner.h"
+#include "app/shell/shell_commands.h"
+#include "app/shell/shell_sidebar.h"
+#include "app/shell/sign_in_session.h"
+#include "app/shell/sign_in_view.h"
+#include "app/shell/ui_preferences.h"
+#include "app/shell/unsaved_work.h"
+#include "app/stock/external_url_dialog.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/kit_button.h"
+#include "app/ui/market_status_indicator.h"
+#include "app/ui/modal_overlay.h"
+#include "app/ui/notice.h"
+#include "app/ui/palette.h"
+#include "app/ui/snack_bar.h"
+#include "app/ui/styled_text.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+// The toolbar: Back, Forward, the title and the market status.
+class Toolbar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), surface());
+        painter.fillRect(QRect(0, height() - 1, width(), 1), line());
+    }
+};
+
+QString keyPrefix(AppPage page)
+{
+    return QString::fromLatin1(pageInfo(page).sidebarId);
+}
+
+} // namespace
+
+DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent)
+    : QWidget(parent),
+      _api(api),
+      _preferences(preferences),
+      _signIn(new SignInSession(api, this)),
+      _commands(new ShellCommands(this))
+{
+    setObjectName(QStringLiteral("desktop-shell"));
+    setMinimumSize(940, 680);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _sidebar = new ShellSidebar(api);
+    row->addWidget(_sidebar);
+
+    auto *content = new QVBoxLayout;
+    content->setSpacing(0);
+    auto *toolbar = new Toolbar;
+    toolbar->setObjectName(QStringLiteral("page-toolbar"));
+    toolbar->setFixedHeight(36);
+    auto *bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(10, 0, 10, 1);
+    bar->setSpacing(0);
+    _back = new KitIconButton(0xE5CB, &ink);
+    _back->setObjectName(QStringLiteral("nav-back"));
+    _back->setToolTip(QStringLiteral("Back (⌘[)"));
+    _forward = new KitIconButton(0xE5CC, &ink);
+    _forward->setObjectName(QStringLiteral("nav-forward"));
+    _forward->setToolTip(QStringLiteral("Forward (⌘])"));
+    auto *title = new QWidget;
+    title->setObjectName(QStringLiteral("page-title"));
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
+    _title = new StyledText({}, {11, 500}, &ink);
+    _titleChevron = new IconGlyph(0xE5CC, 14, &muted);
+    _titleSymbol = new StyledText({}, {11, 600}, &ink);
+    _titleSymbol->setObjectName(QStringLiteral("page-title-symbol"));
+    titleRow->addWidget(_title);
+    titleRow->addSpacing(4);
+    titleRow->addWidget(_titleChevron);
+    titleRow->addSpacing(4);
+    titleRow->addWidget(_titleSymbol);
+    titleRow->addStretch(1);
+    bar->addWidget(_back);
+    bar->addWidget(_forward);
+    bar->addSpacing(6);
+    bar->addWidget(title, 1);
+    bar->addSpacing(8);
+    bar->addWidget(new MarketStatusIndicator(api), 1, Qt::AlignRight | Qt::AlignVCenter);
+    content->addWidget(toolbar);
+
+    _area = new QStackedWidget;
+    _restoringView = new RestoringView;
+    _signInView = new SignInView(api, *_signIn);
+    _signedOutSettings = new EmptyState(0xE8B8, QStringLiteral("Settings"),
+        QStringLiteral("Settings are not in this version yet."));
+    _area->addWidget(_restoringView);
+    _area->addWidget(_signInView);
+    _area->addWidget(_signedOutSettings);
+    content->addWidget(_area, 1);
+    row->addLayout(content, 1);
+
+    connect(_back, &QAbstractButton::clicked, this, &DesktopShell::navBack);
+    connect(_forward, &QAbstractButton::clicked, this, &DesktopShell::navForward);
+    connect(_sidebar, &ShellSidebar::pageChosen, this, &DesktopShell::navigate);
+    connect(_sidebar, &ShellSidebar::signOutRequested, this, &DesktopShell::confirmLogout);
+    connect(&api, &OrvexApi::changed, this, &DesktopShell::authChanged);
+    connect(_signIn, &SignInSession::changed, this, &DesktopShell::refresh);
+    connect(_signIn, &SignInSession::settled, this, &DesktopShell::settled);
+    connect(_signIn, &SignInSession::logoutFailed, this, &DesktopShell::showMessage);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+        &DesktopShell::applicationStateChanged);
+    qApp->installEventFilter(this);
+
+    // The pages exist before the restore reports, which may happen at once.
+    _signedIn = api.authenticated();
+    authChanged();
+    _signIn->restore();
+}
+
+DesktopShell::~DesktopShell()
+{
+    qApp->removeEventFilter(this);
+}
+
+PageGates DesktopShell::gates() const
+{
+    return PageGates::of(_api, _adminHidden);
+}
+
+bool DesktopShell::signedIn() const
+{
+    return _api.authenticated();
+}
+
+bool DesktopShell::panelsOnScreen() const
+{
+    return signedIn() && _api.canUsePanels() && !_navigation.stock()
+        && _navigation.page() == AppPage::panels;
+}
+
+bool DesktopShell::inspectorAvailable() const
+{
+    return !_signIn->restoring() && signedIn() && _api.flag(QStringLiteral("feature_right_rail"))
+        && (_api.canUseCompass() || panelsOnScreen());
+}
+
+void DesktopShell::checkForUpdatesFromMenu()
+{
+    navigate(AppPage::settings);
+    _commands->raiseSettingsUpdatesFocus();
+}
+
+void DesktopShell::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        Q_EMIT _commands->appResumed();
+    else
+        Q_EMIT _commands->appInactive();
+}
+
+void DesktopShell::showDisplayRow(DisplayController &display)
+{
+    _sidebar->showDisplayRow(display);
+}
+
+void DesktopShell::showMessage(const QString &text)
+{
+    SnackBar::show(this, text, _api.clock());
+}
+
+bool DesktopShell::navigate(AppPage page)
+{
+    if (!_navigation.navigate(page, gates()))
+        return false;
+    refresh();
+    return true;
+}
+
+void DesktopShell::openStock(Stock stock, bool fromFavorites)
+{
+    _navigation.openStock(std::move(stock), fromFavorites);
+    refresh();
+}
+
+void DesktopShell::navBack()
+{
+    if (_navigation.back())
+        refresh();
+}
+
+void DesktopShell::navForward()
+{
+    if (_navigation.forward())
+        refresh();
+}
+
+void DesktopShell::run(ShortcutAction action)
+{
+    if (const auto *page = std::get_if<AppPage>(&action)) {
+        navigate(*page);
+        return;
+    }
+    switch (std::get<ShellCommand>(action)) {
+    case ShellCommand::closeStock:
+        if (_navigation.closeStock())
+            refresh();
+        break;
+    case ShellCommand::back:
+        navBack();
+        break;
+    case ShellCommand::forward:
+        navForward();
+        break;
+    case ShellCommand::toggleInspector:
+        if (inspectorAvailable())
+            Q_EMIT _commands->toggleInspector();
+        break;
+    case ShellCommand::expandInspector:
+        if (inspectorAvailable())
+            Q_EMIT _commands->toggleInspectorExpanded();
+        break;
+    case ShellCommand::stopAnswer:
+        Q_EMIT _commands->stopAnswer();
+        break;
+    case ShellCommand::focusPrompt:
+        if (!panelsOnScreen())
+            break;
+        // After the frame, once the rail has collapsed, if the page is still there.
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<DesktopShell>(this)] {
+                if (self && self->panelsOnScreen())
+                    Q_EMIT self->_commands->focusPrompt();
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+}
+
+bool DesktopShell::handleGlobalKey(GlobalKey key, bool press, bool repeat)
+{
+    switch (key) {
+    case GlobalKey::startVoice:
+        // Without the voice permission the key is not the shell's.
+        if (!_api.canUseVaun())
+            return false;
+        if (press && !repeat)
+            Q_EMIT _commands->startVoice();
+        return true;
+    case GlobalKey::palette:
+        if (_commands->paletteOpen())
+            return false;
+        if (press && !repeat && signedIn())
+            Q_EMIT _commands->openPalette();
+        return true;
+    }
+    return false;
+}
+
+bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+        return false;
+    auto *target = static_cast<QWidget *>(watched);
+    // Keys of an open dialog stay with it.
+    if (target->window() != window() || findChild<ModalOverlay *>())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (const auto global = globalKey(key->key(), key->modifiers()))
+        return handleGlobalKey(*global, press, key->isAutoRepeat());
+    if (!press)
+        return false;
+    const auto action = routeShortcut(key->key(), key->modifiers());
+    if (!action)
+        return false;
+    if (!_api.authenticated() && !std::holds_alternative<AppPage>(*action))
+        return false;
+    run(*action);
+    return true;
+}
+
+void DesktopShell::authChanged()
+{
+    const bool signedIn = _api.authenticated();
+    if (!signedIn && _signedIn) {
+        _navigation.resetForSignOut();
+        _adminHidden = false;
+        ++_pageGeneration;
+        delete _pages;
+        _pages = nullptr;
+    }
+    _signedIn = signedIn;
+    if (signedIn && !_pages) {
+        _pages = new QStackedWidget;
+        _pages->setObjectName(QStringLiteral("page-stack"));
+        for (const AppPageInfo &info : appPages()) {
+            auto *slot = new QWidget;
+            slot->setLayout(new QVBoxLayout);
+            slot->layout()->setContentsMargins(0, 0, 0, 0);
+            _pages->addWidget(slot);
+            Q_UNUSED(info);
+        }
+        _area->addWidget(_pages);
+    }
+    refresh();
+}
+
+QWidget *DesktopShell::makePage(AppPage page)
+{
+    const AppPageInfo &info = pageInfo(page);
+    if (!gates().allows(page))
+        return new QWidget;
+    auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
+        QStringLiteral("This page is not in this version yet."));
+    placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));
+    return placeholder;
+}
+
+void DesktopShell::showSlot()
+{
+    const AppPage shown = _navigation.shownPage();
+    auto *slot = _pages->widget(pageSlot(shown));
+    // Pages are made on first show and kept alive for this account.
+    if (slot->layout()->count() == 0 && shown != AppPage::detail)
+        slot->layout()->addWidget(makePage(shown));
+    if (shown == AppPage::detail) {
+        QLayoutItem *old = slot->layout()->takeAt(0);
+        if (old) {
+            delete old->widget();
+            delete old;
+        }
+        const auto &stock = _navigation.stock();
+        auto *page = new EmptyState(
+            0xE8E5, stock->symbol(), QStringLiteral("The stock page is not in this version yet."));
+        page->setObjectName(QStringLiteral("stock-%1").arg(_navigation.stockOpenCount()));
+        slot->layout()->addWidget(page);
+    }
+    _pages->setCurrentIndex(pageSlot(shown));
+}
+
+void DesktopShell::refresh()
+{
+    const bool signedIn = _api.authenticated();
+    const AppPage page = _navigation.page();
+    _sidebar->refresh(gates(), page, _signIn->signingOut());
+    _back->setEnabled(signedIn && _navigation.history().canBack());
+    _forward->setEnabled(signedIn && _navigation.history().canForward());
+    const auto &stock = _navigation.stock();
+    _title->setText(QString::fromUtf8(pageInfo(page).label));
+    _title->setColor(stock ? &muted : &ink);
+    _titleChevron->setVisible(stock != nullptr);
+    _titleSymbol->setVisible(stock != nullptr);
+    _titleSymbol->setText(stock ? stock->symbol() : QString());
+    if (_signIn->restoring())
+        _area->setCurrentWidget(_restoringView);
+    else if (!signedIn)
+        _area->setCurrentWidget(page == AppPage::settings ? _signedOutSettings : _signInView);
+    else {
+        showSlot();
+        _area->setCurrentWidget(_pages);
+    }
+}
+
+QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> webUrl)
+{
+    if (!_api.authenticated())
+        co_return false;
+    const DeepLinkTarget target = parseDeepLink(link);
+    const PageGates allowed = gates();
+    if (std::holds_alternative<OrvexResearchTarget>(target))
+        co_return allowed.orvexResearch &&navigate(AppPage::orvexResearch);
+    if (std::holds_alternative<ChecklistsTarget>(target))
+        co_return allowed.checklists &&navigate(AppPage::checklists);
+    if (const auto *page = std::get_if<PageTarget>(&target)) {
+        navigate(page->page);
+        co_return true;
+    }
+    if (const auto *stock = std::get_if<StockTarget>(&target)) {
+        _navigation.openStockTarget(*stock);
+        refresh();
+        co_return true;
+    }
+    if (const auto *commodity = std::get_if<CommodityTarget>(&target)) {
+        _navigation.openCommodity(commodity->symbol);
+        refresh();
+        co_return true;
+    }
+    if (std::holds_alternative<OrvexWireTarget>(target)) {
+        navigate(AppPage::orvexwire);
+        co_return true;
+    }
+    if (!webUrl)
+        co_return false;
+    co_return co_await openExternal(*webUrl);
+}
+
+QCoro::Task<bool> DesktopShell::openExternal(QString address)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+        co_return false;
+    // "Don't ask again" counts for web addresses only.
+    if (!_preferences.getDontAskAgainExternalUrl()) {
+        QPointer<DesktopShell> self(this);
+        const auto answer = co_await showExternalUrlConfirmationDialog(this, address);
+        if (!self || !answer || !answer->confirmed)
+            co_return false;
+        if (answer->dontAskAgain)
+            _preferences.setDontAskAgainExternalUrl();
+    }
+    ExternalOpener::open(url.toString());
+    co_return true;
+}
+
+QStringList DesktopShell::inFlightWork() const
+{
+    return UnsavedWork::labels();
+}
+
+void DesktopShell::confirmLogout()
+{
+    spawn(this, runConfirmLogout(), [](std::exception_ptr failure) {
+        qWarning("Sign-out: %s", qPrintable(failureText(failure)));
+    });
+}
+
+QCoro::Task<> DesktopShell::runConfirmLogout()
+{
+    QString message
+        = QStringLiteral("Are you sure you want to sign out of your OrvexTolvin account?");
+    const QStringList work = inFlightWork();
+    if (!work.isEmpty())
+        message += QStringLiteral("\n\nSigning out now loses:\n• ") + work.join("\n• ");
+    QPointer<DesktopShell> self(this);
+    const bool confirmed = co_await showConfirmationDialog(this, QStringLiteral("Sign out?"),
+        message, QStringLiteral("Sign Out"), {.icon = 0xE879, .isDestructive = true});
+    if (self && confirmed)
+        _signIn->logout();
+}
+
+} // namespace orvex

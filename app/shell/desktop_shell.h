@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shell/shell_navigation.h"
+#include "app/shell/shell_shortcuts.h"
+
+#include <QStackedWidget>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace orvex {
+
+class DisplayController;
+class IconGlyph;
+class KitIconButton;
+class OrvexApi;
+class ShellSidebar;
+class ShellCommands;
+class SignInSession;
+class StyledText;
+class UiPreferences;
+
+// The main window's content: sidebar, toolbar and the page area with its 19 kept-alive slots,
+// the signed-out views, navigation with history, the shell's keys, links and sign-out.
+class ORVEX_APP_EXPORT DesktopShell : public QWidget {
+    Q_OBJECT
+public:
+    DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent = nullptr);
+    ~DesktopShell() override;
+
+    OrvexApi &api() const { return _api; }
+    const ShellNavigation &navigation() const { return _navigation; }
+    SignInSession &signIn() const { return *_signIn; }
+    PageGates gates() const;
+    int pageGeneration() const { return _pageGeneration; }
+    ShellCommands &commands() const { return *_commands; }
+    bool signedIn() const;
+    // The Panels page is the one on screen for a signed-in account that may use it.
+    bool panelsOnScreen() const;
+    // The right rail can be used: signed in, not restoring, the rail's flag on, and Compass or
+    // the Panels page there to fill it.
+    bool inspectorAvailable() const;
+
+    bool navigate(AppPage page);
+    void openStock(Stock stock, bool fromFavorites);
+    void navBack();
+    void navForward();
+    // Carries out an in-app link; `webUrl` serves only for an external target.
+    QCoro::Task<bool> openLink(QString link, std::optional<QString> webUrl = std::nullopt);
+    // What a sign-out or restart would lose, as lines for the confirmation.
+    QStringList inFlightWork() const;
+    // Asks first (naming unsaved work), then signs out.
+    void confirmLogout();
+    // The host menu's "Check for Updates…": Settings with its update section brought forward.
+    void checkForUpdatesFromMenu();
+    // Resumed (active) refreshes; anything else releases push-to-talk.
+    void applicationStateChanged(Qt::ApplicationState state);
+    // The sidebar's display-mode switch over the engine's controller.
+    void showDisplayRow(DisplayController &display);
+    // A short message along the bottom of the shell.
+    void showMessage(const QString &text);
+
+Q_SIGNALS:
+    // The start-up restore has ended (or there was nothing to restore).
+    void settled();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void run(ShortcutAction action);
+    bool handleGlobalKey(GlobalKey key, bool press, bool repeat);
+    void authChanged();
+    void refresh();
+    void showSlot();
+    QWidget *makePage(AppPage page);
+    QCoro::Task<> runConfirmLogout();
+    QCoro::Task<bool> openExternal(QString address);
+
+    OrvexApi &_api;
+    UiPreferences &_preferences;
+    ShellNavigation _navigation;
+    SignInSession *_signIn;
+    ShellCommands *_commands;
+    ShellSidebar *_sidebar;
+    KitIconButton *_back;
+    KitIconButton *_forward;
+    StyledText *_title;
+    IconGlyph *_titleChevron;
+    StyledText *_titleSymbol;
+    QStackedWidget *_area;
+    QWidget *_restoringView;
+    QWidget *_signInView;
+    QWidget *_signedOutSettings;
+    QStackedWidget *_pages = nullptr;
+    int _pageGeneration = 0;
+    bool _signedIn = false;
+    bool _adminHidden = false;
+};
+
+} // namespace orvex

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QObject>
+
+namespace orvex {
+
+// What the shell's keys, the host and the application's lifecycle ask of parts the shell does
+// not draw itself: the right rail, streaming answers, the Panels prompt, the command palette,
+// the voice assistant and the Settings page's update section. The shell has already applied
+// its own conditions (signed in, rail available, Panels on screen) when a signal fires; the
+// part that owns the target connects to it.
+class ORVEX_APP_EXPORT ShellCommands : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // While the palette dialog is open its key is left to the dialog.
+    bool paletteOpen() const { return _paletteOpen; }
+    void setPaletteOpen(bool open) { _paletteOpen = open; }
+    // Raised each time the Settings page must bring its update section forward.
+    int settingsUpdatesFocus() const { return _settingsUpdatesFocus; }
+    void raiseSettingsUpdatesFocus()
+    {
+        Q_EMIT settingsUpdatesFocusChanged(++_settingsUpdatesFocus);
+    }
+
+Q_SIGNALS:
+    void toggleInspector();
+    void toggleInspectorExpanded();
+    // Stop the answer that is streaming: Compass first unless it is in the Panels scope.
+    void stopAnswer();
+    // Focus the Panels prompt; the rail collapses first when it fills the window.
+    void focusPrompt();
+    void openPalette();
+    void startVoice();
+    // The application became active again: refresh counts, flags and the monitor.
+    void appResumed();
+    // The application left the foreground: release every held push-to-talk key.
+    void appInactive();
+    void settingsUpdatesFocusChanged(int serial);
+
+private:
+    bool _paletteOpen = false;
+    int _settingsUpdatesFocus = 0;
+};
+
+} // namespace orvex

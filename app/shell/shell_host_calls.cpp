@@ -1,0 +1,132 @@
+#include "app/shell/shell_host_calls.h"
+
+#include "app/core/orvex_api.h"
+#include "base/task_runner.h"
+#include "app/models/stock.h"
+#include "app/shell/desktop_shell.h"
+#include "app/shell/host_values.h"
+#include "app/ui/display_controller.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "engine/platform_exception.h"
+
+namespace orvex {
+
+const QString ShellHostCalls::kChannel = QStringLiteral("orvextolvin/mini_favorites");
+const QString ShellHostCalls::kDetailWindowsChannel = QStringLiteral("orvextolvin/detail_windows");
+
+namespace {
+
+// A call whose answer nobody waits for; a missing host or a host failure changes nothing.
+QCoro::Task<> notify(engine::MethodChannel &channel, QString method, QVariant arguments = {})
+{
+    try {
+        co_await channel.invokeMethod(method, arguments);
+    } catch (const engine::MethodNotImplemented &) {
+    } catch (const engine::PlatformException &) {
+    }
+}
+
+void send(engine::MethodChannel &channel, const QString &method, QVariant arguments = {})
+{
+    spawn(notify(channel, method, std::move(arguments)), [](std::exception_ptr failure) {
+        qWarning("A call to the host failed: %s", qPrintable(failureText(failure)));
+    });
+}
+
+} // namespace
+
+ShellHostCalls::ShellHostCalls(DesktopShell &shell, engine::BinaryMessenger &messenger,
+    DisplayController &display, QObject *parent)
+    : QObject(parent),
+      _shell(&shell),
+      _display(display),
+      _displayMode(display.mode()),
+      _channel(std::make_unique<engine::MethodChannel>(
+          messenger, engine::BinaryMessenger::Side::App, kChannel)),
+      _detailWindows(std::make_unique<engine::MethodChannel>(
+          messenger, engine::BinaryMessenger::Side::App, kDetailWindowsChannel))
+{
+    _channel->setMethodCallHandler(
+        [this](engine::MethodCall call) { return handle(std::move(call)); });
+    connect(&display, &DisplayController::changed, this, &ShellHostCalls::displayModeChanged);
+}
+
+ShellHostCalls::~ShellHostCalls() = default;
+
+QCoro::Task<QVariant> ShellHostCalls::handle(engine::MethodCall call)
+{
+    if (!_shell)
+        co_return QVariant();
+    if (call.method == QLatin1String("requestOpen"))
+        co_return co_await openMiniFavorites();
+    if (call.method == QLatin1String("openStock"))
+        co_return openStockFromHost(call.arguments);
+    if (call.method == QLatin1String("openSettings")) {
+        _shell->navigate(AppPage::settings);
+        co_return true;
+    }
+    if (call.method == QLatin1String("checkForUpdates")) {
+        _shell->checkForUpdatesFromMenu();
+        co_return true;
+    }
+    co_return QVariant();
+}
+
+QCoro::Task<bool> ShellHostCalls::openMiniFavorites()
+{
+    if (!_shell)
+        co_return false;
+    if (!_shell->signedIn()) {
+        _shell->showMessage(QString::fromUtf8(kSignInFirst));
+        co_return false;
+    }
+    const QVariant session = variantFromJson(_shell->api().exportSession());
+    try {
+        const QVariant opened = co_await _channel->invokeMethod(QStringLiteral("open"), session);
+        co_return opened.typeId() == QMetaType::Bool &&opened.toBool();
+    } catch (const engine::MethodNotImplemented &) {
+    } catch (const engine::PlatformException &) {
+    }
+    co_return false;
+}
+
+bool ShellHostCalls::openStockFromHost(const QVariant &arguments)
+{
+    if (!_shell || !_shell->signedIn() || arguments.typeId() != QMetaType::QVariantMap)
+        return false;
+    try {
+        Stock stock = Stock::fromJson(jsonFromVariant(arguments).as_object());
+        if (stock.symbol().isEmpty())
+            return false;
+        _shell->openStock(std::move(stock), true);
+        return true;
+    } catch (const std::exception &) {
+        // A field of the wrong type: the panel's stock is not one to show.
+        return false;
+    }
+}
+
+void ShellHostCalls::setUpdateMenu(bool ready, const std::optional<QString> &version)
+{
+    const QString key
+        = ready ? QStringLiteral("ready:") + version.value_or(QString()) : QStringLiteral("none");
+    if (key == _lastUpdateMenuKey)
+        return;
+    _lastUpdateMenuKey = key;
+    QVariantMap arguments {{QStringLiteral("ready"), ready}};
+    if (ready && version)
+        arguments.insert(QStringLiteral("version"), *version);
+    send(*_channel, QStringLiteral("setUpdateMenu"), arguments);
+}
+
+void ShellHostCalls::displayModeChanged()
+{
+    if (_display.mode() == _displayMode)
+        return;
+    _displayMode = _display.mode();
+    send(*_channel, QStringLiteral("displayModeChanged"));
+    send(*_detailWindows, QStringLiteral("displayModeChanged"));
+}
+
+} // namespace orvex

@@ -1,0 +1,302 @@
+#include "app/shell/shell_sidebar.h"
+
+#include "app/core/backend_origin.h"
+#include "app/core/json_read.h"
+#include "app/core/orvex_api.h"
+#include "app/shell/display_mode_switch.h"
+#include "app/ui/kit_button.h"
+#include "app/ui/material_icons.h"
+#include "app/ui/palette.h"
+#include "app/ui/styled_text.h"
+#include "app/ui/text_style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+struct SidebarGroup {
+    const char *heading;
+    QList<std::pair<AppPage, char32_t>> items;
+};
+
+const QList<SidebarGroup> &groups()
+{
+    static const QList<SidebarGroup> list {
+        {"Your research",
+            {{AppPage::dashboard, 0xE871}, {AppPage::alerts, 0xE7F4}, {AppPage::panels, 0xE8F1},
+                {AppPage::orvexResearch, 0xE8B6}, {AppPage::orvexWall, 0xE8F0},
+                {AppPage::checklists, 0xE065}, {AppPage::strategyLab, 0xE6E1},
+                {AppPage::favorites, 0xE838}, {AppPage::orvexwire, 0xE0E5},
+                {AppPage::orvexblog, 0xE873}, {AppPage::search, 0xE8B6}}},
+        {"Markets",
+            {{AppPage::news, 0xE8B0}, {AppPage::movers, 0xE8E5}, {AppPage::indices, 0xE6E1},
+                {AppPage::commodities, 0xE227}, {AppPage::gurus, 0xE7EF}}},
+        {"Administration", {{AppPage::admin, 0xE8E8}}},
+    };
+    return list;
+}
+
+constexpr int kBadgeHeight = 14;
+const TextStyle kBadgeStyle {10, 700, 0, 1.1};
+
+QImage brandLogo()
+{
+    static const QImage logo(QStringLiteral(":/assets/brand/logo.png"));
+    return logo;
+}
+
+// The logo at 20 by 20 in front of the product name.
+class BrandRow : public QWidget {
+public:
+    BrandRow()
+    {
+        setObjectName(QStringLiteral("sidebar-brand"));
+        setFixedHeight(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF logo(10, (height() - 20) / 2.0, 20, 20);
+        const QImage image = brandLogo();
+        if (!image.isNull()) {
+            const QSizeF fitted = QSizeF(image.size()).scaled(logo.size(), Qt::KeepAspectRatio);
+            painter.drawImage(
+                QRectF(logo.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted),
+                image);
+        }
+        painter.setFont(textFont({13, 600, -0.2}));
+        painter.setPen(ink());
+        const QRectF name(logo.right() + 6, 0, width() - logo.right() - 16, height());
+        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(
+                QStringLiteral("OrvexTolvin"), Qt::ElideRight, int(name.width())));
+    }
+};
+
+// `content` inside padding of its own.
+QWidget *padded(QWidget *content, const QMargins &padding)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(padding);
+    layout->addWidget(content);
+    return box;
+}
+
+QWidget *groupHeading(const char *text)
+{
+    return padded(new StyledText(QString::fromUtf8(text).toUpper(), {10, 600, 0.6}, &muted),
+        QMargins(10, 8, 0, 4));
+}
+
+} // namespace
+
+QString sidebarBadgeText(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+SidebarItem::SidebarItem(const AppPageInfo &info, char32_t icon, QWidget *parent)
+    : QAbstractButton(parent),
+      _page(info.page),
+      _icon(icon),
+      _shortcut(QString::fromUtf8(info.shortcutLabel))
+{
+    setObjectName(QStringLiteral("nav-") + info.sidebarId);
+    setAccessibleName(objectName());
+    setText(QString::fromUtf8(info.label));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(26);
+}
+
+void SidebarItem::setSelected(bool selected)
+{
+    if (_selected != selected) {
+        _selected = selected;
+        update();
+    }
+}
+
+void SidebarItem::setBadge(qint64 count)
+{
+    const QString text = sidebarBadgeText(count);
+    if (_badge != text) {
+        _badge = text;
+        update();
+    }
+}
+
+void SidebarItem::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(6, 1, -6, -1);
+    if (_selected || underMouse()) {
+        QPainterPath path;
+        path.addRoundedRect(box, 3, 3);
+        painter.fillPath(path, _selected ? faintTeal() : canvas());
+    }
+    painter.setPen(_selected ? accent() : muted());
+    painter.setFont(materialIconFont(16));
+    const QRectF iconBox(box.left() + 6, box.top(), 16, box.height());
+    painter.drawText(iconBox, Qt::AlignCenter, materialGlyph(_icon));
+    QRectF textBox(
+        iconBox.right() + 6, box.top(), box.right() - iconBox.right() - 10, box.height());
+    if (!_shortcut.isEmpty()) {
+        painter.setFont(textFont({10, 500}));
+        painter.setPen(muted());
+        painter.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, _shortcut);
+        textBox.setRight(textBox.right() - painter.fontMetrics().horizontalAdvance(_shortcut) - 6);
+    }
+    const QFont badgeFont = textFont(kBadgeStyle);
+    const qreal badgeWidth
+        = _badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(_badge) + 10;
+    painter.setFont(textFont({12, _selected ? 600 : 400}));
+    painter.setPen(_selected ? accent() : ink());
+    const qreal labelRoom = std::max(0.0, textBox.width() - (badgeWidth ? badgeWidth + 6 : 0));
+    const QString label = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRoom));
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, label);
+    if (_badge.isEmpty())
+        return;
+    const qreal left = textBox.left() + painter.fontMetrics().horizontalAdvance(label) + 6;
+    const QRectF badge(left, box.center().y() - kBadgeHeight / 2.0, badgeWidth, kBadgeHeight);
+    QPainterPath pill;
+    pill.addRoundedRect(badge, 3, 3);
+    painter.fillPath(pill, accent());
+    painter.setFont(badgeFont);
+    painter.setPen(onAccent());
+    painter.drawText(badge, Qt::AlignCenter, _badge);
+}
+
+ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _api(api)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setFixedWidth(184);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 1, 0);
+    column->setSpacing(0);
+
+    column->addWidget(new BrandRow);
+
+    auto *list = new QWidget;
+    auto *items = new QVBoxLayout(list);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+    const auto add = [&](AppPage page, char32_t icon) {
+        auto *item = new SidebarItem(pageInfo(page), icon);
+        connect(item, &QAbstractButton::clicked, this, [this, page] { Q_EMIT pageChosen(page); });
+        items->addWidget(item);
+        _items.append(item);
+    };
+    for (const SidebarGroup &group : groups()) {
+        QWidget *heading = groupHeading(group.heading);
+        items->addWidget(heading);
+        if (group.items.front().first == AppPage::admin)
+            _adminHeading = heading;
+        for (const auto &[page, icon] : group.items)
+            add(page, icon);
+    }
+    items->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    auto *settings = new SidebarItem(pageInfo(AppPage::settings), 0xE8B8);
+    connect(settings, &QAbstractButton::clicked, this,
+        [this] { Q_EMIT pageChosen(AppPage::settings); });
+    _items.append(settings);
+    column->addWidget(settings);
+
+    if (!isProductionOrigin(api.origin())) {
+        auto *host
+            = padded(new StyledText(QStringLiteral("● ") + api.origin().host(), {11}, &muted),
+                QMargins(10, 6, 10, 6));
+        host->setObjectName(QStringLiteral("sidebar-dev-host"));
+        column->addWidget(host);
+    }
+
+    auto *divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setObjectName(QStringLiteral("sidebar-divider"));
+    column->addWidget(divider);
+    auto *account = new QWidget;
+    _account = account;
+    account->setObjectName(QStringLiteral("sidebar-account"));
+    auto *row = new QHBoxLayout(account);
+    row->setContentsMargins(10, 10, 10, 10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    _accountName = new StyledText({}, {12, 500}, &ink);
+    _accountHint = new StyledText({}, {11}, &muted);
+    texts->addWidget(_accountName);
+    texts->addWidget(_accountHint);
+    row->addLayout(texts, 1);
+    _signOut = new KitIconButton(0xE879, &muted);
+    _signOut->setObjectName(QStringLiteral("sidebar-sign-out"));
+    _signOut->setToolTip(QStringLiteral("Sign out"));
+    connect(_signOut, &QAbstractButton::clicked, this, &ShellSidebar::signOutRequested);
+    row->addWidget(_signOut);
+    column->addWidget(account);
+}
+
+void ShellSidebar::showDisplayRow(DisplayController &display)
+{
+    if (_displayRow)
+        return;
+    _displayRow = new QWidget;
+    _displayRow->setObjectName(QStringLiteral("sidebar-display"));
+    _displayRow->setMinimumHeight(24);
+    auto *row = new QHBoxLayout(_displayRow);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
+    row->addWidget(new StyledText(QStringLiteral("Display"), {11}, &muted));
+    row->addWidget(new DisplayModeSwitch(display), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addStretch(1);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    // Right under the Settings item.
+    column->insertWidget(column->indexOf(_items.back()) + 1, _displayRow);
+}
+
+void ShellSidebar::refresh(const PageGates &gates, AppPage selected, bool signingOut)
+{
+    for (SidebarItem *item : _items) {
+        item->setVisible(gates.allows(item->page()));
+        item->setSelected(item->page() == selected);
+        if (item->page() == AppPage::orvexwire)
+            item->setBadge(_api.unreadNewsCount());
+    }
+    _adminHeading->setVisible(gates.admin);
+    const auto user = _api.user();
+    const json::Value *name = user ? json::find(*user, "name") : nullptr;
+    _accountName->setText(!user         ? QStringLiteral("Not signed in")
+            : name && name->is_string() ? json::toQString(name->as_string())
+                                        : QString());
+    _accountHint->setText(user ? QStringLiteral("Preferences") : QStringLiteral("Mac prototype"));
+    _account->setToolTip(user ? QStringLiteral("Preferences") : QString());
+    _signOut->setVisible(user != nullptr);
+    _signOut->setEnabled(!signingOut);
+}
+
+void ShellSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), paper());
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), line());
+    // The rule over the account row.
+    if (const QWidget *divider = findChild<QWidget *>(QStringLiteral("sidebar-divider")))
+        painter.fillRect(QRect(0, divider->y(), width() - 1, 1), line());
+}
+
+} // namespace orvex

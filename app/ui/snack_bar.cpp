@@ -1,0 +1,72 @@
+#include "app/ui/snack_bar.h"
+
+#include "app/ui/palette.h"
+#include "app/ui/text_style.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace orvex {
+
+namespace {
+
+constexpr int kPadding = 14;
+constexpr int kHeight = 36;
+constexpr int kMargin = 16;
+const TextStyle kStyle {12, 500};
+
+} // namespace
+
+SnackBar *SnackBar::show(QWidget *host, const QString &text, Clock &clock, Millis duration)
+{
+    for (SnackBar *older : host->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly))
+        older->deleteLater();
+    auto *bar = new SnackBar(host, text);
+    bar->_expiry = clock.singleShot(duration, bar, [bar] { bar->deleteLater(); });
+    bar->QWidget::show();
+    bar->raise();
+    return bar;
+}
+
+SnackBar::SnackBar(QWidget *host, QString text) : QWidget(host), _text(std::move(text))
+{
+    setObjectName(QStringLiteral("snack-bar"));
+    setAccessibleName(_text);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    host->installEventFilter(this);
+    place();
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+void SnackBar::place()
+{
+    const QWidget *host = parentWidget();
+    const int available = std::max(0, host->width() - 2 * kMargin);
+    const int natural = QFontMetrics(textFont(kStyle)).horizontalAdvance(_text) + 2 * kPadding;
+    const int width = std::min(available, natural);
+    setGeometry((host->width() - width) / 2, host->height() - kMargin - kHeight, width, kHeight);
+}
+
+void SnackBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // Inverted colours stand apart from the page in both display modes.
+    painter.setBrush(ink());
+    painter.drawRoundedRect(rect(), 4, 4);
+    painter.setPen(canvas());
+    painter.setFont(textFont(kStyle));
+    const QRect inner = rect().adjusted(kPadding, 0, -kPadding, 0);
+    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+        painter.fontMetrics().elidedText(_text, Qt::ElideRight, inner.width()));
+}
+
+} // namespace orvex
