@@ -1,3 +1,4 @@
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/stock_route_parts.h"
 
 #include <cmath>
@@ -146,19 +147,45 @@ Object executiveJson(const Executive &executive)
         {"currency_pay", "USD"}, {"year_born", executive.yearBorn}, {"has_bio", true}};
 }
 
+// A biography in the card's own Markdown: headings, paragraphs with emphasis and a cashtag,
+// bullets and a quote.
+QString biographyOf(const Executive &executive, const SampleCompany &company)
+{
+    const int joined = 2008 + int(executive.yearBorn % 11);
+    return QStringLiteral(
+        "## Career\n\n"
+        "%1 joined **%2** in %3 and became %4 in %5. Before that, %1 spent a decade in "
+        "*operating roles* at suppliers and customers of the industry.\n\n"
+        "### At %2\n\n"
+        "- Leads the company's long-range plan and its capital allocation.\n"
+        "- Oversees the businesses that make up most of $%6's revenue.\n"
+        "- Sits on the board's strategy committee.\n\n"
+        "> \"We invest through the cycle and measure ourselves over decades.\"\n\n"
+        "### Education\n\n"
+        "%1 holds degrees in engineering and business administration.")
+        .arg(executive.name, company.name)
+        .arg(joined)
+        .arg(executive.title)
+        .arg(joined + 4)
+        .arg(QString(company.symbol).remove(QLatin1Char('.')).left(5));
+}
+
 HttpResponse executiveBioOf(const HttpRequest &request, const SampleCompany &company)
 {
     const QString slug = request.params.value(QStringLiteral("slug"));
     for (const Executive &executive : executivesOf(company)) {
         if (slugOf(executive.name) != slug)
             continue;
+        const QString summary = executive.name + QStringLiteral(" is ") + company.name
+            + QStringLiteral("'s ") + executive.title + u'.';
         Object data = executiveJson(executive);
-        data["bio_summary"] = jsonText(executive.name + QStringLiteral(" is ") + company.name
-            + QStringLiteral("'s ") + executive.title + u'.');
-        data["bio_markdown"] = jsonText(QStringLiteral("## %1\n\n%1 joined %2 as %3.")
-                                            .arg(executive.name, company.name, executive.title));
+        data["bio_summary"] = jsonText(summary);
         return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-            {"slug", jsonText(slug)}, {"status", "available"}, {"data", std::move(data)}});
+            {"slug", jsonText(slug)}, {"status", "completed"}, {"data", std::move(data)},
+            {"bio",
+                Object {{"status", "completed"},
+                    {"bio_markdown", jsonText(biographyOf(executive, company))},
+                    {"summary", jsonText(summary)}}}});
     }
     return notFound(QStringLiteral("No executive of that name."));
 }
@@ -185,8 +212,17 @@ void installStockProfileRoutes(SampleBackend &backend)
             return section(company, {{"executives", std::move(executives)}});
         }));
     stockGet(backend, "/api/v1/stock/{symbol}/executive/{slug}", forCompany(executiveBioOf));
+    // Writing biographies costs the service money: administrators only, whatever the client
+    // shows.
     stockPost(backend, "/api/v1/stock/{symbol}/executives/kickoff",
-        forCompany([](const HttpRequest &, const SampleCompany &company) {
+        forCompany([&backend](const HttpRequest &request, const SampleCompany &company) {
+            const std::optional<QString> user = SampleAccounts::of(backend).sessionUser(request);
+            const auto row = user ? SampleAccounts::of(backend).user(*user) : std::nullopt;
+            const boost::json::value *admin = row ? row->if_contains("is_admin") : nullptr;
+            if (!admin || !admin->is_bool() || !admin->get_bool())
+                return HttpResponse::error(403,
+                    QStringLiteral("Only administrators can start biography generation."),
+                    QStringLiteral("admin_required"));
             return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
                 {"status", "started"}, {"queued", int(executivesOf(company).size())}});
         }));
