@@ -1,6 +1,9 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/stock_route_parts.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,8 +22,49 @@ HttpResponse overviewOf(const SampleCompany &company)
         {"cash_and_equivalents", company.revenue * 0.15}, {"currency", "USD"}};
     if (figures.peRatio)
         keyFinancials["pe_ratio"] = *figures.peRatio;
+    // The last year of daily bars gives the 52-week range and the day's volumes.
+    const QDate today = sampleToday();
+    const std::vector<DailyBar> year
+        = SampleUniverse::instance().dailyBars(company.symbol, today.addDays(-365), today);
+    double low = figures.price;
+    double high = figures.price;
+    double averageVolume = 0;
+    for (const DailyBar &bar : year) {
+        low = std::min(low, bar.low);
+        high = std::max(high, bar.high);
+        averageVolume += bar.volume;
+    }
+    const std::size_t days = std::max<std::size_t>(year.size(), 1);
+    averageVolume /= double(days);
+    const double previous = year.size() > 1 ? year[year.size() - 2].close : figures.price;
+    const double tilt = spread(company.symbol + QStringLiteral("overview"));
+    static const char *const cities[][3] = {{"San Jose", "CA", "US"}, {"Austin", "TX", "US"},
+        {"Boston", "MA", "US"}, {"Chicago", "IL", "US"}, {"Seattle", "WA", "US"}};
+    const auto &city = cities[int(tilt * 100) % 5];
+    QString domain = company.name.section(QLatin1Char(' '), 0, 0).toLower();
+    domain.remove(QRegularExpression(QStringLiteral("[^a-z]")));
     return section(company,
         {{"symbol", jsonText(company.symbol)}, {"name", jsonText(company.name)},
+            {"company_name", jsonText(company.name)}, {"type", "stock"}, {"currency", "USD"},
+            {"image",
+                jsonText(QStringLiteral("https://logos.orvextolvin.example/symbol/")
+                    + company.symbol + QStringLiteral(".png"))},
+            {"website", jsonText(QStringLiteral("www.") + domain + QStringLiteral(".example"))},
+            {"city", city[0]}, {"state", city[1]}, {"country", city[2]},
+            {"full_time_employees", company.employees},
+            {"ipo_date",
+                jsonText(QStringLiteral("%1-%2-15")
+                             .arg(std::max(company.founded + 12, 1985))
+                             .arg(1 + int(tilt * 11), 2, 10, QLatin1Char('0')))},
+            {"range", jsonText(QStringLiteral("%1 - %2").arg(low, 0, 'f', 2).arg(high, 0, 'f', 2))},
+            {"volume", year.empty() ? 0.0 : year.back().volume},
+            {"average_volume", std::round(averageVolume)}, {"change", figures.price - previous},
+            {"change_percentage", (figures.price - previous) / previous * 100},
+            {"forward_pe_ratio",
+                figures.peRatio ? boost::json::value(*figures.peRatio * (0.85 + 0.1 * tilt))
+                                : boost::json::value(nullptr)},
+            {"forward_dividend_yield", company.dividendPerShare / figures.price},
+            {"last_dividend", company.dividendPerShare / 4},
             {"exchange", jsonText(company.exchange)}, {"sector", jsonText(company.sector)},
             {"industry", jsonText(company.industry)}, {"ceo", jsonText(company.ceo)},
             {"description", jsonText(company.description)}, {"founded", company.founded},

@@ -60,6 +60,9 @@ std::optional<QDateTime> parseChartDate(const QString &date)
         parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
+    // Dates are read as written: no zone, so day counts are not bent by summer time.
+    if (parsed.timeSpec() == Qt::LocalTime)
+        parsed.setTimeSpec(Qt::UTC);
     return parsed;
 }
 

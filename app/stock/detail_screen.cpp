@@ -121,6 +121,7 @@ DetailScreen::DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScree
     qApp->installEventFilter(this);
 
     connect(_controller, &DetailScreenController::changed, this, &DetailScreen::refresh);
+    connect(_controller, &DetailScreenController::message, this, &DetailScreen::showMessage);
     _controller->start();
     refresh();
     if (focus)
@@ -257,6 +258,26 @@ void DetailScreen::refresh()
     _profile->setState(state);
     _footer->setText(
         updatedTime(c.asOf()) + QStringLiteral(" · Market data sourced from financial reporting"));
+}
+
+void DetailScreen::showMessage(const QString &text, int milliseconds)
+{
+    if (!_message) {
+        _message = new StyledText({}, {12, 600}, &onAccent, this);
+        _message->setObjectName(QStringLiteral("stock-message"));
+        _message->setAlignment(Qt::AlignCenter);
+        _message->setAutoFillBackground(true);
+    }
+    QPalette palette = _message->palette();
+    palette.setColor(QPalette::Window, ink());
+    _message->setPalette(palette);
+    _message->setText(text);
+    const int width = std::min(this->width() - 40, _message->naturalWidth() + 32);
+    _message->setGeometry((this->width() - width) / 2, height() - 52, width, 32);
+    _message->show();
+    _message->raise();
+    _messageTimer = _controller->api().clock().singleShot(
+        std::chrono::milliseconds(milliseconds), this, [this] { _message->hide(); });
 }
 
 void DetailScreen::resizeEvent(QResizeEvent *event)
@@ -413,6 +434,8 @@ bool DetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _scroll->viewport() && event->type() == QEvent::Wheel)
         userTookOver();
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
+        arrangeGrid();
     if (watched == _grid && event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, &DetailScreen::realign, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()

@@ -92,6 +92,8 @@ private:
     bool keyboardScroll(QKeyEvent *event);
     void arrangeGrid();
     void userTookOver();
+    // A transient message over the bottom of the page.
+    void showMessage(const QString &text, int milliseconds);
 
     DetailScreenController *_controller;
     DetailScreenActions _actions;
@@ -115,7 +117,8 @@ private:
     int _appliedFocusSerial = 0;
     int _focusAttempts = 0;
     std::unique_ptr<ClockTimer> _focusRetry;
-    bool _spyPending = false;
+    StyledText *_message = nullptr;
+    std::unique_ptr<ClockTimer> _messageTimer;
 };
 
 } // namespace orvex

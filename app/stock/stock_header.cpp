@@ -180,7 +180,7 @@ void StockHeaderBar::setState(const State &state)
         _change->setColor(*stock.change() >= 0 ? &positive : &negative);
     }
     auto *percent = new ChangeLabel(stock.changePercent(), 2);
-    _priceRow->layout()->replaceWidget(_changePercent, percent);
+    delete _priceRow->layout()->replaceWidget(_changePercent, percent);
     delete _changePercent;
     _changePercent = percent;
     _notice->setText(state.quoteNotice.value_or(QString()));

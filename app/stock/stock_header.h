@@ -28,7 +28,7 @@ struct StockAction {
 };
 
 // One labelled fact of the company profile.
-struct CompanyFact {
+struct ORVEX_APP_EXPORT CompanyFact {
     QString label;
     std::optional<QString> value;
     bool isLink() const;

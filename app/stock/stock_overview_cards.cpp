@@ -74,12 +74,24 @@ QString withTwo(std::optional<double> value)
     return value ? fixedDecimal(*value, 2) : QString::fromUtf8(kDash);
 }
 
-// The body of the key metrics card for `width`.
+// The body of the key metrics card: its tile grid takes 6, 3 or 2 columns by width, and the two
+// panels sit side by side from 480 px.
 class MetricsBody : public QWidget {
 public:
-    MetricsBody(QList<QWidget *> tiles, QWidget *notice, QWidget *financials, QWidget *growth)
-        : _tiles(std::move(tiles)), _notice(notice), _financials(financials), _growth(growth)
+    MetricsBody(std::function<QList<QWidget *>()> makeTiles, QWidget *notice, QWidget *financials,
+        QWidget *growth)
+        : _makeTiles(std::move(makeTiles))
     {
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(0, 0, 0, 0);
+        _column->setSpacing(8);
+        if (notice)
+            _column->addWidget(notice);
+        _panels = new QBoxLayout(QBoxLayout::LeftToRight);
+        _panels->setSpacing(8);
+        _panels->addWidget(financials, 1, Qt::AlignTop);
+        _panels->addWidget(growth, 1, Qt::AlignTop);
+        _column->addLayout(_panels);
         arrange(800);
     }
 
@@ -87,10 +99,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const int columns = columnsFor(event->size().width());
-        const bool side = event->size().width() >= 480;
-        if (columns != _columns || side != _side)
-            arrange(event->size().width());
+        arrange(event->size().width());
     }
 
 private:
@@ -98,36 +107,26 @@ private:
 
     void arrange(int width)
     {
-        _columns = columnsFor(width);
-        _side = width >= 480;
-        if (QLayout *old = layout()) {
-            // The tiles move into the new grid; the old grid and layout go.
-            for (QWidget *tile : _tiles)
-                tile->setParent(nullptr);
-            delete _grid;
-            QWidget().setLayout(old);
+        _panels->setDirection(width >= 480 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        const int columns = columnsFor(width);
+        if (columns == _columns)
+            return;
+        _columns = columns;
+        // A grid of fresh tiles in place of the old one.
+        auto *grid = new MetricTileGrid(_makeTiles(), columns);
+        _column->insertWidget(_column->count() - 1, grid);
+        if (_grid) {
+            _grid->hide();
+            _grid->deleteLater();
         }
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        if (_notice)
-            column->addWidget(_notice);
-        _grid = new MetricTileGrid(_tiles, _columns);
-        column->addWidget(_grid);
-        auto *panels = new QBoxLayout(_side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        panels->setSpacing(8);
-        panels->addWidget(_financials, 1, Qt::AlignTop);
-        panels->addWidget(_growth, 1, Qt::AlignTop);
-        column->addLayout(panels);
+        _grid = grid;
     }
 
-    QList<QWidget *> _tiles;
-    QWidget *_notice;
-    QWidget *_financials;
-    QWidget *_growth;
+    std::function<QList<QWidget *>()> _makeTiles;
+    QVBoxLayout *_column;
+    QBoxLayout *_panels;
     QWidget *_grid = nullptr;
     int _columns = 0;
-    bool _side = true;
 };
 
 class FactValue : public StyledText {
@@ -166,6 +165,9 @@ KeyMetricsCard::KeyMetricsCard(std::function<void()> onRetry, QWidget *parent)
 void KeyMetricsCard::setState(
     const StockOverviewState &state, std::optional<double> price, std::optional<double> volume)
 {
+    if (_shown == std::tuple(state, price, volume))
+        return;
+    _shown = std::tuple(state, price, volume);
     const QString title = QStringLiteral("Key Metrics");
     SectionCardOptions options {
         .subtitle
@@ -215,18 +217,20 @@ void KeyMetricsCard::setState(
     MetricTileOptions dividendOptions;
     dividendOptions.caption
         = dividend ? QStringLiteral("Per share dividend") : QStringLiteral("No dividend reported");
-    const QList<QWidget *> tiles {
-        new MetricTile(QStringLiteral("Market Cap"),
-            hasCap ? currency + QLatin1Char(' ') + compact(marketCap) : QString::fromUtf8(kDash),
-            capOptions),
-        new MetricTile(QStringLiteral("Volume"),
-            orDash(shownVolume ? compact(shownVolume) : QString()), volumeOptions),
-        new MetricTile(QStringLiteral("Average Volume"),
-            orDash(compact(json::find(data, "average_volume"))), averageOptions),
-        new MetricTile(QStringLiteral("52-Week Range"), range, rangeOptions),
-        new MetricTile(QStringLiteral("Beta (1Y)"), withTwo(beta), betaOptions),
-        new MetricTile(QStringLiteral("Last Dividend"),
-            dividend ? money(dividend) : QString::fromUtf8(kDash), dividendOptions),
+    const QString capText
+        = hasCap ? currency + QLatin1Char(' ') + compact(marketCap) : QString::fromUtf8(kDash);
+    const QString averageText = orDash(compact(json::find(data, "average_volume")));
+    const auto makeTiles = [=]() -> QList<QWidget *> {
+        return {
+            new MetricTile(QStringLiteral("Market Cap"), capText, capOptions),
+            new MetricTile(QStringLiteral("Volume"),
+                orDash(shownVolume ? compact(shownVolume) : QString()), volumeOptions),
+            new MetricTile(QStringLiteral("Average Volume"), averageText, averageOptions),
+            new MetricTile(QStringLiteral("52-Week Range"), range, rangeOptions),
+            new MetricTile(QStringLiteral("Beta (1Y)"), withTwo(beta), betaOptions),
+            new MetricTile(QStringLiteral("Last Dividend"),
+                dividend ? money(dividend) : QString::fromUtf8(kDash), dividendOptions),
+        };
     };
 
     std::optional<StockKeyFinancials> financials;
@@ -268,7 +272,7 @@ void KeyMetricsCard::setState(
     options.trailing = updated;
     swapCard(this, _card,
         new SectionCard(
-            title, new MetricsBody(tiles, notice, financialPanel, growthPanel), options));
+            title, new MetricsBody(makeTiles, notice, financialPanel, growthPanel), options));
 }
 
 QList<CompanyFact> effectiveFacts(
@@ -416,6 +420,9 @@ CompanyProfileCard::CompanyProfileCard(std::function<void()> onRetry,
 
 void CompanyProfileCard::setState(const StockOverviewState &state)
 {
+    if (_shown == state)
+        return;
+    _shown = state;
     const QString title = QStringLiteral("Company Profile");
     SectionCardOptions options {
         .subtitle = QStringLiteral("Business model, leadership, and corporate directory"),

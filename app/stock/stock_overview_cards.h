@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace orvex {
 
@@ -18,6 +19,8 @@ struct StockOverviewState {
     QString status = QStringLiteral("available");
     std::optional<QString> sourceTimestamp;
     std::optional<QString> error;
+
+    friend bool operator==(const StockOverviewState &, const StockOverviewState &) = default;
 };
 
 // Market cap, volume, range, beta and dividend tiles with the financial and growth panels.
@@ -31,6 +34,9 @@ public:
 private:
     std::function<void()> _onRetry;
     QWidget *_card = nullptr;
+    // What the card shows now; an equal state keeps it as it is.
+    std::optional<std::tuple<StockOverviewState, std::optional<double>, std::optional<double>>>
+        _shown;
 };
 
 // The company's description beside its facts; "See more" opens a description taller than them.
@@ -92,6 +98,7 @@ private:
     std::function<void()> _onRetry;
     std::function<void(const QString &)> _openWebsite;
     QWidget *_card = nullptr;
+    std::optional<StockOverviewState> _shown;
 };
 
 } // namespace orvex

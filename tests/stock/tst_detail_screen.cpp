@@ -1,5 +1,8 @@
 #include "app/stock/detail_screen.h"
+#include "app/stock/key_executives.h"
 #include "app/stock/section_tab_bar.h"
+#include "app/stock/stock_chart.h"
+#include "app/ui/palette.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -27,6 +30,7 @@ struct Page {
         screen->resize(1240, 860);
         screen->show();
         screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->controller().loading(), 10000);
         QTest::qWait(50);
     }
@@ -34,6 +38,16 @@ struct Page {
     int cardTop(const QString &id) const
     {
         return screen->card(id)->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
+    }
+
+    // A key typed with the page focused.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QApplication::setActiveWindow(screen.get());
+        screen->setFocus();
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, key, modifiers);
     }
 
     size_t overviewLoads() const
@@ -66,18 +80,21 @@ private slots:
         page.screen->scrollToSection("peers");
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
         QCOMPARE(page.screen->programmaticTarget(), QStringLiteral("peers"));
-        QVERIFY(std::abs(page.cardTop("peers")) <= 1);
-        page.screen->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_J);
+        // The card meets the top, unless the page cannot scroll that far.
+        const QScrollBar *bar = page.screen->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(std::abs(page.cardTop("peers")) <= 1
+            || (page.cardTop("peers") > 0 && bar->value() == bar->maximum()));
+        QVERIFY(bar->value() > 0);
+        page.press(Qt::Key_J);
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("profile"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ShiftModifier);
+        page.press(Qt::Key_K, Qt::ShiftModifier);
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
         // Control-J is not the page's.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier);
+        page.press(Qt::Key_J, Qt::ControlModifier);
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
         // At the first section K stays put.
         page.screen->scrollToSection("chart");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K);
+        page.press(Qt::Key_K);
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
     }
 
@@ -86,6 +103,7 @@ private slots:
         Page page("CDRW");
         auto *field = new QLineEdit(page.screen.get());
         field->show();
+        QApplication::setActiveWindow(page.screen.get());
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_J);
@@ -98,8 +116,7 @@ private slots:
         Page page("DLTA");
         page.screen->scrollToSection("valuation");
         // A keyboard page scroll hands the page back to the scroll-spy.
-        page.screen->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        page.press(Qt::Key_PageDown);
         QCOMPARE(page.screen->programmaticTarget(), std::nullopt);
         QScrollBar *bar = page.screen->scrollArea()->verticalScrollBar();
         bar->setValue(0);
@@ -111,7 +128,14 @@ private slots:
     void focusRequestScrollsWithoutReloading()
     {
         Page page("EMBR", StockSectionFocus {1, "executives"});
-        QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("executives"));
+        // The request waits, retrying every 100 ms, until its card is on screen.
+        for (int i = 0;
+             i < DetailScreen::kFocusAttempts && page.screen->activeSectionId() != "executives";
+             ++i) {
+            page.fixture.clock.advance(std::chrono::milliseconds(DetailScreen::kFocusRetryMs));
+            QTest::qWait(5);
+        }
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("executives"));
         const size_t loads = page.overviewLoads();
         page.screen->applyFocus({2, "peers"});
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
@@ -130,6 +154,43 @@ private slots:
             page.fixture.clock.advance(std::chrono::milliseconds(DetailScreen::kFocusRetryMs));
         QCOMPARE(page.fixture.clock.pendingTimers() >= 0, true);
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+    }
+
+    // Pictures to look at, written only when ORVEX_SCREENSHOT_DIR names a folder.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVEX_SCREENSHOT_DIR is not set");
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            const QString suffix = brightness == Brightness::dark ? "dark" : "light";
+            Page page("ALPN");
+            auto *chart = page.screen->findChild<StockChart *>();
+            QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().loading(), 10000);
+            QTest::qWait(300);
+            QVERIFY(page.screen->grab().save(folder + "/stock-top-" + suffix + ".png"));
+
+            chart->controller().toggleOverlay("chart_show_sp500");
+            chart->controller().addComparison("BLUF");
+            QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().compareSeries().isEmpty(), 10000);
+            chart->controller().setHoverIndex(int(chart->controller().prices().size() * 2 / 3));
+            QTest::qWait(100);
+            QVERIFY(chart->grab().save(folder + "/stock-chart-" + suffix + ".png"));
+
+            auto *executives = page.screen->findChild<KeyExecutivesCard *>();
+            QTRY_VERIFY_WITH_TIMEOUT(executives->controller().data().has_value(), 10000);
+            const KeyExecutive first = executives->controller().data()->executives().first();
+            executives->controller().toggleExpand(first);
+            QTRY_VERIFY_WITH_TIMEOUT(executives->controller().bioStatus(first) == "completed"
+                    && !executives->controller().bioLoading(KeyExecutivesController::keyOf(first)),
+                10000);
+            QTest::qWait(200);
+            page.screen->scrollToSection("executives");
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/stock-executives-" + suffix + ".png"));
+        }
+        setCurrentPalette(Brightness::light);
     }
 };
 

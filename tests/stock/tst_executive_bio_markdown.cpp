@@ -1,6 +1,8 @@
 #include "app/stock/executive_bio_markdown.h"
 #include "tests/support/test_main.h"
 
+#include <QLayout>
+
 using namespace orvex;
 
 namespace {
@@ -75,7 +77,7 @@ private slots:
         QCOMPARE(blocksText(parseBioContent(content)), blocks);
     }
 
-    void inline_data()
+    void inlineSpans_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("spans");

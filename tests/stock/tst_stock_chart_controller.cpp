@@ -19,7 +19,7 @@ size_t preferenceWrites(const EndpointFixture &fixture)
 {
     size_t writes = 0;
     for (const auto &seen : fixture.backend.requestsTo("/api/v1/preferences"))
-        writes += seen.method == sample::SampleBackend::Method::Post ? 1 : 0;
+        writes += seen.method == QStringLiteral("POST") ? 1 : 0;
     return writes;
 }
 

@@ -125,11 +125,11 @@ private slots:
         QTest::newRow("599 days read month and day")
             << QStringList {start.toString(Qt::ISODate), "2023-03-14", "2023-06-01",
                    start.addDays(599).toString(Qt::ISODate)}
-            << false << "Jan 1, 2023@0 | Mar 14@1 | Jun 1@2 | Aug 23, 2024@3";
+            << false << "Jan 1, 2023@0 | Mar 14@1 | Jun 1@2 | Aug 22, 2024@3";
         QTest::newRow("600 days read month and year")
             << QStringList {start.toString(Qt::ISODate), "2024-03-14", "2024-06-01",
                    start.addDays(600).toString(Qt::ISODate)}
-            << false << "Jan 1, 2023@0 | Mar 2024@1 | Jun 2024@2 | Aug 24, 2024@3";
+            << false << "Jan 1, 2023@0 | Mar 2024@1 | Jun 2024@2 | Aug 23, 2024@3";
         QTest::newRow("intraday clock")
             << QStringList {"2025-01-02 00:05:00", "2025-01-02 12:30:00", "2025-01-02 13:00:00"}
             << true << "12:05 AM@0 | 12:30 PM@1 | 1:00 PM@2";

@@ -87,7 +87,7 @@ private slots:
         QTest::addColumn<double>("maxExtent");
         QTest::addColumn<QString>("active");
         QTest::newRow("top zone") << 25.0 << 5000.0 << "a";
-        QTest::newRow("bottom zone") << 4921.0 << 5000.0 << "d";
+        QTest::newRow("bottom zone picks the last section") << 4921.0 << 5000.0 << "e";
         QTest::newRow("anchor picks the last card above it") << 500.0 << 5000.0 << "b";
     }
     void scrollSpy()
