@@ -1,4 +1,5 @@
 #include "app/stock/company_peers.h"
+#include "app/stock/stock_icons.h"
 
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
@@ -195,7 +196,7 @@ void CompanyPeersCard::refresh()
     SectionCardOptions options {
         .subtitle
         = QStringLiteral("Competitive industry peers with valuation and performance benchmarks"),
-        .icon = 0xF7C8,
+        .icon = stockIcon(0xF7C8),
     };
     const auto &data = _peers->data();
     const bool hasPeers = data && !data->peers().isEmpty();

@@ -1,4 +1,5 @@
 #include "app/stock/detail_screen.h"
+#include "app/stock/stock_icons.h"
 
 #include "app/core/orvex_api.h"
 #include "app/stock/company_peers.h"
@@ -76,10 +77,10 @@ StockOverviewState overviewState(const DetailScreenController &c)
 // A section whose card comes with a later version of the page.
 QWidget *laterSection(const QString &title, char32_t icon)
 {
-    auto *body
-        = new EmptyState(icon, title, QStringLiteral("This section is not in this version yet."));
+    auto *body = new EmptyState(
+        stockIcon(icon), title, QStringLiteral("This section is not in this version yet."));
     body->setMinimumHeight(160);
-    return new SectionCard(title, body, {.icon = icon});
+    return new SectionCard(title, body, {.icon = stockIcon(icon)});
 }
 
 } // namespace

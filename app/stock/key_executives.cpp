@@ -1,4 +1,5 @@
 #include "app/stock/key_executives.h"
+#include "app/stock/stock_icons.h"
 
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
@@ -442,7 +443,7 @@ void KeyExecutivesCard::refresh()
     SectionCardOptions options {
         .subtitle = QStringLiteral(
             "Corporate leadership roster, executive roles, compensation, and backgrounds"),
-        .icon = 0xEEB8,
+        .icon = stockIcon(0xEEB8),
     };
     const auto &data = c.data();
     QWidget *body;

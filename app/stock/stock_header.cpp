@@ -2,6 +2,7 @@
 
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
+#include "app/stock/stock_icons.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
@@ -11,8 +12,6 @@
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <cmath>
 
@@ -40,20 +39,6 @@ QColor faintAccentBorder()
 QColor transparentColor()
 {
     return Qt::transparent;
-}
-
-// A row that scrolls sideways when narrower than its content.
-QScrollArea *sidewaysScroll(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(false);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent"));
-    scroll->setFixedHeight(content->sizeHint().height());
-    return scroll;
 }
 
 } // namespace
@@ -140,7 +125,7 @@ StockHeaderBar::StockHeaderBar(
     priceLine->addWidget(_changePercent, 0, Qt::AlignVCenter);
     priceLine->addWidget(_notice, 0, Qt::AlignVCenter);
     priceLine->addStretch(1);
-    _priceScroll = sidewaysScroll(_priceRow);
+    _priceScroll = _priceRow;
 
     if (onRefresh || onToggleFavorite) {
         _actions = new QWidget;
@@ -148,7 +133,7 @@ StockHeaderBar::StockHeaderBar(
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         if (onRefresh) {
-            _refresh = new KitIconButton(0xF00E9, &ink);
+            _refresh = new KitIconButton(stockIcon(0xF00E9), &ink);
             _refresh->setObjectName(QStringLiteral("stock-refresh"));
             connect(_refresh, &QAbstractButton::clicked, this, std::move(onRefresh));
             row->addWidget(_refresh);
@@ -174,9 +159,11 @@ void StockHeaderBar::setState(const State &state)
     _meta->setText(meta);
     _meta->setVisible(!meta.isEmpty());
     _price->setText(money(stock.price()));
+    _price->setMinimumWidth(_price->naturalWidth());
     _change->setVisible(stock.change().has_value());
     if (stock.change()) {
         _change->setText(headlineChangeText(*stock.change()));
+        _change->setMinimumWidth(_change->naturalWidth());
         _change->setColor(*stock.change() >= 0 ? &positive : &negative);
     }
     auto *percent = new ChangeLabel(stock.changePercent(), 2);
@@ -184,8 +171,8 @@ void StockHeaderBar::setState(const State &state)
     delete _changePercent;
     _changePercent = percent;
     _notice->setText(state.quoteNotice.value_or(QString()));
+    _notice->setMinimumWidth(_notice->naturalWidth());
     _notice->setVisible(state.quoteNotice.has_value());
-    _priceRow->adjustSize();
     if (_refresh) {
         _refresh->setToolTip(state.quoteWarning
                 ? QStringLiteral("Quote unavailable. Refresh to retry.")
@@ -196,7 +183,7 @@ void StockHeaderBar::setState(const State &state)
         _favorite->setText(state.favoriteSaving ? QStringLiteral("Saving…")
                 : state.favorite                ? QStringLiteral("Favorited")
                                                 : QStringLiteral("Favorite"));
-        _favorite->setGlyph(state.favorite ? 0xF01D4 : 0xF01D1);
+        _favorite->setGlyph(stockIcon(state.favorite ? 0xF01D4 : 0xF01D1));
         _favorite->setForeground(state.favorite ? &accent : &muted);
         _favorite->setColors(
             state.favorite ? &faintTeal : &transparentColor, state.favorite ? &accent : &ink);
@@ -271,10 +258,10 @@ void StockActionRow::build(bool labelled)
         if (labelled) {
             auto *labelledButton = new KitButton(KitButton::Kind::text,
                 action.hasMenu ? action.label + QStringLiteral("  ▾") : action.label);
-            labelledButton->setGlyph(action.icon, 14);
+            labelledButton->setGlyph(stockIcon(action.icon), 14);
             button = labelledButton;
         } else {
-            button = new KitIconButton(action.icon, &accent);
+            button = new KitIconButton(stockIcon(action.icon), &accent);
             button->setToolTip(action.label);
         }
         if (!action.key.isEmpty())

@@ -1,4 +1,5 @@
 #include "app/stock/stock_overview_cards.h"
+#include "app/stock/stock_icons.h"
 
 #include "app/models/decimal_text.h"
 #include "app/models/key_financials.h"
@@ -172,7 +173,7 @@ void KeyMetricsCard::setState(
     SectionCardOptions options {
         .subtitle
         = QStringLiteral("Market valuation, 52-week trading range, liquidity, and 5-year growth"),
-        .icon = 0xF00CE,
+        .icon = stockIcon(0xF00CE),
     };
     if (state.loading || state.error) {
         swapCard(this, _card, new SectionCard(title, placeholderBody(state, _onRetry), options));
@@ -426,7 +427,7 @@ void CompanyProfileCard::setState(const StockOverviewState &state)
     const QString title = QStringLiteral("Company Profile");
     SectionCardOptions options {
         .subtitle = QStringLiteral("Business model, leadership, and corporate directory"),
-        .icon = 0xF6D0,
+        .icon = stockIcon(0xF6D0),
     };
     if (state.loading || state.error) {
         swapCard(this, _card, new SectionCard(title, placeholderBody(state, _onRetry), options));
