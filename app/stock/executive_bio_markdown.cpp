@@ -223,7 +223,7 @@ QString rewriteBioHtml(const QString &content)
 {
     QString text = content;
     const QList<QRegularExpression> &patterns = rewritePatterns();
-    for (qsizetype i = 0; i < std::size(kRewrites); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(kRewrites)); ++i) {
         const Rewrite &rewrite = kRewrites[i];
         if (rewrite.pattern)
             text.replace(patterns[i], QString::fromLatin1(rewrite.to));

@@ -2,6 +2,7 @@
 #include "app/stock/key_executives.h"
 #include "app/stock/section_tab_bar.h"
 #include "app/stock/stock_chart.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/palette.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -166,6 +167,10 @@ private slots:
             setCurrentPalette(brightness);
             const QString suffix = brightness == Brightness::dark ? "dark" : "light";
             Page page("ALPN");
+            // The theme the window's display host gives its content.
+            const AppTheme theme = buildAppTheme(brightness);
+            page.screen->setPalette(theme.palette);
+            page.screen->setFont(theme.font);
             auto *chart = page.screen->findChild<StockChart *>();
             QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().loading(), 10000);
             QTest::qWait(300);
