@@ -72,7 +72,7 @@ HttpResponse saveProfile(Account &account, const HttpRequest &request)
 
 bool validPreferenceName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9_]{0,63}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[a-z][A-Za-z0-9_.^-]{0,63}$"));
     return pattern.match(name).hasMatch();
 }
 

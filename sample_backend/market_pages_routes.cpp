@@ -130,11 +130,22 @@ HttpResponse marketIndicesAnswer(const HttpRequest &request)
             {"as_of", isoDate(sampleToday())}}));
 }
 
+// The price chart asks for the two market benchmarks by their usual codes; the sample
+// universe's broad and technology indices stand in for them.
+QString benchmarkIndex(const QString &symbol)
+{
+    if (symbol == QLatin1String("^GSPC"))
+        return QStringLiteral("^OX500");
+    if (symbol == QLatin1String("^IXIC"))
+        return QStringLiteral("^OXTEC");
+    return symbol;
+}
+
 HttpResponse indexHistory(const HttpRequest &request)
 {
-    const QString symbol = request.params.value(QStringLiteral("symbol"));
     const SampleUniverse &universe = SampleUniverse::instance();
-    const SampleInstrument *index = universe.instrument(symbol);
+    const SampleInstrument *index
+        = universe.instrument(benchmarkIndex(request.params.value(QStringLiteral("symbol"))));
     if (!index || !index->symbol.startsWith(QLatin1Char('^')))
         return notFound(QStringLiteral("We could not find that index."));
     const std::optional<QDate> from = dateItem(request, QStringLiteral("from"));

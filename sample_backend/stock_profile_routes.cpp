@@ -1,5 +1,9 @@
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/stock_route_parts.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,8 +22,49 @@ HttpResponse overviewOf(const SampleCompany &company)
         {"cash_and_equivalents", company.revenue * 0.15}, {"currency", "USD"}};
     if (figures.peRatio)
         keyFinancials["pe_ratio"] = *figures.peRatio;
+    // The last year of daily bars gives the 52-week range and the day's volumes.
+    const QDate today = sampleToday();
+    const std::vector<DailyBar> year
+        = SampleUniverse::instance().dailyBars(company.symbol, today.addDays(-365), today);
+    double low = figures.price;
+    double high = figures.price;
+    double averageVolume = 0;
+    for (const DailyBar &bar : year) {
+        low = std::min(low, bar.low);
+        high = std::max(high, bar.high);
+        averageVolume += bar.volume;
+    }
+    const std::size_t days = std::max<std::size_t>(year.size(), 1);
+    averageVolume /= double(days);
+    const double previous = year.size() > 1 ? year[year.size() - 2].close : figures.price;
+    const double tilt = spread(company.symbol + QStringLiteral("overview"));
+    static const char *const cities[][3] = {{"San Jose", "CA", "US"}, {"Austin", "TX", "US"},
+        {"Boston", "MA", "US"}, {"Chicago", "IL", "US"}, {"Seattle", "WA", "US"}};
+    const auto &city = cities[int(tilt * 100) % 5];
+    QString domain = company.name.section(QLatin1Char(' '), 0, 0).toLower();
+    domain.remove(QRegularExpression(QStringLiteral("[^a-z]")));
     return section(company,
         {{"symbol", jsonText(company.symbol)}, {"name", jsonText(company.name)},
+            {"company_name", jsonText(company.name)}, {"type", "stock"}, {"currency", "USD"},
+            {"image",
+                jsonText(QStringLiteral("https://logos.orvextolvin.example/symbol/")
+                    + company.symbol + QStringLiteral(".png"))},
+            {"website", jsonText(QStringLiteral("www.") + domain + QStringLiteral(".example"))},
+            {"city", city[0]}, {"state", city[1]}, {"country", city[2]},
+            {"full_time_employees", company.employees},
+            {"ipo_date",
+                jsonText(QStringLiteral("%1-%2-15")
+                             .arg(std::max(company.founded + 12, 1985))
+                             .arg(1 + int(tilt * 11), 2, 10, QLatin1Char('0')))},
+            {"range", jsonText(QStringLiteral("%1 - %2").arg(low, 0, 'f', 2).arg(high, 0, 'f', 2))},
+            {"volume", year.empty() ? 0.0 : year.back().volume},
+            {"average_volume", std::round(averageVolume)}, {"change", figures.price - previous},
+            {"change_percentage", (figures.price - previous) / previous * 100},
+            {"forward_pe_ratio",
+                figures.peRatio ? boost::json::value(*figures.peRatio * (0.85 + 0.1 * tilt))
+                                : boost::json::value(nullptr)},
+            {"forward_dividend_yield", company.dividendPerShare / figures.price},
+            {"last_dividend", company.dividendPerShare / 4},
             {"exchange", jsonText(company.exchange)}, {"sector", jsonText(company.sector)},
             {"industry", jsonText(company.industry)}, {"ceo", jsonText(company.ceo)},
             {"description", jsonText(company.description)}, {"founded", company.founded},
@@ -146,19 +191,45 @@ Object executiveJson(const Executive &executive)
         {"currency_pay", "USD"}, {"year_born", executive.yearBorn}, {"has_bio", true}};
 }
 
+// A biography in the card's own Markdown: headings, paragraphs with emphasis and a cashtag,
+// bullets and a quote.
+QString biographyOf(const Executive &executive, const SampleCompany &company)
+{
+    const int joined = 2008 + int(executive.yearBorn % 11);
+    return QStringLiteral(
+        "## Career\n\n"
+        "%1 joined **%2** in %3 and became %4 in %5. Before that, %1 spent a decade in "
+        "*operating roles* at suppliers and customers of the industry.\n\n"
+        "### At %2\n\n"
+        "- Leads the company's long-range plan and its capital allocation.\n"
+        "- Oversees the businesses that make up most of $%6's revenue.\n"
+        "- Sits on the board's strategy committee.\n\n"
+        "> \"We invest through the cycle and measure ourselves over decades.\"\n\n"
+        "### Education\n\n"
+        "%1 holds degrees in engineering and business administration.")
+        .arg(executive.name, company.name)
+        .arg(joined)
+        .arg(executive.title)
+        .arg(joined + 4)
+        .arg(QString(company.symbol).remove(QLatin1Char('.')).left(5));
+}
+
 HttpResponse executiveBioOf(const HttpRequest &request, const SampleCompany &company)
 {
     const QString slug = request.params.value(QStringLiteral("slug"));
     for (const Executive &executive : executivesOf(company)) {
         if (slugOf(executive.name) != slug)
             continue;
+        const QString summary = executive.name + QStringLiteral(" is ") + company.name
+            + QStringLiteral("'s ") + executive.title + u'.';
         Object data = executiveJson(executive);
-        data["bio_summary"] = jsonText(executive.name + QStringLiteral(" is ") + company.name
-            + QStringLiteral("'s ") + executive.title + u'.');
-        data["bio_markdown"] = jsonText(QStringLiteral("## %1\n\n%1 joined %2 as %3.")
-                                            .arg(executive.name, company.name, executive.title));
+        data["bio_summary"] = jsonText(summary);
         return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-            {"slug", jsonText(slug)}, {"status", "available"}, {"data", std::move(data)}});
+            {"slug", jsonText(slug)}, {"status", "completed"}, {"data", std::move(data)},
+            {"bio",
+                Object {{"status", "completed"},
+                    {"bio_markdown", jsonText(biographyOf(executive, company))},
+                    {"summary", jsonText(summary)}}}});
     }
     return notFound(QStringLiteral("No executive of that name."));
 }
@@ -185,8 +256,17 @@ void installStockProfileRoutes(SampleBackend &backend)
             return section(company, {{"executives", std::move(executives)}});
         }));
     stockGet(backend, "/api/v1/stock/{symbol}/executive/{slug}", forCompany(executiveBioOf));
+    // Writing biographies costs the service money: administrators only, whatever the client
+    // shows.
     stockPost(backend, "/api/v1/stock/{symbol}/executives/kickoff",
-        forCompany([](const HttpRequest &, const SampleCompany &company) {
+        forCompany([&backend](const HttpRequest &request, const SampleCompany &company) {
+            const std::optional<QString> user = SampleAccounts::of(backend).sessionUser(request);
+            const auto row = user ? SampleAccounts::of(backend).user(*user) : std::nullopt;
+            const boost::json::value *admin = row ? row->if_contains("is_admin") : nullptr;
+            if (!admin || !admin->is_bool() || !admin->get_bool())
+                return HttpResponse::error(403,
+                    QStringLiteral("Only administrators can start biography generation."),
+                    QStringLiteral("admin_required"));
             return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
                 {"status", "started"}, {"queued", int(executivesOf(company).size())}});
         }));

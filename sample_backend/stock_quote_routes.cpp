@@ -59,33 +59,39 @@ HttpResponse chartOf(const HttpRequest &request, const QString &symbol)
 HttpResponse intradayOf(const HttpRequest &request, const QString &symbol)
 {
     const QString range = request.query().queryItemValue(QStringLiteral("range"));
-    const QHash<QString, int> days {{QStringLiteral("1D"), 1}, {QStringLiteral("5D"), 5}};
+    const QHash<QString, int> days {
+        {QStringLiteral("1D"), 1}, {QStringLiteral("2D"), 2}, {QStringLiteral("5D"), 5}};
     if (!days.contains(range))
-        return badRequest(QStringLiteral("The range must be 1D or 5D."));
+        return badRequest(QStringLiteral("The range must be 1D, 2D or 5D."));
     const QDate today = sampleToday();
     std::vector<DailyBar> bars
         = SampleUniverse::instance().dailyBars(symbol, today.addDays(-14), today);
     const std::size_t keep = std::min<std::size_t>(bars.size(), days.value(range));
     Array points;
-    constexpr int steps = 13; // half hours from 9:30 to 15:30
+    constexpr int steps = 79; // five minutes apart from 9:30 to 16:00
     for (std::size_t b = bars.size() - keep; b < bars.size(); ++b) {
         const DailyBar &bar = bars[b];
         for (int step = 0; step < steps; ++step) {
             const double along = double(step) / (steps - 1);
-            const double wobble = std::sin(step * 1.7 + b) * 0.5 + 0.5;
+            const double wobble = std::sin(step * 0.37 + b) * 0.5 + 0.5;
             const double price = step == steps - 1 ? bar.close
                                                    : bar.open + (bar.close - bar.open) * along
                     + (bar.high - bar.low) * (wobble - 0.5) * 0.5;
-            const QTime time = QTime(9, 30).addSecs(1800 * step);
-            points.push_back(Object {
-                {"time",
-                    isoDate(bar.date) + " " + time.toString(QStringLiteral("HH:mm")).toStdString()},
-                {"price", std::clamp(price, bar.low, bar.high)},
-                {"volume", std::round(bar.volume / steps)}});
+            const QTime time = QTime(9, 30).addSecs(300 * step);
+            points.push_back(
+                Object {{"timestamp",
+                            isoDate(bar.date) + " "
+                                + time.toString(QStringLiteral("HH:mm:ss")).toStdString()},
+                    {"price", std::round(std::clamp(price, bar.low, bar.high) * 100) / 100},
+                    {"volume", std::round(bar.volume / steps)}});
         }
     }
-    return HttpResponse::json(Object {
-        {"symbol", jsonText(symbol)}, {"range", jsonText(range)}, {"points", std::move(points)}});
+    Object answer {
+        {"symbol", jsonText(symbol)}, {"range", jsonText(range)}, {"data", std::move(points)}};
+    // The close of the session before the first one shown.
+    if (bars.size() > keep)
+        answer["previousClose"] = bars[bars.size() - keep - 1].close;
+    return HttpResponse::json(std::move(answer));
 }
 
 // Moving averages over closes: simple, exponential and linearly weighted.

@@ -1,5 +1,7 @@
 #include "app/models/stock.h"
 
+#include <QUrl>
+
 #include <utility>
 
 namespace orvex {
@@ -50,8 +52,9 @@ QString defaultCompanyLogoUrl(const QString &symbol)
     const QString ticker = tickerSymbol(symbol);
     if (ticker.isEmpty())
         return QString();
-    return QLatin1String(companyLogoOrigin) + QStringLiteral("/symbol/") + ticker
-        + QStringLiteral(".png");
+    // One path segment whatever the symbol holds ("BRK/B" must not add a folder).
+    return QLatin1String(companyLogoOrigin) + QStringLiteral("/symbol/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(ticker)) + QStringLiteral(".png");
 }
 
 std::optional<StockKind> stockKindFromJson(const json::Object &object)

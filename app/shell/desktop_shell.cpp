@@ -9,6 +9,7 @@
 #include "app/shell/sign_in_view.h"
 #include "app/shell/ui_preferences.h"
 #include "app/shell/unsaved_work.h"
+#include "app/stock/detail_screen.h"
 #include "app/stock/external_url_dialog.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/kit_button.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -341,16 +343,90 @@ void DesktopShell::showSlot()
     if (slot->layout()->count() == 0 && shown != AppPage::detail)
         slot->layout()->addWidget(makePage(shown));
     if (shown == AppPage::detail) {
-        QLayoutItem *old = slot->layout()->takeAt(0);
-        if (old) {
-            delete old->widget();
-            delete old;
-        }
         const auto &stock = _navigation.stock();
-        auto *page = new EmptyState(
-            0xE8E5, stock->symbol(), QStringLiteral("The stock page is not in this version yet."));
-        page->setObjectName(QStringLiteral("stock-%1").arg(_navigation.stockOpenCount()));
-        slot->layout()->addWidget(page);
+        const QString key = QStringLiteral("stock-%1").arg(_navigation.stockOpenCount());
+        const auto &focus = _navigation.focusRequest();
+        // The same opening only scrolls to a newly asked section.
+        auto *shownStock = slot->findChild<DetailScreen *>(QString(), Qt::FindDirectChildrenOnly);
+        if (shownStock && shownStock->property("openKey").toString() == key) {
+            if (focus)
+                shownStock->applyFocus({focus->serial, focus->section});
+        } else {
+            QLayoutItem *old = slot->layout()->takeAt(0);
+            if (old) {
+                delete old->widget();
+                delete old;
+            }
+            QWidget *page;
+            if (stock->kind() == StockKind::commodity) {
+                page = new EmptyState(0xE8E5, stock->symbol(),
+                    QStringLiteral("The commodity page is not in this version yet."));
+            } else {
+                QPointer<DesktopShell> self(this);
+                const auto later = [self](std::function<void(DesktopShell &)> step) {
+                    // The page asking is replaced by the step: it runs after the page's call.
+                    QTimer::singleShot(0, self, [self, step] {
+                        if (self)
+                            step(*self);
+                    });
+                };
+                const auto link = [self](QString path) {
+                    if (self)
+                        spawn(
+                            self,
+                            [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(
+                                                        self->openLink(path)),
+                            [](std::exception_ptr) {});
+                };
+                const QString symbol = stock->symbol();
+                const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(symbol));
+                DetailScreenInputs inputs {*stock, _navigation.stockFromFavorites()};
+                inputs.onKindResolved = [later, stock = *stock](StockKind kind) {
+                    later([stock, kind](DesktopShell &shell) {
+                        shell.openStock(stock.copyWith({.kind = kind}), false);
+                    });
+                };
+                inputs.onCommodityDetected = [later, symbol](const boost::json::object &) {
+                    later([symbol](DesktopShell &shell) {
+                        shell._navigation.commodityDetected(symbol);
+                        shell.refresh();
+                    });
+                };
+                DetailScreenActions actions;
+                actions.onRunChecklist = [link, encoded] { link("/checklists?symbol=" + encoded); };
+                actions.onRunResearch = [link, symbol] {
+                    link("/orvexresearch/new?symbol="
+                        + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toUpper())));
+                };
+                actions.openWebsite = [self](const QString &address) {
+                    if (self)
+                        spawn(
+                            self,
+                            [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(
+                                                        self->openExternal(address)),
+                            [](std::exception_ptr) {});
+                };
+                actions.onOpenStock = [later](const QString &peer) {
+                    later([peer](DesktopShell &shell) {
+                        shell.openStock(Stock(Stock::Fields {.symbol = peer, .name = peer}), false);
+                    });
+                };
+                actions.chartRanges = {
+                    [this](const QString &s) { return _preferences.getTickerChartRange(s); },
+                    [this] { return _preferences.getGlobalChartRange(); },
+                    [this](const QString &s, const QString &r) {
+                        _preferences.setTickerChartRange(s, r);
+                    },
+                };
+                std::optional<StockSectionFocus> pageFocus;
+                if (focus)
+                    pageFocus = StockSectionFocus {focus->serial, focus->section};
+                page = new DetailScreen(_api, std::move(inputs), std::move(actions), pageFocus);
+                page->setProperty("openKey", key);
+            }
+            page->setObjectName(key);
+            slot->layout()->addWidget(page);
+        }
     }
     _pages->setCurrentIndex(pageSlot(shown));
 }

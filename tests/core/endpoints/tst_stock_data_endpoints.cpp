@@ -249,11 +249,18 @@ private slots:
             << "GET"
             << "/api/v1/stock/ORCD/executive/a%20b%2Fc" << QString() << ""
             << R"({"symbol":"ORCD","slug":"a b/c","status":"unavailable"})";
+        // The sample user is no administrator: the backend refuses the kickoff.
         QTest::newRow("executive bios kickoff")
-            << Call([](OrvexApi &api) { return readBack(kickoffExecutiveBios(api, "ORCD")); })
+            << Call([](OrvexApi &api) -> QCoro::Task<boost::json::value> {
+                   try {
+                       co_return co_await kickoffExecutiveBios(api, "ORCD");
+                   } catch (const ApiFailure &failure) {
+                       co_return boost::json::object {{"status", failure.status().value_or(0)}};
+                   }
+               })
             << "POST"
             << "/api/v1/stock/ORCD/executives/kickoff" << QString() << "/status"
-            << "started";
+            << "403";
         QTest::newRow("chart range") << Call([](OrvexApi &api) {
             return readBack(chartRange(api, "ORCD", "2024-01-02", "2024-03-28"));
         }) << "GET"

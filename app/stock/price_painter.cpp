@@ -1,0 +1,380 @@
+#include "app/stock/price_painter.h"
+
+#include "app/ui/palette.h"
+#include "app/ui/text_style.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <functional>
+
+namespace orvex::chart {
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+QStringList datesOf(const QList<PricePoint> &prices)
+{
+    QStringList dates;
+    dates.reserve(prices.size());
+    for (const PricePoint &point : prices)
+        dates.append(point.date());
+    return dates;
+}
+
+const QFont &labelFont()
+{
+    static const QFont font = textFont({10, 400});
+    return font;
+}
+
+// A label with its top-left at (dx − width × align, dy).
+void text(
+    QPainter &painter, const QString &label, QPointF offset, const QColor &color, double align = 0)
+{
+    painter.setFont(labelFont());
+    const QFontMetricsF metrics(labelFont());
+    const double width = metrics.horizontalAdvance(label);
+    painter.setPen(color);
+    painter.drawText(QPointF(offset.x() - width * align, offset.y() + metrics.ascent()), label);
+}
+
+class Painter {
+public:
+    Painter(QPainter &painter, QSizeF size, const PriceChartData &data)
+        : p(painter), d(data), frame {size.width(), size.height()}, n(int(data.prices.size()))
+    {
+    }
+
+    void paint()
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        if (d.isCompareMode)
+            compareMode();
+        else
+            priceMode();
+    }
+
+private:
+    double x(int index) const { return frame.x(index, n); }
+
+    void grid(const AxisBounds &axis, double stroke, const std::function<QString(double)> &label)
+    {
+        const QColor gridColor = line();
+        const QColor labelColor = muted();
+        for (double value : gridValues(axis)) {
+            const double y = frame.y(value, axis);
+            p.setPen(QPen(gridColor, stroke));
+            p.drawLine(QPointF(ChartFrame::left, y), QPointF(frame.right(), y));
+            text(p, label(value), QPointF(frame.right() + 10, y - 6), labelColor);
+        }
+    }
+
+    void priceMode()
+    {
+        const AxisBounds axis = priceAxisBounds(d);
+        grid(axis, 0.7, priceGridLabel);
+        if (d.isIntraday && d.previousClose && *d.previousClose > 0)
+            previousCloseLine(frame.y(*d.previousClose, axis));
+        if (!d.isIntraday) {
+            if (d.showBollinger)
+                bollinger(axis);
+            if (d.showSma20)
+                indicatorLine(d.indicators.sma20, axis, QColor(0x38BDF8));
+            if (d.showSma50)
+                indicatorLine(d.indicators.sma50, axis, QColor(0xFB923C));
+            if (d.showSma200)
+                indicatorLine(d.indicators.sma200, axis, QColor(0x34D399));
+            if (d.showEma) {
+                indicatorLine(d.indicators.ema12, axis, QColor(0xA78BFA));
+                indicatorLine(d.indicators.ema26, axis, QColor(0xF87171));
+            }
+            if (d.showWma) {
+                indicatorLine(d.indicators.wma20, axis, QColor(0x38BDF8));
+                indicatorLine(d.indicators.wma50, axis, QColor(0xFACC15));
+                indicatorLine(d.indicators.wma200, axis, QColor(0xF472B6));
+            }
+        }
+        mainSeries(axis);
+        if (d.showVolume)
+            volume();
+        timeAxis();
+        if (hovered()) {
+            const int i = *d.hoverIndex;
+            hoverRule(i);
+            focusDot(x(i), frame.y(d.prices[i].price(), axis), d.lineColor);
+        }
+    }
+
+    bool hovered() const { return d.hoverIndex && *d.hoverIndex >= 0 && *d.hoverIndex < n; }
+
+    void previousCloseLine(double y)
+    {
+        p.setPen(QPen(withOpacity(muted(), 0.5), 1));
+        for (double left = ChartFrame::left; left < frame.right(); left += 8)
+            p.drawLine(QPointF(left, y), QPointF(std::min(left + 5, frame.right()), y));
+    }
+
+    void bollinger(const AxisBounds &axis)
+    {
+        QPolygonF upper;
+        QPolygonF lower;
+        for (int i = 0; i < n; ++i) {
+            if (const BollingerPoint *band
+                = d.indicators.bollinger.find(dateKey(d.prices[i].date()))) {
+                upper.append(QPointF(x(i), frame.y(band->upper, axis)));
+                lower.append(QPointF(x(i), frame.y(band->lower, axis)));
+            }
+        }
+        if (upper.size() < 2)
+            return;
+        const QColor band(0x94A3B8);
+        QPolygonF area = upper;
+        for (auto it = lower.crbegin(); it != lower.crend(); ++it)
+            area.append(*it);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(band, 0.08));
+        p.drawPolygon(area);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withOpacity(band, 0.6), 1));
+        p.drawPolyline(upper);
+        p.drawPolyline(lower);
+    }
+
+    void indicatorLine(const DatedValues &values, const AxisBounds &axis, const QColor &color)
+    {
+        if (values.isEmpty())
+            return;
+        QPolygonF line;
+        for (int i = 0; i < n; ++i) {
+            if (const double *value = values.find(dateKey(d.prices[i].date())))
+                line.append(QPointF(x(i), frame.y(*value, axis)));
+        }
+        if (line.isEmpty())
+            return;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 1.5));
+        p.drawPolyline(line);
+    }
+
+    void mainSeries(const AxisBounds &axis)
+    {
+        QPolygonF line;
+        line.reserve(n + 2);
+        for (int i = 0; i < n; ++i)
+            line.append(QPointF(x(i), frame.y(d.prices[i].price(), axis)));
+        QPolygonF area = line;
+        area.append(QPointF(frame.right(), frame.bottom()));
+        area.append(QPointF(ChartFrame::left, frame.bottom()));
+        QLinearGradient fill(
+            QPointF(ChartFrame::left, ChartFrame::top), QPointF(ChartFrame::left, frame.bottom()));
+        fill.setColorAt(0, withOpacity(d.lineColor, 0.12));
+        fill.setColorAt(1, withOpacity(d.lineColor, 0.01));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(area);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(d.lineColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.drawPolyline(line);
+    }
+
+    void volume()
+    {
+        double maxVolume = 0;
+        for (const PricePoint &point : d.prices)
+            maxVolume = std::max(maxVolume, point.volume().value_or(0));
+        if (maxVolume <= 0)
+            return;
+        const double width = volumeBarWidth(frame.right() - ChartFrame::left, n);
+        const QColor up = withOpacity(positive(), 0.25);
+        const QColor down = withOpacity(negative(), 0.25);
+        const double base = frame.volumeBaseline();
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < n; ++i) {
+            const double volume = d.prices[i].volume().value_or(0);
+            if (volume <= 0)
+                continue;
+            const double height = volume / maxVolume * 28;
+            const bool rising = i == 0 || d.prices[i].price() >= d.prices[i - 1].price();
+            p.fillRect(QRectF(x(i) - width / 2, base - height, width, height), rising ? up : down);
+        }
+    }
+
+    void timeAxis()
+    {
+        const QList<XAxisTick> ticks = xAxisTicks(d);
+        const QColor color = muted();
+        for (qsizetype k = 0; k < ticks.size(); ++k) {
+            const double align = k == 0 ? 0 : (k == ticks.size() - 1 ? 1 : 0.5);
+            text(p, ticks[k].label, QPointF(x(ticks[k].index), frame.timeLabelTop()), color, align);
+        }
+    }
+
+    void hoverRule(int i)
+    {
+        p.setPen(QPen(withOpacity(muted(), 0.45), 1));
+        p.drawLine(QPointF(x(i), ChartFrame::top), QPointF(x(i), frame.volumeBaseline()));
+    }
+
+    void focusDot(double cx, double cy, const QColor &color)
+    {
+        p.setPen(Qt::NoPen);
+        p.setBrush(surface());
+        p.drawEllipse(QPointF(cx, cy), 5, 5);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(cx, cy), 3, 3);
+        p.setBrush(Qt::NoBrush);
+    }
+
+    void nullablePolyline(
+        const QList<std::optional<double>> &values, const AxisBounds &axis, const QColor &color)
+    {
+        QPainterPath path;
+        bool open = false;
+        for (int i = 0; i < int(values.size()) && i < n; ++i) {
+            if (!values[i]) {
+                open = false;
+                continue;
+            }
+            const QPointF point(x(i), frame.y(*values[i], axis));
+            if (open)
+                path.lineTo(point);
+            else
+                path.moveTo(point);
+            open = true;
+        }
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+
+    void compareMode()
+    {
+        if (d.prices.first().price() <= 0)
+            return;
+        const QList<double> main = percentFromFirst(d.prices);
+        struct Aligned {
+            QList<std::optional<double>> values;
+            QColor color;
+        };
+        QList<Aligned> others;
+        if (d.sp500)
+            others.append({alignSeries(d.prices, *d.sp500), sp500Color()});
+        if (d.nasdaq)
+            others.append({alignSeries(d.prices, *d.nasdaq), nasdaqColor()});
+        for (qsizetype k = 0; k < d.compare.size(); ++k)
+            others.append({alignSeries(d.prices, d.compare[k].second), compareColor(int(k))});
+        QList<QList<std::optional<double>>> values;
+        for (const Aligned &other : others)
+            values.append(other.values);
+        const AxisBounds axis = chartPercentAxisBounds(main, values);
+        grid(axis, 0.8, percentGridLabel);
+        p.setPen(QPen(withOpacity(ink(), 0.35), 1));
+        p.drawLine(
+            QPointF(ChartFrame::left, frame.y(0, axis)), QPointF(frame.right(), frame.y(0, axis)));
+        QPolygonF mainLine;
+        for (int i = 0; i < n; ++i)
+            mainLine.append(QPointF(x(i), frame.y(main[i], axis)));
+        p.setPen(QPen(d.lineColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.drawPolyline(mainLine);
+        for (const Aligned &other : others) {
+            if (!other.values.isEmpty())
+                nullablePolyline(other.values, axis, other.color);
+        }
+        if (d.showVolume)
+            volume();
+        timeAxis();
+        if (!hovered())
+            return;
+        const int i = *d.hoverIndex;
+        hoverRule(i);
+        focusDot(x(i), frame.y(main[i], axis), d.lineColor);
+        for (const Aligned &other : others) {
+            if (i < other.values.size() && other.values[i])
+                focusDot(x(i), frame.y(*other.values[i], axis), other.color);
+        }
+    }
+
+    QPainter &p;
+    const PriceChartData &d;
+    ChartFrame frame;
+    int n;
+};
+
+} // namespace
+
+QColor sp500Color()
+{
+    return QColor(0x84CC16);
+}
+
+QColor nasdaqColor()
+{
+    return QColor(0x818CF8);
+}
+
+QColor compareColor(int position)
+{
+    static const QColor colors[] = {QColor(0x2DD4BF), QColor(0xF472B6), QColor(0xFBBF24)};
+    return colors[position % 3];
+}
+
+AxisBounds priceAxisBounds(const PriceChartData &data)
+{
+    if (data.prices.isEmpty())
+        return chartPriceAxisBounds(0, 0);
+    double low = data.prices.first().price();
+    double high = low;
+    const auto take = [&](double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    };
+    for (const PricePoint &point : data.prices)
+        take(point.price());
+    if (data.previousClose && *data.previousClose > 0)
+        take(*data.previousClose);
+    if (!data.isIntraday) {
+        for (const PricePoint &point : data.prices) {
+            const QString key = dateKey(point.date());
+            if (data.showBollinger) {
+                if (const BollingerPoint *band = data.indicators.bollinger.find(key)) {
+                    take(band->lower);
+                    take(band->upper);
+                }
+            }
+            if (data.showSma20)
+                if (const double *value = data.indicators.sma20.find(key))
+                    take(*value);
+            if (data.showSma50)
+                if (const double *value = data.indicators.sma50.find(key))
+                    take(*value);
+            if (data.showSma200)
+                if (const double *value = data.indicators.sma200.find(key))
+                    take(*value);
+        }
+    }
+    return chartPriceAxisBounds(low, high);
+}
+
+QList<XAxisTick> xAxisTicks(const PriceChartData &data)
+{
+    return chartXAxisTicks(datesOf(data.prices), data.isIntraday);
+}
+
+void paintPriceChart(QPainter &painter, QSizeF size, const PriceChartData &data)
+{
+    if (data.prices.size() < 2)
+        return;
+    painter.save();
+    Painter(painter, size, data).paint();
+    painter.restore();
+}
+
+} // namespace orvex::chart

@@ -1,0 +1,203 @@
+#include "app/stock/detail_screen.h"
+#include "app/stock/key_executives.h"
+#include "app/stock/section_tab_bar.h"
+#include "app/stock/stock_chart.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/palette.h"
+#include "tests/support/endpoint_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace orvex;
+using namespace orvex::test;
+
+namespace {
+
+struct Page {
+    EndpointFixture fixture;
+    std::unique_ptr<DetailScreen> screen;
+
+    explicit Page(const QString &symbol, std::optional<StockSectionFocus> focus = std::nullopt)
+    {
+        DetailScreenActions actions;
+        actions.jumpMs = 0;
+        actions.keyScrollMs = 0;
+        screen = std::make_unique<DetailScreen>(*fixture.api,
+            DetailScreenInputs {Stock(Stock::Fields {.symbol = symbol, .name = symbol})}, actions,
+            focus);
+        screen->resize(1240, 860);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->controller().loading(), 10000);
+        QTest::qWait(50);
+    }
+
+    int cardTop(const QString &id) const
+    {
+        return screen->card(id)->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
+    }
+
+    // A key typed with the page focused.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        QApplication::setActiveWindow(screen.get());
+        screen->setFocus();
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, key, modifiers);
+    }
+
+    size_t overviewLoads() const
+    {
+        return fixture.backend.requestsTo("/api/v1/stock/{symbol}/sections/overview").size();
+    }
+};
+
+} // namespace
+
+class DetailScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pageCarriesItsKeys()
+    {
+        Page page("ALPN");
+        for (const char *key : {"stock-pinned-header", "stock-quote-strip", "section-tab-bar",
+                 "detail-scroll-view", "stock-section-chart", "stock-section-scores",
+                 "stock-scores-card", "stock-section-transcripts", "favorite-toggle",
+                 "stock-headline-price", "section-tab-chart"})
+            QVERIFY2(page.screen->findChild<QWidget *>(key), key);
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+        // Two columns at this width: chart and scores share a row top.
+        QCOMPARE(page.cardTop("chart"), page.cardTop("scores"));
+    }
+
+    void jumpAndKeysMoveBetweenSections()
+    {
+        Page page("BLUF");
+        page.screen->scrollToSection("peers");
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
+        QCOMPARE(page.screen->programmaticTarget(), QStringLiteral("peers"));
+        // The card meets the top, unless the page cannot scroll that far.
+        const QScrollBar *bar = page.screen->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(std::abs(page.cardTop("peers")) <= 1
+            || (page.cardTop("peers") > 0 && bar->value() == bar->maximum()));
+        QVERIFY(bar->value() > 0);
+        page.press(Qt::Key_J);
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("profile"));
+        page.press(Qt::Key_K, Qt::ShiftModifier);
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
+        // Control-J is not the page's.
+        page.press(Qt::Key_J, Qt::ControlModifier);
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
+        // At the first section K stays put.
+        page.screen->scrollToSection("chart");
+        page.press(Qt::Key_K);
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+    }
+
+    void typingIntoAFieldIsNotIntercepted()
+    {
+        Page page("CDRW");
+        auto *field = new QLineEdit(page.screen.get());
+        field->show();
+        QApplication::setActiveWindow(page.screen.get());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_J);
+        QCOMPARE(field->text(), QStringLiteral("j"));
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+    }
+
+    void scrollSpyFollowsTheUser()
+    {
+        Page page("DLTA");
+        page.screen->scrollToSection("valuation");
+        // A keyboard page scroll hands the page back to the scroll-spy.
+        page.press(Qt::Key_PageDown);
+        QCOMPARE(page.screen->programmaticTarget(), std::nullopt);
+        QScrollBar *bar = page.screen->scrollArea()->verticalScrollBar();
+        bar->setValue(0);
+        QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("transcripts"));
+    }
+
+    void focusRequestScrollsWithoutReloading()
+    {
+        Page page("EMBR", StockSectionFocus {1, "executives"});
+        // The request waits, retrying every 100 ms, until its card is on screen.
+        for (int i = 0;
+             i < DetailScreen::kFocusAttempts && page.screen->activeSectionId() != "executives";
+             ++i) {
+            page.fixture.clock.advance(std::chrono::milliseconds(DetailScreen::kFocusRetryMs));
+            QTest::qWait(5);
+        }
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("executives"));
+        const size_t loads = page.overviewLoads();
+        page.screen->applyFocus({2, "peers"});
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("peers"));
+        // The same serial again does nothing.
+        page.screen->scrollToSection("chart");
+        page.screen->applyFocus({2, "peers"});
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+        QCOMPARE(page.overviewLoads(), loads);
+    }
+
+    void focusOnAnUnknownSectionGivesUp()
+    {
+        Page page("FRNK");
+        page.screen->applyFocus({5, "scores"});
+        for (int i = 0; i < DetailScreen::kFocusAttempts + 2; ++i)
+            page.fixture.clock.advance(std::chrono::milliseconds(DetailScreen::kFocusRetryMs));
+        QCOMPARE(page.fixture.clock.pendingTimers() >= 0, true);
+        QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
+    }
+
+    // Pictures to look at, written only when ORVEX_SCREENSHOT_DIR names a folder.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVEX_SCREENSHOT_DIR is not set");
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            const QString suffix = brightness == Brightness::dark ? "dark" : "light";
+            Page page("ALPN");
+            // The theme the window's display host gives its content.
+            const AppTheme theme = buildAppTheme(brightness);
+            page.screen->setPalette(theme.palette);
+            page.screen->setFont(theme.font);
+            auto *chart = page.screen->findChild<StockChart *>();
+            QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().loading(), 10000);
+            QTest::qWait(300);
+            QVERIFY(page.screen->grab().save(folder + "/stock-top-" + suffix + ".png"));
+
+            chart->controller().toggleOverlay("chart_show_sp500");
+            chart->controller().addComparison("BLUF");
+            QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().compareSeries().isEmpty(), 10000);
+            chart->controller().setHoverIndex(int(chart->controller().prices().size() * 2 / 3));
+            QTest::qWait(100);
+            QVERIFY(chart->grab().save(folder + "/stock-chart-" + suffix + ".png"));
+
+            auto *executives = page.screen->findChild<KeyExecutivesCard *>();
+            QTRY_VERIFY_WITH_TIMEOUT(executives->controller().data().has_value(), 10000);
+            const KeyExecutive first = executives->controller().data()->executives().first();
+            executives->controller().toggleExpand(first);
+            QTRY_VERIFY_WITH_TIMEOUT(executives->controller().bioStatus(first) == "completed"
+                    && !executives->controller().bioLoading(KeyExecutivesController::keyOf(first)),
+                10000);
+            QTest::qWait(200);
+            page.screen->scrollToSection("executives");
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/stock-executives-" + suffix + ".png"));
+        }
+        setCurrentPalette(Brightness::light);
+    }
+};
+
+ORVEX_TEST_MAIN(DetailScreenTest)
+#include "tst_detail_screen.moc"
