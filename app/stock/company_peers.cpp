@@ -4,7 +4,6 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_feed.h"
-#include "app/core/task_runner.h"
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
 #include "app/models/stock.h"
@@ -15,6 +14,7 @@
 #include "app/ui/section_card.h"
 #include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
+#include "base/task_runner.h"
 
 #include <QBoxLayout>
 

@@ -2,7 +2,7 @@
 
 #include "app/core/endpoints/search_endpoints.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 namespace orvex {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/models/stock.h"
+#include "base/clock.h"
 
 #include <QObject>
 #include <QPointer>

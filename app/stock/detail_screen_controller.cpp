@@ -6,7 +6,7 @@
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_feed.h"
-#include "app/core/task_runner.h"
+#include "base/task_runner.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/core/quote_stream_status.h"
 #include "app/models/stock.h"
+#include "base/clock.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,6 @@
 
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
 #include "app/models/number_format.h"
 #include "app/stock/card_slot.h"
 #include "app/stock/executive_bio_markdown.h"
@@ -14,6 +13,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
+#include "base/task_runner.h"
 
 #include <QBoxLayout>
 #include <QRegularExpression>

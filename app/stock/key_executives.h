@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/core/clock.h"
 #include "app/models/key_executives.h"
+#include "base/clock.h"
 
 #include <QHash>
 #include <QObject>

@@ -5,9 +5,9 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
-#include "app/core/task_runner.h"
 #include "app/stock/chart_geometry.h"
 #include "app/stock/chart_ranges.h"
+#include "base/task_runner.h"
 
 namespace orvex {
 
