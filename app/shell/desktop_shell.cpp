@@ -2,7 +2,6 @@
 
 #include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
-#include "base/task_runner.h"
 #include "app/shell/shell_commands.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_session.h"
@@ -19,6 +18,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
+#include "base/task_runner.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -357,73 +357,8 @@ void DesktopShell::showSlot()
                 delete old->widget();
                 delete old;
             }
-            QWidget *page;
-            if (stock->kind() == StockKind::commodity) {
-                page = new EmptyState(0xE8E5, stock->symbol(),
-                    QStringLiteral("The commodity page is not in this version yet."));
-            } else {
-                QPointer<DesktopShell> self(this);
-                const auto later = [self](std::function<void(DesktopShell &)> step) {
-                    // The page asking is replaced by the step: it runs after the page's call.
-                    QTimer::singleShot(0, self, [self, step] {
-                        if (self)
-                            step(*self);
-                    });
-                };
-                const auto link = [self](QString path) {
-                    if (self)
-                        spawn(
-                            self,
-                            [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(
-                                                        self->openLink(path)),
-                            [](std::exception_ptr) {});
-                };
-                const QString symbol = stock->symbol();
-                const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(symbol));
-                DetailScreenInputs inputs {*stock, _navigation.stockFromFavorites()};
-                inputs.onKindResolved = [later, stock = *stock](StockKind kind) {
-                    later([stock, kind](DesktopShell &shell) {
-                        shell.openStock(stock.copyWith({.kind = kind}), false);
-                    });
-                };
-                inputs.onCommodityDetected = [later, symbol](const boost::json::object &) {
-                    later([symbol](DesktopShell &shell) {
-                        shell._navigation.commodityDetected(symbol);
-                        shell.refresh();
-                    });
-                };
-                DetailScreenActions actions;
-                actions.onRunChecklist = [link, encoded] { link("/checklists?symbol=" + encoded); };
-                actions.onRunResearch = [link, symbol] {
-                    link("/orvexresearch/new?symbol="
-                        + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toUpper())));
-                };
-                actions.openWebsite = [self](const QString &address) {
-                    if (self)
-                        spawn(
-                            self,
-                            [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(
-                                                        self->openExternal(address)),
-                            [](std::exception_ptr) {});
-                };
-                actions.onOpenStock = [later](const QString &peer) {
-                    later([peer](DesktopShell &shell) {
-                        shell.openStock(Stock(Stock::Fields {.symbol = peer, .name = peer}), false);
-                    });
-                };
-                actions.chartRanges = {
-                    [this](const QString &s) { return _preferences.getTickerChartRange(s); },
-                    [this] { return _preferences.getGlobalChartRange(); },
-                    [this](const QString &s, const QString &r) {
-                        _preferences.setTickerChartRange(s, r);
-                    },
-                };
-                std::optional<StockSectionFocus> pageFocus;
-                if (focus)
-                    pageFocus = StockSectionFocus {focus->serial, focus->section};
-                page = new DetailScreen(_api, std::move(inputs), std::move(actions), pageFocus);
-                page->setProperty("openKey", key);
-            }
+            QWidget *page = makeStockPage(*stock);
+            page->setProperty("openKey", key);
             page->setObjectName(key);
             slot->layout()->addWidget(page);
         }

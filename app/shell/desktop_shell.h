@@ -74,6 +74,8 @@ private:
     void refresh();
     void showSlot();
     QWidget *makePage(AppPage page);
+    // The stock page for one opening of `stock`, wired to the shell.
+    QWidget *makeStockPage(const Stock &stock);
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
 

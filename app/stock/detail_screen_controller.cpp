@@ -12,6 +12,11 @@
 
 namespace orvex {
 
+OrvexApi &DetailScreenController::api() const
+{
+    return *_api;
+}
+
 namespace {
 
 // Quote values of an answer: `number` of each key, the percent from "changePercent" else

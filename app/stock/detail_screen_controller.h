@@ -56,7 +56,7 @@ public:
     // capabilities; another client or symbol reloads the page.
     void update(OrvexApi &api, DetailScreenInputs inputs);
 
-    OrvexApi &api() const { return *_api; }
+    OrvexApi &api() const;
     const DetailScreenInputs &inputs() const { return _inputs; }
     const Stock &stock() const { return _stock; }
     bool favorite() const { return _favorite; }
