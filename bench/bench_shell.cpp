@@ -7,6 +7,7 @@
 #include "app/core/session_store.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/ui_preferences.h"
+#include "bench/bench_timing.h"
 #include "engine/engine.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -70,12 +71,6 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 void report(benchmark::State &state, const std::vector<double> &measured,

@@ -5,6 +5,7 @@
 #include "app/shell/splash_scene_renderer.h"
 #include "app/shell/splash_scene_tunnel.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
+#include "bench/bench_timing.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -41,21 +42,6 @@ QList<QImage> panels(int count, bool mirrored)
         images.append(future.result());
     }
     return images;
-}
-
-template<typename Work>
-double millisecondsOf(Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Runs `baseline` and then `frame` at each flight time, timing both; the benchmark's own time is

@@ -6,6 +6,7 @@
 #include "app/stock/chart_geometry.h"
 #include "app/stock/price_painter.h"
 #include "app/stock/stock_chart_view.h"
+#include "bench/bench_timing.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -58,21 +59,6 @@ PriceChartData fiveYears()
     data.lineColor = QColor(0x16A34A);
     data.hoverIndex = kDays / 2;
     return data;
-}
-
-template<typename Work>
-double millisecondsOf(Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 template<typename Baseline, typename Work>

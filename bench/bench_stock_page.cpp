@@ -4,6 +4,7 @@
 #include "app/stock/detail_screen.h"
 #include "app/stock/stock_chart.h"
 #include "app/ui/notice.h"
+#include "bench/bench_timing.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/signed_in_api.h"
@@ -30,21 +31,6 @@ QApplication &application()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
     return app;
-}
-
-template<typename Work>
-double millisecondsOf(Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Navigation to first full paint: the page made, its overview and chart in, one paint.

@@ -1,5 +1,6 @@
 #include "app/core/backend_origin.h"
 #include "app/core/session_store.h"
+#include "bench/bench_timing.h"
 #include "engine/engine.h"
 #include "host/session_keychain.h"
 #include "sample_backend/routes.h"
@@ -84,13 +85,6 @@ std::optional<Sample> measure(const QString &program)
         process.waitForFinished();
     }
     return sample;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Keeps a signed-in session of the sample backend in the secret store, as the host's session
