@@ -1,7 +1,9 @@
-// The price chart's frame and hover costs, each beside a baseline run in the same process: a
-// frame of five years of daily bars with two benchmarks and one comparison at 1240 × 860 against
-// one filled rectangle of that size; a hover update (pointer to point, read-out text) against
-// formatting one price. Counters give both medians and their ratio.
+// The price chart's frame and hover costs, each beside a baseline run in the same process, for five
+// years of daily bars with two benchmarks and one comparison at 1240 × 860: a frame as the chart
+// view draws it while the pointer moves (the kept chart and the hover marker) and a full repaint
+// after its data changed, both against one filled rectangle of that size; a hover update (pointer
+// to point, read-out text) against formatting one price. Counters give both medians and their
+// ratio.
 #include "app/models/number_format.h"
 #include "app/stock/chart_geometry.h"
 #include "app/stock/price_painter.h"
@@ -79,24 +81,49 @@ void measure(benchmark::State &state, Baseline &&baseline, Work &&work)
     state.counters["ratio"] = baselineMs > 0 ? workMs / baselineMs : 0;
 }
 
+void fillBaseline(QImage &target)
+{
+    QPainter painter(&target);
+    painter.fillRect(QRect(QPoint(0, 0), kFrame), Qt::white);
+}
+
 void chartFrame(benchmark::State &state)
 {
     application();
     const PriceChartData data = fiveYears();
     QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
+    QImage base(kFrame, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::transparent);
+    HoverMarks marks;
+    {
+        QPainter painter(&base);
+        marks = paintPriceChartBase(painter, kFrame, data);
+    }
     measure(
-        state,
-        [&] {
+        state, [&] { fillBaseline(target); },
+        [&](int n) {
             QPainter painter(&target);
             painter.fillRect(QRect(QPoint(0, 0), kFrame), Qt::white);
-        },
+            painter.drawImage(QPointF(0, 0), base);
+            paintHoverMarker(painter, marks, n % kDays);
+        });
+}
+BENCHMARK(chartFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void chartRepaint(benchmark::State &state)
+{
+    application();
+    const PriceChartData data = fiveYears();
+    QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
+    measure(
+        state, [&] { fillBaseline(target); },
         [&](int) {
             QPainter painter(&target);
             painter.fillRect(QRect(QPoint(0, 0), kFrame), Qt::white);
             paintPriceChart(painter, kFrame, data);
         });
 }
-BENCHMARK(chartFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(chartRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void hoverUpdate(benchmark::State &state)
 {

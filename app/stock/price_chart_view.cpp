@@ -26,17 +26,38 @@ PriceChartView::PriceChartView(StockChartController &chart, QWidget *parent)
                                   .arg(_chart.symbol())
                                   .arg(prices.size())
                                   .arg(prices.first().date(), prices.last().date()));
+        _baseStale = true;
         update();
     });
 }
 
 void PriceChartView::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
     const chart::Headline headline
         = chart::headlineChange(_chart.range(), _chart.prices(), _chart.previousClose());
     const QColor lineColor = !headline.change || *headline.change >= 0 ? positive() : negative();
-    chart::paintPriceChart(painter, size(), _chart.paintData(lineColor));
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), base(lineColor));
+    chart::paintHoverMarker(painter, _marks, _chart.hoverIndex());
+}
+
+const QImage &PriceChartView::base(const QColor &lineColor)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const Brightness brightness = currentPalette().brightness;
+    if (!_baseStale && _base.size() == pixels && _base.devicePixelRatio() == ratio
+        && _baseLineColor == lineColor && _baseBrightness == brightness)
+        return _base;
+    _base = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _base.setDevicePixelRatio(ratio);
+    _base.fill(Qt::transparent);
+    QPainter painter(&_base);
+    _marks = chart::paintPriceChartBase(painter, size(), _chart.paintData(lineColor));
+    _baseStale = false;
+    _baseLineColor = lineColor;
+    _baseBrightness = brightness;
+    return _base;
 }
 
 void PriceChartView::mouseMoveEvent(QMouseEvent *event)

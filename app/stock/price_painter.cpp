@@ -5,7 +5,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <functional>
@@ -46,20 +45,40 @@ void text(
     painter.drawText(QPointF(offset.x() - width * align, offset.y() + metrics.ascent()), label);
 }
 
+// The raster engine strokes a wide antialiased polyline of a thousand points as one huge outline,
+// many times slower than short ones. Short runs, each repeating the last segment of the one before
+// so that every join is still drawn, give the same line at a fraction of the cost.
+void strokePolyline(QPainter &painter, const QPolygonF &line)
+{
+    constexpr qsizetype kRun = 16;
+    const qsizetype count = line.size();
+    if (count < 2)
+        return;
+    for (qsizetype start = 0;; start += kRun - 2) {
+        const qsizetype points = std::min(kRun, count - start);
+        painter.drawPolyline(line.constData() + start, int(points));
+        if (start + points >= count)
+            return;
+    }
+}
+
 class Painter {
 public:
     Painter(QPainter &painter, QSizeF size, const PriceChartData &data)
         : p(painter), d(data), frame {size.width(), size.height()}, n(int(data.prices.size()))
     {
+        marks.frame = frame;
+        marks.count = n;
     }
 
-    void paint()
+    HoverMarks paint()
     {
         p.setRenderHint(QPainter::Antialiasing);
         if (d.isCompareMode)
             compareMode();
         else
             priceMode();
+        return marks;
     }
 
 private:
@@ -84,36 +103,34 @@ private:
         if (d.isIntraday && d.previousClose && *d.previousClose > 0)
             previousCloseLine(frame.y(*d.previousClose, axis));
         if (!d.isIntraday) {
-            if (d.showBollinger)
+            if (d.overlays.showBollinger)
                 bollinger(axis);
-            if (d.showSma20)
+            if (d.overlays.showSma20)
                 indicatorLine(d.indicators.sma20, axis, QColor(0x38BDF8));
-            if (d.showSma50)
+            if (d.overlays.showSma50)
                 indicatorLine(d.indicators.sma50, axis, QColor(0xFB923C));
-            if (d.showSma200)
+            if (d.overlays.showSma200)
                 indicatorLine(d.indicators.sma200, axis, QColor(0x34D399));
-            if (d.showEma) {
+            if (d.overlays.showEma) {
                 indicatorLine(d.indicators.ema12, axis, QColor(0xA78BFA));
                 indicatorLine(d.indicators.ema26, axis, QColor(0xF87171));
             }
-            if (d.showWma) {
+            if (d.overlays.showWma) {
                 indicatorLine(d.indicators.wma20, axis, QColor(0x38BDF8));
                 indicatorLine(d.indicators.wma50, axis, QColor(0xFACC15));
                 indicatorLine(d.indicators.wma200, axis, QColor(0xF472B6));
             }
         }
         mainSeries(axis);
-        if (d.showVolume)
+        if (d.overlays.showVolume)
             volume();
         timeAxis();
-        if (hovered()) {
-            const int i = *d.hoverIndex;
-            hoverRule(i);
-            focusDot(x(i), frame.y(d.prices[i].price(), axis), d.lineColor);
-        }
+        QList<std::optional<double>> mainY;
+        mainY.reserve(n);
+        for (const PricePoint &point : d.prices)
+            mainY.append(frame.y(point.price(), axis));
+        marks.series.append({d.lineColor, mainY});
     }
-
-    bool hovered() const { return d.hoverIndex && *d.hoverIndex >= 0 && *d.hoverIndex < n; }
 
     void previousCloseLine(double y)
     {
@@ -144,8 +161,8 @@ private:
         p.drawPolygon(area);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(withOpacity(band, 0.6), 1));
-        p.drawPolyline(upper);
-        p.drawPolyline(lower);
+        strokePolyline(p, upper);
+        strokePolyline(p, lower);
     }
 
     void indicatorLine(const DatedValues &values, const AxisBounds &axis, const QColor &color)
@@ -161,7 +178,7 @@ private:
             return;
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(color, 1.5));
-        p.drawPolyline(line);
+        strokePolyline(p, line);
     }
 
     void mainSeries(const AxisBounds &axis)
@@ -182,7 +199,7 @@ private:
         p.drawPolygon(area);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(d.lineColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        p.drawPolyline(line);
+        strokePolyline(p, line);
     }
 
     void volume()
@@ -217,42 +234,21 @@ private:
         }
     }
 
-    void hoverRule(int i)
-    {
-        p.setPen(QPen(withOpacity(muted(), 0.45), 1));
-        p.drawLine(QPointF(x(i), ChartFrame::top), QPointF(x(i), frame.volumeBaseline()));
-    }
-
-    void focusDot(double cx, double cy, const QColor &color)
-    {
-        p.setPen(Qt::NoPen);
-        p.setBrush(surface());
-        p.drawEllipse(QPointF(cx, cy), 5, 5);
-        p.setBrush(color);
-        p.drawEllipse(QPointF(cx, cy), 3, 3);
-        p.setBrush(Qt::NoBrush);
-    }
-
+    // A missing value breaks the line; the next present one starts a new piece.
     void nullablePolyline(
         const QList<std::optional<double>> &values, const AxisBounds &axis, const QColor &color)
     {
-        QPainterPath path;
-        bool open = false;
-        for (int i = 0; i < int(values.size()) && i < n; ++i) {
-            if (!values[i]) {
-                open = false;
-                continue;
-            }
-            const QPointF point(x(i), frame.y(*values[i], axis));
-            if (open)
-                path.lineTo(point);
-            else
-                path.moveTo(point);
-            open = true;
-        }
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        p.drawPath(path);
+        QPolygonF piece;
+        for (int i = 0; i <= int(values.size()) && i <= n; ++i) {
+            if (i < int(values.size()) && i < n && values[i]) {
+                piece.append(QPointF(x(i), frame.y(*values[i], axis)));
+                continue;
+            }
+            strokePolyline(p, piece);
+            piece.clear();
+        }
     }
 
     void compareMode()
@@ -283,30 +279,45 @@ private:
         for (int i = 0; i < n; ++i)
             mainLine.append(QPointF(x(i), frame.y(main[i], axis)));
         p.setPen(QPen(d.lineColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        p.drawPolyline(mainLine);
+        strokePolyline(p, mainLine);
         for (const Aligned &other : others) {
             if (!other.values.isEmpty())
                 nullablePolyline(other.values, axis, other.color);
         }
-        if (d.showVolume)
+        if (d.overlays.showVolume)
             volume();
         timeAxis();
-        if (!hovered())
-            return;
-        const int i = *d.hoverIndex;
-        hoverRule(i);
-        focusDot(x(i), frame.y(main[i], axis), d.lineColor);
-        for (const Aligned &other : others) {
-            if (i < other.values.size() && other.values[i])
-                focusDot(x(i), frame.y(*other.values[i], axis), other.color);
-        }
+        const auto pixels = [&](const QList<std::optional<double>> &values) {
+            QList<std::optional<double>> ys;
+            ys.reserve(values.size());
+            for (const std::optional<double> &value : values)
+                ys.append(value ? std::optional(frame.y(*value, axis)) : std::nullopt);
+            return ys;
+        };
+        QList<std::optional<double>> mainY;
+        mainY.reserve(n);
+        for (double value : main)
+            mainY.append(frame.y(value, axis));
+        marks.series.append({d.lineColor, mainY});
+        for (const Aligned &other : others)
+            marks.series.append({other.color, pixels(other.values)});
     }
 
     QPainter &p;
     const PriceChartData &d;
     ChartFrame frame;
     int n;
+    HoverMarks marks;
 };
+
+void focusDot(QPainter &painter, QPointF centre, const QColor &color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(surface());
+    painter.drawEllipse(centre, 5, 5);
+    painter.setBrush(color);
+    painter.drawEllipse(centre, 3, 3);
+}
 
 } // namespace
 
@@ -343,19 +354,19 @@ AxisBounds priceAxisBounds(const PriceChartData &data)
     if (!data.isIntraday) {
         for (const PricePoint &point : data.prices) {
             const QString key = dateKey(point.date());
-            if (data.showBollinger) {
+            if (data.overlays.showBollinger) {
                 if (const BollingerPoint *band = data.indicators.bollinger.find(key)) {
                     take(band->lower);
                     take(band->upper);
                 }
             }
-            if (data.showSma20)
+            if (data.overlays.showSma20)
                 if (const double *value = data.indicators.sma20.find(key))
                     take(*value);
-            if (data.showSma50)
+            if (data.overlays.showSma50)
                 if (const double *value = data.indicators.sma50.find(key))
                     take(*value);
-            if (data.showSma200)
+            if (data.overlays.showSma200)
                 if (const double *value = data.indicators.sma200.find(key))
                     take(*value);
         }
@@ -368,13 +379,36 @@ QList<XAxisTick> xAxisTicks(const PriceChartData &data)
     return chartXAxisTicks(datesOf(data.prices), data.isIntraday);
 }
 
-void paintPriceChart(QPainter &painter, QSizeF size, const PriceChartData &data)
+HoverMarks paintPriceChartBase(QPainter &painter, QSizeF size, const PriceChartData &data)
 {
     if (data.prices.size() < 2)
-        return;
+        return {};
     painter.save();
-    Painter(painter, size, data).paint();
+    const HoverMarks marks = Painter(painter, size, data).paint();
     painter.restore();
+    return marks;
+}
+
+void paintHoverMarker(QPainter &painter, const HoverMarks &marks, std::optional<int> index)
+{
+    if (!index || *index < 0 || *index >= marks.count || marks.series.isEmpty())
+        return;
+    const int i = *index;
+    const double x = marks.frame.x(i, marks.count);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withOpacity(muted(), 0.45), 1));
+    painter.drawLine(QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()));
+    for (const HoverMarks::Series &series : marks.series) {
+        if (i < series.y.size() && series.y[i])
+            focusDot(painter, QPointF(x, *series.y[i]), series.color);
+    }
+    painter.restore();
+}
+
+void paintPriceChart(QPainter &painter, QSizeF size, const PriceChartData &data)
+{
+    paintHoverMarker(painter, paintPriceChartBase(painter, size, data), data.hoverIndex);
 }
 
 } // namespace orvex::chart

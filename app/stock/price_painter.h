@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/models/chart_overlays.h"
 #include "app/models/price_point.h"
 #include "app/models/technical_indicators.h"
 #include "app/stock/chart_geometry.h"
@@ -29,13 +30,8 @@ struct PriceChartData {
     // Comparison series in insertion order.
     NamedSeries compare;
     TechnicalIndicatorsData indicators;
-    bool showVolume = true;
-    bool showSma20 = false;
-    bool showSma50 = false;
-    bool showSma200 = false;
-    bool showEma = false;
-    bool showWma = false;
-    bool showBollinger = false;
+    // Volume, averages and band; the benchmarks are drawn when their series above are present.
+    ChartOverlayPrefs overlays;
     std::optional<int> hoverIndex;
     QColor lineColor;
 };
@@ -50,7 +46,25 @@ ORVEX_APP_EXPORT QColor compareColor(int position);
 ORVEX_APP_EXPORT AxisBounds priceAxisBounds(const PriceChartData &data);
 ORVEX_APP_EXPORT QList<XAxisTick> xAxisTicks(const PriceChartData &data);
 
+// The hover marker of one painted chart: the rule's frame and, per series in drawing order, the
+// dot's colour and its y at each point (none where the series has no value there).
+struct HoverMarks {
+    struct Series {
+        QColor color;
+        QList<std::optional<double>> y;
+    };
+    ChartFrame frame;
+    int count = 0;
+    QList<Series> series;
+};
+
 // Draws the chart into `size`; nothing with fewer than two prices.
 ORVEX_APP_EXPORT void paintPriceChart(QPainter &painter, QSizeF size, const PriceChartData &data);
+// The same without the hover marker, which comes last and so can be drawn over a kept copy of
+// the rest while only the pointer moves.
+ORVEX_APP_EXPORT HoverMarks paintPriceChartBase(
+    QPainter &painter, QSizeF size, const PriceChartData &data);
+ORVEX_APP_EXPORT void paintHoverMarker(
+    QPainter &painter, const HoverMarks &marks, std::optional<int> index);
 
 } // namespace orvex::chart

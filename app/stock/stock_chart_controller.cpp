@@ -455,13 +455,7 @@ chart::PriceChartData StockChartController::paintData(const QColor &lineColor) c
         data.nasdaq = _nasdaq;
     data.compare = _compare;
     data.indicators = _indicators;
-    data.showVolume = _overlays.showVolume;
-    data.showSma20 = _overlays.showSma20;
-    data.showSma50 = _overlays.showSma50;
-    data.showSma200 = _overlays.showSma200;
-    data.showEma = _overlays.showEma;
-    data.showWma = _overlays.showWma;
-    data.showBollinger = _overlays.showBollinger;
+    data.overlays = _overlays;
     data.hoverIndex = _hoverIndex;
     data.lineColor = lineColor;
     return data;

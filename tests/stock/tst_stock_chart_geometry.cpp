@@ -77,9 +77,9 @@ private slots:
         data.prices = series({10, 20});
         data.indicators.sma200.set(QStringLiteral("2025-01-02"), 5);
         data.indicators.ema12.set(QStringLiteral("2025-01-02"), 1);
-        data.showEma = true;
+        data.overlays.showEma = true;
         QCOMPARE(priceAxisBounds(data).min, 8.8);
-        data.showSma200 = true;
+        data.overlays.showSma200 = true;
         QCOMPARE(priceAxisBounds(data).min, 5 - 15 * 0.12);
         data.isIntraday = true;
         QCOMPARE(priceAxisBounds(data).min, 8.8);
@@ -268,7 +268,7 @@ private slots:
         data.prices = series({10, 12, 11, 13, 14});
         data.lineColor = Qt::green;
         data.hoverIndex = 4;
-        data.showBollinger = true;
+        data.overlays.showBollinger = true;
         data.indicators.bollinger.set("2025-01-03", {"2025-01-03", 9, 15});
         data.indicators.bollinger.set("2025-01-04", {"2025-01-04", 9, 15});
         QImage image(600, 310, QImage::Format_ARGB32);
