@@ -3,6 +3,7 @@
 #include "app/models/number_format.h"
 #include "app/stock/chart_ranges.h"
 #include "app/stock/compare_dialog.h"
+#include "app/stock/overlays_panel.h"
 #include "app/stock/price_chart_view.h"
 #include "app/stock/price_painter.h"
 #include "app/stock/stock_chart_view.h"
@@ -15,7 +16,6 @@
 #include "app/ui/styled_text.h"
 
 #include <QBoxLayout>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
@@ -392,30 +392,10 @@ void StockChart::refreshHover()
 
 void StockChart::openOverlays()
 {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("chart-overlays-menu"));
-    const auto category = [&](const QString &title) {
-        QAction *heading = menu.addSection(title);
-        heading->setEnabled(false);
-    };
-    const QList<OverlaySwitch> &switches = overlaySwitches();
-    for (qsizetype i = 0; i < switches.size(); ++i) {
-        if (i == 0)
-            category(QStringLiteral("BENCHMARKS"));
-        else if (i == 2)
-            category(QStringLiteral("PRICE"));
-        else if (i == 3)
-            category(QStringLiteral("MOVING AVERAGES"));
-        QAction *row = menu.addAction(switches[i].label);
-        row->setObjectName(QStringLiteral("chart-overlay-") + switches[i].key);
-        row->setCheckable(true);
-        row->setChecked(_chart->overlayOn(switches[i].key));
-        row->setData(switches[i].key);
-    }
-    const QAction *chosen = menu.exec(
-        _overlays->mapToGlobal(QPoint(_overlays->width() - 250, _overlays->height() + 6)));
-    if (chosen)
-        _chart->toggleOverlay(chosen->data().toString());
+    if (_overlaysPanel)
+        _overlaysPanel->close();
+    else
+        _overlaysPanel = OverlaysPanel::open(_overlays, *_chart);
 }
 
 void StockChart::openCompare()

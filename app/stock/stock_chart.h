@@ -12,6 +12,7 @@ namespace orvex {
 
 class FlowLayout;
 class KitButton;
+class OverlaysPanel;
 class PriceChartView;
 class StyledText;
 
@@ -46,6 +47,7 @@ private:
     QWidget *_headlineChip;
     QList<QWidget *> _rangeChips;
     KitButton *_overlays;
+    QPointer<OverlaysPanel> _overlaysPanel;
     KitButton *_compare;
     QWidget *_compareLegend;
     FlowLayout *_compareLegendLayout;

@@ -1,5 +1,6 @@
 #include "app/stock/detail_screen.h"
 #include "app/stock/key_executives.h"
+#include "app/stock/overlays_panel.h"
 #include "app/stock/section_tab_bar.h"
 #include "app/stock/stock_chart.h"
 #include "app/ui/app_theme.h"
@@ -182,6 +183,12 @@ private slots:
             chart->controller().setHoverIndex(int(chart->controller().prices().size() * 2 / 3));
             QTest::qWait(100);
             QVERIFY(chart->grab().save(folder + "/stock-chart-" + suffix + ".png"));
+
+            auto *overlays = chart->findChild<QWidget *>("chart-overlays");
+            QTest::mouseClick(overlays, Qt::LeftButton);
+            QTest::qWait(100);
+            QVERIFY(page.screen->grab().save(folder + "/stock-overlays-" + suffix + ".png"));
+            QTest::keyClick(page.screen->findChild<OverlaysPanel *>(), Qt::Key_Escape);
 
             auto *executives = page.screen->findChild<KeyExecutivesCard *>();
             QTRY_VERIFY_WITH_TIMEOUT(executives->controller().data().has_value(), 10000);

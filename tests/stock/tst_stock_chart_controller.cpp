@@ -1,5 +1,8 @@
 #include "app/core/endpoints/account_endpoints.h"
 #include "app/stock/compare_search.h"
+#include "app/stock/overlays_panel.h"
+#include "app/stock/price_chart_view.h"
+#include "app/stock/stock_chart.h"
 #include "app/stock/stock_chart_controller.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -195,6 +198,62 @@ private slots:
         QVERIFY(search.emptyText().contains("Search is resting."));
         search.setText(" ");
         QCOMPARE(search.emptyText(), QStringLiteral("Type a symbol to compare"));
+    }
+
+    void keptChartFollowsPaletteAndHover()
+    {
+        EndpointFixture fixture;
+        StockChart chart(*fixture.api, "ALPN", "USD", nullptr, std::nullopt);
+        chart.resize(900, 560);
+        chart.show();
+        waitIdle(chart.controller());
+        auto *canvas = chart.findChild<PriceChartView *>();
+        const QImage plain = canvas->grab().toImage();
+        chart.controller().setHoverIndex(10);
+        QVERIFY(canvas->grab().toImage() != plain);
+        chart.controller().setHoverIndex(std::nullopt);
+        QCOMPARE(canvas->grab().toImage(), plain);
+        setCurrentPalette(Brightness::dark);
+        const QImage dark = canvas->grab().toImage();
+        setCurrentPalette(Brightness::light);
+        QVERIFY(dark != plain);
+        QCOMPARE(canvas->grab().toImage(), plain);
+    }
+
+    void overlaysPanelHangsUnderItsButtonAndTogglesInPlace()
+    {
+        EndpointFixture fixture;
+        QWidget window;
+        window.resize(1000, 700);
+        auto *chart
+            = new StockChart(*fixture.api, "ALPN", "USD", nullptr, std::nullopt, {}, &window);
+        chart->setGeometry(20, 20, 900, 560);
+        window.show();
+        waitIdle(chart->controller());
+        auto *button = chart->findChild<QWidget *>("chart-overlays");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<OverlaysPanel> layer = window.findChild<OverlaysPanel *>();
+        QVERIFY(layer);
+        QCOMPARE(layer->geometry(), window.rect());
+        const QRect panel = layer->panel()->geometry();
+        QCOMPARE(panel.width(), OverlaysPanel::kWidth);
+        QCOMPARE(QPoint(panel.right() + 1, panel.top()),
+            button->mapTo(&window, QPoint(button->width(), button->height() + 6)));
+
+        auto *sma = layer->findChild<QWidget *>("chart-overlay-chart_show_sma_20");
+        QTest::mouseClick(sma, Qt::LeftButton);
+        QVERIFY(chart->controller().overlayOn("chart_show_sma_20"));
+        QVERIFY2(layer, "a row toggles without closing the panel");
+        QTest::mouseClick(sma, Qt::LeftButton);
+        QVERIFY(!chart->controller().overlayOn("chart_show_sma_20"));
+
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!layer);
+        QTest::mouseClick(button, Qt::LeftButton);
+        layer = window.findChild<OverlaysPanel *>();
+        QVERIFY(layer);
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QTRY_VERIFY(!layer);
     }
 };
 
