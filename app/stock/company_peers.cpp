@@ -44,25 +44,18 @@ void CompanyPeersController::fetchPeers()
 
 QCoro::Task<> CompanyPeersController::runFetch()
 {
-    QPointer<CompanyPeersController> self(this);
-    _loading = true;
-    _error.reset();
-    Q_EMIT changed();
-    try {
-        const json::Object answer = co_await endpoints::getPeers(*_api, _symbol);
-        if (!self)
-            co_return;
-        const CompanyPeersData parsed = CompanyPeersData::fromJson(answer);
-        _data = withLiveQuotes(parsed).value_or(parsed);
-        _loading = false;
-        claimPeers();
-    } catch (...) {
-        if (!self)
-            co_return;
-        _error = failureText(std::current_exception());
-        _loading = false;
-    }
-    Q_EMIT changed();
+    // Built before it is awaited: GCC 12 may destroy temporaries of an awaited expression twice.
+    QCoro::Task<bool> load = loadCardAnswer(
+        this, _load, endpoints::getPeers(*_api, _symbol),
+        [this](const json::Object &answer) {
+            const CompanyPeersData parsed = CompanyPeersData::fromJson(answer);
+            _data = withLiveQuotes(parsed).value_or(parsed);
+            // Handing the feed its symbols may poll at once, which waits for the load's end.
+            _load.loading = false;
+            claimPeers();
+        },
+        [this] { Q_EMIT changed(); });
+    co_await std::move(load);
 }
 
 void CompanyPeersController::claimPeers()
@@ -110,7 +103,7 @@ void CompanyPeersController::onLiveQuotes()
 
 void CompanyPeersController::pollQuotes()
 {
-    if (_loading || _pollInFlight || !_data)
+    if (_load.loading || _pollInFlight || !_data)
         return;
     spawn(this, runPoll(_symbol), [](std::exception_ptr) {});
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/models/company_peers.h"
+#include "app/stock/card_load.h"
 #include "base/clock.h"
 
 #include <QObject>
@@ -30,8 +31,8 @@ public:
     void start();
     void fetchPeers();
     void pollQuotes();
-    bool loading() const { return _loading; }
-    const std::optional<QString> &error() const { return _error; }
+    bool loading() const { return _load.loading; }
+    const std::optional<QString> &error() const { return _load.error; }
     const std::optional<CompanyPeersData> &data() const { return _data; }
 
 Q_SIGNALS:
@@ -48,8 +49,7 @@ private:
     QPointer<OrvexApi> _api;
     QString _symbol;
     Millis _pollInterval;
-    bool _loading = true;
-    std::optional<QString> _error;
+    CardLoad _load;
     std::optional<CompanyPeersData> _data;
     std::unique_ptr<QuoteFeed> _feed;
     bool _pollInFlight = false;

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/models/key_executives.h"
+#include "app/stock/card_load.h"
 #include "base/clock.h"
 
 #include <QHash>
@@ -42,8 +43,8 @@ public:
     static QString keyOf(const KeyExecutive &executive);
     static QString requestSlugOf(const KeyExecutive &executive);
 
-    bool loading() const { return _loading; }
-    const std::optional<QString> &error() const { return _error; }
+    bool loading() const { return _load.loading; }
+    const std::optional<QString> &error() const { return _load.error; }
     const std::optional<KeyExecutivesData> &data() const { return _data; }
     bool expanded(const QString &key) const { return _expanded.contains(key); }
     bool bioLoading(const QString &key) const { return _loadingBios.contains(key); }
@@ -69,8 +70,7 @@ private:
 
     QPointer<OrvexApi> _api;
     QString _symbol;
-    bool _loading = true;
-    std::optional<QString> _error;
+    CardLoad _load;
     std::optional<KeyExecutivesData> _data;
     QSet<QString> _expanded;
     QHash<QString, QString> _texts;
