@@ -160,9 +160,11 @@ private:
         p.setBrush(withOpacity(band, 0.08));
         p.drawPolygon(area);
         p.setBrush(Qt::NoBrush);
+        // One pixel wide and see-through: already quick whole, and runs would darken where they
+        // overlap.
         p.setPen(QPen(withOpacity(band, 0.6), 1));
-        strokePolyline(p, upper);
-        strokePolyline(p, lower);
+        p.drawPolyline(upper);
+        p.drawPolyline(lower);
     }
 
     void indicatorLine(const DatedValues &values, const AxisBounds &axis, const QColor &color)
