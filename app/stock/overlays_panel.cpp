@@ -170,6 +170,8 @@ OverlaysPanel::OverlaysPanel(QWidget *anchor, StockChartController &chart)
     scroll->setWidget(_content);
     frame->addWidget(scroll);
     parentWidget()->installEventFilter(this);
+    // The rows read the chart: the panel goes with it.
+    connect(&chart, &QObject::destroyed, this, &QWidget::close);
     place();
 }
 

@@ -254,6 +254,11 @@ private slots:
         QVERIFY(layer);
         QTest::keyClick(layer, Qt::Key_Escape);
         QTRY_VERIFY(!layer);
+        QTest::mouseClick(button, Qt::LeftButton);
+        layer = window.findChild<OverlaysPanel *>();
+        delete chart;
+        QVERIFY(layer && !layer->isVisible());
+        QTRY_VERIFY(!layer);
     }
 };
 
