@@ -79,8 +79,8 @@ QCoro::Task<> AccountPreferencesController::load()
     _rules = *loadedRules;
     _channels = loadedChannels;
     if (loadedNames) {
-        _loadedNames = Names {textAt(*loadedNames, "given_name", {}),
-            textAt(*loadedNames, "family_name", {})};
+        _loadedNames = Names {
+            textAt(*loadedNames, "given_name", {}), textAt(*loadedNames, "family_name", {})};
         Q_EMIT namesReset(*_loadedNames);
     } else {
         _loadedNames.reset();
@@ -151,8 +151,9 @@ QCoro::Task<> AccountPreferencesController::setRule(QString key, boost::json::va
         item, stored ? *stored : boost::json::value(nullptr), std::move(value),
         [this, key](const boost::json::value &v) { setRuleValue(key, v); },
         [&api, key](boost::json::value v) -> QCoro::Task<> {
-            co_await endpoints::saveFavoritesAlertPreferences(
-                api, boost::json::object {{json::toStdString(key), std::move(v)}});
+            boost::json::object body;
+            body[json::toStdString(key)] = std::move(v);
+            co_await endpoints::saveFavoritesAlertPreferences(api, std::move(body));
         });
 }
 
@@ -238,8 +239,8 @@ QCoro::Task<> AccountPreferencesController::saveName(Names typed)
     if (!self || generation != _generation)
         co_return;
     if (answer) {
-        _loadedNames = Names {textAt(*answer, "given_name", sent.given),
-            textAt(*answer, "family_name", sent.family)};
+        _loadedNames = Names {
+            textAt(*answer, "given_name", sent.given), textAt(*answer, "family_name", sent.family)};
         _nameSaved = true;
         Q_EMIT namesReset(*_loadedNames);
     } else {

@@ -161,8 +161,8 @@ AccountPreferencesDialog::AccountPreferencesDialog(OrvexApi &api, QWidget *paren
     column->addWidget(_list, 1);
 
     connect(close, &QAbstractButton::clicked, this, &AccountPreferencesDialog::closeRequested);
-    connect(retry, &QAbstractButton::clicked, this,
-        [this] { spawn(this, _controller->load(), {}); });
+    connect(
+        retry, &QAbstractButton::clicked, this, [this] { spawn(this, _controller->load(), {}); });
     connect(_controller, &AccountPreferencesController::changed, this,
         &AccountPreferencesDialog::refresh);
     connect(_controller, &AccountPreferencesController::namesReset, this,
@@ -313,8 +313,8 @@ QWidget *AccountPreferencesDialog::buildAlertsSection()
     row->addWidget(_threshold);
     row->addStretch(1);
     items << thresholdRow << errorLabel(QStringLiteral("alert:threshold"));
-    connect(_threshold, &QLineEdit::returnPressed, this,
-        &AccountPreferencesDialog::commitThreshold);
+    connect(
+        _threshold, &QLineEdit::returnPressed, this, &AccountPreferencesDialog::commitThreshold);
 
     auto *directions = new QWidget;
     directions->setObjectName(QStringLiteral("pref-direction"));
@@ -332,8 +332,10 @@ QWidget *AccountPreferencesDialog::buildAlertsSection()
     }
     segments->addStretch(1);
     items << directions << errorLabel(QStringLiteral("alert:direction"));
-    items << checkItem(QStringLiteral("alert:milestone_52_week_high"), QStringLiteral("52-week high"));
-    items << checkItem(QStringLiteral("alert:milestone_52_week_low"), QStringLiteral("52-week low"));
+    items << checkItem(
+        QStringLiteral("alert:milestone_52_week_high"), QStringLiteral("52-week high"));
+    items << checkItem(
+        QStringLiteral("alert:milestone_52_week_low"), QStringLiteral("52-week low"));
     items << checkItem(
         QStringLiteral("alert:milestone_all_time_high"), QStringLiteral("All-time high"));
     return section(QStringLiteral("Favorites alerts"), items);
@@ -409,8 +411,8 @@ void AccountPreferencesDialog::refresh()
     _familyName->setReadOnly(savingName);
     const bool dirty = c.namesDirty({_givenName->text(), _familyName->text()});
     _saveName->setEnabled(dirty && !savingName);
-    _saveName->setColors(dirty && !savingName ? &accent : &line,
-        dirty && !savingName ? &onAccent : &muted);
+    _saveName->setColors(
+        dirty && !savingName ? &accent : &line, dirty && !savingName ? &onAccent : &muted);
     _nameSaved->setVisible(c.nameSaved());
 
     _inAppNote->setText(c.channels()
@@ -423,9 +425,8 @@ void AccountPreferencesDialog::refresh()
     _threshold->setEnabled(!c.saving(thresholdKey));
 
     const auto *stored = c.rules().if_contains("direction");
-    const QString direction = stored && stored->is_string()
-        ? json::toQString(stored->get_string())
-        : QStringLiteral("all");
+    const QString direction = stored && stored->is_string() ? json::toQString(stored->get_string())
+                                                            : QStringLiteral("all");
     for (qsizetype i = 0; i < _directions.size(); ++i) {
         _directions[i]->setChecked(direction == QLatin1String(kDirections[i].value));
         _directions[i]->setEnabled(!c.saving(QStringLiteral("alert:direction")));

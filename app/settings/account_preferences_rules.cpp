@@ -45,8 +45,8 @@ bool readPreferenceFlag(const boost::json::value *value, bool fallback)
         return value->get_bool();
     if (!value->is_string())
         return fallback;
-    const QString word = QString::fromUtf8(value->get_string().data(), value->get_string().size())
-                             .toLower();
+    const QString word
+        = QString::fromUtf8(value->get_string().data(), value->get_string().size()).toLower();
     if (word == QLatin1String("true") || word == QLatin1String("1") || word == QLatin1String("on"))
         return true;
     if (word == QLatin1String("false") || word == QLatin1String("0")
@@ -64,15 +64,16 @@ boost::json::value preferenceFlagWireValue(const PreferenceFlag &flag, bool on)
 
 std::optional<QString> profileNameProblem(const QString &label, const QString &value)
 {
-    static const QRegularExpression allowed(
-        QStringLiteral("^[\\p{L}\\p{M} '\u2019-]+$"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression allowed(QStringLiteral("^[\\p{L}\\p{M} '\u2019-]+$"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty())
         return label + QStringLiteral(" is required.");
     if (trimmed.toUcs4().size() > kNameLimit)
         return label + QStringLiteral(" must be 80 characters or fewer.");
     if (!allowed.match(trimmed).hasMatch())
-        return label + QStringLiteral(" may contain only letters, spaces, hyphens and apostrophes.");
+        return label
+            + QStringLiteral(" may contain only letters, spaces, hyphens and apostrophes.");
     return std::nullopt;
 }
 

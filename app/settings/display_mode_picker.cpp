@@ -32,9 +32,8 @@ public:
     {
         const QString name = displayModeName(mode);
         setObjectName(QStringLiteral("display-mode-card-") + name);
-        setAccessibleName(displayModeLabel(mode) + QStringLiteral(". ")
-            + displayModeDescription(mode));
-        setAccessibleIdentifier(QStringLiteral("display-mode-") + name);
+        setAccessibleName(
+            displayModeLabel(mode) + QStringLiteral(". ") + displayModeDescription(mode));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -71,8 +70,8 @@ protected:
         const qreal border = isChecked() ? 2 : 1;
         painter.setPen(QPen(isChecked() ? accent() : line(), border));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame.adjusted(border / 2, border / 2, -border / 2, -border / 2),
-            4, 4);
+        painter.drawRoundedRect(
+            frame.adjusted(border / 2, border / 2, -border / 2, -border / 2), 4, 4);
 
         const qreal rowTop = frame.bottom() + 10;
         painter.setFont(materialIconFont(16));

@@ -15,8 +15,8 @@ class DisplayController;
 class StyledText;
 
 // The miniature application window in one palette, drawn in a 160-unit-wide space.
-ORVEX_APP_EXPORT void paintDisplayPreview(QPainter &painter, const QRectF &box,
-    const AppPalette &palette);
+ORVEX_APP_EXPORT void paintDisplayPreview(
+    QPainter &painter, const QRectF &box, const AppPalette &palette);
 
 // The status line under the mode cards.
 ORVEX_APP_EXPORT QString displayModeStatus(DisplayMode mode, Brightness platform);

@@ -15,7 +15,7 @@
 #include "app/update/software_update_section.h"
 #include "base/task_runner.h"
 
-#include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -59,48 +59,72 @@ QWidget *notificationsSwitch(NativeNotificationsSetting &notifications)
     return body;
 }
 
-QWidget *voiceSettings(VoiceSettingsStore &voice)
-{
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("settings-vaun"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto *keyRow = new QHBoxLayout;
-    keyRow->addWidget(new StyledText(QStringLiteral("Hold to talk key"), {13}, &ink));
-    keyRow->addStretch(1);
-    const QList<CompactDropdownItem> keys {
-        {QStringLiteral("rightOption"), QStringLiteral("Right Option (default)"),
-            QStringLiteral("rightOption")},
-        {QStringLiteral("leftOption"), QStringLiteral("Left Option"), QStringLiteral("leftOption")},
-        {QStringLiteral("f8"), QStringLiteral("F8"), QStringLiteral("f8")},
-    };
-    auto *dropdown = new CompactDropdown(keys, QVariant(voice.vaunKey()),
-        [&voice](const QVariant &value) {
-            if (value.isValid())
-                voice.setVaunKey(value.toString());
-        });
-    dropdown->setObjectName(QStringLiteral("settings-vaun-key"));
-    keyRow->addWidget(dropdown);
-    column->addLayout(keyRow);
+// The voice assistant's three input controls, each read from the store when it is built.
+class VaunSettings : public QWidget {
+public:
+    explicit VaunSettings(VoiceSettingsStore &voice) : _voice(voice)
+    {
+        setObjectName(QStringLiteral("settings-vaun"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        _keyRow = new QHBoxLayout;
+        _keyRow->addWidget(new StyledText(QStringLiteral("Hold to talk key"), {13}, &ink));
+        _keyRow->addStretch(1);
+        column->addLayout(_keyRow);
+        showKey();
 
-    auto *handsFree = new SwitchRow(QStringLiteral("Hands-free listening"),
-        QStringLiteral("Continuous microphone capture with server voice detection."));
-    handsFree->setObjectName(QStringLiteral("settings-vaun-hands-free"));
-    handsFree->setChecked(voice.vaunHandsFree());
-    QObject::connect(handsFree, &QAbstractButton::clicked, body,
-        [&voice](bool on) { voice.setVaunHandsFree(on); });
-    auto *silence = new SwitchRow(QStringLiteral("Send 600 ms silence on release"),
-        QStringLiteral("Experimental: waits through a short silent pause after release. Off ends "
-                       "input immediately."));
-    silence->setObjectName(QStringLiteral("settings-vaun-silence-end"));
-    silence->setChecked(voice.vaunSilenceEnd());
-    QObject::connect(silence, &QAbstractButton::clicked, body,
-        [&voice](bool on) { voice.setVaunSilenceEnd(on); });
-    column->addWidget(handsFree);
-    column->addWidget(silence);
-    return body;
-}
+        auto *handsFree = new SwitchRow(QStringLiteral("Hands-free listening"),
+            QStringLiteral("Continuous microphone capture with server voice detection."));
+        handsFree->setObjectName(QStringLiteral("settings-vaun-hands-free"));
+        handsFree->setChecked(voice.vaunHandsFree());
+        connect(handsFree, &QAbstractButton::clicked, this,
+            [&voice](bool on) { voice.setVaunHandsFree(on); });
+        auto *silence = new SwitchRow(QStringLiteral("Send 600 ms silence on release"),
+            QStringLiteral("Experimental: waits through a short silent pause after release. Off "
+                           "ends input immediately."));
+        silence->setObjectName(QStringLiteral("settings-vaun-silence-end"));
+        silence->setChecked(voice.vaunSilenceEnd());
+        connect(silence, &QAbstractButton::clicked, this,
+            [&voice](bool on) { voice.setVaunSilenceEnd(on); });
+        column->addWidget(handsFree);
+        column->addWidget(silence);
+    }
+
+private:
+    // The drop-down shows the stored key; a choice stores it and shows it anew.
+    void showKey()
+    {
+        const QList<CompactDropdownItem> keys {
+            {QStringLiteral("rightOption"), QStringLiteral("Right Option (default)"),
+                QStringLiteral("rightOption")},
+            {QStringLiteral("leftOption"), QStringLiteral("Left Option"),
+                QStringLiteral("leftOption")},
+            {QStringLiteral("f8"), QStringLiteral("F8"), QStringLiteral("f8")},
+        };
+        auto *dropdown
+            = new CompactDropdown(keys, QVariant(_voice.vaunKey()), [this](const QVariant &value) {
+                  if (!value.isValid())
+                      return;
+                  _voice.setVaunKey(value.toString());
+                  // The chosen entry's menu is still closing.
+                  QTimer::singleShot(0, this, [this] { showKey(); });
+              });
+        dropdown->setObjectName(QStringLiteral("settings-vaun-key"));
+        if (_key) {
+            _keyRow->replaceWidget(_key, dropdown);
+            _key->setObjectName({});
+            _key->deleteLater();
+        } else {
+            _keyRow->addWidget(dropdown);
+        }
+        _key = dropdown;
+    }
+
+    VoiceSettingsStore &_voice;
+    QHBoxLayout *_keyRow;
+    CompactDropdown *_key = nullptr;
+};
 
 QWidget *accountRow(OrvexApi &api)
 {
@@ -125,9 +149,8 @@ QWidget *accountRow(OrvexApi &api)
         open->setVisible(signedIn);
     };
     QObject::connect(&api, &OrvexApi::changed, body, refresh);
-    QObject::connect(open, &QAbstractButton::clicked, body, [&api, body] {
-        spawn(body, showAccountPreferences(body, api), {});
-    });
+    QObject::connect(open, &QAbstractButton::clicked, body,
+        [&api, body] { spawn(body, showAccountPreferences(body, api), {}); });
     refresh();
     return body;
 }
@@ -155,17 +178,17 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent) : Q
     outer->addWidget(columnHost, 1, Qt::AlignTop);
     outer->addStretch(0);
 
-    column->addWidget(new SectionCard(QStringLiteral("Display"),
-        new DisplayModePicker(inputs.display),
-        {.subtitle = QStringLiteral("Choose how OrvexTolvin looks."),
-            .icon = kDisplayIcon,
-            .padding = {12, 12, 12, 12}}));
-    column->addWidget(new SectionCard(QStringLiteral("Notifications"),
-        notificationsSwitch(inputs.notifications),
-        {.subtitle = QStringLiteral("Reach you when OrvexTolvin is in the background."),
-            .icon = kNotificationsIcon,
-            .padding = {12, 8, 12, 8}}));
-    column->addWidget(new SectionCard(QStringLiteral("Vaun voice"), voiceSettings(inputs.voice),
+    column->addWidget(
+        new SectionCard(QStringLiteral("Display"), new DisplayModePicker(inputs.display),
+            {.subtitle = QStringLiteral("Choose how OrvexTolvin looks."),
+                .icon = kDisplayIcon,
+                .padding = {12, 12, 12, 12}}));
+    column->addWidget(
+        new SectionCard(QStringLiteral("Notifications"), notificationsSwitch(inputs.notifications),
+            {.subtitle = QStringLiteral("Reach you when OrvexTolvin is in the background."),
+                .icon = kNotificationsIcon,
+                .padding = {12, 8, 12, 8}}));
+    column->addWidget(new SectionCard(QStringLiteral("Vaun voice"), new VaunSettings(inputs.voice),
         {.subtitle = QStringLiteral("Changes apply to your next session."),
             .icon = kVoiceIcon,
             .padding = {10, 10, 10, 10}}));

@@ -49,8 +49,8 @@ void DesktopShell::attachUpdates(ShellUpdates &updates)
 {
     _updates = &updates;
     // The ready banner sits between the toolbar and the pages.
-    auto *banner = new UpdateReadyBanner(
-        updates.controller(), [&updates] { updates.restartForUpdate(); });
+    auto *banner
+        = new UpdateReadyBanner(updates.controller(), [&updates] { updates.restartForUpdate(); });
     for (QObject *child : layout()->children()) {
         auto *column = qobject_cast<QVBoxLayout *>(child);
         if (column && column->indexOf(_area) >= 0) {

@@ -52,8 +52,8 @@ void mainEntryPoint(engine::Engine &engine)
     engine::BinaryMessenger &messenger = engine.messenger();
     // The one update state machine of the process, over the host's update channels.
     auto *updateSettings = new PreferencesUpdateSettings(services->preferences());
-    auto *updates = new UpdateController(*new MacUpdateEngine(messenger, &engine),
-        *updateSettings, BuildInfo::current(), Clock::system(), {}, &engine);
+    auto *updates = new UpdateController(*new MacUpdateEngine(messenger, &engine), *updateSettings,
+        BuildInfo::current(), Clock::system(), {}, &engine);
     QObject::connect(updates, &QObject::destroyed, [updateSettings] { delete updateSettings; });
     const auto makeShell = [services, &messenger, updates](QWidget *parent) {
         auto *shell = new DesktopShell(services->api(), services->preferences(), parent);

@@ -57,7 +57,8 @@ void ShellUpdates::startUpdates()
         return;
     QPointer<ShellUpdates> self(this);
     SnackBar::showWithAction(_shell, QStringLiteral("Updated to ") + *version,
-        QStringLiteral("What's new"), [self] {
+        QStringLiteral("What's new"),
+        [self] {
             if (self)
                 self->showWhatsNew();
         })
@@ -110,8 +111,8 @@ void ShellUpdates::reopenResumeScreen()
     if (reopen.page && *reopen.page != AppPage::detail)
         _shell->navigate(*reopen.page);
     if (reopen.stock)
-        _shell->openStock(Stock(Stock::Fields {.symbol = reopen.stock->first,
-                              .name = reopen.stock->second}),
+        _shell->openStock(
+            Stock(Stock::Fields {.symbol = reopen.stock->first, .name = reopen.stock->second}),
             reopen.favorite);
 }
 

@@ -28,7 +28,8 @@ UpdateResume::Reopen UpdateResume::read(const boost::json::object &record)
     if (symbol && symbol->is_string() && !symbol->get_string().empty()) {
         const QString text = json::toQString(symbol->get_string());
         const auto *name = record.if_contains("name");
-        reopen.stock = {text, name && name->is_string() ? json::toQString(name->get_string()) : text};
+        reopen.stock
+            = {text, name && name->is_string() ? json::toQString(name->get_string()) : text};
     }
     const auto *favorite = record.if_contains("favorite");
     reopen.favorite = favorite && favorite->is_bool() && favorite->get_bool();

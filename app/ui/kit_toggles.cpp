@@ -80,8 +80,7 @@ void SwitchRow::place()
         : _title->sizeHint().height();
     _title->setGeometry(0, 4, textWidth, titleHeight);
     if (_subtitle)
-        _subtitle->setGeometry(
-            0, 6 + titleHeight, textWidth, _subtitle->heightForWidth(textWidth));
+        _subtitle->setGeometry(0, 6 + titleHeight, textWidth, _subtitle->heightForWidth(textWidth));
 }
 
 void SwitchRow::paintEvent(QPaintEvent *)

@@ -5,8 +5,8 @@
 #include "app/ui/text_style.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QPainter>
 
 namespace orvex {
@@ -31,8 +31,8 @@ SnackBar *SnackBar::show(QWidget *host, const QString &text, Clock &clock, Milli
     return bar;
 }
 
-SnackBar *SnackBar::showWithAction(QWidget *host, const QString &text,
-    const QString &actionLabel, std::function<void()> action)
+SnackBar *SnackBar::showWithAction(
+    QWidget *host, const QString &text, const QString &actionLabel, std::function<void()> action)
 {
     for (SnackBar *older : host->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly))
         older->deleteLater();

@@ -19,8 +19,8 @@ public:
         QWidget *host, const QString &text, Clock &clock, Millis duration = kDuration);
 
     // A bar that stays until its action is used or its close button is pressed.
-    static SnackBar *showWithAction(QWidget *host, const QString &text,
-        const QString &actionLabel, std::function<void()> action);
+    static SnackBar *showWithAction(QWidget *host, const QString &text, const QString &actionLabel,
+        std::function<void()> action);
     const QString &text() const { return _text; }
 
 protected:

@@ -141,7 +141,8 @@ SoftwareUpdateSection::SoftwareUpdateSection(
     notesColumn->setContentsMargins(0, 12, 0, 0);
     notesColumn->setSpacing(6);
     _notesHeading = new StyledText({}, {13, 600}, &ink);
-    _notes = new ResearchMarkdown({}, [](QString) {}, [](QString) {}, false, {}, clock);
+    _notes = new ResearchMarkdown(
+        {}, [](QString) {}, [](QString) {}, false, {}, clock);
     _notes->setObjectName(QStringLiteral("software-update-notes"));
     notesColumn->addWidget(_notesHeading);
     notesColumn->addWidget(_notes);
@@ -160,9 +161,8 @@ SoftwareUpdateSection::SoftwareUpdateSection(
         if (_restart)
             _restart();
     });
-    connect(_autoDownload, &QAbstractButton::clicked, this, [run](bool on) {
-        run([on](UpdateController &c) { return c.setAutoDownload(on); });
-    });
+    connect(_autoDownload, &QAbstractButton::clicked, this,
+        [run](bool on) { run([on](UpdateController &c) { return c.setAutoDownload(on); }); });
     connect(_beta, &QAbstractButton::clicked, this, [run](bool on) {
         run([on](UpdateController &c) {
             return c.setChannel(on ? UpdateChannel::beta : UpdateChannel::stable);

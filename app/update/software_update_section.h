@@ -26,8 +26,8 @@ class UpdateProgressBar;
 class ORVEX_APP_EXPORT SoftwareUpdateSection : public QWidget {
     Q_OBJECT
 public:
-    SoftwareUpdateSection(UpdateController &controller, std::function<void()> restart,
-        Clock &clock, QWidget *parent = nullptr);
+    SoftwareUpdateSection(UpdateController &controller, std::function<void()> restart, Clock &clock,
+        QWidget *parent = nullptr);
 
     // After the next frame, scrolls the nearest scrolling area so that the section shows.
     void reveal();

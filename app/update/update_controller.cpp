@@ -16,8 +16,8 @@ constexpr int kMaxDoublings = 16;
 
 } // namespace
 
-UpdateController::UpdateController(UpdateEngine &engine, UpdateSettings &settings,
-    BuildInfo build, Clock &clock, std::function<int()> firstCheckJitterMs, QObject *parent)
+UpdateController::UpdateController(UpdateEngine &engine, UpdateSettings &settings, BuildInfo build,
+    Clock &clock, std::function<int()> firstCheckJitterMs, QObject *parent)
     : QObject(parent),
       _engine(engine),
       _settings(settings),
@@ -26,8 +26,10 @@ UpdateController::UpdateController(UpdateEngine &engine, UpdateSettings &setting
       _firstCheckJitterMs(std::move(firstCheckJitterMs))
 {
     if (!_firstCheckJitterMs) {
-        _firstCheckJitterMs = [random = QRandomGenerator(QRandomGenerator::global()->generate())]()
-            mutable { return int(random.bounded(kFirstCheckJitterMs + 1)); };
+        _firstCheckJitterMs
+            = [random = QRandomGenerator(QRandomGenerator::global()->generate())]() mutable {
+                  return int(random.bounded(kFirstCheckJitterMs + 1));
+              };
     }
 }
 

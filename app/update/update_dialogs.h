@@ -22,8 +22,8 @@ ORVEX_APP_EXPORT QCoro::Task<bool> confirmRestartForUpdate(QWidget *context, QSt
 
 // Installs the staged build and relaunches, asking first while work is in flight; `beforeRestart`
 // runs just before. True when the restart was started.
-ORVEX_APP_EXPORT QCoro::Task<bool> restartToUpdate(QWidget *context,
-    UpdateController &controller, std::function<void()> beforeRestart, QStringList work);
+ORVEX_APP_EXPORT QCoro::Task<bool> restartToUpdate(QWidget *context, UpdateController &controller,
+    std::function<void()> beforeRestart, QStringList work);
 
 // "What's new in <version>" with the notes as Markdown (no raw HTML; stock links do nothing).
 ORVEX_APP_EXPORT ModalOverlay *showReleaseNotesDialog(

@@ -52,7 +52,8 @@ QString updateStatusText(const UpdateController &controller)
         return text + QStringLiteral(" %1%").arg(std::lround(*downloading->fraction * 100));
     }
     if (const auto *ready = std::get_if<UpdateReadyToInstall>(&state))
-        return QStringLiteral("Version %1 is ready. Restart to update, or it installs when you quit.")
+        return QStringLiteral(
+            "Version %1 is ready. Restart to update, or it installs when you quit.")
             .arg(ready->candidate.version);
     if (std::holds_alternative<UpdateInstalling>(state))
         return QStringLiteral("Installing the update…");

@@ -39,8 +39,8 @@ QString UpdateCandidate::toString() const
 
 size_t qHash(const UpdateCandidate &candidate, size_t seed)
 {
-    return qHashMulti(seed, candidate.version, candidate.build, candidate.notes,
-        candidate.required, int(candidate.channel));
+    return qHashMulti(seed, candidate.version, candidate.build, candidate.notes, candidate.required,
+        int(candidate.channel));
 }
 
 } // namespace orvex

@@ -1,60 +1,13 @@
-#include "app/shell/preferences_update_settings.h"
-#include "app/shell/ui_preferences.h"
-#include "app/update/update_controller.h"
-#include "tests/support/await.h"
 #include "tests/support/test_main.h"
-#include "tests/update/fake_update_engine.h"
+#include "tests/update/update_fixture.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 using namespace orvex;
 using namespace std::chrono_literals;
 
-namespace {
-
-UpdateCandidate offer(qint64 build, bool required = false)
-{
-    return {"0.2." + QString::number(build), build, "Notes", required, UpdateChannel::stable};
-}
-
-// A release build 4466 on the stable channel, its controller over a fake engine and a manual
-// clock, with the first check's jitter fixed.
-struct Fixture {
-    explicit Fixture(QString buildNumber = "4466", QString channel = "stable", int jitterMs = 0)
-        : preferences(dir.filePath("ui_preferences.json")),
-          settings(preferences),
-          controller(engine, settings, BuildInfo {"0.1.1", buildNumber, "abc", "", channel}, clock,
-              [jitterMs] { return jitterMs; })
-    {
-    }
-    void run(QCoro::Task<> task) { test::await(std::move(task)); }
-    // Starts a check by hand and forgets the commands so far.
-    void checking()
-    {
-        run(controller.checkNow());
-        engine.take();
-    }
-    // Whether the next automatic check is due after exactly `delay`.
-    bool nextCheckAfter(Millis delay)
-    {
-        engine.take();
-        clock.advance(delay - 1ms);
-        if (engine.calls.contains("check"))
-            return false;
-        clock.advance(1ms);
-        return engine.take().contains("check");
-    }
-
-    QTemporaryDir dir;
-    ManualClock clock;
-    UiPreferences preferences;
-    PreferencesUpdateSettings settings;
-    test::FakeUpdateEngine engine;
-    UpdateController controller;
-};
-
-} // namespace
+using test::offer;
+using Fixture = test::UpdateFixture;
 
 Q_DECLARE_METATYPE(orvex::UpdateState)
 Q_DECLARE_METATYPE(orvex::UpdateErrorKind)
@@ -67,9 +20,12 @@ private slots:
     {
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("channel");
-        QTest::newRow("build 0") << "0" << "stable";
-        QTest::newRow("build not a number") << "dev" << "stable";
-        QTest::newRow("channel other") << "4466" << "nightly";
+        QTest::newRow("build 0") << "0"
+                                 << "stable";
+        QTest::newRow("build not a number") << "dev"
+                                            << "stable";
+        QTest::newRow("channel other") << "4466"
+                                       << "nightly";
     }
     void developmentBuildsNeverContactTheHost()
     {
@@ -133,8 +89,8 @@ private slots:
         QVERIFY(f.nextCheckAfter(5s));
         for (qsizetype i = 0; i < outcomes.size(); ++i) {
             f.engine.send(outcomes[i]);
-            QVERIFY2(f.nextCheckAfter(std::chrono::minutes(minutes[i])),
-                qPrintable(QString::number(i)));
+            QVERIFY2(
+                f.nextCheckAfter(std::chrono::minutes(minutes[i])), qPrintable(QString::number(i)));
         }
     }
 
@@ -158,10 +114,10 @@ private slots:
             UpdateAvailable {newer}, {});
         row("running build declined", "checking", true, UpdateFound {offer(4466)},
             UpdateUpToDate {}, {"decline:false"});
-        row("lower build declined", "checking", true, UpdateFound {offer(4400)},
-            UpdateUpToDate {}, {"decline:false"});
-        row("failed build skipped", "checking", true, UpdateFound {offer(4480)},
-            UpdateUpToDate {}, {"decline:true"});
+        row("lower build declined", "checking", true, UpdateFound {offer(4400)}, UpdateUpToDate {},
+            {"decline:false"});
+        row("failed build skipped", "checking", true, UpdateFound {offer(4480)}, UpdateUpToDate {},
+            {"decline:true"});
         row("offer outside a check", "idle", true, UpdateFound {newer}, UpdateIdle {},
             {"decline:false"});
         row("not found", "checking", true, UpdateNotFound {}, UpdateUpToDate {}, {});
@@ -176,8 +132,8 @@ private slots:
             UpdateReadyToInstall {newer}, {"installOnQuit"});
         row("ready of a lower build", "checking", true, UpdateReady {offer(4400)},
             UpdateUpToDate {}, {"discard"});
-        row("ready while installing", "installing", true, UpdateReady {newer},
-            UpdateInstalling {}, {});
+        row("ready while installing", "installing", true, UpdateReady {newer}, UpdateInstalling {},
+            {});
         row("installing", "ready", true, UpdateInstallStarted {}, UpdateInstalling {}, {});
         row("network error", "downloading", true, UpdateFailed {UpdateErrorKind::network, {}},
             UpdateError {UpdateErrorKind::network}, {});
@@ -275,7 +231,8 @@ private slots:
         QTest::addColumn<UpdateErrorKind>("kind");
         QTest::newRow("check") << "check" << UpdateErrorKind::unknown;
         QTest::newRow("download") << "download" << UpdateErrorKind::unknown;
-        QTest::newRow("installAndRelaunch") << "installAndRelaunch" << UpdateErrorKind::installation;
+        QTest::newRow("installAndRelaunch")
+            << "installAndRelaunch" << UpdateErrorKind::installation;
     }
     void failedCommands()
     {

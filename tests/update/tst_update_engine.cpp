@@ -64,7 +64,8 @@ private slots:
         row("notFound", QVariantMap {{"type", "notFound"}}, UpdateNotFound {});
         row("installing", QVariantMap {{"type", "installing"}}, UpdateInstallStarted {});
         const auto progress = [](QVariant received, QVariant expected) {
-            return QVariantMap {{"type", "progress"}, {"received", received}, {"expected", expected}};
+            return QVariantMap {
+                {"type", "progress"}, {"received", received}, {"expected", expected}};
         };
         row("progress 0/0", progress(0, 0), UpdateDownloadProgress {});
         row("progress half", progress(50, 100), UpdateDownloadProgress {0.5});
@@ -104,9 +105,10 @@ private slots:
         int listens = 0;
         engine::EventSink sink;
         events.setStreamHandler({[&](const QVariant &, engine::EventSink s) {
-            ++listens;
-            sink = s;
-        }, {}});
+                                     ++listens;
+                                     sink = s;
+                                 },
+            {}});
 
         MacUpdateEngine updates(messenger);
         QSignalSpy received(&updates, &UpdateEngine::event);
