@@ -175,7 +175,7 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent) : Q
     auto *column = new QVBoxLayout(columnHost);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    outer->addWidget(columnHost, 1, Qt::AlignTop);
+    outer->addWidget(columnHost, 1);
     outer->addStretch(0);
 
     column->addWidget(

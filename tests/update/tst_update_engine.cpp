@@ -10,7 +10,13 @@
 
 using namespace orvex;
 
-Q_DECLARE_METATYPE(std::optional<orvex::UpdateEngineEvent>)
+namespace {
+// A table cell: what one raw event decodes to.
+struct Decoded {
+    std::optional<UpdateEngineEvent> event;
+};
+} // namespace
+Q_DECLARE_METATYPE(Decoded)
 
 namespace {
 
@@ -36,11 +42,11 @@ class UpdateEngineTest : public QObject {
 private slots:
     void decodesHostEvents_data()
     {
-        using Decoded = std::optional<UpdateEngineEvent>;
         QTest::addColumn<QVariant>("raw");
         QTest::addColumn<Decoded>("expected");
-        const auto row = [](const char *name, QVariant raw, Decoded expected) {
-            QTest::newRow(name) << raw << expected;
+        const auto row = [](const char *name, QVariant raw,
+                             std::optional<UpdateEngineEvent> expected) {
+            QTest::newRow(name) << raw << Decoded {expected};
         };
         row("not a map", QVariant("found"), std::nullopt);
         row("no type", QVariantMap {{"build", 1}}, std::nullopt);
@@ -81,11 +87,11 @@ private slots:
     void decodesHostEvents()
     {
         QFETCH(QVariant, raw);
-        QFETCH(std::optional<UpdateEngineEvent>, expected);
+        QFETCH(Decoded, expected);
         // A wrongly typed key is the host's mistake: dropped, and said so in the log.
         if (QByteArray(QTest::currentDataTag()).contains("not text"))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Update event dropped"));
-        QVERIFY(decodeUpdateEvent(raw) == expected);
+        QVERIFY(decodeUpdateEvent(raw) == expected.event);
     }
 
     void commandsAndEventsOverTheHostChannels()
