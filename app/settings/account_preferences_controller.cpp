@@ -89,90 +89,124 @@ QCoro::Task<> AccountPreferencesController::load()
     Q_EMIT changed();
 }
 
-QCoro::Task<> AccountPreferencesController::change(QString key, boost::json::value oldValue,
-    boost::json::value newValue, std::function<void(const boost::json::value &)> apply,
-    std::function<QCoro::Task<>(boost::json::value)> save)
+QCoro::Task<> AccountPreferencesController::change(
+    ItemKind kind, QString key, boost::json::value oldValue, boost::json::value newValue)
 {
-    if (oldValue == newValue)
+    const QString item = itemKey(kind, key);
+    if (oldValue == newValue || _saving.contains(item))
         co_return;
-    apply(newValue);
-    _saving.insert(key);
-    _errors.remove(key);
+    const std::optional<AlertChannels> channelsBefore = _channels;
+    applyValue(kind, key, newValue);
+    _saving.insert(item);
+    _errors.remove(item);
     Q_EMIT changed();
     const int generation = _generation;
     QPointer<AccountPreferencesController> self(this);
     bool failed = false;
     try {
-        co_await save(newValue);
+        QCoro::Task<> sending = sendValue(kind, key, newValue);
+        co_await std::move(sending);
     } catch (...) {
         failed = true;
     }
     if (!self || generation != _generation)
         co_return;
     if (failed) {
-        apply(oldValue);
-        _errors[key] = QString::fromLatin1(kSaveFailed);
+        if (kind == ItemKind::inApp)
+            _channels = channelsBefore;
+        else
+            applyValue(kind, key, oldValue);
+        _errors[item] = QString::fromLatin1(kSaveFailed);
     }
-    _saving.remove(key);
+    _saving.remove(item);
     Q_EMIT changed();
+}
+
+QString AccountPreferencesController::itemKey(ItemKind kind, const QString &key)
+{
+    switch (kind) {
+    case ItemKind::flag:
+        return key;
+    case ItemKind::rule:
+        return kRulePrefix + key;
+    case ItemKind::inApp:
+        break;
+    }
+    return kInApp;
+}
+
+void AccountPreferencesController::applyValue(
+    ItemKind kind, const QString &key, const boost::json::value &value)
+{
+    switch (kind) {
+    case ItemKind::flag:
+        _flags[key] = value.as_bool();
+        return;
+    case ItemKind::rule:
+        if (value.is_null())
+            _rules.erase(json::toStdString(key));
+        else
+            _rules[json::toStdString(key)] = value;
+        return;
+    case ItemKind::inApp:
+        _channels = _channels->withInApp(value.as_bool());
+        return;
+    }
+}
+
+QCoro::Task<> AccountPreferencesController::sendValue(
+    ItemKind kind, QString key, boost::json::value value)
+{
+    switch (kind) {
+    case ItemKind::flag: {
+        boost::json::value wire = preferenceFlagWireValue(preferenceFlag(key), value.as_bool());
+        QCoro::Task<boost::json::object> saving
+            = endpoints::savePreference(_api, key, std::move(wire));
+        co_await std::move(saving);
+        co_return;
+    }
+    case ItemKind::rule: {
+        boost::json::object body;
+        body[json::toStdString(key)] = std::move(value);
+        QCoro::Task<boost::json::object> saving
+            = endpoints::saveFavoritesAlertPreferences(_api, std::move(body));
+        co_await std::move(saving);
+        co_return;
+    }
+    case ItemKind::inApp: {
+        AlertChannels channels = AlertChannels().withInApp(value.as_bool());
+        QCoro::Task<boost::json::object> saving = endpoints::saveAlertChannels(_api, channels);
+        co_await std::move(saving);
+        co_return;
+    }
+    }
 }
 
 QCoro::Task<> AccountPreferencesController::setFlag(QString name, bool on)
 {
-    if (_saving.contains(name))
-        co_return;
-    const PreferenceFlag &flag = preferenceFlag(name);
-    OrvexApi &api = _api;
-    co_await change(
-        name, _flags.value(name), on,
-        [this, name](const boost::json::value &value) { _flags[name] = value.as_bool(); },
-        [&api, &flag, name](boost::json::value value) -> QCoro::Task<> {
-            co_await endpoints::savePreference(
-                api, name, preferenceFlagWireValue(flag, value.as_bool()));
-        });
-}
-
-void AccountPreferencesController::setRuleValue(const QString &key, const boost::json::value &value)
-{
-    if (value.is_null())
-        _rules.erase(json::toStdString(key));
-    else
-        _rules[json::toStdString(key)] = value;
+    boost::json::value before = _flags.value(name);
+    boost::json::value after = on;
+    QCoro::Task<> changing = change(ItemKind::flag, name, std::move(before), std::move(after));
+    co_await std::move(changing);
 }
 
 QCoro::Task<> AccountPreferencesController::setRule(QString key, boost::json::value value)
 {
-    const QString item = kRulePrefix + key;
-    if (_saving.contains(item))
-        co_return;
     const auto *stored = _rules.if_contains(json::toStdString(key));
-    OrvexApi &api = _api;
-    co_await change(
-        item, stored ? *stored : boost::json::value(nullptr), std::move(value),
-        [this, key](const boost::json::value &v) { setRuleValue(key, v); },
-        [&api, key](boost::json::value v) -> QCoro::Task<> {
-            boost::json::object body;
-            body[json::toStdString(key)] = std::move(v);
-            co_await endpoints::saveFavoritesAlertPreferences(api, std::move(body));
-        });
+    boost::json::value before = stored ? *stored : boost::json::value(nullptr);
+    QCoro::Task<> changing = change(ItemKind::rule, key, std::move(before), std::move(value));
+    co_await std::move(changing);
 }
 
 QCoro::Task<> AccountPreferencesController::setInApp(bool on)
 {
-    if (!_channels || _saving.contains(kInApp))
+    if (!_channels)
         co_return;
-    const AlertChannels before = *_channels;
-    OrvexApi &api = _api;
-    co_await change(
-        kInApp, inApp(), on,
-        [this, before](const boost::json::value &value) {
-            _channels = value.as_bool() == (before.priceMove || before.allTimeHigh || before.week52)
-                ? before
-                : before.withInApp(value.as_bool());
-        },
-        [&api, before](boost::json::value value) -> QCoro::Task<> {
-            co_await endpoints::saveAlertChannels(api, before.withInApp(value.as_bool()));
-        });
+    boost::json::value before = inApp();
+    boost::json::value after = on;
+    QCoro::Task<> changing
+        = change(ItemKind::inApp, QString(), std::move(before), std::move(after));
+    co_await std::move(changing);
 }
 
 QCoro::Task<> AccountPreferencesController::commitThreshold(QString text)
@@ -192,7 +226,9 @@ QCoro::Task<> AccountPreferencesController::commitThreshold(QString text)
     // The same number typed again sends nothing.
     if (stored && stored->is_number() && stored->to_number<double>() == *value)
         co_return;
-    co_await setRule(QStringLiteral("threshold"), *value);
+    boost::json::value number = *value;
+    QCoro::Task<> saving = setRule(QStringLiteral("threshold"), std::move(number));
+    co_await std::move(saving);
 }
 
 bool AccountPreferencesController::namesDirty(const Names &typed) const
@@ -230,7 +266,9 @@ QCoro::Task<> AccountPreferencesController::saveName(Names typed)
     std::optional<boost::json::object> answer;
     QString error;
     try {
-        answer = co_await endpoints::saveProfileNames(_api, sent.given, sent.family);
+        QCoro::Task<boost::json::object> saving
+            = endpoints::saveProfileNames(_api, sent.given, sent.family);
+        answer = co_await std::move(saving);
     } catch (const ApiFailure &failure) {
         error = failure.status() == 400 ? failure.message() : QString::fromLatin1(kNameSaveFailed);
     } catch (...) {

@@ -10,7 +10,6 @@
 #include <boost/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 namespace orvex {
@@ -70,10 +69,15 @@ Q_SIGNALS:
     void namesReset(const Names &names);
 
 private:
-    QCoro::Task<> change(QString key, boost::json::value oldValue, boost::json::value newValue,
-        std::function<void(const boost::json::value &)> apply,
-        std::function<QCoro::Task<>(boost::json::value)> save);
-    void setRuleValue(const QString &key, const boost::json::value &value);
+    // What one optimistic change is about: a news or briefing flag, a favourites rule, or the
+    // in-app alert channels.
+    enum class ItemKind { flag, rule, inApp };
+    static QString itemKey(ItemKind kind, const QString &key);
+    // Shows the new value at once; a failed save puts the old one back with a message.
+    QCoro::Task<> change(
+        ItemKind kind, QString key, boost::json::value oldValue, boost::json::value newValue);
+    void applyValue(ItemKind kind, const QString &key, const boost::json::value &value);
+    QCoro::Task<> sendValue(ItemKind kind, QString key, boost::json::value value);
 
     OrvexApi &_api;
     bool _loading = true;

@@ -356,7 +356,8 @@ void AccountPreferencesDialog::commitThreshold()
     QPointer<AccountPreferencesDialog> self(this);
     spawn(this,
         [](QPointer<AccountPreferencesDialog> dialog, QString text) -> QCoro::Task<> {
-            co_await dialog->_controller->commitThreshold(text);
+            QCoro::Task<> committing = dialog->_controller->commitThreshold(text);
+            co_await std::move(committing);
             // A failed save shows the stored value again.
             if (dialog && !dialog->_controller->error(QStringLiteral("alert:threshold")).isEmpty()
                 && dialog->_controller->error(QStringLiteral("alert:threshold"))

@@ -99,7 +99,9 @@ QCoro::Task<> ShellUpdates::runRestart()
         if (self && self->_shell)
             self->_preferences.setUpdateResume(self->resumeRecord());
     };
-    co_await restartToUpdate(_shell, _controller, saveResume, _shell->inFlightWork());
+    QCoro::Task<bool> restarting
+        = restartToUpdate(_shell, _controller, saveResume, _shell->inFlightWork());
+    co_await std::move(restarting);
 }
 
 void ShellUpdates::reopenResumeScreen()

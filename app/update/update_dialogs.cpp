@@ -84,8 +84,11 @@ QCoro::Task<bool> restartToUpdate(QWidget *context, UpdateController &controller
     if (!std::holds_alternative<UpdateReadyToInstall>(controller.state()))
         co_return false;
     QPointer<UpdateController> guard(&controller);
-    if (!work.isEmpty() && !co_await confirmRestartForUpdate(context, work))
-        co_return false;
+    if (!work.isEmpty()) {
+        QCoro::Task<bool> asking = confirmRestartForUpdate(context, work);
+        if (!co_await std::move(asking))
+            co_return false;
+    }
     // The staged build may have gone while the question was open.
     if (!guard || !std::holds_alternative<UpdateReadyToInstall>(guard->state()))
         co_return false;

@@ -154,7 +154,8 @@ void MacUpdateEngine::listen()
 QCoro::Task<> MacUpdateEngine::send(QString method, QVariant arguments)
 {
     listen();
-    co_await _methods->invokeMethod(method, arguments);
+    QCoro::Task<QVariant> answer = _methods->invokeMethod(method, arguments);
+    co_await std::move(answer);
 }
 
 QCoro::Task<> MacUpdateEngine::configure(UpdateChannel channel)

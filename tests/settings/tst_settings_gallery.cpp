@@ -2,6 +2,7 @@
 // update-required screen in both palettes to PNG files for checking by eye: under the build tree
 // (settings-gallery/), or in the folder ORVEX_SETTINGS_GALLERY_DIR names.
 #include "app/core/orvex_api.h"
+#include "app/settings/account_preferences_controller.h"
 #include "app/settings/account_preferences_dialog.h"
 #include "app/settings/settings_screen.h"
 #include "app/settings/settings_stores.h"
@@ -95,8 +96,8 @@ private slots:
         StoredVoice voice;
         render(QStringLiteral("settings-page"),
             [&](DisplayController &display) -> QWidget * {
-                return new SettingsScreen({*session.api, display, notifications, voice, clock,
-                    &updates.controller, {}});
+                return new SettingsScreen(
+                    {*session.api, display, notifications, voice, clock, &updates.controller, {}});
             },
             {820, 1500});
     }
@@ -106,7 +107,8 @@ private slots:
         ManualClock clock;
         test::SampleSession session(clock);
         session.backend.injectFault(QStringLiteral("/api/v1/preferences?name=alert_channels"), {});
-        render(QStringLiteral("preferences-dialog"),
+        render(
+            QStringLiteral("preferences-dialog"),
             [](DisplayController &) -> QWidget * { return new QWidget; }, {760, 760},
             [&](QWidget *host) {
                 auto *overlay = openAccountPreferences(host, *session.api);
@@ -158,14 +160,16 @@ private slots:
     {
         test::UpdateFixture f;
         f.staged(test::offer(4470));
-        render(QStringLiteral("update-restart-confirm"),
+        render(
+            QStringLiteral("update-restart-confirm"),
             [](DisplayController &) -> QWidget * { return new QWidget; }, {620, 420},
             [](QWidget *host) {
                 openRestartConfirmation(host,
                     {QStringLiteral("Your Vaun voice session"),
                         QStringLiteral("Unsaved changes to your AAPL note")});
             });
-        render(QStringLiteral("update-release-notes"),
+        render(
+            QStringLiteral("update-release-notes"),
             [](DisplayController &) -> QWidget * { return new QWidget; }, {720, 520},
             [&f](QWidget *host) { showReleaseNotesDialog(host, "0.2.4470", kNotes, f.clock); });
     }

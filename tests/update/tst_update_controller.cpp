@@ -71,9 +71,8 @@ private slots:
         QTest::newRow("not found resets")
             << QList {network, network, UpdateEngineEvent(UpdateNotFound {}), network}
             << QList {5, 10, 360, 5};
-        QTest::newRow("capped from the eighth")
-            << QList<UpdateEngineEvent>(9, network)
-            << QList {5, 10, 20, 40, 80, 160, 320, 360, 360};
+        QTest::newRow("capped from the eighth") << QList<UpdateEngineEvent>(9, network)
+                                                << QList {5, 10, 20, 40, 80, 160, 320, 360, 360};
         QTest::newRow("installation does not back off")
             << QList {network, UpdateEngineEvent(UpdateFailed {UpdateErrorKind::installation, {}})}
             << QList {5, 360};

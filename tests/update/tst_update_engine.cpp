@@ -44,10 +44,10 @@ private slots:
     {
         QTest::addColumn<QVariant>("raw");
         QTest::addColumn<Decoded>("expected");
-        const auto row = [](const char *name, QVariant raw,
-                             std::optional<UpdateEngineEvent> expected) {
-            QTest::newRow(name) << raw << Decoded {expected};
-        };
+        const auto row
+            = [](const char *name, QVariant raw, std::optional<UpdateEngineEvent> expected) {
+                  QTest::newRow(name) << raw << Decoded {expected};
+              };
         row("not a map", QVariant("found"), std::nullopt);
         row("no type", QVariantMap {{"build", 1}}, std::nullopt);
         row("unknown type", QVariantMap {{"type", "bogus"}}, std::nullopt);

@@ -71,9 +71,10 @@ private slots:
         QCOMPARE(updateStatusText(f.controller), "Not checked yet this session.");
         f.checking();
         for (const UpdateEngineEvent &event : events) {
-            f.engine.send(event);
-            if (std::holds_alternative<UpdateFound>(event))
+            // Progress comes once the offer is downloading.
+            if (std::holds_alternative<UpdateDownloadProgress>(event))
                 f.run(f.controller.download());
+            f.engine.send(event);
         }
         QTEST(updateStatusText(f.controller), "sentence");
     }
@@ -137,7 +138,7 @@ private slots:
         section.findChild<SwitchRow *>("software-update-beta")->click();
         QCOMPARE(f.preferences.getUpdateChannel(), "beta");
         f.engine.send(UpdateFailed {UpdateErrorKind::network, {}});
-        QVERIFY(progress->isHidden());
+        QVERIFY(!progress->isVisible());
         QVERIFY(section.findChild<QAbstractButton *>("software-update-check")->isEnabled());
     }
 
@@ -151,9 +152,10 @@ private slots:
     {
         QFETCH(bool, required);
         Fixture f;
-        UpdateReadyBanner banner(f.controller, {});
-        banner.show();
-        QVERIFY(banner.isHidden());
+        QWidget window;
+        auto &banner = *new UpdateReadyBanner(f.controller, {}, &window);
+        window.show();
+        QVERIFY(!banner.isVisible());
         f.staged(offer(4470, required));
         QVERIFY(banner.isVisible());
         QCOMPARE(banner.findChild<StyledText *>()->text(),
