@@ -84,6 +84,7 @@ QLineEdit *field(const QString &key, const QString &placeholder)
     edit->setObjectName(key);
     edit->setPlaceholderText(placeholder);
     edit->setAccessibleName(placeholder);
+    edit->setFont(textFont({13}));
     edit->setStyleSheet(fieldStyle());
     return edit;
 }

@@ -44,6 +44,8 @@ public:
     QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
 
 protected:
+    // The row layout does not ask for the height at the width it gives.
+    void resizeEvent(QResizeEvent *) override { setMinimumHeight(heightForWidth(width())); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
