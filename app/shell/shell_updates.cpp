@@ -4,6 +4,7 @@
 #include "app/shell/desktop_shell.h"
 #include "app/shell/shell_commands.h"
 #include "app/shell/shell_host_calls.h"
+#include "app/shell/sign_in_session.h"
 #include "app/shell/ui_preferences.h"
 #include "app/shell/update_records.h"
 #include "app/ui/snack_bar.h"
@@ -26,6 +27,9 @@ ShellUpdates::ShellUpdates(DesktopShell &shell, UpdateController &controller,
 {
     connect(&controller, &UpdateController::changed, this, &ShellUpdates::updatesChanged);
     connect(&shell, &DesktopShell::settled, this, &ShellUpdates::reopenResumeScreen);
+    // A restore that ended before this was made: the place is reopened after the first frame.
+    if (!shell.signIn().restoring())
+        QTimer::singleShot(0, this, &ShellUpdates::reopenResumeScreen);
     // The menu's "Check for Updates…" opens Settings and then checks.
     connect(&shell.commands(), &ShellCommands::settingsUpdatesFocusChanged, this,
         [this] { spawn(this, _controller.checkNow(), {}); });
