@@ -21,7 +21,7 @@ struct Account {
     QString givenName;
     QString familyName;
     boost::json::object preferences;
-    boost::json::object alertRules {{"enabled", true}, {"threshold", 5.0}, {"direction", "both"},
+    boost::json::object alertRules {{"enabled", true}, {"threshold", 5.0}, {"direction", "all"},
         {"milestone_52_week_high", true}, {"milestone_52_week_low", false},
         {"milestone_all_time_high", true}};
 };
@@ -143,8 +143,8 @@ HttpResponse saveAlertRules(Account &account, const HttpRequest &request)
                 QStringLiteral("invalid_rule"));
         if (key == "direction"
             && !(value.as_string() == "up" || value.as_string() == "down"
-                || value.as_string() == "both"))
-            return invalidRequest(QStringLiteral("The direction must be up, down or both."),
+                || value.as_string() == "all"))
+            return invalidRequest(QStringLiteral("The direction must be all, up or down."),
                 QStringLiteral("invalid_rule"));
         rules[key] = value;
     }

@@ -4,6 +4,7 @@
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 namespace orvex::sample {
@@ -98,7 +99,9 @@ void SampleBackend::addGate(Gate gate)
 
 void SampleBackend::injectFault(const QString &pattern, const Fault &fault)
 {
-    _faults.emplace_back(splitPath(pattern), fault);
+    const QString path = pattern.section(QLatin1Char('?'), 0, 0);
+    const QUrlQuery query(pattern.section(QLatin1Char('?'), 1));
+    _faults.push_back({splitPath(path), query.queryItems(QUrl::FullyDecoded), fault});
 }
 
 void SampleBackend::clearFaults()
@@ -176,8 +179,13 @@ void SampleBackend::handle(HttpConnection &connection, HttpRequest request)
         return handleUpgrade(connection, std::move(request), parts);
 
     int delayMs = 0;
-    for (const auto &[segments, fault] : _faults) {
+    const QList<std::pair<QString, QString>> items
+        = QUrlQuery(request.url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[segments, query, fault] : _faults) {
         if (!match(segments, parts))
+            continue;
+        if (!std::all_of(query.begin(), query.end(),
+                [&items](const auto &item) { return items.contains(item); }))
             continue;
         switch (fault.kind) {
         case Fault::Kind::Stall:

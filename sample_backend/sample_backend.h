@@ -69,7 +69,9 @@ public:
     using Gate = std::function<std::optional<HttpResponse>(const HttpRequest &request)>;
     void addGate(Gate gate);
 
-    // Faults apply to requests whose path matches `pattern`, until cleared.
+    // Faults apply to requests whose path matches `pattern`, until cleared. A pattern with a
+    // query ("/api/v1/preferences?name=alert_channels") applies only to requests whose query
+    // holds each of its items.
     void injectFault(const QString &pattern, const Fault &fault);
     void clearFaults();
 
@@ -111,7 +113,12 @@ private:
     std::vector<Route> _routes;
     std::vector<UpgradeRoute> _upgradeRoutes;
     std::vector<Gate> _gates;
-    std::vector<std::pair<QStringList, Fault>> _faults;
+    struct FaultRule {
+        QStringList segments;
+        QList<std::pair<QString, QString>> query;
+        Fault fault;
+    };
+    std::vector<FaultRule> _faults;
     std::vector<SeenRequest> _seen;
     bool _recording = true;
     ConnectionLimits _limits;

@@ -109,11 +109,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     _area = new QStackedWidget;
     _restoringView = new RestoringView;
     _signInView = new SignInView(api, *_signIn);
-    _signedOutSettings = new EmptyState(0xE8B8, QStringLiteral("Settings"),
-        QStringLiteral("Settings are not in this version yet."));
     _area->addWidget(_restoringView);
     _area->addWidget(_signInView);
-    _area->addWidget(_signedOutSettings);
     content->addWidget(_area, 1);
     row->addLayout(content, 1);
 
@@ -178,6 +175,7 @@ void DesktopShell::applicationStateChanged(Qt::ApplicationState state)
 
 void DesktopShell::showDisplayRow(DisplayController &display)
 {
+    _display = &display;
     _sidebar->showDisplayRow(display);
 }
 
@@ -329,6 +327,8 @@ QWidget *DesktopShell::makePage(AppPage page)
     const AppPageInfo &info = pageInfo(page);
     if (!gates().allows(page))
         return new QWidget;
+    if (page == AppPage::settings)
+        return makeSettingsPage();
     auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
         QStringLiteral("This page is not in this version yet."));
     placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));
@@ -381,8 +381,13 @@ void DesktopShell::refresh()
     _titleSymbol->setText(stock ? stock->symbol() : QString());
     if (_signIn->restoring())
         _area->setCurrentWidget(_restoringView);
-    else if (!signedIn)
-        _area->setCurrentWidget(page == AppPage::settings ? _signedOutSettings : _signInView);
+    else if (!signedIn && page == AppPage::settings) {
+        // Signed out, Settings still offers what belongs to this Mac.
+        if (!_signedOutSettings)
+            _area->addWidget(_signedOutSettings = makeSettingsPage());
+        _area->setCurrentWidget(_signedOutSettings);
+    } else if (!signedIn)
+        _area->setCurrentWidget(_signInView);
     else {
         showSlot();
         _area->setCurrentWidget(_pages);

@@ -16,6 +16,7 @@ class KitIconButton;
 class OrvexApi;
 class ShellSidebar;
 class ShellCommands;
+class ShellUpdates;
 class SignInSession;
 class StyledText;
 class UiPreferences;
@@ -57,6 +58,8 @@ public:
     void applicationStateChanged(Qt::ApplicationState state);
     // The sidebar's display-mode switch over the engine's controller.
     void showDisplayRow(DisplayController &display);
+    // Software updates: the ready banner, and the Settings page's update section.
+    void attachUpdates(ShellUpdates &updates);
     // A short message along the bottom of the shell.
     void showMessage(const QString &text);
 
@@ -74,6 +77,7 @@ private:
     void refresh();
     void showSlot();
     QWidget *makePage(AppPage page);
+    QWidget *makeSettingsPage();
     // The stock page for one opening of `stock`, wired to the shell.
     QWidget *makeStockPage(const Stock &stock);
     QCoro::Task<> runConfirmLogout();
@@ -93,7 +97,9 @@ private:
     QStackedWidget *_area;
     QWidget *_restoringView;
     QWidget *_signInView;
-    QWidget *_signedOutSettings;
+    QWidget *_signedOutSettings = nullptr;
+    DisplayController *_display = nullptr;
+    ShellUpdates *_updates = nullptr;
     QStackedWidget *_pages = nullptr;
     int _pageGeneration = 0;
     bool _signedIn = false;

@@ -8,13 +8,16 @@
 #include "app/shell/app_root.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/engine_services.h"
+#include "app/shell/preferences_update_settings.h"
 #include "app/shell/shell_host_calls.h"
+#include "app/shell/shell_updates.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/system_activity.h"
 #include "app/shell/ui_preferences.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/notice.h"
 #include "app/ui/system_appearance.h"
+#include "app/update/update_controller.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -47,10 +50,16 @@ void mainEntryPoint(engine::Engine &engine)
     root->setObjectName(QStringLiteral("app-root"));
     root->setWindowTitle(QStringLiteral("OrvexTolvin"));
     engine::BinaryMessenger &messenger = engine.messenger();
-    const auto makeShell = [services, &messenger](QWidget *parent) {
+    // The one update state machine of the process, over the host's update channels.
+    auto *updateSettings = new PreferencesUpdateSettings(services->preferences());
+    auto *updates = new UpdateController(*new MacUpdateEngine(messenger, &engine), *updateSettings,
+        BuildInfo::current(), Clock::system(), {}, &engine);
+    QObject::connect(updates, &QObject::destroyed, [updateSettings] { delete updateSettings; });
+    const auto makeShell = [services, &messenger, updates](QWidget *parent) {
         auto *shell = new DesktopShell(services->api(), services->preferences(), parent);
         shell->showDisplayRow(services->display());
-        new ShellHostCalls(*shell, messenger, services->display(), shell);
+        auto *hostCalls = new ShellHostCalls(*shell, messenger, services->display(), shell);
+        new ShellUpdates(*shell, *updates, services->preferences(), hostCalls, shell);
         return shell;
     };
     root->setContent(new SplashGate(

@@ -47,8 +47,9 @@ UpdateRequiredScreen::UpdateRequiredScreen(
     auto *rows = new QVBoxLayout(this);
     rows->addStretch(1);
     auto *row = new QHBoxLayout;
+    // The column takes its full 420 before the sides get any room.
     row->addStretch(1);
-    row->addWidget(column, 1);
+    row->addWidget(column, 100);
     row->addStretch(1);
     rows->addLayout(row);
     rows->addStretch(1);

@@ -56,8 +56,7 @@ void DialogCard::paintEvent(QPaintEvent *)
     paintBox(painter, QRectF(rect()), surface(), line(), _radius);
 }
 
-ModalOverlay *openConfirmationDialog(QWidget *context, const QString &title, const QString &message,
-    const QString &confirmLabel, const ConfirmationOptions &options)
+ModalOverlay *openDialogFrame(QWidget *context, DialogFrame frame)
 {
     auto *card = new DialogCard;
     auto *column = new QVBoxLayout(card);
@@ -66,37 +65,60 @@ ModalOverlay *openConfirmationDialog(QWidget *context, const QString &title, con
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(6);
-    if (options.icon)
-        heading->addWidget(new ConfirmIconTile(options.icon, options.isDestructive));
-    auto *titleText = new StyledText(title, {13, 700}, &ink);
-    titleText->setObjectName(QStringLiteral("confirmation-title"));
+    if (frame.icon)
+        heading->addWidget(new ConfirmIconTile(frame.icon, frame.isDestructive));
+    auto *titleText = new StyledText(frame.title, {13, 700}, &ink);
+    titleText->setObjectName(frame.titleKey);
     heading->addWidget(titleText, 1);
     column->addLayout(heading);
     column->addSpacing(6);
-    auto *messageText = new StyledText(message, {12, 400, 0, 1.45}, &muted);
-    messageText->setObjectName(QStringLiteral("confirmation-message"));
-    messageText->setMaxLines(40);
-    column->addWidget(messageText);
+    if (frame.body)
+        column->addWidget(frame.body);
     column->addSpacing(14);
 
     auto *buttons = new QWidget;
     auto *flow = new FlowLayout(buttons, 6, 6, Qt::AlignRight);
-    auto *cancel = new KitButton(KitButton::Kind::outlined, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("confirmation-cancel-btn"));
-    cancel->setBorderColor(&line);
-    auto *confirm = new KitButton(KitButton::Kind::filled, confirmLabel);
-    confirm->setObjectName(QStringLiteral("confirmation-confirm-btn"));
-    if (options.isDestructive)
+    KitButton *cancel = nullptr;
+    if (!frame.cancelLabel.isEmpty()) {
+        cancel = new KitButton(KitButton::Kind::outlined, frame.cancelLabel);
+        cancel->setObjectName(frame.cancelKey);
+        cancel->setBorderColor(&line);
+        flow->addWidget(cancel);
+    }
+    auto *confirm = new KitButton(KitButton::Kind::filled, frame.confirmLabel);
+    confirm->setObjectName(frame.confirmKey);
+    if (frame.isDestructive)
         confirm->setColors(&negative, &destructiveOnAccent);
-    flow->addWidget(cancel);
     flow->addWidget(confirm);
     column->addWidget(buttons);
 
-    auto *overlay = new ModalOverlay(context, card, 340);
-    QObject::connect(cancel, &QAbstractButton::clicked, overlay, [overlay] { overlay->finish(0); });
+    auto *overlay = new ModalOverlay(context, card, frame.maxWidth);
+    overlay->setDismissOnOutsideClick(frame.dismissOnOutsideClick);
+    overlay->setConfirmAnswer(1);
+    if (cancel)
+        QObject::connect(
+            cancel, &QAbstractButton::clicked, overlay, [overlay] { overlay->finish(0); });
     QObject::connect(
         confirm, &QAbstractButton::clicked, overlay, [overlay] { overlay->finish(1); });
     return overlay;
+}
+
+ModalOverlay *openConfirmationDialog(QWidget *context, const QString &title, const QString &message,
+    const QString &confirmLabel, const ConfirmationOptions &options)
+{
+    auto *messageText = new StyledText(message, {12, 400, 0, 1.45}, &muted);
+    messageText->setObjectName(QStringLiteral("confirmation-message"));
+    messageText->setMaxLines(40);
+    return openDialogFrame(context,
+        {.icon = options.icon,
+            .title = title,
+            .body = messageText,
+            .confirmLabel = confirmLabel,
+            .cancelLabel = QStringLiteral("Cancel"),
+            .isDestructive = options.isDestructive,
+            .titleKey = QStringLiteral("confirmation-title"),
+            .confirmKey = QStringLiteral("confirmation-confirm-btn"),
+            .cancelKey = QStringLiteral("confirmation-cancel-btn")});
 }
 
 QCoro::Task<bool> showConfirmationDialog(QWidget *context, QString title, QString message,

@@ -23,6 +23,25 @@ private:
     qreal _radius;
 };
 
+// A dialog of the kit: icon and title, a body, and the buttons at the end. The overlay's answer
+// is 1 for the confirm button, 0 for the cancel button; Enter confirms, Escape dismisses.
+struct DialogFrame {
+    char32_t icon = 0;
+    QString title;
+    QWidget *body = nullptr;
+    QString confirmLabel;
+    // No cancel button without one.
+    QString cancelLabel;
+    bool isDestructive = false;
+    int maxWidth = 340;
+    QString titleKey;
+    QString confirmKey;
+    QString cancelKey;
+    bool dismissOnOutsideClick = true;
+};
+
+ORVEX_APP_EXPORT ModalOverlay *openDialogFrame(QWidget *context, DialogFrame frame);
+
 struct ConfirmationOptions {
     char32_t icon = 0;
     bool isDestructive = false;

@@ -91,13 +91,16 @@ void ModalOverlay::paintEvent(QPaintEvent *)
 
 void ModalOverlay::mousePressEvent(QMouseEvent *)
 {
-    finish(dismissed);
+    if (_dismissOnOutsideClick)
+        finish(dismissed);
 }
 
 void ModalOverlay::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape)
         finish(dismissed);
+    else if (_confirmAnswer && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        finish(*_confirmAnswer);
     else
         QWidget::keyPressEvent(event);
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPromise>
 #include <QWidget>
+
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace orvex {
@@ -23,6 +25,10 @@ public:
     ~ModalOverlay() override;
 
     void finish(int answer);
+    // A click beside the card dismisses unless switched off.
+    void setDismissOnOutsideClick(bool on) { _dismissOnOutsideClick = on; }
+    // Enter (and the keypad's Enter) finish with this answer once set.
+    void setConfirmAnswer(int answer) { _confirmAnswer = answer; }
     // Waits for the answer; the overlay deletes itself once it has ended.
     QCoro::Task<int> answer();
 
@@ -41,6 +47,8 @@ private:
     int _maxCardWidth;
     QImage _backdrop;
     bool _ended = false;
+    bool _dismissOnOutsideClick = true;
+    std::optional<int> _confirmAnswer;
     // The answer outlives the overlay, so a waiter resumes even when the window is deleted.
     QPromise<int> _answer;
 };

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace orvex {
 
 // A short message along the bottom of `host` for `duration`; a newer one replaces it.
@@ -16,6 +18,9 @@ public:
     static SnackBar *show(
         QWidget *host, const QString &text, Clock &clock, Millis duration = kDuration);
 
+    // A bar that stays until its action is used or its close button is pressed.
+    static SnackBar *showWithAction(QWidget *host, const QString &text, const QString &actionLabel,
+        std::function<void()> action);
     const QString &text() const { return _text; }
 
 protected:
@@ -28,6 +33,7 @@ private:
 
     QString _text;
     std::unique_ptr<ClockTimer> _expiry;
+    QWidget *_actions = nullptr;
 };
 
 } // namespace orvex
