@@ -59,6 +59,8 @@ public:
     void showDisplayRow(DisplayController &display);
     // A short message along the bottom of the shell.
     void showMessage(const QString &text);
+    // The command palette over the shell, then the command chosen in it.
+    void openGlobalPalette();
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -76,8 +78,10 @@ private:
     QWidget *makePage(AppPage page);
     // The stock page for one opening of `stock`, wired to the shell.
     QWidget *makeStockPage(const Stock &stock);
+    QWidget *makeSearchPage();
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
+    QCoro::Task<> runGlobalPalette();
 
     OrvexApi &_api;
     UiPreferences &_preferences;
