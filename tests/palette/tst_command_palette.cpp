@@ -18,7 +18,7 @@ struct Fixture {
             QList<PaletteResult> rows;
             if (input.kind != PaletteInputKind::text)
                 return rows;
-            for (const QString &title : {"New Screen", "New Compare", "Show alerts"}) {
+            for (const QString title : {"New Screen", "New Compare", "Show alerts"}) {
                 if (title.toLower().contains(input.query.toLower()))
                     rows.append({title, title, true, {}, {}, action(title)});
             }

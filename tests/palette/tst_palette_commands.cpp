@@ -4,6 +4,7 @@
 #include "app/shell/desktop_shell.h"
 #include "app/shell/global_palette.h"
 #include "app/shell/shell_commands.h"
+#include "app/shell/sign_in_session.h"
 #include "app/shell/ui_preferences.h"
 #include "app/stock/detail_screen.h"
 #include "app/ui/snack_bar.h"

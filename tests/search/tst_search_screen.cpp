@@ -6,6 +6,7 @@
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -62,7 +63,7 @@ private slots:
     void typingSendsOneSearchAfterTheLastKeyAndRecordsIt()
     {
         Fixture f;
-        for (const QString &text : {"B", "BL", "BLU", "BLUF"}) {
+        for (const QString text : {"B", "BL", "BLU", "BLUF"}) {
             f.controller().changed(text);
             QVERIFY(f.controller().loading());
             f.clock.advance(Millis(100));
