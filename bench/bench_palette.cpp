@@ -34,10 +34,16 @@ QStringList titles()
 
 PaletteIndex index(const QStringList &rows)
 {
+    // Actions hold what the shell's do: the opening, weakly, and an argument.
+    const auto opening = std::make_shared<int>(0);
     PaletteIndex built;
     for (int i = 0; i < rows.size(); ++i) {
         const bool command = i < 6;
-        built.add({QString::number(i), rows[i], command, {}, {}, {}}, rows[i]);
+        PaletteAction action = [weak = std::weak_ptr<int>(opening),
+                                   symbol = rows[i]]() -> QCoro::Task<std::optional<QString>> {
+            co_return weak.expired() ? std::optional<QString>(symbol) : std::nullopt;
+        };
+        built.add({QString::number(i), rows[i], command, {}, {}, std::move(action)}, rows[i]);
     }
     return built;
 }

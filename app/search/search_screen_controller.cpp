@@ -129,8 +129,9 @@ void SearchScreenController::selectHistory(const SearchHistoryItem &item)
 void SearchScreenController::removeItem(const SearchHistoryItem &item)
 {
     const QString query = item.query.toLower();
+    // Entries the server never numbered share the empty id; only a real id names one entry.
     _history.removeIf([&](const SearchHistoryItem &shown) {
-        return shown.id == item.id || shown.query.toLower() == query;
+        return (!item.id.isEmpty() && shown.id == item.id) || shown.query.toLower() == query;
     });
     Q_EMIT stateChanged();
     // An entry the server never numbered is known here by its query alone.

@@ -147,7 +147,7 @@ private slots:
         QVERIFY(screen);
         QTest::keyClicks(dialog->field(), "new");
         QCOMPARE(dialog->findChild<QWidget *>("palette-item-New Screen"), screen);
-        QVERIFY(!dialog->findChild<QWidget *>("palette-item-locked"));
+        QTRY_VERIFY(!dialog->findChild<QWidget *>("palette-item-locked"));
         QTest::keyClick(dialog->field(), Qt::Key_2, Qt::NoModifier);
         QCOMPARE(dialog->field()->text(), "new2");
         QTest::keyClick(dialog->field(), Qt::Key_K, Qt::ControlModifier);

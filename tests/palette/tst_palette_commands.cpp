@@ -21,7 +21,8 @@ namespace {
 
 const QString kStale = "This command is no longer current. Open the palette again.";
 
-// A shown shell over the sample backend's ordinary user, once the restore has settled.
+// A shown shell over the sample backend's ordinary user, once the restore has settled and the
+// client flags are in.
 struct Fixture {
     Fixture()
     {
@@ -31,6 +32,12 @@ struct Fixture {
         QSignalSpy settled(shell.get(), &DesktopShell::settled);
         if (shell->signIn().restoring())
             settled.wait(10000);
+        // The account as the backend describes it, with its flags: Panels and research are open
+        // to it.
+        const auto &accounts = sample::SampleAccounts::of(session.backend);
+        session.api->connection().setUser(std::make_shared<boost::json::object>(
+            *accounts.user(sample::SampleAccounts::kOrdinaryUserId)));
+        test::await(session.api->refreshClientFlags());
     }
     ~Fixture() { shell.reset(); }
 
@@ -62,8 +69,8 @@ struct Fixture {
     // The account without its gates: no Panels, no research.
     void withoutGates()
     {
-        session.api->connection().setUser(
-            std::make_shared<boost::json::object>(boost::json::object {{"id", "u-ordinary"}}));
+        session.api->connection().setUser(std::make_shared<boost::json::object>(
+            boost::json::object {{"id", sample::SampleAccounts::kOrdinaryUserId}}));
     }
 
     ManualClock clock;
