@@ -136,29 +136,30 @@ CommandPaletteDialog::CommandPaletteDialog(CommandPaletteOptions options, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new StyledText(QStringLiteral("Command palette"), {14, 600}, &ink);
-    header->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(header);
+    // Text widgets draw from their top left: their padding comes from the layouts around them.
+    const auto padded = [column](QWidget *widget, int left, int top, int right, int bottom) {
+        auto *box = new QVBoxLayout;
+        box->setContentsMargins(left, top, right, bottom);
+        box->addWidget(widget);
+        column->addLayout(box);
+        return box;
+    };
+    padded(new StyledText(QStringLiteral("Command palette"), {14, 600}, &ink), 16, 16, 16, 16);
 
     _field = new QLineEdit;
     _field->setObjectName(QStringLiteral("command-palette-input"));
     _field->setPlaceholderText(QStringLiteral("$ticker · #panel · command · question"));
     _field->setFont(textFont({14, 400}));
     _field->installEventFilter(this);
-    auto *fieldRow = new QVBoxLayout;
-    fieldRow->setContentsMargins(16, 0, 16, 0);
-    fieldRow->addWidget(_field);
-    column->addLayout(fieldRow);
+    padded(_field, 16, 0, 16, 0);
 
     _status = new StyledText({}, {12, 400}, &muted);
     _status->setObjectName(QStringLiteral("command-palette-status"));
-    _status->setContentsMargins(12, 12, 12, 0);
     _error = new StyledText({}, {12, 500}, &negative);
     _error->setObjectName(QStringLiteral("command-palette-error"));
     _error->setMaxLines(2);
-    _error->setContentsMargins(16, 8, 16, 0);
-    column->addWidget(_status);
-    column->addWidget(_error);
+    padded(_status, 16, 12, 16, 0);
+    padded(_error, 16, 8, 16, 0);
 
     _list = new QScrollArea;
     _list->setObjectName(QStringLiteral("command-palette-list"));
@@ -172,7 +173,11 @@ CommandPaletteDialog::CommandPaletteDialog(CommandPaletteOptions options, QWidge
     _rows->setSpacing(0);
     _rows->addStretch(1);
     _list->setWidget(rows);
+    // The card's surface shows through the list.
+    rows->setObjectName(QStringLiteral("command-palette-rows"));
     _list->viewport()->setAutoFillBackground(false);
+    _list->setStyleSheet(QStringLiteral("QScrollArea, QWidget#command-palette-rows "
+                                        "{ background: transparent; }"));
     column->addWidget(_list, 1);
 
     auto *footer = new QWidget;

@@ -136,7 +136,7 @@ SearchScreen::SearchScreen(OrvexApi &api, SearchHistoryStore &history, Clock &cl
 
     _chips = new QWidget;
     auto *chips = new FlowLayout(_chips, 8, 8);
-    chips->setContentsMargins(0, 12, 0, 12);
+    chips->setContentsMargins(0, 12, 0, 0);
     for (const char *symbol : {"AAPL", "MSFT", "NVDA", "BRK-B"}) {
         auto *chip = new KitButton(KitButton::Kind::outlined, QString::fromLatin1(symbol));
         chip->setObjectName(QStringLiteral("search-chip-") + QString::fromLatin1(symbol));
@@ -149,8 +149,11 @@ SearchScreen::SearchScreen(OrvexApi &api, SearchHistoryStore &history, Clock &cl
 
     _count = new StyledText({}, {12, 400}, &muted);
     _count->setObjectName(QStringLiteral("search-result-count"));
-    _count->setContentsMargins(0, 0, 0, 12);
-    column->addWidget(_count);
+    _countRow = new QWidget;
+    auto *countRow = new QVBoxLayout(_countRow);
+    countRow->setContentsMargins(0, 0, 0, 12);
+    countRow->addWidget(_count);
+    column->addWidget(_countRow);
 
     _bodySlot = new QVBoxLayout;
     _bodySlot->setContentsMargins(0, 0, 0, 0);
@@ -182,10 +185,11 @@ void SearchScreen::refresh()
     _chips->setVisible(empty);
     const qsizetype count = _controller->results().size();
     _count->setText(count ? searchResultCountText(count) : QString());
-    _count->setVisible(count > 0);
+    _countRow->setVisible(count > 0);
     QWidget *body = buildBody();
     if (_body) {
         _bodySlot->removeWidget(_body);
+        _body->hide();
         _body->deleteLater();
     }
     _body = body;

@@ -38,6 +38,7 @@ private:
     KitIconButton *_clear;
     QWidget *_chips;
     StyledText *_count;
+    QWidget *_countRow;
     QVBoxLayout *_bodySlot;
     QWidget *_body = nullptr;
 };

@@ -257,16 +257,19 @@ private slots:
         Fixture f;
         QTest::keyClicks(f.open()->field(), "new");
         QTest::keyClick(f.palette()->field(), Qt::Key_Down);
+        QTest::qWait(100);
         QVERIFY(f.shell->window()->grab().save(folder + "/palette-commands.png"));
         QTest::keyClick(f.palette()->field(), Qt::Key_Escape);
         QTRY_VERIFY(!f.shell->commands().paletteOpen());
         f.shell->openStock(Stock(Stock::Fields {.symbol = "BLUF", .name = "BLUF"}), false);
         QTest::qWait(500);
         QTest::keyClicks(f.open()->field(), "fin");
+        QTest::qWait(100);
         QVERIFY(f.shell->window()->grab().save(folder + "/palette-stock-sections.png"));
         QTest::keyClick(f.palette()->field(), Qt::Key_Escape);
         QTRY_VERIFY(!f.shell->commands().paletteOpen());
         QTest::keyClicks(f.open()->field(), "$bluf");
+        QTest::qWait(100);
         QVERIFY(f.shell->window()->grab().save(folder + "/palette-ticker.png"));
     }
 };

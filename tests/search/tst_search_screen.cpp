@@ -271,6 +271,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(f.page->grab().save(folder + "/search-results.png"));
         f.page->field()->clear();
+        QTest::qWait(100);
         QVERIFY(f.page->grab().save(folder + "/search-history.png"));
     }
 };
