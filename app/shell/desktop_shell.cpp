@@ -122,6 +122,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     connect(_signIn, &SignInSession::changed, this, &DesktopShell::refresh);
     connect(_signIn, &SignInSession::settled, this, &DesktopShell::settled);
     connect(_signIn, &SignInSession::logoutFailed, this, &DesktopShell::showMessage);
+    connect(_commands, &ShellCommands::openPalette, this, &DesktopShell::openGlobalPalette);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
         &DesktopShell::applicationStateChanged);
     qApp->installEventFilter(this);
@@ -329,6 +330,8 @@ QWidget *DesktopShell::makePage(AppPage page)
         return new QWidget;
     if (page == AppPage::settings)
         return makeSettingsPage();
+    if (page == AppPage::search)
+        return makeSearchPage();
     auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
         QStringLiteral("This page is not in this version yet."));
     placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));

@@ -62,6 +62,8 @@ public:
     void attachUpdates(ShellUpdates &updates);
     // A short message along the bottom of the shell.
     void showMessage(const QString &text);
+    // The command palette over the shell, then the command chosen in it.
+    void openGlobalPalette();
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -80,8 +82,10 @@ private:
     QWidget *makeSettingsPage();
     // The stock page for one opening of `stock`, wired to the shell.
     QWidget *makeStockPage(const Stock &stock);
+    QWidget *makeSearchPage();
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
+    QCoro::Task<> runGlobalPalette();
 
     OrvexApi &_api;
     UiPreferences &_preferences;

@@ -33,18 +33,17 @@ std::optional<QString> fixedBadge(const char *text)
 bool StockSectionItem::matches(const QString &query) const
 {
     const QString q = query.toLower().trimmed();
-    if (q.isEmpty())
-        return true;
-    if (title.toLower().contains(q) || group.toLower().contains(q)
-        || description.toLower().contains(q))
-        return true;
-    if (badge && badge->toLower().contains(q))
-        return true;
-    for (const QString &keyword : keywords) {
-        if (keyword.contains(q))
-            return true;
-    }
-    return false;
+    // A query never holds a line break, so it cannot match across two fields.
+    return q.isEmpty() || searchText().contains(q);
+}
+
+QString StockSectionItem::searchText() const
+{
+    QStringList fields {title, group, description};
+    if (badge)
+        fields.append(*badge);
+    fields.append(keywords);
+    return fields.join(u'\n').toLower();
 }
 
 QList<StockSectionItem> stockSections(const Stock &stock, const json::Object &overview)

@@ -26,6 +26,8 @@ struct ORVEX_APP_EXPORT StockSectionItem {
     // An empty or blank query matches; otherwise the title, group, description, badge or a
     // keyword must contain it (the id and the short label are not searched).
     bool matches(const QString &query) const;
+    // Everything `matches` searches, lower-cased, one field a line.
+    QString searchText() const;
 };
 
 // The fourteen sections in tab order, with the badges of the shown stock and overview.

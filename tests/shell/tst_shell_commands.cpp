@@ -3,9 +3,11 @@
 #include "app/shell/shell_commands.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/ui_preferences.h"
+#include "app/ui/modal_overlay.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace orvex;
@@ -49,6 +51,10 @@ private slots:
         QSignalSpy opened(&f.shell->commands(), &ShellCommands::openPalette);
         f.press(Qt::Key_K);
         QCOMPARE(opened.size(), 1);
+        // Escape closes the palette that opened and hands the keys back to the shell.
+        QTest::keyClick(f.shell->findChild<QLineEdit *>("command-palette-input"), Qt::Key_Escape);
+        QTRY_VERIFY(!f.shell->findChild<ModalOverlay *>());
+        QVERIFY(!f.shell->commands().paletteOpen());
         // While it is open the key belongs to the dialog.
         f.shell->commands().setPaletteOpen(true);
         f.press(Qt::Key_K);

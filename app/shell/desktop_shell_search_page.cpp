@@ -1,0 +1,22 @@
+#include "app/shell/desktop_shell.h"
+
+#include "app/core/orvex_api.h"
+#include "app/search/search_screen.h"
+#include "app/shell/ui_preferences.h"
+
+#include <QPointer>
+
+namespace orvex {
+
+QWidget *DesktopShell::makeSearchPage()
+{
+    QPointer<DesktopShell> self(this);
+    auto *page = new SearchScreen(_api, _preferences, _api.clock(), [self](const Stock &stock) {
+        if (self)
+            self->openStock(stock, false);
+    });
+    page->setObjectName(QStringLiteral("search-%1").arg(_pageGeneration));
+    return page;
+}
+
+} // namespace orvex

@@ -1,0 +1,276 @@
+#include "app/shell/global_palette.h"
+
+#include "app/core/orvex_api.h"
+#include "app/shell/desktop_shell.h"
+#include "app/stock/detail_screen.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace orvex {
+
+namespace {
+
+using Message = std::optional<QString>;
+
+const QString kStale = QStringLiteral("This command is no longer current. Open the palette again.");
+const QString kPanelsUnavailable = QStringLiteral("Panels is unavailable for this account.");
+const QString kResearchUnavailable
+    = QStringLiteral("OrvexResearch is unavailable for this account.");
+const QString kChangeOnlyOnPanels
+    = QStringLiteral("Change this panel is available only on Panels.");
+const QString kAskUnavailable = QStringLiteral("Ask is unavailable for this account.");
+
+QString userId(const std::shared_ptr<const boost::json::object> &user)
+{
+    if (!user)
+        return {};
+    const auto *id = user->if_contains("id");
+    return id ? QString::fromStdString(boost::json::serialize(*id)) : QString();
+}
+
+std::optional<QString> unless(bool allowed, const QString &message)
+{
+    return allowed ? std::nullopt : std::optional<QString>(message);
+}
+
+} // namespace
+
+bool validPaletteTicker(const QString &symbol)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z0-9][A-Z0-9.\\-^=]{0,31}$"));
+    return pattern.match(symbol).hasMatch();
+}
+
+std::shared_ptr<GlobalPalette> GlobalPalette::open(DesktopShell &shell)
+{
+    std::shared_ptr<GlobalPalette> palette(new GlobalPalette(shell));
+    palette->indexTextRows();
+    return palette;
+}
+
+GlobalPalette::GlobalPalette(DesktopShell &shell)
+    : _shell(&shell),
+      _user(shell.api().user()),
+      _userId(userId(_user)),
+      _stockOpenCount(shell.navigation().stockOpenCount()),
+      _page(shell.navigation().page()),
+      _stock(shell.navigation().stock())
+{
+    OrvexApi &api = shell.api();
+    _panelsMessage = unless(api.canUsePanels(), kPanelsUnavailable);
+    _thesisMessage = _panelsMessage ? _panelsMessage
+                                    : unless(api.flag(QStringLiteral("feature_thesis")),
+                                        QStringLiteral("Thesis is unavailable for this account."));
+    _researchMessage = unless(api.canUseOrvexResearch(), kResearchUnavailable);
+    _changeUnavailableMessage
+        = unless(!_stock && _page == AppPage::panels && api.canUsePanels(), kChangeOnlyOnPanels);
+    // The open stock page offers its sections; it is the one of this opening.
+    if (_stock) {
+        const QString key = QStringLiteral("stock-%1").arg(_stockOpenCount);
+        _stockPage = shell.findChild<DetailScreen *>(key);
+    }
+}
+
+PaletteAction GlobalPalette::bind(QCoro::Task<Message> (GlobalPalette::*command)())
+{
+    return [weak = weak_from_this(), command]() -> QCoro::Task<Message> {
+        // The opening outlives its commands: the shell holds it until the chosen one ends.
+        const auto palette = weak.lock();
+        return palette ? ((*palette).*command)()
+                       : []() -> QCoro::Task<Message> { co_return std::nullopt; }();
+    };
+}
+
+PaletteAction GlobalPalette::bind(
+    QCoro::Task<Message> (GlobalPalette::*command)(QString), QString argument)
+{
+    return [weak = weak_from_this(), command, argument]() -> QCoro::Task<Message> {
+        const auto palette = weak.lock();
+        return palette ? ((*palette).*command)(argument)
+                       : []() -> QCoro::Task<Message> { co_return std::nullopt; }();
+    };
+}
+
+void GlobalPalette::indexTextRows()
+{
+    if (_stockPage) {
+        const QString currentId = _stockPage->activeSectionId();
+        for (const StockSectionItem &section : _stockPage->sections()) {
+            const QString subtitle = section.id == currentId
+                ? QStringLiteral("Current section · ") + section.description
+                : section.description;
+            _textRows.add({section.id, section.title, false, subtitle, std::nullopt,
+                              bind(&GlobalPalette::jumpToSection, section.id)},
+                section.searchText());
+        }
+    }
+    const auto command = [this](const QString &id, const QString &title, Message subtitle,
+                             Message unavailable, PaletteAction action) {
+        _textRows.add({id, title, true, subtitle, unavailable, std::move(action)}, title);
+    };
+    command(QStringLiteral("screen"), QStringLiteral("New Screen"), {}, _panelsMessage,
+        bind(&GlobalPalette::ready));
+    command(QStringLiteral("compare"), QStringLiteral("New Compare"), {}, _panelsMessage,
+        bind(&GlobalPalette::ready));
+    command(QStringLiteral("thesis"), QStringLiteral("New Thesis"), {}, _thesisMessage,
+        bind(&GlobalPalette::ready));
+    command(QStringLiteral("orvexresearch-new"), QStringLiteral("New research"),
+        QStringLiteral("Open the guided research builder"), _researchMessage,
+        bind(&GlobalPalette::openResearch, QStringLiteral("/orvexresearch/new")));
+    if (_stock) {
+        const QString symbol = _stock->symbol();
+        command(QStringLiteral("orvexresearch-current"), QStringLiteral("Research current company"),
+            QStringLiteral("Open the builder for ") + symbol, _researchMessage,
+            bind(&GlobalPalette::openResearch,
+                QStringLiteral("/orvexresearch/new?symbol=")
+                    + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toUpper()))));
+    }
+    command(QStringLiteral("alerts"), QStringLiteral("Show alerts"), {}, {},
+        bind(&GlobalPalette::showAlerts));
+    command(QStringLiteral("export"), QStringLiteral("Export"),
+        QStringLiteral("Saved full-panel memo"), _panelsMessage, bind(&GlobalPalette::ready));
+}
+
+CommandPaletteOptions GlobalPalette::options()
+{
+    const std::weak_ptr<GlobalPalette> weak = weak_from_this();
+    CommandPaletteOptions options;
+    options.results = [weak](const PaletteInput &input) {
+        const auto palette = weak.lock();
+        return palette ? palette->results(input) : QList<PaletteResult> {};
+    };
+    options.onAsk = [weak](const QString &text) {
+        const auto palette = weak.lock();
+        return palette ? palette->bind(&GlobalPalette::ask, text) : PaletteAction {};
+    };
+    options.onChange = [weak](const QString &text) {
+        const auto palette = weak.lock();
+        return palette ? palette->bind(&GlobalPalette::change, text) : PaletteAction {};
+    };
+    options.changeUnavailableMessage = _changeUnavailableMessage;
+    // Without Compass sessions every question is a general one.
+    options.askTargetLabel = QStringLiteral("General");
+    return options;
+}
+
+QList<PaletteResult> GlobalPalette::tickerRows(const QString &symbol)
+{
+    const bool valid = validPaletteTicker(symbol);
+    const auto check = [valid](const QString &invalid, Message otherwise) -> Message {
+        return valid ? otherwise : Message(invalid);
+    };
+    return {
+        {QStringLiteral("open"), QStringLiteral("Open $") + symbol, false, {},
+            check(QStringLiteral("Enter one ticker, such as $AAPL."), {}),
+            bind(&GlobalPalette::openStock, symbol)},
+        {QStringLiteral("add"), QStringLiteral("Add $") + symbol + QStringLiteral(" to panel"),
+            false, {}, check(QStringLiteral("Enter one ticker."), _panelsMessage),
+            bind(&GlobalPalette::ready)},
+        {QStringLiteral("ticker-thesis"), QStringLiteral("Thesis for $") + symbol, false, {},
+            check(QStringLiteral("Enter one ticker."), _thesisMessage),
+            bind(&GlobalPalette::ready)},
+    };
+}
+
+QList<PaletteResult> GlobalPalette::results(const PaletteInput &input)
+{
+    switch (input.kind) {
+    case PaletteInputKind::ticker:
+        return tickerRows(input.query);
+    case PaletteInputKind::panel:
+        // Panel rows come from the workspace's loaded panels, which this version has none of.
+        return {};
+    case PaletteInputKind::text:
+        return _textRows.results(input.query.toLower());
+    }
+    return {};
+}
+
+bool GlobalPalette::accountCurrent()
+{
+    if (_stale || !_shell)
+        return false;
+    const auto user = _shell->api().user();
+    if (user != _user || userId(user) != _userId)
+        _stale = true;
+    return !_stale && user;
+}
+
+bool GlobalPalette::current()
+{
+    if (!accountCurrent())
+        return false;
+    const ShellNavigation &navigation = _shell->navigation();
+    return navigation.stockOpenCount() == _stockOpenCount && navigation.page() == _page
+        && navigation.stock() == _stock;
+}
+
+std::optional<QString> GlobalPalette::unavailable()
+{
+    return unless(current(), kStale);
+}
+
+QCoro::Task<Message> GlobalPalette::openStock(QString symbol)
+{
+    if (const Message refused = unavailable())
+        co_return refused;
+    _shell->openStock(Stock(Stock::Fields {.symbol = symbol}), false);
+    co_return std::nullopt;
+}
+
+QCoro::Task<Message> GlobalPalette::openResearch(QString link)
+{
+    if (const Message refused = unavailable())
+        co_return refused;
+    QCoro::Task<bool> opening = _shell->openLink(std::move(link));
+    const bool opened = co_await std::move(opening);
+    co_return unless(opened, kResearchUnavailable);
+}
+
+QCoro::Task<Message> GlobalPalette::showAlerts()
+{
+    if (const Message refused = unavailable())
+        co_return refused;
+    _shell->navigate(AppPage::alerts);
+    co_return std::nullopt;
+}
+
+QCoro::Task<Message> GlobalPalette::jumpToSection(QString id)
+{
+    if (const Message refused = unavailable())
+        co_return refused;
+    if (_stockPage)
+        _stockPage->scrollToSection(id);
+    co_return std::nullopt;
+}
+
+QCoro::Task<Message> GlobalPalette::ready()
+{
+    if (const Message refused = unavailable())
+        co_return refused;
+    if (!_shell->api().canUsePanels())
+        co_return kPanelsUnavailable;
+    // The Panels workspace is not in this version, so its state never loads.
+    co_return QStringLiteral("Panels could not be loaded.");
+}
+
+QCoro::Task<Message> GlobalPalette::change(QString text)
+{
+    Q_UNUSED(text);
+    if (!_shell || !_shell->panelsOnScreen() || _changeUnavailableMessage)
+        co_return kChangeOnlyOnPanels;
+    QCoro::Task<Message> checking = ready();
+    co_return co_await std::move(checking);
+}
+
+QCoro::Task<Message> GlobalPalette::ask(QString text)
+{
+    Q_UNUSED(text);
+    if (const Message refused = unavailable())
+        co_return refused;
+    // Compass, which would take the question, is not in this version.
+    co_return kAskUnavailable;
+}
+
+} // namespace orvex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/palette/command_palette_model.h"
+#include "app/palette/palette_ranking.h"
+#include "app/shell/app_page.h"
+
+#include <QPointer>
+#include <boost/json.hpp>
+
+#include <memory>
+
+namespace orvex {
+
+class DesktopShell;
+class DetailScreen;
+class Stock;
+
+// One opening of the shell's command palette: what it took from the shell at that moment, the
+// checks its commands share, its rows and its commands. A command may run long after the
+// opening; it compares the shell with what was taken and refuses with a message when the world
+// moved on.
+class ORVEX_APP_EXPORT GlobalPalette : public std::enable_shared_from_this<GlobalPalette> {
+public:
+    static std::shared_ptr<GlobalPalette> open(DesktopShell &shell);
+
+    CommandPaletteOptions options();
+    QList<PaletteResult> results(const PaletteInput &input);
+
+    // The same account is signed in through the same client; a change is remembered for good.
+    bool accountCurrent();
+    // The account, and the page, the open stock and its opening, are those of the opening.
+    bool current();
+    DesktopShell *shell() const { return _shell; }
+
+    // What the commands do; each ends with the message to show, or none.
+    QCoro::Task<std::optional<QString>> openStock(QString symbol);
+    QCoro::Task<std::optional<QString>> openResearch(QString link);
+    QCoro::Task<std::optional<QString>> showAlerts();
+    QCoro::Task<std::optional<QString>> jumpToSection(QString id);
+    QCoro::Task<std::optional<QString>> ready();
+    QCoro::Task<std::optional<QString>> change(QString text);
+    QCoro::Task<std::optional<QString>> ask(QString text);
+
+private:
+    explicit GlobalPalette(DesktopShell &shell);
+    void indexTextRows();
+    std::optional<QString> unavailable();
+    PaletteAction bind(QCoro::Task<std::optional<QString>> (GlobalPalette::*command)());
+    PaletteAction bind(
+        QCoro::Task<std::optional<QString>> (GlobalPalette::*command)(QString), QString argument);
+    QList<PaletteResult> tickerRows(const QString &symbol);
+
+    QPointer<DesktopShell> _shell;
+    std::shared_ptr<const boost::json::object> _user;
+    QString _userId;
+    int _stockOpenCount = 0;
+    AppPage _page = AppPage::dashboard;
+    std::shared_ptr<const Stock> _stock;
+    QPointer<DetailScreen> _stockPage;
+    bool _stale = false;
+    std::optional<QString> _panelsMessage;
+    std::optional<QString> _thesisMessage;
+    std::optional<QString> _researchMessage;
+    std::optional<QString> _changeUnavailableMessage;
+    PaletteIndex _textRows;
+};
+
+// The symbol rule of "$" rows: index and futures symbols included.
+ORVEX_APP_EXPORT bool validPaletteTicker(const QString &symbol);
+
+} // namespace orvex

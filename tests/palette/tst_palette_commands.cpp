@@ -1,0 +1,278 @@
+#include "app/core/api_connection.h"
+#include "app/core/orvex_api.h"
+#include "app/palette/command_palette_dialog.h"
+#include "app/shell/desktop_shell.h"
+#include "app/shell/global_palette.h"
+#include "app/shell/shell_commands.h"
+#include "app/shell/sign_in_session.h"
+#include "app/shell/ui_preferences.h"
+#include "app/stock/detail_screen.h"
+#include "app/ui/snack_bar.h"
+#include "tests/support/await.h"
+#include "tests/support/sample_session.h"
+#include "tests/support/test_main.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace orvex;
+
+namespace {
+
+const QString kStale = "This command is no longer current. Open the palette again.";
+
+// A shown shell over the sample backend's ordinary user, once the restore has settled and the
+// client flags are in.
+struct Fixture {
+    Fixture()
+    {
+        shell = std::make_unique<DesktopShell>(*session.api, preferences);
+        shell->resize(1240, 860);
+        shell->show();
+        QSignalSpy settled(shell.get(), &DesktopShell::settled);
+        if (shell->signIn().restoring())
+            settled.wait(10000);
+        // The account as the backend describes it, with its flags: Panels and research are open
+        // to it.
+        const auto &accounts = sample::SampleAccounts::of(session.backend);
+        session.api->connection().setUser(std::make_shared<boost::json::object>(
+            *accounts.user(sample::SampleAccounts::kOrdinaryUserId)));
+        test::await(session.api->refreshClientFlags());
+    }
+    ~Fixture() { shell.reset(); }
+
+    CommandPaletteDialog *palette() const
+    {
+        return shell->window()->findChild<CommandPaletteDialog *>("global-command-palette");
+    }
+    CommandPaletteDialog *open()
+    {
+        Q_EMIT shell->commands().openPalette();
+        return palette();
+    }
+    // Types into a fresh palette and presses the key; waits for the chosen command to end.
+    void run(const QString &text, Qt::Key key = Qt::Key_Return, Qt::KeyboardModifiers mods = {})
+    {
+        CommandPaletteDialog *dialog = open();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->field(), text);
+        QTest::keyClick(dialog->field(), key, mods);
+        QTRY_VERIFY(!shell->commands().paletteOpen() || !palette()->isVisible()
+            || palette()->model().error());
+        QCoreApplication::processEvents();
+    }
+    QString snack() const
+    {
+        const auto *bar = shell->findChild<SnackBar *>();
+        return bar ? bar->text() : QString();
+    }
+    // The account without its gates: no Panels, no research.
+    void withoutGates()
+    {
+        session.api->connection().setUser(std::make_shared<boost::json::object>(
+            boost::json::object {{"id", sample::SampleAccounts::kOrdinaryUserId}}));
+    }
+
+    ManualClock clock;
+    test::SampleSession session {clock};
+    QTemporaryDir dir;
+    UiPreferences preferences {dir.filePath("ui_preferences.json")};
+    std::unique_ptr<DesktopShell> shell;
+};
+
+} // namespace
+
+class PaletteCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commands_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<QString>("dialogError");
+        const int enter = Qt::Key_Return, none = Qt::NoModifier, cmd = Qt::ControlModifier;
+        QTest::newRow("open a ticker") << "$aapl" << enter << none << "dashboard"
+                                       << "AAPL"
+                                       << ""
+                                       << "";
+        QTest::newRow("show alerts") << "show alerts" << enter << none << "alerts"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("new research") << "new research" << enter << none << "orvexResearch"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("a panel command without the panels")
+            << "new screen" << enter << none << "dashboard"
+            << ""
+            << "Panels could not be loaded."
+            << "";
+        QTest::newRow("add a ticker to a panel") << "$aapl" << int(Qt::Key_2) << cmd << "dashboard"
+                                                 << ""
+                                                 << "Panels could not be loaded."
+                                                 << "";
+        QTest::newRow("a question without Compass")
+            << "what is a moat" << enter << none << "dashboard"
+            << ""
+            << "Ask is unavailable for this account."
+            << "";
+        QTest::newRow("lone dollar") << "$" << enter << none << "dashboard"
+                                     << ""
+                                     << ""
+                                     << "Enter one ticker, such as $AAPL.";
+        QTest::newRow("no panels") << "#" << enter << none << "dashboard"
+                                   << ""
+                                   << ""
+                                   << "No matching panels. Check the panel name.";
+        QTest::newRow("change off Panels") << "make it red" << enter << cmd << "dashboard"
+                                           << ""
+                                           << ""
+                                           << "Change this panel is available only on Panels.";
+    }
+    void commands()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, stock);
+        QFETCH(QString, dialogError);
+        Fixture f;
+        f.run(text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(QString::fromLatin1(pageInfo(f.shell->navigation().page()).value), "page");
+        const auto &open = f.shell->navigation().stock();
+        QCOMPARE(open ? open->symbol() : QString(), stock);
+        QTEST(f.snack(), "snack");
+        CommandPaletteDialog *dialog = f.palette();
+        QCOMPARE(dialog && dialog->isVisible() ? dialog->model().error().value_or("") : QString(),
+            dialogError);
+    }
+
+    void onPanelsAChangeGoesThroughThePanelsChecks()
+    {
+        Fixture f;
+        QVERIFY(f.shell->navigate(AppPage::panels));
+        f.run("make it red", Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(f.snack(), "Panels could not be loaded.");
+    }
+
+    void rowsOfAnAccountWithoutGatesAreUnavailable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("new screen") << "new screen"
+                                    << "Panels is unavailable for this account.";
+        QTest::newRow("new thesis") << "new thesis"
+                                    << "Panels is unavailable for this account.";
+        QTest::newRow("research") << "new research"
+                                  << "OrvexResearch is unavailable for this account.";
+        QTest::newRow("invalid ticker wins") << "$A B"
+                                             << "Enter one ticker, such as $AAPL.";
+    }
+    void rowsOfAnAccountWithoutGatesAreUnavailable()
+    {
+        QFETCH(QString, error);
+        Fixture f;
+        f.withoutGates();
+        QFETCH(QString, text);
+        f.run(text);
+        QVERIFY(f.palette() && f.palette()->isVisible());
+        QCOMPARE(f.palette()->model().error().value_or(""), error);
+    }
+
+    void theGuardKeepsOnePaletteAndClearsOnClose()
+    {
+        Fixture f;
+        CommandPaletteDialog *first = f.open();
+        QVERIFY(first);
+        QVERIFY(f.shell->commands().paletteOpen());
+        Q_EMIT f.shell->commands().openPalette();
+        QCOMPARE(f.shell->window()->findChildren<CommandPaletteDialog *>().size(), 1);
+        QTest::keyClick(first->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.shell->commands().paletteOpen());
+    }
+
+    void aCommandAfterTheShellMovedOnIsRefused()
+    {
+        Fixture f;
+        const auto palette = GlobalPalette::open(*f.shell);
+        QVERIFY(palette->current());
+        f.shell->navigate(AppPage::movers);
+        QCOMPARE(test::await(palette->openStock("AAPL")), kStale);
+        QCOMPARE(test::await(palette->showAlerts()), kStale);
+        QVERIFY(!f.shell->navigation().stock());
+        QCOMPARE(f.shell->navigation().page(), AppPage::movers);
+    }
+
+    void anAccountChangeIsLatchedEvenWhenUndone()
+    {
+        Fixture f;
+        const auto palette = GlobalPalette::open(*f.shell);
+        const auto original = f.session.api->user();
+        f.session.api->connection().setUser(std::make_shared<boost::json::object>(*original));
+        QVERIFY(!palette->accountCurrent());
+        f.session.api->connection().setUser(original);
+        QVERIFY(!palette->accountCurrent());
+        QCOMPARE(test::await(palette->openStock("AAPL")), kStale);
+        QVERIFY(!f.shell->navigation().stock());
+    }
+
+    void anOpenStockOffersItsSectionsFirst()
+    {
+        Fixture f;
+        f.shell->openStock(Stock(Stock::Fields {.symbol = "AAPL", .name = "AAPL"}), false);
+        auto *page = f.shell->findChild<DetailScreen *>();
+        QVERIFY(page);
+        CommandPaletteDialog *dialog = f.open();
+        const QList<PaletteResult> rows = dialog->model().results();
+        const QList<StockSectionItem> sections = page->sections();
+        QVERIFY(rows.size() > sections.size());
+        QCOMPARE(rows.first().id, sections.first().id);
+        QCOMPARE(*rows.first().subtitle, "Current section · " + sections.first().description);
+        QCOMPARE(rows[sections.size()].id, "screen");
+        const auto research = std::find_if(rows.begin(), rows.end(),
+            [](const PaletteResult &row) { return row.id == "orvexresearch-current"; });
+        QVERIFY(research != rows.end());
+        QCOMPARE(*research->subtitle, "Open the builder for AAPL");
+
+        // The last section, chosen by keyboard, is brought into view.
+        const StockSectionItem target = sections.last();
+        QTest::keyClicks(dialog->field(), target.title);
+        QTest::keyClick(dialog->field(), Qt::Key_Down);
+        QCOMPARE(dialog->model().results().first().id, target.id);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_COMPARE(page->programmaticTarget().value_or(page->activeSectionId()), target.id);
+    }
+
+    // Pictures to look at, written only when ORVEX_SCREENSHOT_DIR names a folder.
+    void pictures()
+    {
+        const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVEX_SCREENSHOT_DIR is not set");
+        Fixture f;
+        QTest::keyClicks(f.open()->field(), "new");
+        QTest::keyClick(f.palette()->field(), Qt::Key_Down);
+        QTest::qWait(100);
+        QVERIFY(f.shell->window()->grab().save(folder + "/palette-commands.png"));
+        QTest::keyClick(f.palette()->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.shell->commands().paletteOpen());
+        f.shell->openStock(Stock(Stock::Fields {.symbol = "BLUF", .name = "BLUF"}), false);
+        QTest::qWait(500);
+        QTest::keyClicks(f.open()->field(), "fin");
+        QTest::qWait(100);
+        QVERIFY(f.shell->window()->grab().save(folder + "/palette-stock-sections.png"));
+        QTest::keyClick(f.palette()->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.shell->commands().paletteOpen());
+        QTest::keyClicks(f.open()->field(), "$bluf");
+        QTest::qWait(100);
+        QVERIFY(f.shell->window()->grab().save(folder + "/palette-ticker.png"));
+    }
+};
+
+ORVEX_TEST_MAIN(PaletteCommandsTest)
+#include "tst_palette_commands.moc"
