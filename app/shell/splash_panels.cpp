@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -261,9 +262,27 @@ void paintSplashPanelOn(QPainter &painter, SplashPanelKind kind, SplashRandom &r
     painter.restore();
 }
 
+// The splash's one painting thread: panels painted one after another keep a single set of font
+// caches and allocator arenas instead of one per thread, and are still ready long before the
+// flight needs them. The thread ends soon after its last panel.
+class PanelPainter : public QThreadPool {
+public:
+    PanelPainter()
+    {
+        setMaxThreadCount(1);
+        setExpiryTimeout(1000);
+    }
+};
+
+QThreadPool &panelPainter()
+{
+    static PanelPainter painter;
+    return painter;
+}
+
 QFuture<QImage> paintSplashPanel(SplashPanelKind kind, quint64 seed, bool mirrored)
 {
-    return QtConcurrent::run([kind, seed, mirrored] {
+    return QtConcurrent::run(&panelPainter(), [kind, seed, mirrored] {
         QImage image(kSplashPanelSize, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return image;
