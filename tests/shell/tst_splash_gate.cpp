@@ -64,8 +64,8 @@ struct Fixture {
             clock,
             [this](QWidget *parent, std::function<void()> onSettled) {
                 settle = std::move(onSettled);
-                if (auto *counter = splash()->findChild<EventCounter *>())
-                    paintsBeforeContent = counter->count;
+                if (splashPaints)
+                    paintsBeforeContent = splashPaints->count;
                 content = new Content(parent);
                 content->setObjectName(QStringLiteral("content"));
                 return content.data();
@@ -95,6 +95,7 @@ struct Fixture {
     QPointer<FakeScene> scene;
     QPointer<Content> content;
     std::function<void()> settle;
+    EventCounter *splashPaints = nullptr;
     int paintsBeforeContent = -1;
     std::unique_ptr<SplashGate> gate;
 };
@@ -142,7 +143,7 @@ private slots:
         Fixture f(false, {}, false);
         QVERIFY(!f.content);
         QVERIFY(!f.scene);
-        new EventCounter(QEvent::Paint, f.splash());
+        f.splashPaints = new EventCounter(QEvent::Paint, f.splash());
         if (shown)
             f.gate->show();
         QTRY_VERIFY(f.content);
