@@ -75,8 +75,8 @@ struct Fixture {
         if (!shown)
             return;
         gate->show();
-        // The content and the backdrop follow the first frame.
-        QTest::qWaitFor([this] { return gate->builtBehindFirstFrame(); });
+        // The content and the backdrop follow the first frame; each test checks what it needs.
+        static_cast<void>(QTest::qWaitFor([this] { return gate->builtBehindFirstFrame(); }));
     }
 
     // Advances in display frames, the fake tunnel drawing one frame each when asked to.
