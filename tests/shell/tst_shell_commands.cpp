@@ -194,8 +194,10 @@ private slots:
         // Not shown, so only the calls below bring it to the foreground.
         DesktopShell shell(*session.api, preferences);
         const QString flags = QStringLiteral("/api/v1/client-flags");
+        QSignalSpy adopted(session.api.get(), &OrvexApi::changed);
         shell.applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(session.backend.requestCount(flags), 1);
+        QTRY_VERIFY(!adopted.isEmpty()); // the answer is in
         clock.advance(30s);
         shell.applicationStateChanged(Qt::ApplicationActive);
         QCoreApplication::processEvents();
