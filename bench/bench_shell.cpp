@@ -1,8 +1,10 @@
 // The desktop shell's start and page switches, each beside a bare Qt window of the same size run
 // in the same process. Start: a client restores its stored session from the sample backend on
-// loopback and the signed-in shell paints its dashboard, against a bare window's first paint.
-// Switch: showing another kept-alive page and painting the shell, against repainting the bare
-// window. Counters give both medians and their ratio.
+// loopback and the signed-in shell paints its dashboard, against a bare window's first paint;
+// a second ratio sets it against the bare window plus the same restore run by a client alone,
+// and a second benchmark times the shell over a client that has already restored, which is
+// what the shell adds of its own. Switch: showing another kept-alive page and painting
+// the shell, against repainting the bare window. Counters give the medians and their ratios.
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
 #include "app/shell/desktop_shell.h"
@@ -100,6 +102,16 @@ struct StoredSession {
     QTemporaryDir dir;
 };
 
+// A new client restoring the stored session, without any window.
+double restoreAlone(StoredSession &session)
+{
+    const auto start = std::chrono::steady_clock::now();
+    OrvexApi api(ApiOptions {session.backend.origin().toString(), session.store});
+    if (!test::await(api.restoreSession()))
+        return -1;
+    return millisecondsSince(start);
+}
+
 double bareWindowFirstPaint()
 {
     const auto start = std::chrono::steady_clock::now();
@@ -119,8 +131,10 @@ void firstSignedInShellFrame(benchmark::State &state)
     StoredSession session;
     std::vector<double> shells;
     std::vector<double> baselines;
+    std::vector<double> restores;
     for (auto _ : state) {
         baselines.push_back(bareWindowFirstPaint());
+        restores.push_back(restoreAlone(session));
         const auto start = std::chrono::steady_clock::now();
         {
             FirstPaint painted(QStringLiteral("dashboard-"));
@@ -138,8 +152,48 @@ void firstSignedInShellFrame(benchmark::State &state)
         state.SetIterationTime(shells.back() / 1000);
     }
     report(state, shells, baselines);
+    const double restoreMs = median(restores);
+    state.counters["restore_ms"] = restoreMs;
+    state.counters["ratio_beyond_restore"] = median(shells) / (median(baselines) + restoreMs);
 }
 BENCHMARK(firstSignedInShellFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The shell's own part of that start: the client has restored its session before the shell is
+// made, so the shell goes straight to the signed-in dashboard.
+void shellFrameOverRestoredClient(benchmark::State &state)
+{
+    Application application;
+    StoredSession session;
+    std::vector<double> shells;
+    std::vector<double> baselines;
+    for (auto _ : state) {
+        baselines.push_back(bareWindowFirstPaint());
+        OrvexApi api(ApiOptions {session.backend.origin().toString(), session.store});
+        if (!test::await(api.restoreSession())) {
+            state.SkipWithError("the client did not restore its session");
+            return;
+        }
+        UiPreferences preferences(session.dir.filePath("ui_preferences.json"));
+        const auto start = std::chrono::steady_clock::now();
+        {
+            FirstPaint painted(QStringLiteral("dashboard-"));
+            DesktopShell shell(api, preferences);
+            shell.resize(kWindow);
+            shell.show();
+            if (!painted.wait()) {
+                state.SkipWithError("the shell did not show the signed-in dashboard");
+                return;
+            }
+            shells.push_back(millisecondsSince(start));
+        }
+        state.SetIterationTime(shells.back() / 1000);
+    }
+    report(state, shells, baselines);
+}
+BENCHMARK(shellFrameOverRestoredClient)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void switchBetweenTwoPages(benchmark::State &state)
 {

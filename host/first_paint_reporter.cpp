@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
-#include <QTimer>
 #include <QWidget>
 
 namespace orvex::host {
@@ -21,12 +20,15 @@ bool FirstPaintReporter::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QWidget *>(watched)->window() == _window) {
         _reported = true;
         qApp->removeEventFilter(this);
-        // After this paint has reached the screen.
-        QTimer::singleShot(0, this, [this] {
-            QFile file(_readyFile);
-            if (file.open(QIODevice::WriteOnly))
-                file.write("painted\n");
-        });
+        // After this paint has reached the screen, ahead of whatever the paint itself queues.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QFile file(_readyFile);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("painted\n");
+            },
+            Qt::QueuedConnection);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/desktop_shell.h"
 
+#include "app/core/client_flags.h"
 #include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
 #include "app/shell/shell_commands.h"
@@ -106,11 +107,10 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     bar->addWidget(new MarketStatusIndicator(api), 1, Qt::AlignRight | Qt::AlignVCenter);
     content->addWidget(toolbar);
 
+    // The signed-out views are made when first shown: a restored session never needs them.
     _area = new QStackedWidget;
     _restoringView = new RestoringView;
-    _signInView = new SignInView(api, *_signIn);
     _area->addWidget(_restoringView);
-    _area->addWidget(_signInView);
     content->addWidget(_area, 1);
     row->addLayout(content, 1);
 
@@ -125,11 +125,16 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     connect(_commands, &ShellCommands::openPalette, this, &DesktopShell::openGlobalPalette);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
         &DesktopShell::applicationStateChanged);
+    // The flags stay fresh while the shell lives, and on return to the foreground.
+    auto *flagRefresher = new ClientFlagRefresher(api, api.clock(), this);
+    flagRefresher->start();
+    connect(_commands, &ShellCommands::appResumed, flagRefresher, &ClientFlagRefresher::onResumed);
     qApp->installEventFilter(this);
 
-    // The pages exist before the restore reports, which may happen at once.
+    // The pages exist before the restore reports, which may happen at once; the restore's first
+    // report shows the restoring view, so no signed-out view is made on the way.
     _signedIn = api.authenticated();
-    authChanged();
+    syncPagesWithAccount();
     _signIn->restore();
 }
 
@@ -190,6 +195,19 @@ bool DesktopShell::navigate(AppPage page)
     if (!_navigation.navigate(page, gates()))
         return false;
     refresh();
+    // After the frame, if the shell is still there: the Search field on the Search page, the
+    // shell itself anywhere else.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<DesktopShell>(this)] {
+            if (!self)
+                return;
+            if (self->_navigation.page() == AppPage::search && self->signedIn())
+                Q_EMIT self->_commands->focusSearch();
+            else
+                self->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -299,6 +317,12 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
 
 void DesktopShell::authChanged()
 {
+    syncPagesWithAccount();
+    refresh();
+}
+
+void DesktopShell::syncPagesWithAccount()
+{
     const bool signedIn = _api.authenticated();
     if (!signedIn && _signedIn) {
         _navigation.resetForSignOut();
@@ -320,7 +344,6 @@ void DesktopShell::authChanged()
         }
         _area->addWidget(_pages);
     }
-    refresh();
 }
 
 QWidget *DesktopShell::makePage(AppPage page)
@@ -384,17 +407,25 @@ void DesktopShell::refresh()
     _titleSymbol->setText(stock ? stock->symbol() : QString());
     if (_signIn->restoring())
         _area->setCurrentWidget(_restoringView);
-    else if (!signedIn && page == AppPage::settings) {
-        // Signed out, Settings still offers what belongs to this Mac.
-        if (!_signedOutSettings)
-            _area->addWidget(_signedOutSettings = makeSettingsPage());
-        _area->setCurrentWidget(_signedOutSettings);
-    } else if (!signedIn)
-        _area->setCurrentWidget(_signInView);
+    else if (!signedIn)
+        _area->setCurrentWidget(signedOutView(page));
     else {
         showSlot();
         _area->setCurrentWidget(_pages);
     }
+}
+
+QWidget *DesktopShell::signedOutView(AppPage page)
+{
+    QWidget *&view = page == AppPage::settings ? _signedOutSettings : _signInView;
+    if (!view) {
+        if (page == AppPage::settings)
+            view = makeSettingsPage();
+        else
+            view = new SignInView(_api, *_signIn);
+        _area->addWidget(view);
+    }
+    return view;
 }
 
 QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> webUrl)
@@ -402,11 +433,21 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
     if (!_api.authenticated())
         co_return false;
     const DeepLinkTarget target = parseDeepLink(link);
-    const PageGates allowed = gates();
-    if (std::holds_alternative<OrvexResearchTarget>(target))
-        co_return allowed.orvexResearch &&navigate(AppPage::orvexResearch);
-    if (std::holds_alternative<ChecklistsTarget>(target))
-        co_return allowed.checklists &&navigate(AppPage::checklists);
+    if (const auto *research = std::get_if<OrvexResearchTarget>(&target)) {
+        if (!navigate(AppPage::orvexResearch))
+            co_return false;
+        Q_EMIT _commands->openResearch(*research);
+        co_return true;
+    }
+    if (const auto *checklists = std::get_if<ChecklistsTarget>(&target)) {
+        if (!navigate(AppPage::checklists))
+            co_return false;
+        if (checklists->runId)
+            Q_EMIT _commands->openChecklistRun(*checklists->runId);
+        else if (checklists->symbol)
+            Q_EMIT _commands->startChecklist(*checklists->symbol);
+        co_return true;
+    }
     if (const auto *page = std::get_if<PageTarget>(&target)) {
         navigate(page->page);
         co_return true;
@@ -421,8 +462,9 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
         refresh();
         co_return true;
     }
-    if (std::holds_alternative<OrvexWireTarget>(target)) {
+    if (const auto *wire = std::get_if<OrvexWireTarget>(&target)) {
         navigate(AppPage::orvexwire);
+        Q_EMIT _commands->openWireArticle(wire->id);
         co_return true;
     }
     if (!webUrl)

@@ -76,10 +76,14 @@ private:
     void run(ShortcutAction action);
     bool handleGlobalKey(GlobalKey key, bool press, bool repeat);
     void authChanged();
+    // Drops the pages of an account that has signed out and makes the slots for a signed-in one.
+    void syncPagesWithAccount();
     void refresh();
     void showSlot();
     QWidget *makePage(AppPage page);
     QWidget *makeSettingsPage();
+    // The sign-in view, or the signed-out Settings page, made on first use.
+    QWidget *signedOutView(AppPage page);
     // The stock page for one opening of `stock`, wired to the shell.
     QWidget *makeStockPage(const Stock &stock);
     QWidget *makeSearchPage();
@@ -100,7 +104,7 @@ private:
     StyledText *_titleSymbol;
     QStackedWidget *_area;
     QWidget *_restoringView;
-    QWidget *_signInView;
+    QWidget *_signInView = nullptr;
     QWidget *_signedOutSettings = nullptr;
     DisplayController *_display = nullptr;
     ShellUpdates *_updates = nullptr;

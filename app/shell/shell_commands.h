@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shell/app_router.h"
 
 #include <QObject>
 
 namespace orvex {
 
-// What the shell's keys, the host and the application's lifecycle ask of parts the shell does
-// not draw itself: the right rail, streaming answers, the Panels prompt, the command palette,
-// the voice assistant and the Settings page's update section. The shell has already applied
+// What the shell's keys, links, the host and the application's lifecycle ask of parts the shell
+// does not draw itself: the right rail, streaming answers, the Panels prompt, the command
+// palette, the voice assistant, the Search field, the Settings page's update section and the
+// pages that in-app links open at a given item. The shell has already applied
 // its own conditions (signed in, rail available, Panels on screen) when a signal fires; the
 // part that owns the target connects to it.
 class ORVEX_APP_EXPORT ShellCommands : public QObject {
@@ -40,6 +42,13 @@ Q_SIGNALS:
     // The application left the foreground: release every held push-to-talk key.
     void appInactive();
     void settingsUpdatesFocusChanged(int serial);
+    // The Search page has been navigated to: its field takes the focus.
+    void focusSearch();
+    // In-app links, sent once the page they open is showing.
+    void openResearch(const orvex::OrvexResearchTarget &target);
+    void openChecklistRun(const QString &runId);
+    void startChecklist(const QString &symbol);
+    void openWireArticle(qint64 id);
 
 private:
     bool _paletteOpen = false;

@@ -261,21 +261,29 @@ void paintSplashPanelOn(QPainter &painter, SplashPanelKind kind, SplashRandom &r
     painter.restore();
 }
 
+namespace {
+
+QImage renderSplashPanel(SplashPanelKind kind, quint64 seed, bool mirrored)
+{
+    QImage image(kSplashPanelSize, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    {
+        QPainter painter(&image);
+        SplashRandom random(seed);
+        paintSplashPanelOn(painter, kind, random);
+    }
+    // Flipping the finished picture gives the exact mirror; painting through a flipped
+    // transform would rasterise text and edges differently.
+    return mirrored ? image.mirrored(true, false) : image;
+}
+
+} // namespace
+
 QFuture<QImage> paintSplashPanel(SplashPanelKind kind, quint64 seed, bool mirrored)
 {
-    return QtConcurrent::run([kind, seed, mirrored] {
-        QImage image(kSplashPanelSize, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            return image;
-        {
-            QPainter painter(&image);
-            SplashRandom random(seed);
-            paintSplashPanelOn(painter, kind, random);
-        }
-        // Flipping the finished picture gives the exact mirror; painting through a flipped
-        // transform would rasterise text and edges differently.
-        return mirrored ? image.mirrored(true, false) : image;
-    });
+    return QtConcurrent::run(
+        [kind, seed, mirrored] { return renderSplashPanel(kind, seed, mirrored); });
 }
 
 QList<QFuture<QImage>> paintSplashPanels(int count, bool mirrored)
@@ -290,17 +298,19 @@ QList<QFuture<QImage>> paintSplashPanels(int count, bool mirrored)
 void deliverSplashPanels(
     int count, bool mirrored, QObject *receiver, std::function<void(const QList<QImage> &)> arrived)
 {
-    QList<QFuture<QImage>> panels = paintSplashPanels(count, mirrored);
-    QFuture<QList<QImage>> all = QtFuture::whenAll(panels.begin(), panels.end())
-                                     .then([](const QList<QFuture<QImage>> &done) {
-                                         QList<QImage> images;
-                                         for (const QFuture<QImage> &panel : done) {
-                                             if (panel.result().isNull())
-                                                 return QList<QImage>();
-                                             images.append(panel.result());
-                                         }
-                                         return images;
-                                     });
+    // One worker paints them one after another: a single set of font caches and allocator
+    // arenas instead of one per thread, and still ready long before the flight needs them.
+    QFuture<QList<QImage>> all = QtConcurrent::run([count, mirrored] {
+        QList<QImage> images;
+        for (int i = 0; i < count; ++i) {
+            QImage image = renderSplashPanel(
+                SplashPanelKind(i % kSplashPanelKindCount), splashPanelSeed(i), mirrored);
+            if (image.isNull())
+                return QList<QImage>();
+            images.append(std::move(image));
+        }
+        return images;
+    });
     // A watcher owned by the receiver, not a continuation with a context: Qt 6.4 runs those
     // even after their context has gone.
     auto *watcher = new QFutureWatcher<QList<QImage>>(receiver);

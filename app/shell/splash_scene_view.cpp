@@ -6,6 +6,8 @@
 #include "app/shell/splash_scene_tunnel.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -17,9 +19,23 @@ namespace {
 
 constexpr quint64 kSceneSeed = 84;
 
-// Whether this platform can make an OpenGL context at all.
-bool canMakeContext()
+// Only a kernel graphics device gives OpenGL a GPU; looking for one costs nothing, while
+// loading the driver to ask it costs tens of megabytes.
+bool hasGraphicsDevice()
 {
+#ifdef Q_OS_LINUX
+    return !QDir(QStringLiteral("/dev/dri")).isEmpty(QDir::System | QDir::NoDotAndDotDot)
+        || QFile::exists(QStringLiteral("/dev/nvidiactl"));
+#else
+    return true;
+#endif
+}
+
+// Whether this platform can make an OpenGL context drawn by one of `renderers`.
+bool canMakeContext(SplashRenderers renderers)
+{
+    if (renderers == SplashRenderers::gpuOnly && !hasGraphicsDevice())
+        return false;
     QOpenGLContext context;
     if (!context.create())
         return false;
@@ -28,8 +44,11 @@ bool canMakeContext()
     surface.create();
     if (!surface.isValid() || !context.makeCurrent(&surface))
         return false;
+    const auto *name
+        = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const bool software = isSoftwareRenderer(name ? QByteArrayView(name) : QByteArrayView());
     context.doneCurrent();
-    return true;
+    return renderers == SplashRenderers::softwareToo || !software;
 }
 
 } // namespace
@@ -63,9 +82,21 @@ SplashTunnelView::SplashTunnelView(Clock &clock, SplashSceneHooks hooks, QWidget
     });
 }
 
-QWidget *SplashTunnelView::create(Clock &clock, SplashSceneHooks hooks, QWidget *parent)
+bool isSoftwareRenderer(QByteArrayView renderer)
 {
-    if (canMakeContext())
+    const QByteArray name = renderer.toByteArray().toLower();
+    for (const char *software : {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+             "swiftshader", "microsoft basic render"}) {
+        if (name.contains(software))
+            return true;
+    }
+    return false;
+}
+
+QWidget *SplashTunnelView::create(
+    Clock &clock, SplashSceneHooks hooks, QWidget *parent, SplashRenderers renderers)
+{
+    if (canMakeContext(renderers))
         return new SplashTunnelView(clock, std::move(hooks), parent);
     QObject *context = parent ? static_cast<QObject *>(parent) : qApp;
     QMetaObject::invokeMethod(

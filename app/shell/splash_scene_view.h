@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "base/clock.h"
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QList>
 #include <QOpenGLWidget>
@@ -31,6 +32,13 @@ struct SplashSceneHooks {
     std::function<void(QPainter &, const QRectF &)> paintOver;
 };
 
+// Whether an OpenGL renderer name (GL_RENDERER) is a software rasteriser rather than a GPU.
+ORVEX_APP_EXPORT bool isSoftwareRenderer(QByteArrayView renderer);
+
+// Which OpenGL renderers may draw the tunnel: a software rasteriser draws it at a fraction of the
+// frame rate and costs more memory than the rest of the application.
+enum class SplashRenderers { gpuOnly, softwareToo };
+
 // The flight through the tunnel of market panels, drawn with OpenGL. It shows the splash's dark
 // surface until its panel pictures and its scene are ready, then one tunnel frame per repaint.
 // Its owner repaints it once per frame. It lies above the widgets beneath it and is premultiplied
@@ -41,10 +49,11 @@ public:
     // How long the view may wait for its OpenGL context before it counts as failed.
     static constexpr Millis kContextWait {1000};
 
-    // The view, or none where this platform can make no OpenGL context at all; then
-    // `hooks.onFailed` follows on the next turn. (A window that has held an OpenGL widget
+    // The view, or none where this platform can make no OpenGL context with one of `renderers`;
+    // then `hooks.onFailed` follows on the next turn. (A window that has held an OpenGL widget
     // composes through OpenGL from then on, so none is made where that cannot work.)
-    static QWidget *create(Clock &clock, SplashSceneHooks hooks, QWidget *parent);
+    static QWidget *create(Clock &clock, SplashSceneHooks hooks, QWidget *parent,
+        SplashRenderers renderers = SplashRenderers::gpuOnly);
 
     SplashTunnelView(Clock &clock, SplashSceneHooks hooks, QWidget *parent = nullptr);
     ~SplashTunnelView() override;

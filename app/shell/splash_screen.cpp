@@ -8,6 +8,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -39,18 +40,9 @@ private:
     const SplashLaunch &_launch;
 };
 
-// The desktop's "enable-animations" setting through the settings portal; animations stay on
-// when nobody answers.
-bool desktopDisablesAnimations()
+// Whether the settings portal's answer for "enable-animations" turns animations off.
+bool animationsDisabledIn(const QDBusMessage &reply)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     QVariant value = reply.arguments().constFirst();
@@ -66,29 +58,46 @@ bool desktopDisablesAnimations()
     return value.userType() == QMetaType::Bool && !value.toBool();
 }
 
-// The test binding moves nothing either.
-bool platformReducesMotion()
+// Asks the desktop's "enable-animations" setting through the settings portal without waiting
+// for it: a slow or missing portal must not hold up the first frame. `disabled` runs on
+// `receiver` when the desktop turns animations off; they stay on when nobody answers.
+void askWhetherDesktopDisablesAnimations(QObject *receiver, std::function<void()> disabled)
 {
-    return engine::Engine::isTestBinding() || desktopDisablesAnimations();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kPortalTimeoutMs), receiver);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
+        [watcher, disabled = std::move(disabled)] {
+            watcher->deleteLater();
+            if (animationsDisabledIn(watcher->reply()))
+                disabled();
+        });
 }
 
 } // namespace
 
 SplashGate::SplashGate(
     Clock &clock, SplashContentBuilder builder, SplashGateOptions options, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _builder(std::move(builder)), _sceneFactory(std::move(options.sceneFactory))
 {
     setObjectName(QStringLiteral("splash-gate"));
+    // The test binding moves nothing either.
     _launch = new SplashLaunch(clock, options.minDuration, options.maxDuration,
-        options.reduceMotion.value_or(platformReducesMotion()), this);
-    QPointer<SplashLaunch> launch(_launch);
+        options.reduceMotion.value_or(engine::Engine::isTestBinding()), this);
+    if (!options.reduceMotion && !_launch->reduceMotion())
+        askWhetherDesktopDisablesAnimations(this, [this] { stopMotion(); });
+    if (!_sceneFactory) {
+        _sceneFactory = [&clock](QWidget *parent, SplashSceneHooks hooks) -> QWidget * {
+            return SplashTunnelView::create(clock, std::move(hooks), parent);
+        };
+    }
 
-    // The content comes first, underneath, so it starts while the splash shows.
-    _content = builder(this, [launch] {
-        if (launch)
-            launch->settle();
-    });
-
+    // The first frame is this dark surface alone: nothing it does not show is made before it.
     _overlay = new QWidget(this);
     _overlay->setObjectName(QStringLiteral("launch-splash"));
     _overlay->setAutoFillBackground(true);
@@ -98,44 +107,73 @@ SplashGate::SplashGate(
     _overlay->installEventFilter(this);
     _lockUp = new LockUpView(*_launch, _overlay);
 
-    if (!_launch->reduceMotion()) {
-        SplashSceneFactory factory = options.sceneFactory
-            ? options.sceneFactory
-            : [&clock](QWidget *parent, SplashSceneHooks hooks) -> QWidget * {
-            return SplashTunnelView::create(clock, std::move(hooks), parent);
-        };
-        QPointer<SplashGate> gate(this);
-        _scene = factory(this,
-            SplashSceneHooks {
-                .time = [launch] { return launch ? launch->flightSeconds() : 0.0; },
-                .onFrame =
-                    [launch] {
-                        if (launch)
-                            launch->startFlight();
-                    },
-                .onFailed =
-                    [gate] {
-                        if (gate)
-                            gate->showFlatTunnel();
-                    },
-                .opacity = [launch] { return launch ? launch->opacity() : 0.0; },
-                .paintOver =
-                    [launch](QPainter &painter, const QRectF &area) {
-                        if (launch)
-                            paintSplashLockUp(
-                                painter, area, launch->lockUpSeconds(), launch->settled());
-                    },
-            });
-        if (_scene) {
-            _scene->installEventFilter(this);
-            // The scene draws the lock-up itself, above everything.
-            _overlay->hide();
-        }
-    }
-
     connect(_launch, &SplashLaunch::frame, this, &SplashGate::onFrame);
     connect(_launch, &SplashLaunch::phaseChanged, this, &SplashGate::onPhaseChanged);
     _launch->start();
+
+    // A gate that is not on screen by the next turn, or whose window is not exposed in time,
+    // has no first frame to wait for.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible())
+                buildBehindFirstFrame();
+        },
+        Qt::QueuedConnection);
+    _firstFrameWait = clock.singleShot(kFirstFrameWait, this, [this] { buildBehindFirstFrame(); });
+}
+
+void SplashGate::buildBehindFirstFrame()
+{
+    if (_builtBehindFirstFrame)
+        return;
+    _builtBehindFirstFrame = true;
+    if (_firstFrameWait)
+        _firstFrameWait->cancel(); // may be running this very call
+    QPointer<SplashLaunch> launch(_launch);
+
+    // The content goes underneath, so it starts while the splash shows.
+    _content = std::exchange(_builder, nullptr)(this, [launch] {
+        if (launch)
+            launch->settle();
+    });
+    _content->setGeometry(rect());
+    _content->lower();
+    _content->show();
+
+    if (_launch->reduceMotion() || _launch->sceneFailed()
+        || _launch->phase() != SplashPhase::showing)
+        return;
+    QPointer<SplashGate> gate(this);
+    _scene = std::exchange(_sceneFactory, nullptr)(this,
+        SplashSceneHooks {
+            .time = [launch] { return launch ? launch->flightSeconds() : 0.0; },
+            .onFrame =
+                [launch] {
+                    if (launch)
+                        launch->startFlight();
+                },
+            .onFailed =
+                [gate] {
+                    if (gate)
+                        gate->showFlatTunnel();
+                },
+            .opacity = [launch] { return launch ? launch->opacity() : 0.0; },
+            .paintOver =
+                [launch](QPainter &painter, const QRectF &area) {
+                    if (launch)
+                        paintSplashLockUp(
+                            painter, area, launch->lockUpSeconds(), launch->settled());
+                },
+        });
+    if (_scene) {
+        _scene->installEventFilter(this);
+        _scene->setGeometry(rect());
+        _scene->raise();
+        _scene->show();
+        // The scene draws the lock-up itself, above everything.
+        _overlay->hide();
+    }
 }
 
 SplashGate::~SplashGate() = default;
@@ -153,6 +191,11 @@ bool SplashGate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != _overlay && watched != _scene)
         return false;
+    if (event->type() == QEvent::Paint && !_firstFramePainted) {
+        _firstFramePainted = true;
+        // After this frame has gone to the screen.
+        QMetaObject::invokeMethod(this, &SplashGate::buildBehindFirstFrame, Qt::QueuedConnection);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
         _launch->tap();
@@ -167,9 +210,22 @@ bool SplashGate::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+void SplashGate::stopMotion()
+{
+    _launch->setReduceMotion(true);
+    // The backdrop leaves; the lock-up stands still on the dark surface.
+    if (_scene) {
+        _scene->hide();
+        _scene->deleteLater();
+    }
+    delete _flatTunnel.data();
+    if (_overlay)
+        _overlay->show();
+}
+
 void SplashGate::showFlatTunnel()
 {
-    if (_launch->sceneFailed() || _launch->phase() == SplashPhase::gone)
+    if (_launch->sceneFailed() || _launch->reduceMotion() || _launch->phase() == SplashPhase::gone)
         return;
     _launch->failScene();
     // The failing view may be the caller: it goes once it has returned.

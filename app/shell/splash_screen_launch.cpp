@@ -98,6 +98,15 @@ void SplashLaunch::settle()
     emit frame();
 }
 
+void SplashLaunch::setReduceMotion(bool reduce)
+{
+    if (_reduceMotion == reduce)
+        return;
+    _reduceMotion = reduce;
+    maybeLeave();
+    emit frame();
+}
+
 void SplashLaunch::tap()
 {
     if (_settled)

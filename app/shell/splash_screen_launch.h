@@ -38,6 +38,9 @@ public:
     void startFlight();
     // The 3-D scene could not be built: the flat tunnel takes over and the flight starts.
     void failScene();
+    // The platform's setting has changed: with reduced motion the lock-up stands still and the
+    // splash leaves as soon as the content has settled.
+    void setReduceMotion(bool reduce);
     // A tap on the splash: leaves once the content has settled, and is swallowed before.
     void tap();
 
@@ -68,7 +71,7 @@ private:
     Clock &_clock;
     const Millis _minDuration;
     const Millis _maxDuration;
-    const bool _reduceMotion;
+    bool _reduceMotion;
     qint64 _launchStartMs = -1;
     std::optional<Millis> _flightStart;
     qint64 _leaveStartMs = -1;

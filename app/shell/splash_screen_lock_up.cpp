@@ -44,6 +44,9 @@ const QImage &splashLogo()
 void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bool connected)
 {
     const SplashLockUpProgress progress = splashLockUpProgress(seconds);
+    // Before it arrives nothing of it shows: no picture is decoded and no font loaded for it.
+    if (progress.fade <= 0 && progress.textIn <= 0)
+        return;
     painter.save();
     painter.setRenderHints(
         QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);

@@ -33,9 +33,10 @@ private slots:
         engine::Engine engine;
         QVERIFY(engine.run(QStringLiteral("main")));
         qputenv("HOME", home);
-        // The shell's start-up restore ends before the engine goes.
-        auto *shell = engine.rootWidget()->findChild<DesktopShell *>();
-        QVERIFY(shell);
+        // The shell follows the splash's first frame; its start-up restore ends before the
+        // engine goes.
+        DesktopShell *shell = nullptr;
+        QTRY_VERIFY((shell = engine.rootWidget()->findChild<DesktopShell *>()));
         QTRY_VERIFY(!shell->signIn().restoring());
 
         QCOMPARE(engine.rootWidget()->objectName(), "app-root");

@@ -4,13 +4,17 @@
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/ui_preferences.h"
 #include "app/ui/modal_overlay.h"
+#include "tests/support/await.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+Q_DECLARE_METATYPE(orvex::AppPage)
+
 using namespace orvex;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -120,6 +124,93 @@ private slots:
         QCOMPARE(wire->badge(), QStringLiteral("99+"));
         f.session.api->setUnreadNewsCount(0);
         QCOMPARE(wire->badge(), QString());
+    }
+
+    // A link to a page with an item of its own shows the page, then hands it the item.
+    void linksHandTheirTargetToThePageTheyOpen_data()
+    {
+        const QString run = QStringLiteral("0f8e4a2c-1b3d-4e5f-8a9b-0c1d2e3f4a5b");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<AppPage>("page");
+        QTest::addColumn<QString>("handed");
+        QTest::newRow("research run") << "/orvexresearch/runs/" + run + "/debate"
+                                      << AppPage::orvexResearch << "research " + run + " debate";
+        QTest::newRow("new research run")
+            << "/orvexresearch/new?symbol=msft" << AppPage::orvexResearch << "research new MSFT";
+        QTest::newRow("checklist run")
+            << "/checklists/runs/" + run << AppPage::checklists << "checklist run " + run;
+        QTest::newRow("new checklist")
+            << "/checklists?symbol=aapl" << AppPage::checklists << "new checklist AAPL";
+        QTest::newRow("checklists alone") << "/checklists" << AppPage::checklists << "";
+        QTest::newRow("briefing") << "/orvexwire/42" << AppPage::orvexwire << "briefing 42";
+    }
+    void linksHandTheirTargetToThePageTheyOpen()
+    {
+        QFETCH(QString, link);
+        QFETCH(AppPage, page);
+        QFETCH(QString, handed);
+        Fixture f;
+        test::await(f.session.api->completeSignIn()); // the account's pages and flags
+        ShellCommands &commands = f.shell->commands();
+        QStringList seen;
+        const auto shownPage = [&] { return f.shell->navigation().page(); };
+        connect(
+            &commands, &ShellCommands::openResearch, this, [&](const OrvexResearchTarget &target) {
+                QCOMPARE(shownPage(), page);
+                seen << QStringLiteral("research %1 %2")
+                            .arg(target.startNew ? QStringLiteral("new") : *target.runId,
+                                target.startNew ? *target.symbol : *target.view);
+            });
+        connect(&commands, &ShellCommands::openChecklistRun, this, [&](const QString &id) {
+            QCOMPARE(shownPage(), page);
+            seen << "checklist run " + id;
+        });
+        connect(&commands, &ShellCommands::startChecklist, this, [&](const QString &symbol) {
+            QCOMPARE(shownPage(), page);
+            seen << "new checklist " + symbol;
+        });
+        connect(&commands, &ShellCommands::openWireArticle, this, [&](qint64 id) {
+            QCOMPARE(shownPage(), page);
+            seen << "briefing " + QString::number(id);
+        });
+        QVERIFY(test::await(f.shell->openLink(link)));
+        QCOMPARE(shownPage(), page);
+        QCOMPARE(seen.join(';'), handed);
+    }
+
+    void theSearchKeyFocusesTheSearchField()
+    {
+        Fixture f;
+        QSignalSpy focus(&f.shell->commands(), &ShellCommands::focusSearch);
+        f.press(Qt::Key_F);
+        QCOMPARE(f.shell->navigation().page(), AppPage::search);
+        QTRY_COMPARE(focus.size(), 1); // after the frame
+        f.shell->navigate(AppPage::movers);
+        QCoreApplication::processEvents();
+        QCOMPARE(focus.size(), 1);
+    }
+
+    // Back in the foreground the flags are fetched again, at most once a minute.
+    void resumingRefreshesTheFlags()
+    {
+        ManualClock clock;
+        test::SampleSession session {clock};
+        QTemporaryDir dir;
+        UiPreferences preferences {dir.filePath("ui_preferences.json")};
+        // Not shown, so only the calls below bring it to the foreground.
+        DesktopShell shell(*session.api, preferences);
+        const QString flags = QStringLiteral("/api/v1/client-flags");
+        QSignalSpy adopted(session.api.get(), &OrvexApi::changed);
+        shell.applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(session.backend.requestCount(flags), 1);
+        QTRY_VERIFY(!adopted.isEmpty()); // the answer is in
+        clock.advance(30s);
+        shell.applicationStateChanged(Qt::ApplicationActive);
+        QCoreApplication::processEvents();
+        QCOMPARE(session.backend.requestCount(flags), 1);
+        clock.advance(30s);
+        shell.applicationStateChanged(Qt::ApplicationActive);
+        QTRY_COMPARE(session.backend.requestCount(flags), 2);
     }
 
     void theLifecycleReachesItsListeners()

@@ -30,8 +30,29 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, QWidget *watched) : QObject(watched), _type(type)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == _type;
+        return false;
+    }
+
+private:
+    QEvent::Type _type;
+};
+
 struct Fixture {
-    explicit Fixture(std::optional<bool> reduceMotion = false, SplashSceneFactory factory = {})
+    explicit Fixture(std::optional<bool> reduceMotion = false, SplashSceneFactory factory = {},
+        bool shown = true)
     {
         SplashGateOptions options;
         options.reduceMotion = reduceMotion;
@@ -43,13 +64,19 @@ struct Fixture {
             clock,
             [this](QWidget *parent, std::function<void()> onSettled) {
                 settle = std::move(onSettled);
+                if (splashPaints)
+                    paintsBeforeContent = splashPaints->count;
                 content = new Content(parent);
                 content->setObjectName(QStringLiteral("content"));
                 return content.data();
             },
             options);
         gate->resize(400, 300);
+        if (!shown)
+            return;
         gate->show();
+        // The content and the backdrop follow the first frame; each test checks what it needs.
+        static_cast<void>(QTest::qWaitFor([this] { return gate->builtBehindFirstFrame(); }));
     }
 
     // Advances in display frames, the fake tunnel drawing one frame each when asked to.
@@ -68,6 +95,8 @@ struct Fixture {
     QPointer<FakeScene> scene;
     QPointer<Content> content;
     std::function<void()> settle;
+    EventCounter *splashPaints = nullptr;
+    int paintsBeforeContent = -1;
     std::unique_ptr<SplashGate> gate;
 };
 
@@ -98,6 +127,29 @@ private slots:
         QVERIFY(!f.splash());
         QVERIFY(f.content);
         QCOMPARE(f.gate->childAt(200, 150), f.content.data());
+    }
+
+    // Nothing the first frame does not show is made before it; a gate that is never painted
+    // does not hold its content back.
+    void theFirstFrameIsTheSurfaceAlone_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("on screen: after the first paint") << true;
+        QTest::newRow("not on screen: on the next turn") << false;
+    }
+    void theFirstFrameIsTheSurfaceAlone()
+    {
+        QFETCH(bool, shown);
+        Fixture f(false, {}, false);
+        QVERIFY(!f.content);
+        QVERIFY(!f.scene);
+        f.splashPaints = new EventCounter(QEvent::Paint, f.splash());
+        if (shown)
+            f.gate->show();
+        QTRY_VERIFY(f.content);
+        QVERIFY(f.scene);
+        QCOMPARE(f.content->parentWidget(), f.gate.get());
+        QVERIFY(shown ? f.paintsBeforeContent > 0 : f.paintsBeforeContent == 0);
     }
 
     void tapsAreSwallowedUntilSettledAndThenStartTheFade()
@@ -176,6 +228,27 @@ private slots:
         QCOMPARE(f.gate->launch().phase(), SplashPhase::leaving);
         f.run(480ms, false);
         QVERIFY(!f.splash());
+    }
+
+    // Software rasterisers get the flat tunnel: the 3-D one would crawl and cost more memory
+    // than the rest of the application.
+    void softwareRenderersAreToldFromGpus_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("Mesa llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.7, 256 bits)") << true;
+        QTest::newRow("Mesa softpipe") << QByteArray("softpipe") << true;
+        QTest::newRow("old Mesa") << QByteArray("Software Rasterizer") << true;
+        QTest::newRow("SwiftShader") << QByteArray("SwiftShader Device (Subzero)") << true;
+        QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("AMD") << QByteArray("AMD Radeon RX 6800 (navi21, LLVM 15.0.7)") << false;
+        QTest::newRow("NVIDIA") << QByteArray("NVIDIA GeForce RTX 3060/PCIe/SSE2") << false;
+    }
+    void softwareRenderersAreToldFromGpus()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(isSoftwareRenderer(renderer), software);
     }
 
     void theStatusLineTellsWhetherTheContentHasSettled()

@@ -8,13 +8,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A launch stepped millisecond by millisecond, with the content settling and a tunnel drawing
-// (or failing) at given launch times. -1 means never.
+// A launch stepped millisecond by millisecond, with the content settling, a tunnel drawing (or
+// failing) and the desktop turning animations off at given launch times. -1 means never.
 struct Run {
     int settleAtMs = -1;
     int tunnelFramesFromMs = -1;
     int sceneFailsAtMs = -1;
-    bool reduceMotion = false;
+    int reduceMotionAtMs = -1;
 };
 
 struct Outcome {
@@ -26,7 +26,7 @@ struct Outcome {
 Outcome play(const Run &run, int untilMs = 6000)
 {
     ManualClock clock;
-    SplashLaunch launch(clock, 3000ms, 5000ms, run.reduceMotion);
+    SplashLaunch launch(clock, 3000ms, 5000ms, run.reduceMotionAtMs == 0);
     launch.start();
     Outcome outcome;
     for (int ms = 0; ms <= untilMs; ++ms) {
@@ -34,6 +34,8 @@ Outcome play(const Run &run, int untilMs = 6000)
             launch.settle();
         if (ms == run.sceneFailsAtMs)
             launch.failScene();
+        if (ms > 0 && ms == run.reduceMotionAtMs)
+            launch.setReduceMotion(true);
         // The tunnel draws at 60 frames a second from its first frame.
         if (run.tunnelFramesFromMs >= 0 && ms >= run.tunnelFramesFromMs
             && (ms - run.tunnelFramesFromMs) % 16 == 0)
@@ -60,29 +62,32 @@ private slots:
         QTest::addColumn<int>("settleAt");
         QTest::addColumn<int>("tunnelFrom");
         QTest::addColumn<int>("sceneFailsAt");
-        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<int>("reduceMotionAt");
         QTest::addColumn<int>("flightStart");
         QTest::addColumn<int>("leftAt");
         // Leaving waits for the next launch-clock frame (16 ms) unless settling itself ends it.
         QTest::newRow("tunnel from 0.3 s, settled at 0.5 s")
-            << 500 << 300 << -1 << false << 300 << 3300;
+            << 500 << 300 << -1 << -1 << 300 << 3300;
         QTest::newRow("tunnel never draws, settled at 0.5 s")
-            << 500 << -1 << -1 << false << 1200 << 4200;
-        QTest::newRow("settled late at 4.6 s") << 4600 << -1 << -1 << false << 1200 << 4600;
-        QTest::newRow("never settled") << -1 << 300 << -1 << false << 300 << 5000;
-        QTest::newRow("scene fails at 0.2 s") << 100 << -1 << 200 << false << 200 << 3200;
-        QTest::newRow("reduced motion leaves on settling") << 500 << -1 << -1 << true << -1 << 500;
-        QTest::newRow("reduced motion, never settled") << -1 << -1 << -1 << true << 1200 << 5000;
+            << 500 << -1 << -1 << -1 << 1200 << 4200;
+        QTest::newRow("settled late at 4.6 s") << 4600 << -1 << -1 << -1 << 1200 << 4600;
+        QTest::newRow("never settled") << -1 << 300 << -1 << -1 << 300 << 5000;
+        QTest::newRow("scene fails at 0.2 s") << 100 << -1 << 200 << -1 << 200 << 3200;
+        QTest::newRow("reduced motion leaves on settling") << 500 << -1 << -1 << 0 << -1 << 500;
+        QTest::newRow("reduced motion, never settled") << -1 << -1 << -1 << 0 << 1200 << 5000;
+        // The desktop's answer may come mid-flight.
+        QTest::newRow("animations turned off at 0.8 s, settled at 0.5 s")
+            << 500 << -1 << -1 << 800 << 1200 << 800;
     }
     void leavesWhenSettledAndFlownLongEnough()
     {
         QFETCH(int, settleAt);
         QFETCH(int, tunnelFrom);
         QFETCH(int, sceneFailsAt);
-        QFETCH(bool, reduceMotion);
+        QFETCH(int, reduceMotionAt);
         QFETCH(int, flightStart);
         QFETCH(int, leftAt);
-        const Outcome outcome = play({settleAt, tunnelFrom, sceneFailsAt, reduceMotion});
+        const Outcome outcome = play({settleAt, tunnelFrom, sceneFailsAt, reduceMotionAt});
         QCOMPARE(outcome.flightStartMs, flightStart);
         QVERIFY2(outcome.leftAtMs >= leftAt && outcome.leftAtMs <= leftAt + 16,
             qPrintable(QString::number(outcome.leftAtMs)));

@@ -129,12 +129,19 @@ private slots:
                 onSettled();
                 return content;
             },
-            SplashGateOptions {.reduceMotion = false}, &window);
+            SplashGateOptions {.reduceMotion = false,
+                // Mesa draws it in software here.
+                .sceneFactory =
+                    [&clock](QWidget *parent, SplashSceneHooks hooks) {
+                        return SplashTunnelView::create(
+                            clock, std::move(hooks), parent, SplashRenderers::softwareToo);
+                    }},
+            &window);
         gate->resize(kWindow);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(gate->findChild<SplashTunnelView *>());
         auto *view = gate->findChild<SplashTunnelView *>();
-        QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->isRunning(), 30000);
 
         const auto advanceTo = [&](auto &&done) {
