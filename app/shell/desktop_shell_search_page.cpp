@@ -2,8 +2,10 @@
 
 #include "app/core/orvex_api.h"
 #include "app/search/search_screen.h"
+#include "app/shell/shell_commands.h"
 #include "app/shell/ui_preferences.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 namespace orvex {
@@ -16,6 +18,9 @@ QWidget *DesktopShell::makeSearchPage()
             self->openStock(stock, false);
     });
     page->setObjectName(QStringLiteral("search-%1").arg(_pageGeneration));
+    QLineEdit *field = page->field();
+    connect(_commands, &ShellCommands::focusSearch, field,
+        [field] { field->setFocus(Qt::ShortcutFocusReason); });
     return page;
 }
 

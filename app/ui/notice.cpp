@@ -82,7 +82,13 @@ EmptyState::EmptyState(
     messageText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     messageText->setMaxLines(12);
     messageText->setMaximumWidth(360);
-    column->addWidget(messageText, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned item is not given the
+    // height its wrapped lines need.
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(messageText);
+    messageRow->addStretch(1);
+    column->addLayout(messageRow);
     if (action) {
         column->addSpacing(12);
         column->addWidget(action, 0, Qt::AlignHCenter);

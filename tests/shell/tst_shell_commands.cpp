@@ -185,6 +185,9 @@ private slots:
         f.press(Qt::Key_F);
         QCOMPARE(f.shell->navigation().page(), AppPage::search);
         QTRY_COMPARE(focus.size(), 1); // after the frame
+        const QWidget *focused = f.shell->window()->focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("search-field-input"));
         f.shell->navigate(AppPage::movers);
         QCoreApplication::processEvents();
         QCOMPARE(focus.size(), 1);

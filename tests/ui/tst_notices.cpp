@@ -4,7 +4,9 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/modal_overlay.h"
+#include "app/ui/notice.h"
 #include "app/ui/stock_row.h"
+#include "app/ui/styled_text.h"
 #include "sample_backend/market_routes.h"
 #include "tests/support/await.h"
 #include "tests/support/sample_session.h"
@@ -64,6 +66,21 @@ private slots:
         QFETCH(OptionalPercent, percent);
         QFETCH(QString, text);
         QCOMPARE(ChangeLabel::textFor(percent, 2), text);
+    }
+
+    // A message longer than its column wraps and gets the height of every line, in a wide page.
+    void emptyStateMessageWrapsInFull()
+    {
+        EmptyState state(0xE8B6, QStringLiteral("Start with a company you know"),
+            QStringLiteral("Look up a ticker to explore its business and price history. Press "
+                           "Enter to open the first result."));
+        state.resize(1000, 700);
+        state.show();
+        QCoreApplication::processEvents();
+        const auto *message = state.findChild<StyledText *>(QStringLiteral("empty-state-message"));
+        QVERIFY(message);
+        QVERIFY(message->visibleLines().size() > 1);
+        QCOMPARE(message->height(), message->heightForWidth(message->width()));
     }
 
     void logoVisibilityOnPaleTile()
