@@ -3,6 +3,7 @@
 #include "app/core/client_flags.h"
 #include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
+#include "app/settings/account_preferences_dialog.h"
 #include "app/shell/shell_commands.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_session.h"
@@ -118,6 +119,10 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     connect(_forward, &QAbstractButton::clicked, this, &DesktopShell::navForward);
     connect(_sidebar, &ShellSidebar::pageChosen, this, &DesktopShell::navigate);
     connect(_sidebar, &ShellSidebar::signOutRequested, this, &DesktopShell::confirmLogout);
+    connect(_sidebar, &ShellSidebar::preferencesRequested, this, [this] {
+        if (_api.user())
+            openAccountPreferences(this, _api);
+    });
     connect(&api, &OrvexApi::changed, this, &DesktopShell::authChanged);
     connect(_signIn, &SignInSession::changed, this, &DesktopShell::refresh);
     connect(_signIn, &SignInSession::settled, this, &DesktopShell::settled);

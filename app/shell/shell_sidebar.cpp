@@ -3,6 +3,7 @@
 #include "app/core/backend_origin.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
+#include "app/settings/user_avatar.h"
 #include "app/shell/display_mode_switch.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/material_icons.h"
@@ -10,6 +11,7 @@
 #include "app/ui/styled_text.h"
 #include "app/ui/text_style.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -236,6 +238,8 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     account->setObjectName(QStringLiteral("sidebar-account"));
     auto *row = new QHBoxLayout(account);
     row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    account->installEventFilter(this);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     _accountName = new StyledText({}, {12, 500}, &ink);
@@ -285,8 +289,31 @@ void ShellSidebar::refresh(const PageGates &gates, AppPage selected, bool signin
                                         : QString());
     _accountHint->setText(user ? QStringLiteral("Preferences") : QStringLiteral("Mac prototype"));
     _account->setToolTip(user ? QStringLiteral("Preferences") : QString());
+    _account->setCursor(user ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const json::Value *picture = user ? json::find(*user, "picture") : nullptr;
+    const QString pictureUrl
+        = picture && picture->is_string() ? json::toQString(picture->as_string()) : QString();
+    const QString avatarKey = (user ? QStringLiteral("in:") : QStringLiteral("out:")) + pictureUrl;
+    if (!_avatar || avatarKey != _avatarKey) {
+        delete _avatar;
+        _avatar = new UserAvatar(pictureUrl, user != nullptr, 14);
+        _avatarKey = avatarKey;
+        static_cast<QHBoxLayout *>(_account->layout())->insertWidget(0, _avatar);
+    }
     _signOut->setVisible(user != nullptr);
     _signOut->setEnabled(!signingOut);
+}
+
+bool ShellSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _account && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && _account->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())
+        && _api.user()) {
+        Q_EMIT preferencesRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShellSidebar::paintEvent(QPaintEvent *)

@@ -57,9 +57,12 @@ public:
 Q_SIGNALS:
     void pageChosen(orvex::AppPage page);
     void signOutRequested();
+    // The account row was clicked while signed in.
+    void preferencesRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     OrvexApi &_api;
@@ -67,6 +70,9 @@ private:
     QWidget *_adminHeading;
     QWidget *_displayRow = nullptr;
     QWidget *_account;
+    QWidget *_avatar = nullptr;
+    // The picture address and signed-in state the avatar shows, to rebuild it only on change.
+    QString _avatarKey;
     StyledText *_accountName;
     StyledText *_accountHint;
     KitIconButton *_signOut;

@@ -85,6 +85,14 @@ private slots:
         QCOMPARE(shell.navigation().page(), AppPage::movers);
         QVERIFY(!shell.findChild<QAbstractButton *>("nav-forward")->isEnabled());
 
+        // The account row opens the account preferences.
+        auto *account = shell.findChild<QWidget *>("sidebar-account");
+        QCOMPARE(account->toolTip(), QStringLiteral("Preferences"));
+        QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(shell.findChild<ModalOverlay *>("account-preferences-overlay"));
+        shell.findChild<ModalOverlay *>()->finish(ModalOverlay::dismissed);
+        QTRY_VERIFY(!shell.findChild<ModalOverlay *>());
+
         // Sign-out names the unsaved work and keeps everything when cancelled.
         int editor = 0;
         UnsavedWork::set(&editor, QString("Checklist draft"));
@@ -104,6 +112,9 @@ private slots:
         QTRY_VERIFY(!api.authenticated());
         QTRY_VERIFY(signInView->isVisible());
         QCOMPARE(shell.navigation().history().entries().size(), 1);
+        QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(20, 20));
+        QCoreApplication::processEvents();
+        QVERIFY(!shell.findChild<ModalOverlay *>());
 
         QTest::mouseClick(shell.findChild<QAbstractButton *>("dev-login-button"), Qt::LeftButton);
         QTRY_VERIFY(api.authenticated());
