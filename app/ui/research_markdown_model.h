@@ -31,6 +31,13 @@ struct ORVEX_APP_EXPORT MarkdownInline {
     bool operator==(const MarkdownInline &) const = default;
 };
 
+} // namespace orvex
+
+// Lists of runs and blocks grow by moving their bytes: a long text has tens of thousands of them.
+Q_DECLARE_TYPEINFO(orvex::MarkdownInline, Q_RELOCATABLE_TYPE);
+
+namespace orvex {
+
 using MarkdownInlines = QList<MarkdownInline>;
 
 // One block of a research text. Formulas between $$ pairs become blocks of their own, splitting
@@ -64,6 +71,12 @@ struct ORVEX_APP_EXPORT MarkdownBlock {
 
     bool operator==(const MarkdownBlock &) const = default;
 };
+
+} // namespace orvex
+
+Q_DECLARE_TYPEINFO(orvex::MarkdownBlock, Q_RELOCATABLE_TYPE);
+
+namespace orvex {
 
 // The plain text of inline runs, as a reader would copy it.
 ORVEX_APP_EXPORT QString plainText(const MarkdownInlines &inlines);
