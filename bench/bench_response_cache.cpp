@@ -100,7 +100,11 @@ void requestMemoryHit(benchmark::State &state, QCoro::Task<Answer> (*call)(Orvex
     backend.start();
     OrvexApi api(ApiOptions {.origin = backend.origin().toString()});
     std::optional<Answer> out;
-    const auto fetch = [&]() -> QCoro::Task<> { out = co_await call(api); };
+    qint64 answered = 0;
+    const auto fetch = [&]() -> QCoro::Task<> {
+        out = co_await call(api);
+        ++answered;
+    };
     fetch();
     while (!out)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -108,6 +112,8 @@ void requestMemoryHit(benchmark::State &state, QCoro::Task<Answer> (*call)(Orvex
         fetch();
         benchmark::DoNotOptimize(out);
     }
+    if (answered != qint64(state.iterations()) + 1)
+        state.SkipWithError("a call did not come from memory");
 }
 
 QCoro::Task<json::object> ownCopy(OrvexApi &api)
