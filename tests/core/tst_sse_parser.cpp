@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(events.size(), 1);
         const auto object = events.first().jsonObject();
         QVERIFY(object);
-        QCOMPARE(object->at("name").as_string(), "a\xEF\xBF\xBD");
+        QVERIFY(object->at("name").as_string() == "a\xEF\xBF\xBD");
     }
 };
 
