@@ -126,9 +126,10 @@ void quoteEventRead(benchmark::State &state)
         = "event: quotes\ndata: {\"seq\":2,\"quotes\":" + quotesOf(0, kSymbols, 1) + "}\n\n";
     SseParser parser;
     for (auto _ : state) {
-        for (const SseEvent &event : parser.addBytes(wire))
-            benchmark::DoNotOptimize(event.jsonObject(
-                boost::json::make_shared_resource<boost::json::monotonic_resource>()));
+        for (const SseEvent &event : parser.addBytes(wire)) {
+            boost::json::monotonic_resource arena;
+            benchmark::DoNotOptimize(event.jsonObject(&arena));
+        }
     }
 }
 BENCHMARK(quoteEventRead)->Unit(benchmark::kMicrosecond);
