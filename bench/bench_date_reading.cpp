@@ -1,7 +1,9 @@
+#include "app/alerts/inbox_models.h"
 #include "app/core/endpoints/price_series.h"
 #include "app/core/json_read.h"
 #include "app/markets/news_article.h"
 #include "app/models/date_text.h"
+#include "app/models/transcripts.h"
 
 #include <QDate>
 #include <benchmark/benchmark.h>
@@ -93,39 +95,128 @@ json::array newsFeed(const char *zone)
     return stories;
 }
 
-// The reference: the same stories without their time, each time read by a fixed-format parse
-// in UTC beside it.
-void newsFixedFormatReference(benchmark::State &state)
+QDateTime fixedFormatUtc(const QString &text)
 {
-    json::array stories = newsFeed("Z");
+    return QDateTime(
+        QDate(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt()),
+        text.size() >= 19 ? QTime(
+            text.sliced(11, 2).toInt(), text.sliced(14, 2).toInt(), text.sliced(17, 2).toInt())
+                          : QTime(0, 0),
+        Qt::UTC);
+}
+
+// The reference for a reader of rows: the same rows without their times, each time read by a
+// fixed-format parse in UTC beside it.
+template<typename Read>
+void fixedFormatReference(benchmark::State &state, json::array rows,
+    std::initializer_list<std::string_view> keys, Read read)
+{
     QStringList times;
-    for (json::value &story : stories) {
-        times.append(orvex::json::toQString(story.at("published_date").get_string()));
-        story.get_object().erase("published_date");
-    }
-    for (auto _ : state) {
-        for (qsizetype i = 0; i < times.size(); ++i) {
-            benchmark::DoNotOptimize(orvex::NewsArticle::fromJson(stories[i].get_object()));
-            const QString &text = times[i];
-            benchmark::DoNotOptimize(QDateTime(
-                QDate(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt()),
-                QTime(text.sliced(11, 2).toInt(), text.sliced(14, 2).toInt(),
-                    text.sliced(17, 2).toInt()),
-                Qt::UTC));
+    for (json::value &row : rows) {
+        for (std::string_view key : keys) {
+            times.append(orvex::json::toQString(row.at(key).get_string()));
+            row.get_object().erase(key);
         }
     }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read(rows));
+        for (const QString &text : times)
+            benchmark::DoNotOptimize(fixedFormatUtc(text));
+    }
+}
+
+QList<orvex::NewsArticle> readStories(const json::array &stories)
+{
+    QList<orvex::NewsArticle> read;
+    for (const json::value &story : stories)
+        read.append(orvex::NewsArticle::fromJson(story.get_object()));
+    return read;
+}
+
+void newsFixedFormatReference(benchmark::State &state)
+{
+    fixedFormatReference(state, newsFeed("Z"), {"published_date"}, readStories);
 }
 BENCHMARK(newsFixedFormatReference)->Unit(benchmark::kMicrosecond);
 
 void newsStories(benchmark::State &state, const char *zone)
 {
     const json::array stories = newsFeed(zone);
-    for (auto _ : state) {
-        for (const json::value &story : stories)
-            benchmark::DoNotOptimize(orvex::NewsArticle::fromJson(story.get_object()));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readStories(stories));
 }
 BENCHMARK_CAPTURE(newsStories, utc, "Z")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(newsStories, noZone, "")->Unit(benchmark::kMicrosecond);
+
+// An inbox page: alerts created and read at times in UTC or without a zone.
+json::array inboxRows(const char *zone)
+{
+    json::array rows;
+    for (int i = 0; i < 200; ++i) {
+        char created[32];
+        std::snprintf(created, sizeof created, "2024-%02d-%02dT%02d:15:00%s", 1 + i % 12,
+            1 + i % 28, i % 24, zone);
+        rows.emplace_back(json::object {{"id", i + 1}, {"title", "ORX moved 5% today"},
+            {"created_at", created}, {"kind", "price_move"}, {"body", "Orvex rose 5.2% to 104.20."},
+            {"symbol", "ORX"}, {"link", "/stock/ORX"}, {"read_at", created}});
+    }
+    return rows;
+}
+
+orvex::InboxPage readInbox(const json::array &rows)
+{
+    return orvex::InboxPage::fromJson({{"items", rows}});
+}
+
+void inboxFixedFormatReference(benchmark::State &state)
+{
+    fixedFormatReference(state, inboxRows("Z"), {"created_at", "read_at"}, readInbox);
+}
+BENCHMARK(inboxFixedFormatReference)->Unit(benchmark::kMicrosecond);
+
+void inboxAlerts(benchmark::State &state, const char *zone)
+{
+    const json::array rows = inboxRows(zone);
+    if (readInbox(rows).items.size() != qsizetype(rows.size()))
+        state.SkipWithError("the inbox reader drops alerts");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readInbox(rows));
+}
+BENCHMARK_CAPTURE(inboxAlerts, utc, "Z")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(inboxAlerts, noZone, "")->Unit(benchmark::kMicrosecond);
+
+// A transcripts list of twelve years of calls, each with its date and speakers.
+json::array transcriptRows()
+{
+    json::array rows;
+    for (int i = 0; i < 48; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%d-%02d-%02d", 2024 - i / 4, 1 + 3 * (i % 4), 20);
+        rows.emplace_back(json::object {{"year", 2024 - i / 4}, {"quarter", 4 - i % 4},
+            {"period", "Q" + std::to_string(4 - i % 4) + " " + std::to_string(2024 - i / 4)},
+            {"transcript_date", date},
+            {"speakers", {"Dana Roe", "Sam Lee", "Operator", "Alex Kim"}}});
+    }
+    return rows;
+}
+
+orvex::TranscriptsData readTranscripts(const json::array &rows)
+{
+    return orvex::TranscriptsData::fromJson({{"transcripts", rows}});
+}
+
+void transcriptsFixedFormatReference(benchmark::State &state)
+{
+    fixedFormatReference(state, transcriptRows(), {"transcript_date"}, readTranscripts);
+}
+BENCHMARK(transcriptsFixedFormatReference)->Unit(benchmark::kMicrosecond);
+
+void transcripts(benchmark::State &state)
+{
+    const json::array rows = transcriptRows();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readTranscripts(rows));
+}
+BENCHMARK(transcripts)->Unit(benchmark::kMicrosecond);
 
 } // namespace

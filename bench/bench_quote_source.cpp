@@ -107,6 +107,33 @@ void quoteSourceUnderLoad(benchmark::State &state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The reference for one 2,000-symbol event: its JSON parsed from the bytes with one arena.
+void quoteEventArenaParseReference(benchmark::State &state)
+{
+    const QByteArray data = "{\"seq\":2,\"quotes\":" + quotesOf(0, kSymbols, 1) + "}";
+    for (auto _ : state) {
+        boost::json::monotonic_resource arena;
+        benchmark::DoNotOptimize(boost::json::parse(
+            std::string_view(data.constData(), std::size_t(data.size())), &arena));
+    }
+}
+BENCHMARK(quoteEventArenaParseReference)->Unit(benchmark::kMicrosecond);
+
+// The same event as the source reads it: from the wire through the event parser to its object.
+void quoteEventRead(benchmark::State &state)
+{
+    const QByteArray wire
+        = "event: quotes\ndata: {\"seq\":2,\"quotes\":" + quotesOf(0, kSymbols, 1) + "}\n\n";
+    SseParser parser;
+    for (auto _ : state) {
+        for (const SseEvent &event : parser.addBytes(wire)) {
+            boost::json::monotonic_resource arena;
+            benchmark::DoNotOptimize(event.jsonObject(&arena));
+        }
+    }
+}
+BENCHMARK(quoteEventRead)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK(quoteSourceUnderLoad)->Arg(40)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);

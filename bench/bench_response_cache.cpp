@@ -1,6 +1,8 @@
 #include "app/core/file_response_store.h"
 #include "app/core/json_response_cache.h"
+#include "app/core/orvex_api.h"
 #include "base/task_runner.h"
+#include "sample_backend/sample_backend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,6 +85,58 @@ void memoryHit(benchmark::State &state)
     }
 }
 BENCHMARK(memoryHit)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
+// The request core over the same memory hit, as a page's call makes it: a cached path of a
+// client whose first call brought the answer from a local backend.
+template<typename Answer>
+void requestMemoryHit(benchmark::State &state, QCoro::Task<Answer> (*call)(OrvexApi &api))
+{
+    application();
+    sample::SampleBackend backend;
+    const json::object answer = answerOf(std::size_t(state.range(0)));
+    backend.route(sample::SampleBackend::Method::Get,
+        QStringLiteral("/api/v1/stock/ORX/sections/overview"),
+        [&answer](const sample::HttpRequest &) { return sample::HttpResponse::json(answer); });
+    backend.start();
+    OrvexApi api(ApiOptions {.origin = backend.origin().toString()});
+    std::optional<Answer> out;
+    qint64 answered = 0;
+    const auto fetch = [&]() -> QCoro::Task<> {
+        out = co_await call(api);
+        ++answered;
+    };
+    fetch();
+    while (!out)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    for (auto _ : state) {
+        fetch();
+        benchmark::DoNotOptimize(out);
+    }
+    if (answered != qint64(state.iterations()) + 1)
+        state.SkipWithError("a call did not come from memory");
+}
+
+QCoro::Task<json::object> ownCopy(OrvexApi &api)
+{
+    return api.get(QStringLiteral("/api/v1/stock/ORX/sections/overview"));
+}
+
+QCoro::Task<JsonAnswer> sharedAnswer(OrvexApi &api)
+{
+    return api.requestShared(
+        HttpMethod::Get, QStringLiteral("/api/v1/stock/ORX/sections/overview"));
+}
+
+BENCHMARK_CAPTURE(requestMemoryHit, ownCopy, &ownCopy)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Arg(8192)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(requestMemoryHit, shared, &sharedAnswer)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Arg(8192)
+    ->Unit(benchmark::kMicrosecond);
 
 // CPU time of the calling thread: the work done on the event loop, whatever the scheduler does.
 double threadCpuMs()

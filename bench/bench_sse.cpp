@@ -47,9 +47,8 @@ public:
             const QByteArrayView line(_pending.constData() + at, end);
             at += line.size() + 1;
             if (line.isEmpty()) {
-                benchmark::DoNotOptimize(orvex::SseEvent(
-                    _name.isEmpty() ? QStringLiteral("message") : QString::fromUtf8(_name),
-                    QString::fromUtf8(_data)));
+                benchmark::DoNotOptimize(orvex::SseEvent::fromUtf8(
+                    _name.isEmpty() ? QStringLiteral("message") : QString::fromUtf8(_name), _data));
                 _name.clear();
                 _data.clear();
                 ++events;

@@ -448,7 +448,7 @@ HttpResponse guruConsensusAnswer()
     }
     const auto [year, quarter] = reportedQuarter();
     return HttpResponse::json(
-        Object {{"as_of_label", "Q" + std::to_string(quarter) + " " + std::to_string(year)},
+        Object {{"as_of_label", jsonText(QStringLiteral("Q%1 %2").arg(quarter).arg(year))},
             {"total_gurus", std::size(sampleGurus)}, {"consensus_stocks", std::move(stocks)}});
 }
 

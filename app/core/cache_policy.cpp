@@ -20,8 +20,10 @@ QStringList segmentsOf(const QString &path)
 {
     QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
     QStringList segments = relative.split(QLatin1Char('/'));
-    for (QString &segment : segments)
-        segment = QUrl::fromPercentEncoding(segment.toUtf8());
+    for (QString &segment : segments) {
+        if (segment.contains(QLatin1Char('%')))
+            segment = QUrl::fromPercentEncoding(segment.toUtf8());
+    }
     return segments;
 }
 
@@ -52,11 +54,8 @@ bool isNotReady(const boost::json::object &object)
                 "error", "failed"});
 }
 
-} // namespace
-
-std::optional<Millis> stockTtl(const QString &path)
+std::optional<Millis> stockTtlOf(const QStringList &s)
 {
-    const QStringList s = segmentsOf(path);
     if (s.size() >= 4 && isApiV1(s) && s[2] == QLatin1String("fund")) {
         if (s.size() == 4 || (s.size() == 5 && s[4] == QLatin1String("holdings")))
             return 5min;
@@ -90,12 +89,19 @@ std::optional<Millis> stockTtl(const QString &path)
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<Millis> stockTtl(const QString &path)
+{
+    return stockTtlOf(segmentsOf(path));
+}
+
 std::optional<CachePolicy> forPath(const QString &path)
 {
     const QStringList s = segmentsOf(path);
     if (s.size() == 3 && isApiV1(s) && isOneOf(s[2], {"movers", "market-indices", "commodities"}))
         return CachePolicy {5s, 12h, savedCopyWindow, true};
-    const std::optional<Millis> ttl = stockTtl(path);
+    const std::optional<Millis> ttl = stockTtlOf(s);
     if (!ttl)
         return std::nullopt;
     if (s.size() == 6 && s[4] == QLatin1String("chart") && s[5] == QLatin1String("intraday"))

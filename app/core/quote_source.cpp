@@ -208,10 +208,10 @@ void QuoteSource::close()
 void QuoteSource::onEvent(const SseEvent &event)
 {
     // An event's JSON lives only while it is applied; one arena makes building and freeing
-    // thousands of quotes cheap.
-    const json::Object data
-        = event.jsonObject(boost::json::make_shared_resource<boost::json::monotonic_resource>())
-              .value_or(json::Object {});
+    // thousands of quotes cheap. The arena is held here rather than shared, since values on a
+    // shared one count references one by one.
+    boost::json::monotonic_resource arena;
+    const json::Object data = event.jsonObject(&arena).value_or(json::Object {});
     const QString &name = event.event();
     const quint64 generation = _generation;
     if (name == u"ready") {

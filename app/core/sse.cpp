@@ -90,6 +90,18 @@ QString decodeUtf8(QByteArrayView bytes)
     return text;
 }
 
+// The UTF-16 length of well-formed UTF-8: one unit for each sequence, two for those of four
+// bytes.
+qsizetype utf16Length(QByteArrayView bytes)
+{
+    qsizetype units = 0;
+    for (const char c : bytes) {
+        const auto byte = uchar(c);
+        units += !isContinuation(byte) + (byte >= 0xF0);
+    }
+    return units;
+}
+
 // The first CR or LF in [from, to), or null.
 const char *lineEndIn(const char *from, const char *to)
 {
@@ -113,13 +125,25 @@ qsizetype safeCut(QByteArrayView bytes)
 
 } // namespace
 
+SseEvent SseEvent::fromUtf8(QString event, QByteArray data)
+{
+    SseEvent made;
+    made._event = std::move(event);
+    made._data = std::move(data);
+    return made;
+}
+
+QString SseEvent::data() const
+{
+    return decodeUtf8(_data);
+}
+
 std::optional<boost::json::object> SseEvent::jsonObject(boost::json::storage_ptr storage) const
 {
     if (_data.isEmpty())
         return std::nullopt;
-    const QByteArray utf8 = _data.toUtf8();
     auto value = json::parse(
-        std::string_view(utf8.constData(), std::size_t(utf8.size())), std::move(storage));
+        std::string_view(_data.constData(), std::size_t(_data.size())), std::move(storage));
     if (!value || !value->is_object())
         return std::nullopt;
     return std::move(value->as_object());
@@ -127,7 +151,7 @@ std::optional<boost::json::object> SseEvent::jsonObject(boost::json::storage_ptr
 
 QString SseEvent::toString() const
 {
-    return QStringLiteral("SseEvent(%1, %2)").arg(_event, _data);
+    return QStringLiteral("SseEvent(%1, %2)").arg(_event, data());
 }
 
 SseFormatError::SseFormatError(QList<SseEvent> completed)
@@ -210,13 +234,13 @@ void SseParser::refuse()
     // The stream is over; holding the long line would only defeat the memory bound.
     _refused = true;
     _line = QByteArray();
-    _data = QString();
+    _data = QByteArray();
     throw SseFormatError();
 }
 
 qsizetype SseParser::pendingLength() const
 {
-    return _dataLines == 0 ? 0 : _data.size() + 1;
+    return _dataLines == 0 ? 0 : _dataLength + 1;
 }
 
 void SseParser::endLine(QByteArrayView line, QList<SseEvent> &events)
@@ -236,12 +260,19 @@ void SseParser::endLine(QByteArrayView line, QList<SseEvent> &events)
     if (value.startsWith(' '))
         value = value.sliced(1);
     if (field == "data") {
-        const QString text = decodeUtf8(value);
-        if (pendingLength() + text.size() + 1 > maxEventLength)
+        // Well-formed text is kept as it came; anything else is mended first.
+        const bool wellFormed = value.isValidUtf8();
+        const QByteArray mended = wellFormed ? QByteArray() : decodeUtf8(value).toUtf8();
+        const QByteArrayView text = wellFormed ? value : QByteArrayView(mended);
+        const qsizetype length = utf16Length(text);
+        if (pendingLength() + length + 1 > maxEventLength)
             refuse();
-        if (_dataLines++ > 0)
-            _data.append(u'\n');
+        if (_dataLines++ > 0) {
+            _data.append('\n');
+            ++_dataLength;
+        }
         _data.append(text);
+        _dataLength += length;
         return;
     }
     if (pendingLength() + line.size() - dataPrefix > maxEventLength
@@ -257,9 +288,10 @@ void SseParser::dispatch(QList<SseEvent> &events)
     if (!_eventName && _dataLines == 0)
         return;
     QString name = _eventName && !_eventName->isEmpty() ? *_eventName : QStringLiteral("message");
-    events.append(SseEvent(std::move(name), std::exchange(_data, QString())));
+    events.append(SseEvent::fromUtf8(std::move(name), std::exchange(_data, QByteArray())));
     _eventName.reset();
     _dataLines = 0;
+    _dataLength = 0;
 }
 
 } // namespace orvex

@@ -13,14 +13,19 @@
 namespace orvex {
 
 // One server-sent event: its name ("message" when it had none) and its data lines joined
-// with "\n". Event ids and retry hints are not kept.
+// with "\n". Event ids and retry hints are not kept. The data stays in well-formed UTF-8, as
+// it came, so that a JSON event is parsed from its bytes.
 class ORVEX_APP_EXPORT SseEvent {
 public:
     SseEvent() = default;
-    SseEvent(QString event, QString data) : _event(std::move(event)), _data(std::move(data)) { }
+    SseEvent(QString event, const QString &data)
+        : _event(std::move(event)), _data(data.toUtf8()) { }
+    // `data` must be well-formed UTF-8.
+    static SseEvent fromUtf8(QString event, QByteArray data);
 
     const QString &event() const { return _event; }
-    const QString &data() const { return _data; }
+    QString data() const;
+    const QByteArray &utf8Data() const { return _data; }
     // The data as a JSON object; nothing when it is empty, not JSON or another JSON value.
     std::optional<boost::json::object> jsonObject(boost::json::storage_ptr storage = {}) const;
     QString toString() const;
@@ -29,7 +34,7 @@ public:
 
 private:
     QString _event = QStringLiteral("message");
-    QString _data;
+    QByteArray _data;
 };
 
 // Raised when one pending event grows past SseParser::maxEventLength characters. It carries
@@ -70,9 +75,11 @@ private:
     QByteArray _line;
     qsizetype _lineCounted = 0;
     qsizetype _lineLength = 0;
-    // The data lines joined with "\n"; `_dataLines` counts them.
-    QString _data;
+    // The data lines joined with "\n", in well-formed UTF-8; `_dataLines` counts them and
+    // `_dataLength` counts their characters.
+    QByteArray _data;
     qsizetype _dataLines = 0;
+    qsizetype _dataLength = 0;
     std::optional<QString> _eventName;
     bool _afterCr = false;
     // No byte seen yet: a byte-order mark may still come.

@@ -57,10 +57,17 @@ NewsArticle NewsArticle::fromJson(const json::Object &object)
     fields.text = stringOrAbsent(object, "text").value_or(QString());
     fields.image = stringOrAbsent(object, "image");
     fields.site = stringOrAbsent(object, "site");
-    fields.publishedAt = parseDateTime(json::find(object, "published_date"));
+    if (const json::Value *published = json::find(object, "published_date");
+        published && published->is_string())
+        fields.published = readDateTimeText(json::toQString(published->get_string()));
     fields.tickers = tickersOf(object);
     fields.isLawFirmNews = json::isTrue(object, "is_law_firm_news");
     return NewsArticle(std::move(fields));
+}
+
+std::optional<QDateTime> NewsArticle::publishedAt() const
+{
+    return _fields.published ? placedInTime(*_fields.published) : std::nullopt;
 }
 
 NewsArticle NewsArticle::fromLink(

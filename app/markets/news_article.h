@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/json_read.h"
+#include "app/models/date_text.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,7 +23,8 @@ public:
         QString text;
         std::optional<QString> image;
         std::optional<QString> site;
-        std::optional<QDateTime> publishedAt;
+        // As written; placed in time only when asked for.
+        std::optional<DateTimeText> published;
         QStringList tickers;
         bool isLawFirmNews = false;
         bool operator==(const Fields &) const = default;
@@ -39,7 +41,7 @@ public:
     const QString &text() const { return _fields.text; }
     const std::optional<QString> &image() const { return _fields.image; }
     const std::optional<QString> &site() const { return _fields.site; }
-    const std::optional<QDateTime> &publishedAt() const { return _fields.publishedAt; }
+    std::optional<QDateTime> publishedAt() const;
     const QStringList &tickers() const { return _fields.tickers; }
     bool isLawFirmNews() const { return _fields.isLawFirmNews; }
 

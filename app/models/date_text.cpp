@@ -163,4 +163,13 @@ std::optional<DateTimeText> readDateTimeText(QStringView text)
     return read;
 }
 
+std::optional<QDateTime> placedInTime(const DateTimeText &read)
+{
+    if (!read.offsetMinutes) {
+        const QDateTime local(read.date, read.time, Qt::LocalTime);
+        return local.isValid() ? std::optional<QDateTime>(local) : std::nullopt;
+    }
+    return QDateTime(read.date, read.time, Qt::UTC).addSecs(-qint64(*read.offsetMinutes) * 60);
+}
+
 } // namespace orvex

@@ -25,13 +25,7 @@ std::optional<QDateTime> parseDateTime(const json::Value *value)
 std::optional<QDateTime> parseDateTime(const QString &text)
 {
     const std::optional<DateTimeText> read = readDateTimeText(text);
-    if (!read)
-        return std::nullopt;
-    if (!read->offsetMinutes) {
-        const QDateTime local(read->date, read->time, Qt::LocalTime);
-        return local.isValid() ? std::optional<QDateTime>(local) : std::nullopt;
-    }
-    return QDateTime(read->date, read->time, Qt::UTC).addSecs(-qint64(*read->offsetMinutes) * 60);
+    return read ? placedInTime(*read) : std::nullopt;
 }
 
 std::optional<QString> firstText(

@@ -190,6 +190,17 @@ private slots:
         if (isObject)
             QCOMPARE(object->at("a").as_array().size(), 2u);
     }
+
+    // A JSON event is parsed from the bytes as mended, so a stray byte costs one character only.
+    void jsonEventWithAnIllFormedByteStillReads()
+    {
+        SseParser parser;
+        const Events events = parser.addBytes("data: {\"name\": \"a\xFF\"}\n\n");
+        QCOMPARE(events.size(), 1);
+        const auto object = events.first().jsonObject();
+        QVERIFY(object);
+        QVERIFY(object->at("name").as_string() == "a\xEF\xBF\xBD");
+    }
 };
 
 ORVEX_TEST_MAIN(SseParserTest)

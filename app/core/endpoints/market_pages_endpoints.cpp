@@ -12,10 +12,11 @@ using Answer = boost::json::object;
 
 QCoro::Task<QList<PricePoint>> readIndexHistory(OrvexApi &api, QString path, QueryItems query)
 {
-    QCoro::Task<Answer> loading = api.get(std::move(path), {.query = std::move(query)});
-    const Answer answer = co_await std::move(loading);
+    QCoro::Task<JsonAnswer> loading
+        = api.requestShared(HttpMethod::Get, std::move(path), {.query = std::move(query)});
+    const JsonAnswer answer = co_await std::move(loading);
     QList<PricePoint> points;
-    for (const json::Object *element : json::objects(answer, "data")) {
+    for (const json::Object *element : json::objects(*answer, "data")) {
         const std::optional<QString> date = json::text(*element, "date");
         const std::optional<double> close = json::number(*element, "close");
         if (date && close)
@@ -94,10 +95,11 @@ QCoro::Task<Answer> fundHoldings(OrvexApi &api, QString symbol, int offset)
 
 QCoro::Task<QList<Guru>> gurus(OrvexApi &api)
 {
-    QCoro::Task<Answer> loading = api.get(QStringLiteral("/api/v1/gurus"));
-    const Answer answer = co_await std::move(loading);
+    QCoro::Task<JsonAnswer> loading
+        = api.requestShared(HttpMethod::Get, QStringLiteral("/api/v1/gurus"));
+    const JsonAnswer answer = co_await std::move(loading);
     QList<Guru> list;
-    for (const json::Value &element : dataList(answer)) {
+    for (const json::Value &element : dataList(*answer)) {
         if (!element.is_object())
             throw json::JsonTypeError("data", "a list of objects");
         list.append(Guru::fromJson(element.get_object()));
@@ -107,16 +109,18 @@ QCoro::Task<QList<Guru>> gurus(OrvexApi &api)
 
 QCoro::Task<Guru> guruDetail(OrvexApi &api, QString slug)
 {
-    QCoro::Task<Answer> loading = api.get(apiPath(u"/api/v1/gurus/{}/page", {slug}));
-    const Answer answer = co_await std::move(loading);
-    co_return Guru::fromJson(answer);
+    QCoro::Task<JsonAnswer> loading
+        = api.requestShared(HttpMethod::Get, apiPath(u"/api/v1/gurus/{}/page", {slug}));
+    const JsonAnswer answer = co_await std::move(loading);
+    co_return Guru::fromJson(*answer);
 }
 
 QCoro::Task<ConsensusPayload> guruConsensus(OrvexApi &api)
 {
-    QCoro::Task<Answer> loading = api.get(QStringLiteral("/api/v1/gurus/consensus"));
-    const Answer answer = co_await std::move(loading);
-    co_return ConsensusPayload::fromJson(answer);
+    QCoro::Task<JsonAnswer> loading
+        = api.requestShared(HttpMethod::Get, QStringLiteral("/api/v1/gurus/consensus"));
+    const JsonAnswer answer = co_await std::move(loading);
+    co_return ConsensusPayload::fromJson(*answer);
 }
 
 } // namespace orvex::endpoints

@@ -54,8 +54,9 @@ Answer unavailable(const QString &symbol)
 QCoro::Task<Answer> dividendsSteps(OrvexApi &api, QString symbol)
 {
     const QString path = stockPath(symbol, QLatin1String("/sections/dividends"));
-    QCoro::Task<Answer> first = api.get(path);
-    const Answer answer = co_await std::move(first);
+    QCoro::Task<JsonAnswer> first = api.requestShared(HttpMethod::Get, path);
+    const JsonAnswer shared = co_await std::move(first);
+    const Answer &answer = *shared;
     if (std::optional<Answer> lifted = liftSection(answer, {"status"}))
         co_return *lifted;
     if (!hasText(answer, "status", kUnavailable) && json::find(answer, "data"))
@@ -64,9 +65,9 @@ QCoro::Task<Answer> dividendsSteps(OrvexApi &api, QString symbol)
         co_return unavailable(symbol);
     QCoro::Task<Answer> ensuring = api.post(path + QLatin1String("/ensure"));
     co_await std::move(ensuring);
-    QCoro::Task<Answer> again = api.get(path);
-    const Answer built = co_await std::move(again);
-    co_return liftSection(built, {"status"}).value_or(unavailable(symbol));
+    QCoro::Task<JsonAnswer> again = api.requestShared(HttpMethod::Get, path);
+    const JsonAnswer built = co_await std::move(again);
+    co_return liftSection(*built, {"status"}).value_or(unavailable(symbol));
 }
 
 // Whole numbers keep a ".0" so that the server reads them as decimals.
@@ -93,9 +94,11 @@ QCoro::Task<Answer> overview(OrvexApi &api, QString symbol)
 
 QCoro::Task<Answer> statements(OrvexApi &api, QString symbol, QString period)
 {
-    QCoro::Task<Answer> loading = api.get(stockPath(symbol, QLatin1String("/sections/statements")),
+    QCoro::Task<JsonAnswer> loading = api.requestShared(HttpMethod::Get,
+        stockPath(symbol, QLatin1String("/sections/statements")),
         {.query = {{QStringLiteral("period"), period}}});
-    const Answer answer = co_await std::move(loading);
+    const JsonAnswer shared = co_await std::move(loading);
+    const Answer &answer = *shared;
     const json::Object *data = json::objectAt(answer, "data");
     if (hasText(answer, "status", kUnavailable) || !data) {
         const json::Value *error = json::find(answer, "error");
@@ -109,10 +112,11 @@ QCoro::Task<Answer> statements(OrvexApi &api, QString symbol, QString period)
 QCoro::Task<Answer> financialsHistory(OrvexApi &api, QString symbol, QString range)
 {
     const auto steps = [](OrvexApi &api, QString symbol, QString range) -> QCoro::Task<Answer> {
-        QCoro::Task<Answer> loading
-            = api.get(stockPath(symbol, QLatin1String("/sections/financials")),
-                {.query = {{QStringLiteral("range"), range}}});
-        const Answer answer = co_await std::move(loading);
+        QCoro::Task<JsonAnswer> loading = api.requestShared(HttpMethod::Get,
+            stockPath(symbol, QLatin1String("/sections/financials")),
+            {.query = {{QStringLiteral("range"), range}}});
+        const JsonAnswer shared = co_await std::move(loading);
+        const Answer &answer = *shared;
         const json::Object *data = json::objectAt(answer, "data");
         co_return data ? *data : answer;
     };
@@ -147,9 +151,10 @@ QCoro::Task<Answer> getDividends(OrvexApi &api, QString symbol)
 
 QCoro::Task<Answer> moat(OrvexApi &api, QString symbol)
 {
-    QCoro::Task<Answer> loading = api.get(stockPath(symbol, QLatin1String("/sections/moat")));
-    const Answer answer = co_await std::move(loading);
-    co_return liftSection(answer, {"status", "can_ensure"}).value_or(answer);
+    QCoro::Task<JsonAnswer> loading
+        = api.requestShared(HttpMethod::Get, stockPath(symbol, QLatin1String("/sections/moat")));
+    const JsonAnswer answer = co_await std::move(loading);
+    co_return liftSection(*answer, {"status", "can_ensure"}).value_or(*answer);
 }
 
 QCoro::Task<Answer> ensureMoat(OrvexApi &api, QString symbol)
@@ -252,9 +257,10 @@ QCoro::Task<Answer> getPeers(OrvexApi &api, QString symbol)
 
 QCoro::Task<PeerQuotes> getPeerQuotes(OrvexApi &api, QString symbol)
 {
-    QCoro::Task<Answer> loading = api.get(stockPath(symbol, QLatin1String("/peers/quotes")));
-    const Answer answer = co_await std::move(loading);
-    co_return PeerQuotes::fromJson(answer);
+    QCoro::Task<JsonAnswer> loading
+        = api.requestShared(HttpMethod::Get, stockPath(symbol, QLatin1String("/peers/quotes")));
+    const JsonAnswer answer = co_await std::move(loading);
+    co_return PeerQuotes::fromJson(*answer);
 }
 
 QCoro::Task<Answer> getExecutives(OrvexApi &api, QString symbol)
@@ -279,11 +285,12 @@ QCoro::Task<Answer> kickoffExecutiveBios(OrvexApi &api, QString symbol)
 QCoro::Task<QList<PricePoint>> chartRange(
     OrvexApi &api, QString symbol, QString startDate, QString endDate)
 {
-    QCoro::Task<Answer> loading = api.get(stocksPath(symbol, QLatin1String("/chart")),
+    QCoro::Task<JsonAnswer> loading = api.requestShared(HttpMethod::Get,
+        stocksPath(symbol, QLatin1String("/chart")),
         {.query
             = {{QStringLiteral("startDate"), startDate}, {QStringLiteral("endDate"), endDate}}});
-    const Answer answer = co_await std::move(loading);
-    co_return chartPoints(answer);
+    const JsonAnswer answer = co_await std::move(loading);
+    co_return chartPoints(*answer);
 }
 
 QCoro::Task<QList<PricePoint>> chart(OrvexApi &api, QString symbol, int days)
@@ -305,9 +312,10 @@ QCoro::Task<TechnicalIndicatorsData> indicators(
 {
     const auto steps = [](OrvexApi &api, QString path,
                            QueryItems query) -> QCoro::Task<TechnicalIndicatorsData> {
-        QCoro::Task<Answer> loading = api.get(std::move(path), {.query = std::move(query)});
-        const Answer answer = co_await std::move(loading);
-        co_return TechnicalIndicatorsData::fromJson(answer);
+        QCoro::Task<JsonAnswer> loading
+            = api.requestShared(HttpMethod::Get, std::move(path), {.query = std::move(query)});
+        const JsonAnswer answer = co_await std::move(loading);
+        co_return TechnicalIndicatorsData::fromJson(*answer);
     };
     return orFallback(
         steps(api, stocksPath(symbol, QLatin1String("/indicators")),
