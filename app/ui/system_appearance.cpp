@@ -44,14 +44,15 @@ SystemAppearance::SystemAppearance(QObject *parent) : QObject(parent)
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     // A slow portal must not hold up the first window: its answer is applied when it comes.
     auto *read = new QDBusPendingCallWatcher(bus.asyncCall(call, kReadTimeoutMs), this);
-    connect(read, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *read) {
-        read->deleteLater();
-        const QDBusMessage reply = read->reply();
-        // A change announced meanwhile is newer than this answer.
-        if (!_changeSeen && reply.type() == QDBusMessage::ReplyMessage
-            && !reply.arguments().isEmpty())
-            adopt(brightnessFromColorScheme(reply.arguments().constFirst()));
-    });
+    connect(
+        read, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
+            answered->deleteLater();
+            const QDBusMessage reply = answered->reply();
+            // A change announced meanwhile is newer than this answer.
+            if (!_changeSeen && reply.type() == QDBusMessage::ReplyMessage
+                && !reply.arguments().isEmpty())
+                adopt(brightnessFromColorScheme(reply.arguments().constFirst()));
+        });
 }
 
 Brightness SystemAppearance::brightnessFromColorScheme(const QVariant &value)
