@@ -4,19 +4,20 @@
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
 #include "host/article_window_manager.h"
-#include "host/audio/live_audio_channel.h"
 #include "host/bridge_channels.h"
 #include "host/channel_calls.h"
+#include "host/deferred_bridges.h"
 #include "host/detail_window_manager.h"
+#include "host/first_paint_reporter.h"
 #include "host/host_window.h"
 #include "host/main_window.h"
 #include "host/mini_favorites_panel.h"
-#include "host/narration/narration_player.h"
 #include "host/notifications/notifications_bridge.h"
 #include "host/placement.h"
 #include "host/quit_confirmation.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QWindow>
 
@@ -36,9 +37,8 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::launch()
 {
-    // The main window with its engine, the session store, the update bridge and the window
-    // channel, then every other bridge: the UI program may call any of them as soon as its
-    // entry point runs.
+    // The main window with its engine, the update bridge and the window channel, then every
+    // other bridge: the UI program may call any of them as soon as its entry point runs.
     _mainEngine = std::make_unique<engine::Engine>();
     _mainWindow
         = std::make_unique<MainWindow>(*_mainEngine, [this](MenuCommand command) { run(command); });
@@ -56,9 +56,24 @@ void AppDelegate::applicationDidFinishLaunching()
     _mainChannel = std::make_unique<engine::MethodChannel>(
         messenger, engine::BinaryMessenger::Side::Host, kMainChannel);
     forwardCalls(*_mainChannel, this, &AppDelegate::handleMainCall);
-    _narrationPlayer = std::make_unique<NarrationPlayer>(messenger);
+    // The secret store and the audio libraries would slow the first frame: their bridges open
+    // after it, and a window that is never shown paints no frame to wait for.
+    const auto mayLoad = [this] { return _mainWindowPainted || !_mainWindow->isVisible(); };
+    const QDir bridgeFolder(_environment.bridgeFolder);
+    _sessionStore = std::make_unique<DeferredBridges>(messenger,
+        DeferredBridges::Library {bridgeFolder.filePath(QStringLiteral("orvex_host_keychain")),
+            kCreateSessionKeychainSymbol, {QStringLiteral("orvextolvin/session_store")}},
+        mayLoad);
+    _mediaBridges = std::make_unique<DeferredBridges>(messenger,
+        DeferredBridges::Library {bridgeFolder.filePath(QStringLiteral("orvex_host_media")),
+            kCreateMediaBridgesSymbol,
+            {QStringLiteral("orvextolvin/narration_audio"),
+                QStringLiteral("orvextolvin/live_audio"),
+                QStringLiteral("orvextolvin/live_audio/events")}},
+        mayLoad);
+    connect(new FirstPaintReporter(_mainWindow.get(), {}), &FirstPaintReporter::painted, this,
+        &AppDelegate::openDeferredBridges);
     _systemActivity = std::make_unique<SystemActivity>(messenger, _environment.bus);
-    _liveAudio = std::make_unique<LiveAudioChannel>(messenger);
     _articleWindows = std::make_unique<ArticleWindowManager>(
         messenger, _environment.articleWindows, _environment.clock);
     _detailWindows
@@ -84,6 +99,13 @@ void AppDelegate::applicationDidFinishLaunching()
           });
     _mainWindow->setCloseGuard([this] { return mayCloseMainWindow(); });
     connect(_mainWindow.get(), &MainWindow::willClose, this, &AppDelegate::mainWindowWillClose);
+}
+
+void AppDelegate::openDeferredBridges()
+{
+    _mainWindowPainted = true;
+    _sessionStore->loadIfWaiting();
+    _mediaBridges->loadIfWaiting();
 }
 
 QCoro::Task<QVariant> AppDelegate::handleMainCall(engine::MethodCall call)
@@ -230,8 +252,8 @@ void AppDelegate::applicationWillTerminate()
     _terminated = true;
     if (_systemActivity)
         _systemActivity->end();
-    if (_liveAudio)
-        _liveAudio->shutdown();
+    if (_mediaBridges)
+        _mediaBridges->shutdown();
     if (_detailWindows)
         _detailWindows->setTerminating();
 }

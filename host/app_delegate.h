@@ -21,11 +21,10 @@ class Engine;
 namespace orvex::host {
 
 class ArticleWindowManager;
+class DeferredBridges;
 class DetailWindowManager;
-class LiveAudioChannel;
 class MainWindow;
 class MiniFavoritesPanel;
-class NarrationPlayer;
 class NotificationsBridge;
 
 // What the host takes from its surroundings, so that tests can give their own.
@@ -34,6 +33,8 @@ struct HostEnvironment {
     QSettings &settings;
     ArticleWindowFactory articleWindows;
     SystemActivity::Bus bus;
+    // Where the libraries of the bridges opened on first use are.
+    QString bridgeFolder;
 };
 
 // The spine of the host: builds the main window with the main engine running `main`, one bridge
@@ -54,6 +55,8 @@ public:
     engine::Engine *mainEngine() const { return _mainEngine.get(); }
     SystemActivity *systemActivity() const { return _systemActivity.get(); }
     ArticleWindowManager *articleWindows() const { return _articleWindows.get(); }
+    DeferredBridges *mediaBridges() const { return _mediaBridges.get(); }
+    DeferredBridges *sessionStore() const { return _sessionStore.get(); }
     DetailWindowManager *detailWindows() const { return _detailWindows.get(); }
     MiniFavoritesPanel *miniFavorites() const { return _miniFavorites.get(); }
 
@@ -69,6 +72,7 @@ public:
 
 private:
     void applicationDidFinishLaunching();
+    void openDeferredBridges();
     QCoro::Task<QVariant> handleMainCall(engine::MethodCall call);
     QCoro::Task<bool> openStockInMainWindow(QVariant stock);
     void invokeMain(const QString &method);
@@ -80,14 +84,15 @@ private:
     std::unique_ptr<engine::Engine> _mainEngine;
     std::unique_ptr<MainWindow> _mainWindow;
     std::unique_ptr<engine::MethodChannel> _mainChannel;
-    std::unique_ptr<NarrationPlayer> _narrationPlayer;
+    std::unique_ptr<DeferredBridges> _sessionStore;
+    std::unique_ptr<DeferredBridges> _mediaBridges;
     std::unique_ptr<SystemActivity> _systemActivity;
-    std::unique_ptr<LiveAudioChannel> _liveAudio;
     std::unique_ptr<ArticleWindowManager> _articleWindows;
     std::unique_ptr<DetailWindowManager> _detailWindows;
     std::unique_ptr<NotificationsBridge> _notifications;
     std::unique_ptr<MiniFavoritesPanel> _miniFavorites;
     QMetaObject::Connection _windowGroupObserver;
+    bool _mainWindowPainted = false;
     bool _raisingWindowGroup = false;
     bool _askingToQuit = false;
     bool _quitConfirmed = false;

@@ -1,7 +1,8 @@
 #include "host/article_window.h"
 
+#include "host/runtime_library.h"
+
 #include <QCoreApplication>
-#include <QLibrary>
 #include <QOpenGLContext>
 
 #include <memory>
@@ -42,13 +43,8 @@ ArticleWindowFactory articleWindowLibrary(QString path)
             if (!loaded->tried) {
                 loaded->tried = true;
                 prepareGraphicsForWebEngine();
-                QLibrary library(path);
-                loaded->create = reinterpret_cast<CreateArticleWindow>(
-                    library.resolve(kCreateArticleWindowSymbol));
-                // Stays loaded for the life of the process.
-                if (!loaded->create)
-                    qWarning(
-                        "Article windows are not available: %s", qPrintable(library.errorString()));
+                loaded->create = resolveRuntimeEntry<CreateArticleWindow>(
+                    path, kCreateArticleWindowSymbol, "Article windows are not available");
             }
             return loaded->create ? loaded->create(request) : nullptr;
         };

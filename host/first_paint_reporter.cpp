@@ -25,8 +25,9 @@ bool FirstPaintReporter::eventFilter(QObject *watched, QEvent *event)
             this,
             [this] {
                 QFile file(_readyFile);
-                if (file.open(QIODevice::WriteOnly))
+                if (!_readyFile.isEmpty() && file.open(QIODevice::WriteOnly))
                     file.write("painted\n");
+                Q_EMIT painted();
             },
             Qt::QueuedConnection);
     }

@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     QSettings settings;
     orvex::host::AppDelegate delegate({orvex::Clock::system(), settings,
         orvex::host::articleWindowLibrary(beside.filePath(QStringLiteral("orvex_article_window"))),
-        [] { return QDBusConnection::sessionBus(); }});
+        [] { return QDBusConnection::sessionBus(); }, beside.path()});
     if (!delegate.launch()) {
         showStartFailure(QStringLiteral("its entry point is missing."));
         return 1;

@@ -2,6 +2,7 @@
 
 #include "engine/platform_exception.h"
 #include "host/bridge_channels.h"
+#include "host/runtime_bridges.h"
 
 #include <QPromise>
 #include <QStringDecoder>
@@ -135,3 +136,21 @@ QCoro::Task<QVariant> SessionKeychain::remove(QString account)
 }
 
 } // namespace orvex::host
+
+namespace {
+
+class KeychainBridge : public orvex::host::RuntimeBridges {
+public:
+    explicit KeychainBridge(orvex::engine::BinaryMessenger &messenger) : _keychain(messenger) { }
+
+private:
+    orvex::host::SessionKeychain _keychain;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT orvex::host::RuntimeBridges *orvex_create_session_keychain(
+    orvex::engine::BinaryMessenger &messenger)
+{
+    return new KeychainBridge(messenger);
+}

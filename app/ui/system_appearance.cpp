@@ -3,6 +3,8 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 namespace orvex {
@@ -14,7 +16,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
-// A missing portal must not hold up the first window.
+// A portal that never answers leaves light in place.
 constexpr int kReadTimeoutMs = 500;
 
 QVariant unwrap(QVariant value)
@@ -38,11 +40,19 @@ SystemAppearance::SystemAppearance(QObject *parent) : QObject(parent)
         return;
     auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << kKey;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kReadTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        _brightness = brightnessFromColorScheme(reply.arguments().constFirst());
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // A slow portal must not hold up the first window: its answer is applied when it comes.
+    auto *read = new QDBusPendingCallWatcher(bus.asyncCall(call, kReadTimeoutMs), this);
+    connect(
+        read, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
+            answered->deleteLater();
+            const QDBusMessage reply = answered->reply();
+            // A change announced meanwhile is newer than this answer.
+            if (!_changeSeen && reply.type() == QDBusMessage::ReplyMessage
+                && !reply.arguments().isEmpty())
+                adopt(brightnessFromColorScheme(reply.arguments().constFirst()));
+        });
 }
 
 Brightness SystemAppearance::brightnessFromColorScheme(const QVariant &value)
@@ -56,8 +66,10 @@ Brightness SystemAppearance::brightnessFromColorScheme(const QVariant &value)
 void SystemAppearance::onSettingChanged(
     const QString &group, const QString &key, const QDBusVariant &value)
 {
-    if (group == kGroup && key == kKey)
+    if (group == kGroup && key == kKey) {
+        _changeSeen = true;
         adopt(brightnessFromColorScheme(value.variant()));
+    }
 }
 
 void SystemAppearance::adopt(Brightness brightness)

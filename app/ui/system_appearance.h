@@ -10,7 +10,8 @@
 namespace orvex {
 
 // The desktop's light or dark preference, read from the freedesktop settings portal
-// (org.freedesktop.appearance color-scheme). Light when no portal answers.
+// (org.freedesktop.appearance color-scheme) without waiting for it: light until the portal
+// answers, then `brightnessChanged` if it prefers dark. Light when no portal answers.
 class ORVEX_APP_EXPORT SystemAppearance : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ private:
     void adopt(Brightness brightness);
 
     Brightness _brightness = Brightness::light;
+    bool _changeSeen = false;
 };
 
 } // namespace orvex

@@ -5,6 +5,7 @@
 #include "app/ui/system_appearance.h"
 #include "tests/support/test_main.h"
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFile>
 #include <QSignalSpy>
@@ -14,6 +15,17 @@
 using namespace orvex;
 
 namespace {
+
+// The desktop settings portal, answering the appearance read with a dark preference.
+class FakeSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public slots:
+    QDBusVariant Read(const QString &, const QString &)
+    {
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(1u)));
+    }
+};
 
 // Records the ink colour it saw each time it painted.
 class PaintProbe : public QWidget {
@@ -121,6 +133,24 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(Brightness, brightness);
         QCOMPARE(SystemAppearance::brightnessFromColorScheme(value), brightness);
+    }
+
+    void portalAnswerArrivesAfterStartUp()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("needs a session bus");
+        FakeSettingsPortal portal;
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+            QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        SystemAppearance appearance;
+        QSignalSpy changes(&appearance, &SystemAppearance::brightnessChanged);
+        QCOMPARE(appearance.brightness(), Brightness::light);
+        QTRY_COMPARE(appearance.brightness(), Brightness::dark);
+        QCOMPARE(changes.size(), 1);
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     }
 
     void themeFollowsPalette()

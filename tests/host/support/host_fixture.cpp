@@ -43,7 +43,8 @@ HostFixture::HostFixture(QString settingsFile, host::ArticleWindowFactory articl
         QSettings::IniFormat)
 {
     _delegate = std::make_unique<host::AppDelegate>(host::HostEnvironment {clock, _settings,
-        std::move(articles), [] { return QDBusConnection(QStringLiteral("no-bus")); }});
+        std::move(articles), [] { return QDBusConnection(QStringLiteral("no-bus")); },
+        QStringLiteral(HOST_BRIDGE_FOLDER)});
     if (!_delegate->launch())
         qFatal("the test program has no main entry point");
 }
