@@ -160,11 +160,13 @@ QList<std::optional<double>> alignSeries(
 {
     if (series.isEmpty() || main.isEmpty())
         return {};
-    QHash<QString, double> byDate;
+    // Keys are views of the dates in place: a copy of each would cost more than the lookups.
+    const auto day = [](const PricePoint &point) { return QStringView(point.date()).left(10); };
+    QHash<QStringView, double> byDate;
     byDate.reserve(series.size());
     for (const PricePoint &point : series)
-        byDate.insert(dateKey(point.date()), point.price());
-    const QString firstKey = dateKey(main.first().date());
+        byDate.insert(day(point), point.price());
+    const QStringView firstKey = day(main.first());
     double base = series.first().price();
     if (const auto found = byDate.constFind(firstKey); found != byDate.cend()) {
         base = *found;
@@ -179,7 +181,7 @@ QList<std::optional<double>> alignSeries(
     QList<std::optional<double>> aligned;
     aligned.reserve(main.size());
     for (const PricePoint &point : main) {
-        const auto found = byDate.constFind(dateKey(point.date()));
+        const auto found = byDate.constFind(day(point));
         aligned.append(found == byDate.cend()
                 ? std::nullopt
                 : std::optional<double>((*found - base) / base * 100));

@@ -45,21 +45,40 @@ void text(
     painter.drawText(QPointF(offset.x() - width * align, offset.y() + metrics.ascent()), label);
 }
 
-// The raster engine strokes a wide antialiased polyline of a thousand points as one huge outline,
-// many times slower than short ones. Short runs, each repeating the last segment of the one before
-// so that every join is still drawn, give the same line at a fraction of the cost.
-void strokePolyline(QPainter &painter, const QPolygonF &line)
+// An opaque line drawn as its separate segments, each with square ends: the raster engine fills a
+// lone segment directly, where a wide antialiased polyline is first turned into one outline with a
+// join at every point, many times slower. Where two segments meet, their square ends cover what the
+// join would have; the line's own first and last ends are drawn with `cap`.
+void strokeLine(QPainter &painter, const QPolygonF &line, const QColor &color, double width,
+    Qt::PenCapStyle cap)
 {
-    constexpr qsizetype kRun = 16;
     const qsizetype count = line.size();
     if (count < 2)
         return;
-    for (qsizetype start = 0;; start += kRun - 2) {
-        const qsizetype points = std::min(kRun, count - start);
-        painter.drawPolyline(line.constData() + start, int(points));
-        if (start + points >= count)
-            return;
+    QList<QLineF> segments;
+    segments.reserve(count - 1);
+    for (qsizetype i = 1; i < count; ++i)
+        segments.append(QLineF(line[i - 1], line[i]));
+    if (cap == Qt::FlatCap) {
+        // A square end reaches half the width past its point; pull the two outer ends back by that.
+        const auto pullBack = [&](QPointF &end, QPointF other) {
+            const QLineF towards(end, other);
+            const double length = towards.length();
+            if (length > 0)
+                end = towards.pointAt(std::min(1.0, width / 2 / length));
+        };
+        QLineF &first = segments.first();
+        QPointF start = first.p1();
+        pullBack(start, first.p2());
+        first.setP1(start);
+        QLineF &last = segments.last();
+        QPointF end = last.p2();
+        pullBack(end, last.p1());
+        last.setP2(end);
     }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLines(segments);
 }
 
 class Painter {
@@ -178,9 +197,7 @@ private:
         }
         if (line.isEmpty())
             return;
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(color, 1.5));
-        strokePolyline(p, line);
+        strokeLine(p, line, color, 1.5, Qt::SquareCap);
     }
 
     void mainSeries(const AxisBounds &axis)
@@ -199,9 +216,7 @@ private:
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawPolygon(area);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(d.lineColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        strokePolyline(p, line);
+        strokeLine(p, line, d.lineColor, 2, Qt::FlatCap);
     }
 
     void volume()
@@ -240,15 +255,13 @@ private:
     void nullablePolyline(
         const QList<std::optional<double>> &values, const AxisBounds &axis, const QColor &color)
     {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
         QPolygonF piece;
         for (int i = 0; i <= int(values.size()) && i <= n; ++i) {
             if (i < int(values.size()) && i < n && values[i]) {
                 piece.append(QPointF(x(i), frame.y(*values[i], axis)));
                 continue;
             }
-            strokePolyline(p, piece);
+            strokeLine(p, piece, color, 1.5, Qt::FlatCap);
             piece.clear();
         }
     }
@@ -280,8 +293,7 @@ private:
         QPolygonF mainLine;
         for (int i = 0; i < n; ++i)
             mainLine.append(QPointF(x(i), frame.y(main[i], axis)));
-        p.setPen(QPen(d.lineColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        strokePolyline(p, mainLine);
+        strokeLine(p, mainLine, d.lineColor, 2, Qt::FlatCap);
         for (const Aligned &other : others) {
             if (!other.values.isEmpty())
                 nullablePolyline(other.values, axis, other.color);

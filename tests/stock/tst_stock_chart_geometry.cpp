@@ -262,6 +262,39 @@ private slots:
             QStringLiteral("2025-01-02     $100.00     Volume 1.50K"));
     }
 
+    // The line is drawn in pieces; it must still cover every turn and stop flat at both ends.
+    void lineCoversItsTurnsAndStopsAtItsEnds_data()
+    {
+        QTest::addColumn<QList<double>>("prices");
+        QTest::newRow("sharp turns") << QList<double> {20, 20, 40, 1, 40, 20, 20};
+        QTest::newRow("steep climb") << QList<double> {20, 20, 21, 60, 61, 61};
+        QTest::newRow("gentle wave") << QList<double> {20, 20, 22, 21, 23, 22, 22};
+    }
+
+    void lineCoversItsTurnsAndStopsAtItsEnds()
+    {
+        QFETCH(QList<double>, prices);
+        PriceChartData data;
+        data.prices = series(prices);
+        data.overlays.showVolume = false;
+        data.lineColor = QColor(0, 128, 0);
+        QImage image(400, 310, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            paintPriceChart(painter, image.size(), data);
+        }
+        const ChartFrame frame {400, 310};
+        const AxisBounds axis = priceAxisBounds(data);
+        const int n = int(prices.size());
+        const auto red = [&](double x, double y) { return image.pixelColor(int(x), int(y)).red(); };
+        for (int i = 0; i < n; ++i)
+            QVERIFY2(
+                red(frame.x(i, n), frame.y(prices[i], axis)) < 100, qPrintable(QString::number(i)));
+        QVERIFY(red(ChartFrame::left - 1, frame.y(prices.first(), axis)) > 200);
+        QVERIFY(red(frame.right(), frame.y(prices.last(), axis)) > 200);
+    }
+
     void paintsBothModesWithoutTrouble()
     {
         PriceChartData data;
