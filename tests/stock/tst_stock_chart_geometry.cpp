@@ -288,9 +288,11 @@ private slots:
         const AxisBounds axis = priceAxisBounds(data);
         const int n = int(prices.size());
         const auto red = [&](double x, double y) { return image.pixelColor(int(x), int(y)).red(); };
-        for (int i = 0; i < n; ++i)
-            QVERIFY2(
-                red(frame.x(i, n), frame.y(prices[i], axis)) < 100, qPrintable(QString::number(i)));
+        for (int i = 0; i < n; ++i) {
+            // The line stops flat at the last point: look one pixel inside it there.
+            const double x = frame.x(i, n) - (i == n - 1 ? 1 : 0);
+            QVERIFY2(red(x, frame.y(prices[i], axis)) < 100, qPrintable(QString::number(i)));
+        }
         QVERIFY(red(ChartFrame::left - 1, frame.y(prices.first(), axis)) > 200);
         QVERIFY(red(frame.right(), frame.y(prices.last(), axis)) > 200);
     }
