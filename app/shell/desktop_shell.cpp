@@ -303,8 +303,8 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
     if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    // Keys of an open dialog stay with it.
-    if (target->window() != window() || findChild<ModalOverlay *>())
+    // Keys of an open dialog stay with it; dialogs cover the whole window, not just the shell.
+    if (target->window() != window() || window()->findChild<ModalOverlay *>())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (const auto global = globalKey(key->key(), key->modifiers()))

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(orvex::AppPage)
 
@@ -66,6 +67,28 @@ private slots:
         f.shell->commands().setPaletteOpen(false);
         f.press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(opened.size(), 2);
+    }
+
+    // As in the main window, the shell sits inside a window that holds the dialogs.
+    void keysOfAnOpenDialogStayWithItInsideAWindow()
+    {
+        ManualClock clock;
+        test::SampleSession session {clock};
+        QTemporaryDir dir;
+        UiPreferences preferences {dir.filePath("ui_preferences.json")};
+        QWidget window;
+        auto *shell = new DesktopShell(*session.api, preferences);
+        (new QVBoxLayout(&window))->addWidget(shell);
+        window.resize(940, 680);
+        window.show();
+        QTRY_VERIFY(shell->signedIn());
+        QVERIFY(shell->navigate(AppPage::movers));
+        auto *overlay = new ModalOverlay(shell, new QWidget, 300);
+        QTest::keyClick(overlay, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(shell->navigation().page(), AppPage::movers);
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTRY_VERIFY(!window.findChild<ModalOverlay *>());
+        QCOMPARE(shell->navigation().page(), AppPage::movers);
     }
 
     void signedOutThePaletteKeyDoesNothing()
