@@ -15,11 +15,11 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/market_status_indicator.h"
-#include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
+#include "app/ui/window_layer.h"
 #include "base/task_runner.h"
 
 #include <QApplication>
@@ -303,8 +303,8 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
     if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    // Keys of an open dialog stay with it; dialogs cover the whole window, not just the shell.
-    if (target->window() != window() || window()->findChild<ModalOverlay *>())
+    // Keys of an open dialog or drop-down stay with it; they cover the whole window.
+    if (target->window() != window() || WindowLayer::openOver(window()))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (const auto global = globalKey(key->key(), key->modifiers()))

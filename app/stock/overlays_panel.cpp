@@ -146,11 +146,10 @@ OverlaysPanel *OverlaysPanel::open(QWidget *anchor, StockChartController &chart)
 }
 
 OverlaysPanel::OverlaysPanel(QWidget *anchor, StockChartController &chart)
-    : QWidget(anchor->window()), _anchor(anchor), _panel(new PanelFace), _content(nullptr)
+    : WindowLayer(anchor), _anchor(anchor), _panel(new PanelFace), _content(nullptr)
 {
     setObjectName(QStringLiteral("chart-overlays-layer"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
     _panel->setParent(this);
     _panel->setObjectName(QStringLiteral("chart-overlays-menu"));
     auto *shadow = new QGraphicsDropShadowEffect(_panel);
@@ -169,7 +168,6 @@ OverlaysPanel::OverlaysPanel(QWidget *anchor, StockChartController &chart)
     _content->setContentsMargins(kPadding - 1, kPadding - 1, kPadding - 1, kPadding - 1);
     scroll->setWidget(_content);
     frame->addWidget(scroll);
-    parentWidget()->installEventFilter(this);
     // The rows read the chart: the panel goes with it.
     connect(&chart, &QObject::destroyed, this, &QWidget::close);
     place();
@@ -178,7 +176,6 @@ OverlaysPanel::OverlaysPanel(QWidget *anchor, StockChartController &chart)
 void OverlaysPanel::place()
 {
     QWidget *window = parentWidget();
-    setGeometry(window->rect());
     if (!_anchor) {
         close();
         return;
@@ -191,11 +188,9 @@ void OverlaysPanel::place()
         std::max(0, corner.x() - kWidth), corner.y(), kWidth, std::min(natural, room));
 }
 
-bool OverlaysPanel::eventFilter(QObject *watched, QEvent *event)
+void OverlaysPanel::resizeEvent(QResizeEvent *)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
+    place();
 }
 
 void OverlaysPanel::mousePressEvent(QMouseEvent *event)

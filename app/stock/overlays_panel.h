@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ui/window_layer.h"
 
 #include <QPointer>
-#include <QWidget>
 
 namespace orvex {
 
@@ -13,7 +13,7 @@ class StockChartController;
 // switch rows whose top-right corner sits 6 pixels below the anchor's bottom-right corner. A
 // click anywhere outside the panel, or Escape, closes it; rows toggle the chart's switches and
 // follow them while it is open.
-class ORVEX_APP_EXPORT OverlaysPanel : public QWidget {
+class ORVEX_APP_EXPORT OverlaysPanel : public WindowLayer {
     Q_OBJECT
 public:
     static constexpr int kWidth = 250;
@@ -22,7 +22,7 @@ public:
     QWidget *panel() const { return _panel; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -26,16 +26,13 @@ QImage blurred(const QImage &image)
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth)
-    : QWidget(context->window()), _card(card), _maxCardWidth(maxCardWidth)
+    : WindowLayer(context), _card(card), _maxCardWidth(maxCardWidth)
 {
     _answer.start();
     setObjectName(QStringLiteral("modal-barrier"));
     setAccessibleName(QStringLiteral("Dismiss"));
     _backdrop = blurred(parentWidget()->grab().toImage());
     _card->setParent(this);
-    setGeometry(parentWidget()->rect());
-    parentWidget()->installEventFilter(this);
-    setFocusPolicy(Qt::StrongFocus);
     show();
     raise();
     setFocus();
@@ -111,13 +108,6 @@ void ModalOverlay::resizeEvent(QResizeEvent *)
     const int height
         = _card->hasHeightForWidth() ? _card->heightForWidth(width) : _card->sizeHint().height();
     _card->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-}
-
-bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return false;
 }
 
 } // namespace orvex

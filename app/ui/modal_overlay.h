@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ui/window_layer.h"
 
 #include <QFuture>
 #include <QImage>
 #include <QPromise>
-#include <QWidget>
 
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -15,7 +15,7 @@ namespace orvex {
 // A modal layer over a whole window: the window blurred and dimmed behind a centred card. A
 // click outside the card or Escape dismisses it. It ends once, with the answer given to
 // finish() or with `dismissed`, also when the window goes away first.
-class ORVEX_APP_EXPORT ModalOverlay : public QWidget {
+class ORVEX_APP_EXPORT ModalOverlay : public WindowLayer {
     Q_OBJECT
 public:
     static constexpr int dismissed = -1;
@@ -40,7 +40,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_card;

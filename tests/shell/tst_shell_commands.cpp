@@ -4,6 +4,7 @@
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/ui_preferences.h"
 #include "app/ui/modal_overlay.h"
+#include "app/ui/window_layer.h"
 #include "tests/support/await.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
@@ -89,6 +90,14 @@ private slots:
         QTest::keyClick(overlay, Qt::Key_Escape);
         QTRY_VERIFY(!window.findChild<ModalOverlay *>());
         QCOMPARE(shell->navigation().page(), AppPage::movers);
+        // Any layer over the window, such as a drop-down panel, holds the keys the same way.
+        auto *layer = new WindowLayer(shell);
+        layer->show();
+        QTest::keyClick(layer, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(shell->navigation().page(), AppPage::movers);
+        delete layer;
+        QTest::keyClick(shell, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(shell->navigation().page(), AppPage::search);
     }
 
     void signedOutThePaletteKeyDoesNothing()
