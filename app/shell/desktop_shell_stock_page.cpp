@@ -78,6 +78,14 @@ QWidget *DesktopShell::makeStockPage(const Stock &stock)
         [this] { return _preferences.getGlobalChartRange(); },
         [this](const QString &s, const QString &r) { _preferences.setTickerChartRange(s, r); },
     };
+    actions.financialHistory = {
+        [this] { return _preferences.getFinancialHistoryRange(); },
+        [this](const QString &range) { _preferences.setFinancialHistoryRange(range); },
+        [this] { return _preferences.getFinancialHistoryChart(); },
+        [this](const QString &style) { _preferences.setFinancialHistoryChart(style); },
+        [this] { return _preferences.getFinancialHistoryFlipped(); },
+        [this](bool flipped) { _preferences.setFinancialHistoryFlipped(flipped); },
+    };
 
     std::optional<StockSectionFocus> pageFocus;
     if (const auto &focus = _navigation.focusRequest())

@@ -230,6 +230,8 @@ QWidget *DetailScreen::makeCard(const QString &id)
             _controller->api(), symbol, _actions.onOpenStock, std::chrono::seconds(5));
     } else if (id == QLatin1String("executives")) {
         card = new KeyExecutivesCard(_controller->api(), symbol);
+    } else if (id == QLatin1String("financial_history")) {
+        card = new FinancialHistoryCard(_controller->api(), symbol, _actions.financialHistory);
     } else if (id == QLatin1String("scores")) {
         card = laterSection(QStringLiteral("Scores"), 0xF0099);
         card->setObjectName(QStringLiteral("stock-scores-card"));

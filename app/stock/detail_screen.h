@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/stock/detail_screen_controller.h"
+#include "app/stock/financial_history.h"
 #include "app/stock/stock_chart_controller.h"
 #include "app/stock/stock_header.h"
 #include "app/stock/stock_sections.h"
@@ -44,6 +45,7 @@ struct DetailScreenActions {
     // Opens another symbol's page (a peer).
     std::function<void(const QString &symbol)> onOpenStock;
     ChartRangeMemory chartRanges;
+    FinancialHistoryMemory financialHistory;
     // Motion of jumps and keyboard scrolling; tests pass 0.
     int jumpMs = 320;
     int keyScrollMs = 100;

@@ -111,32 +111,20 @@ QCoro::Task<Answer> statements(OrvexApi &api, QString symbol, QString period)
 
 QCoro::Task<Answer> financialsHistory(OrvexApi &api, QString symbol, QString range)
 {
-    const auto steps = [](OrvexApi &api, QString symbol, QString range) -> QCoro::Task<Answer> {
-        QCoro::Task<JsonAnswer> loading = api.requestShared(HttpMethod::Get,
-            stockPath(symbol, QLatin1String("/sections/financials")),
-            {.query = {{QStringLiteral("range"), range}}});
-        const JsonAnswer shared = co_await std::move(loading);
-        const Answer &answer = *shared;
-        const json::Object *data = json::objectAt(answer, "data");
-        co_return data ? *data : answer;
-    };
-    const Answer fallback {{"symbol", json::toStdString(symbol)},
-        {"period_type", range == QLatin1String("8Q") ? "quarterly" : "annual"},
-        {"periods", json::Array {}}, {"cagr", json::Object {}}};
-    return orFallback(steps(api, symbol, range), fallback);
+    QCoro::Task<JsonAnswer> loading = api.requestShared(HttpMethod::Get,
+        stockPath(symbol, QLatin1String("/sections/financials")),
+        {.query = {{QStringLiteral("range"), range}}});
+    const JsonAnswer shared = co_await std::move(loading);
+    const Answer &answer = *shared;
+    const json::Object *data = json::objectAt(answer, "data");
+    co_return data ? *data : answer;
 }
 
 QCoro::Task<Answer> getRatios(OrvexApi &api, QString symbol, std::optional<QString> year)
 {
     QueryItems query;
     addWhenNonEmpty(query, QStringLiteral("year"), year);
-    const Answer fallback {{"symbol", json::toStdString(symbol)},
-        {"available_years", json::Array {}},
-        {"selected_year", year ? json::Value(json::toStdString(*year)) : json::Value(nullptr)},
-        {"ratios", nullptr}};
-    return orFallback(
-        api.get(stockPath(symbol, QLatin1String("/ratios")), {.query = std::move(query)}),
-        fallback);
+    return api.get(stockPath(symbol, QLatin1String("/ratios")), {.query = std::move(query)});
 }
 
 QCoro::Task<Answer> getQuality(OrvexApi &api, QString symbol)

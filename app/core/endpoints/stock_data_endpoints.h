@@ -32,10 +32,11 @@ ORVEX_APP_EXPORT QCoro::Task<Answer> quote(OrvexApi &api, QString symbol);
 ORVEX_APP_EXPORT QCoro::Task<Answer> overview(OrvexApi &api, QString symbol);
 // The statements of `period`; throws ApiFailure when the server has none.
 ORVEX_APP_EXPORT QCoro::Task<Answer> statements(OrvexApi &api, QString symbol, QString period);
-// The history of `range` ("5Y", "10Y", "ALL", "8Q"); an empty history when the call fails.
+// The history of `range` ("5Y", "10Y", "ALL", "8Q"); a failed call throws, so that a card
+// can tell a failure from a company without history.
 ORVEX_APP_EXPORT QCoro::Task<Answer> financialsHistory(
     OrvexApi &api, QString symbol, QString range);
-// The ratios of `year` (the latest without one); no ratios when the call fails.
+// The ratios of `year` (the latest without one); a failed call throws.
 ORVEX_APP_EXPORT QCoro::Task<Answer> getRatios(
     OrvexApi &api, QString symbol, std::optional<QString> year = std::nullopt);
 ORVEX_APP_EXPORT QCoro::Task<Answer> getQuality(OrvexApi &api, QString symbol);

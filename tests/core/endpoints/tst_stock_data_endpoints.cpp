@@ -484,23 +484,6 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("expected");
         using namespace endpoints;
-        QTest::newRow("quarterly history")
-            << Call([](OrvexApi &api) { return readBack(financialsHistory(api, "ORCD", "8Q")); })
-            << "/sections/financials"
-            << QByteArray(R"({"symbol":"ORCD","period_type":"quarterly","periods":[],"cagr":{}})");
-        QTest::newRow("annual history")
-            << Call([](OrvexApi &api) { return readBack(financialsHistory(api, "ORCD", "10Y")); })
-            << "/sections/financials"
-            << QByteArray(R"({"symbol":"ORCD","period_type":"annual","periods":[],"cagr":{}})");
-        QTest::newRow("ratios of a year")
-            << Call([](OrvexApi &api) { return readBack(getRatios(api, "ORCD", "2022")); })
-            << "/ratios"
-            << QByteArray(
-                   R"({"symbol":"ORCD","available_years":[],"selected_year":"2022","ratios":null})");
-        QTest::newRow("ratios, no year")
-            << Call([](OrvexApi &api) { return readBack(getRatios(api, "ORCD")); }) << "/ratios"
-            << QByteArray(
-                   R"({"symbol":"ORCD","available_years":[],"selected_year":null,"ratios":null})");
         QTest::newRow("peers")
             << Call([](OrvexApi &api) { return readBack(getPeers(api, "ORCD")); })
             << "/sections/peers"
@@ -524,6 +507,28 @@ private slots:
             f.backend.injectFault(root + path, Fault {Fault::Kind::Drop});
         const boost::json::value answer = test::await(call(*f.api));
         QCOMPARE(QByteArray::fromStdString(boost::json::serialize(answer)), expected);
+    }
+
+    void historyAndRatioFailuresPassOn_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("path");
+        using namespace endpoints;
+        QTest::newRow("history") << Call([](OrvexApi &api) {
+            return readBack(financialsHistory(api, "ORCD", "8Q"));
+        }) << "/sections/financials";
+        QTest::newRow("ratios") << Call([](OrvexApi &api) {
+            return readBack(getRatios(api, "ORCD", "2022"));
+        }) << "/ratios";
+    }
+    void historyAndRatioFailuresPassOn()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, path);
+        Fixture f;
+        for (const QString root : {"/api/v1/stock/{symbol}", "/api/v1/stocks/{symbol}"})
+            f.backend.injectFault(root + path, Fault {Fault::Kind::Drop});
+        QVERIFY_THROWS_EXCEPTION(std::exception, test::await(call(*f.api)));
     }
 
     void indicatorsOfAnUnreadableAnswerAreEmpty()

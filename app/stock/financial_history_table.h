@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QWidget>
+
+namespace orvex {
+
+class FinancialHistoryController;
+
+// The painted history table: the metric column, the period columns newest first in a strip
+// that scrolls sideways (wheel or drag), a filler up to the full width, and the growth column.
+class ORVEX_APP_EXPORT FinancialHistoryTable : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMetricWidth = 210;
+    static constexpr int kPeriodWidth = 86;
+    static constexpr int kGrowthWidth = 120;
+    static constexpr int kHeaderHeight = 22;
+    static constexpr int kRowHeight = 28;
+    static constexpr int kRows = 22;
+
+    explicit FinancialHistoryTable(FinancialHistoryController &history, QWidget *parent = nullptr);
+
+    int growthWidth() const;
+    // The row under a point: 1 to 22, or 0 for the header and nothing outside.
+    std::optional<int> rowAt(int y) const;
+    // Every cell's text for a row (metric label, periods newest first, growth), for tests.
+    QStringList rowTexts(int row) const;
+    int stripOffset() const { return _offset; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int stripWidth() const;
+    int maxOffset() const;
+    void scrollBy(int dx);
+
+    FinancialHistoryController &_history;
+    int _offset = 0;
+    std::optional<int> _dragX;
+    bool _dragged = false;
+};
+
+} // namespace orvex
