@@ -1,6 +1,5 @@
 #include "sample_backend/stock_route_parts.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -13,8 +12,6 @@ namespace {
 
 using Object = boost::json::object;
 using Array = boost::json::array;
-
-constexpr int kRatioYears = 5;
 
 // Revenue `yearsBack` fiscal years before the latest, growing at the company's rate.
 double revenueBefore(const SampleCompany &company, double yearsBack)
@@ -56,63 +53,6 @@ HttpResponse statementsOf(const HttpRequest &request, const SampleCompany &compa
     return section(company,
         {{"symbol", jsonText(company.symbol)}, {"period", jsonText(period)}, {"currency", "USD"},
             {"income_statement", std::move(rows)}});
-}
-
-HttpResponse financialsOf(const HttpRequest &request, const SampleCompany &company)
-{
-    const QString range = request.query().queryItemValue(QStringLiteral("range"));
-    const QHash<QString, int> annualSpans {{QStringLiteral("5Y"), 5}, {QStringLiteral("10Y"), 10},
-        {QStringLiteral("ALL"), lastFiscalYear() - 2009}};
-    const bool quarterly = range == QLatin1String("8Q");
-    if (!quarterly && !annualSpans.contains(range))
-        return badRequest(QStringLiteral("The range must be 5Y, 10Y, ALL or 8Q."));
-    const int count = quarterly ? 8 : annualSpans.value(range);
-    Array periods;
-    for (int back = count - 1; back >= 0; --back) {
-        const double revenue
-            = quarterly ? revenueBefore(company, back / 4.0) / 4 : revenueBefore(company, back);
-        Object period = incomeRow(company, revenue);
-        const int year = lastFiscalYear() - (quarterly ? back / 4 : back);
-        period["label"] = quarterly
-            ? "Q" + std::to_string(4 - back % 4) + " " + std::to_string(year)
-            : "FY" + std::to_string(year);
-        periods.push_back(std::move(period));
-    }
-    return section(company,
-        {{"symbol", jsonText(company.symbol)}, {"period_type", quarterly ? "quarterly" : "annual"},
-            {"periods", std::move(periods)},
-            {"cagr",
-                Object {
-                    {"revenue", company.revenueGrowth}, {"net_income", company.revenueGrowth}}}});
-}
-
-HttpResponse ratiosOf(const HttpRequest &request, const SampleCompany &company)
-{
-    Array years;
-    for (int back = kRatioYears - 1; back >= 0; --back)
-        years.push_back(lastFiscalYear() - back);
-    int year = lastFiscalYear();
-    const QString asked = request.query().queryItemValue(QStringLiteral("year"));
-    if (!asked.isEmpty()) {
-        bool whole = false;
-        year = asked.toInt(&whole);
-        if (!whole || year > lastFiscalYear() || year <= lastFiscalYear() - kRatioYears)
-            return notFound(QStringLiteral("No ratios are available for that year."));
-    }
-    const CompanyFigures figures = figuresOf(company);
-    const double revenue = revenueBefore(company, lastFiscalYear() - year);
-    const double equity = revenue * 0.9;
-    Object ratios {{"price_to_sales_ratio", figures.marketCap / revenue},
-        {"price_to_book_ratio", figures.marketCap / equity},
-        {"net_profit_margin", company.netMargin}, {"gross_profit_margin", company.netMargin + 0.3},
-        {"operating_profit_margin", company.netMargin * 1.3}, {"current_ratio", 1.4},
-        {"debt_to_equity_ratio", 0.3 / 0.9},
-        {"revenue_per_share", revenue / company.sharesOutstanding}};
-    if (figures.peRatio)
-        ratios["price_to_earnings_ratio"] = *figures.peRatio;
-    return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
-        {"available_years", std::move(years)}, {"selected_year", year},
-        {"reported_currency", "USD"}, {"ratios", std::move(ratios)}});
 }
 
 HttpResponse qualityOf(const SampleCompany &company)
@@ -234,8 +174,6 @@ HttpResponse moatOf(const OnDemandSections &built, const SampleCompany &company)
 void installStockFinancialRoutes(SampleBackend &backend)
 {
     stockGet(backend, "/api/v1/stock/{symbol}/sections/statements", forCompany(statementsOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/sections/financials", forCompany(financialsOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/ratios", forCompany(ratiosOf));
     stockGet(backend, "/api/v1/stock/{symbol}/sections/quality",
         forCompany(
             [](const HttpRequest &, const SampleCompany &company) { return qualityOf(company); }));

@@ -173,11 +173,6 @@ void FinancialHistoryChart::paintBase(QPainter &painter) const
             }
         }
     }
-    painter.setFont(textFont({_periods.size() > 10 ? 8.5 : 10.0, 500}));
-    painter.setPen(muted());
-    for (int i = 0; i < _periods.size(); ++i)
-        painter.drawText(QRectF(g.slotLeft(i), bottom + 8, slot, 16),
-            Qt::AlignHCenter | Qt::AlignTop, _periods[i].label);
 }
 
 void FinancialHistoryChart::paintEvent(QPaintEvent *)
@@ -201,18 +196,22 @@ void FinancialHistoryChart::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(g.slotLeft(*_hover), 16, g.slot(), height() - 47), tint);
     }
     painter.drawImage(QPoint(0, 0), _base);
-    if (_hover) {
-        const VisualizerGeometry g = geometryNow();
-        const double slot = g.slot();
-        painter.setRenderHint(QPainter::Antialiasing);
-        // The hovered label in ink and bold over the muted one.
-        const QRectF labelRect(
-            g.slotLeft(*_hover), height() - VisualizerGeometry::kBottom + 8, slot, 16);
-        QFont font = textFont({_periods.size() > 10 ? 8.5 : 10.0, 700});
-        painter.setFont(font);
-        painter.fillRect(labelRect.adjusted(1, 0, -1, 0), palette().window());
-        painter.setPen(ink());
-        painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, _periods[*_hover].label);
+    paintLabels(painter);
+}
+
+void FinancialHistoryChart::paintLabels(QPainter &painter) const
+{
+    const VisualizerGeometry g = geometryNow();
+    const qreal size = _periods.size() > 10 ? 8.5 : 10.0;
+    const QFont plain = textFont({size, 500});
+    const QFont strong = textFont({size, 700});
+    for (int i = 0; i < _periods.size(); ++i) {
+        const bool hovered = _hover == i;
+        painter.setFont(hovered ? strong : plain);
+        painter.setPen(hovered ? ink() : muted());
+        painter.drawText(
+            QRectF(g.slotLeft(i), height() - VisualizerGeometry::kBottom + 8, g.slot(), 16),
+            Qt::AlignHCenter | Qt::AlignTop, _periods[i].label);
     }
 }
 

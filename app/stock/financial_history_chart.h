@@ -39,7 +39,7 @@ struct ORVEX_APP_EXPORT VisualizerGeometry {
 };
 
 // The bar or line chart of the history's four series, oldest period at the left. The series
-// are painted once into an image; hovering only paints the highlight and tooltip over it.
+// are painted once into an image; hovering only paints the highlight, labels and tooltip.
 class ORVEX_APP_EXPORT FinancialHistoryChart : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +64,8 @@ protected:
 
 private:
     void paintBase(QPainter &painter) const;
+    // Drawn on every paint: the hovered period's label stands out.
+    void paintLabels(QPainter &painter) const;
     void setHover(std::optional<int> index);
     void placeTooltip();
 
