@@ -88,20 +88,21 @@ void FinancialHistoryChart::setData(
     update();
 }
 
-void FinancialHistoryChart::paintBase(QPainter &painter) const
+QList<const VisualizerSeries *> FinancialHistoryChart::shownSeries() const
 {
-    const VisualizerGeometry g = geometryNow();
-    const double plotW = g.width - 80;
-    const double plotH = g.height - 55;
-    const double bottom = g.height - VisualizerGeometry::kBottom;
     QList<const VisualizerSeries *> shown;
     for (const VisualizerSeries &series : VisualizerSeries::all()) {
         if (_visible.contains(series.key))
             shown.append(&series);
     }
+    return shown;
+}
+
+std::pair<double, double> FinancialHistoryChart::scale() const
+{
     double mx = 0;
     double mn = 0;
-    for (const VisualizerSeries *series : shown) {
+    for (const VisualizerSeries *series : shownSeries()) {
         for (const FinancialPeriod &period : _periods) {
             if (const auto value = period.*series->field; present(value)) {
                 mx = std::max(mx, *value);
@@ -111,8 +112,22 @@ void FinancialHistoryChart::paintBase(QPainter &painter) const
     }
     const double top = mx == 0 ? 100 : 1.15 * mx;
     const double floor = 1.15 * mn;
-    const double span = std::max(1.0, top - floor);
-    const auto yOf = [&](double v) { return bottom - (v - floor) / span * plotH; };
+    return {floor, std::max(1.0, top - floor)};
+}
+
+double FinancialHistoryChart::yOf(double value) const
+{
+    const auto [floor, span] = scale();
+    return height() - VisualizerGeometry::kBottom - (value - floor) / span * (height() - 55);
+}
+
+void FinancialHistoryChart::paintBase(QPainter &painter) const
+{
+    const VisualizerGeometry g = geometryNow();
+    const double plotW = g.width - 80;
+    const QList<const VisualizerSeries *> shown = shownSeries();
+    const auto [floor, span] = scale();
+    const int k = int(shown.size());
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(textFont({9.5, 400}));
@@ -129,7 +144,6 @@ void FinancialHistoryChart::paintBase(QPainter &painter) const
     painter.fillRect(QRectF(VisualizerGeometry::kLeft, zero - 0.6, plotW, 1.2), line());
 
     const double slot = g.slot();
-    const int k = int(shown.size());
     if (_style == QLatin1String("lines")) {
         for (const VisualizerSeries *series : shown) {
             QPainterPath path;
@@ -196,6 +210,17 @@ void FinancialHistoryChart::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(g.slotLeft(*_hover), 16, g.slot(), height() - 47), tint);
     }
     painter.drawImage(QPoint(0, 0), _base);
+    if (_hover && _style == QLatin1String("lines")) {
+        const VisualizerGeometry g = geometryNow();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (const VisualizerSeries *series : shownSeries()) {
+            if (const auto value = _periods[*_hover].*series->field; present(value)) {
+                painter.setBrush(series->color());
+                painter.drawEllipse(QPointF(g.slotLeft(*_hover) + g.slot() / 2, yOf(*value)), 5, 5);
+            }
+        }
+    }
     paintLabels(painter);
 }
 

@@ -38,6 +38,17 @@ struct ORVEX_APP_EXPORT VisualizerGeometry {
     double tooltipLeft(int index, double tooltipWidth) const;
 };
 
+// One series: its key, legend and tooltip labels, value and colour.
+struct ORVEX_APP_EXPORT VisualizerSeries {
+    QString key;
+    QString legend;
+    QString label;
+    std::optional<double> FinancialPeriod::*field;
+    QColor (*color)();
+
+    static const QList<VisualizerSeries> &all();
+};
+
 // The bar or line chart of the history's four series, oldest period at the left. The series
 // are painted once into an image; hovering only paints the highlight, labels and tooltip.
 class ORVEX_APP_EXPORT FinancialHistoryChart : public QWidget {
@@ -63,6 +74,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QList<const VisualizerSeries *> shownSeries() const;
+    // The bottom of the scale and its span over the shown series.
+    std::pair<double, double> scale() const;
+    double yOf(double value) const;
     void paintBase(QPainter &painter) const;
     // Drawn on every paint: the hovered period's label stands out.
     void paintLabels(QPainter &painter) const;
@@ -77,17 +92,6 @@ private:
     Brightness _baseBrightness = Brightness::light;
     int _basePaints = 0;
     QWidget *_tooltip = nullptr;
-};
-
-// One series: its key, legend and tooltip labels, value and colour.
-struct ORVEX_APP_EXPORT VisualizerSeries {
-    QString key;
-    QString legend;
-    QString label;
-    std::optional<double> FinancialPeriod::*field;
-    QColor (*color)();
-
-    static const QList<VisualizerSeries> &all();
 };
 
 } // namespace orvex

@@ -1,6 +1,7 @@
 #include "app/stock/financial_history.h"
 #include "app/stock/financial_history_chart.h"
 #include "app/stock/financial_history_table.h"
+#include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -224,6 +225,23 @@ private slots:
         QTest::qWait(500); // the delayed answer for the first symbol has come and gone
         QCOMPARE(revenue(history), revenue(fresh));
         QVERIFY(!history.loading());
+    }
+
+    void aCompanyWithoutHistoryShowsTheEmptySentences()
+    {
+        EndpointFixture fixture;
+        FinancialHistoryCard card(*fixture.api, "IRNW");
+        QTRY_VERIFY(card.controller().hasAnswer());
+        const auto shows = [&](const QString &text) {
+            for (const StyledText *label : card.findChildren<StyledText *>()) {
+                if (label->text() == text)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(shows("No financial history data available for this range."));
+        card.controller().toggleFlipped();
+        QVERIFY(shows("No chart data available for this range."));
     }
 
     void choicesAreRemembered()

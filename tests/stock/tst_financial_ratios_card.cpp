@@ -1,4 +1,5 @@
 #include "app/stock/financial_ratios.h"
+#include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -139,6 +140,18 @@ private slots:
         QVERIFY(c.data()->ratios().has_value());
         QCOMPARE(c.selectedYear(), QString::number(lastFiscalYear()));
         QVERIFY(card.findChild<QWidget *>("ratios-row-P/E Ratio"));
+    }
+
+    void aCompanyWithoutRatiosShowsTheEmptySentence()
+    {
+        EndpointFixture fixture;
+        FinancialRatiosCard card(*fixture.api, "RVRS");
+        QTRY_VERIFY(!card.controller().loading());
+        QCOMPARE(card.controller().error(), std::nullopt);
+        auto *empty = card.findChild<StyledText *>("ratios-empty");
+        QVERIFY(empty);
+        QCOMPARE(empty->text(), QStringLiteral("No financial ratios data available for RVRS."));
+        QVERIFY(!card.findChild<QWidget *>("ratios-year-select"));
     }
 
     void onlyTheNewestRequestLands()
