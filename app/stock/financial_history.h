@@ -111,6 +111,7 @@ private:
     FinancialHistoryController *_history;
     QWidget *_card = nullptr;
     FinancialHistoryChart *_chart = nullptr;
+    bool _showsBack = false;
 };
 
 } // namespace orvex

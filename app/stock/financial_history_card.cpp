@@ -2,6 +2,7 @@
 
 #include "app/stock/card_slot.h"
 #include "app/stock/financial_history_chart.h"
+#include "app/stock/financial_history_flip.h"
 #include "app/stock/financial_history_table.h"
 #include "app/stock/stock_icons.h"
 #include "app/ui/flow_layout.h"
@@ -187,6 +188,8 @@ QWidget *FinancialHistoryCard::backFace()
 void FinancialHistoryCard::refresh()
 {
     const bool back = _history->flipped();
+    const bool turning = _card && isVisible() && back != _showsBack;
+    const QPixmap leaving = turning ? _card->grab() : QPixmap();
     const std::optional<qsizetype> count = _history->hasAnswer()
         ? std::optional<qsizetype>(_history->periods().size())
         : std::nullopt;
@@ -206,6 +209,11 @@ void FinancialHistoryCard::refresh()
         new SectionCard(
             back ? QStringLiteral("FINANCIAL VISUALIZER") : QStringLiteral("FINANCIAL HISTORY"),
             body, options));
+    _showsBack = back;
+    if (turning) {
+        layout()->activate();
+        new FlipOverlay(leaving, _card->grab(), back, this);
+    }
 }
 
 } // namespace orvex
