@@ -1,5 +1,7 @@
 #include "app/stock/financial_history_flip.h"
 
+#include "app/ui/palette.h"
+
 #include <QEasingCurve>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -32,7 +34,7 @@ void FlipOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(rect(), palette().window());
+    painter.fillRect(rect(), canvas());
     const bool firstHalf = _turn < 0.5;
     const QPixmap &face = firstHalf ? _from : _to;
     // The second face starts edge-on and turns into view the right way round.
