@@ -25,7 +25,9 @@ void stockPost(SampleBackend &backend, const char *pattern, SampleBackend::Handl
 void installStockQuoteRoutes(SampleBackend &backend);
 // Overview, peers, executives, consensus and price-target news.
 void installStockProfileRoutes(SampleBackend &backend);
-// Statements, financials, ratios, the quality score, dividends and moat with their builds.
+// The full statements: income, balance sheet and cash flow, annual or quarterly.
+void installStockStatementRoutes(SampleBackend &backend);
+// Financials, ratios, the quality score, dividends and moat with their builds.
 void installStockFinancialRoutes(SampleBackend &backend);
 // Valuation with driver overrides, and its AI check jobs.
 void installStockValuationRoutes(SampleBackend &backend);

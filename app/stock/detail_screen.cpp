@@ -4,6 +4,7 @@
 #include "app/core/orvex_api.h"
 #include "app/stock/company_peers.h"
 #include "app/stock/detail_screen_view.h"
+#include "app/stock/financial_statements.h"
 #include "app/stock/key_executives.h"
 #include "app/stock/section_navigation.h"
 #include "app/stock/section_tab_bar.h"
@@ -230,6 +231,8 @@ QWidget *DetailScreen::makeCard(const QString &id)
             _controller->api(), symbol, _actions.onOpenStock, std::chrono::seconds(5));
     } else if (id == QLatin1String("executives")) {
         card = new KeyExecutivesCard(_controller->api(), symbol);
+    } else if (id == QLatin1String("statements")) {
+        card = new FinancialStatementsCard(_controller->api(), symbol, PeriodType::annual);
     } else if (id == QLatin1String("scores")) {
         card = laterSection(QStringLiteral("Scores"), 0xF0099);
         card->setObjectName(QStringLiteral("stock-scores-card"));
