@@ -24,6 +24,7 @@ bool filesStatements(const SampleCompany &company)
 }
 
 struct Period {
+    double margin; // net margin of the period
     int year;
     int quarter; // 0 for a fiscal year
     double revenue; // of the period
@@ -50,10 +51,10 @@ Object header(const Period &period)
 Object incomeOf(const SampleCompany &company, const Period &period)
 {
     const double r = period.revenue;
-    const double gross = r * (company.netMargin + 0.3);
-    const double operating = r * company.netMargin * 1.3;
+    const double gross = r * (period.margin + 0.3);
+    const double operating = r * period.margin * 1.3;
     const double expenses = gross - operating;
-    const double net = r * company.netMargin;
+    const double net = r * period.margin;
     const double beforeTax = operating - r * 0.006 + r * 0.004;
     const double shares = company.sharesOutstanding;
     Object row = header(period);
@@ -109,7 +110,7 @@ Object balanceOf(const Period &period)
 Object cashFlowOf(const SampleCompany &company, const Period &period)
 {
     const double r = period.revenue;
-    const double net = r * company.netMargin;
+    const double net = r * period.margin;
     const double workingCapital = -r * 0.01;
     const double operating = net + r * 0.04 + r * 0.02 + workingCapital + r * 0.005;
     const double capex = -r * 0.05;
@@ -159,7 +160,9 @@ HttpResponse statementsOf(const HttpRequest &request, const SampleCompany &compa
         const double yearsBack = quarterly ? back / 4.0 : back;
         const double yearly = company.revenue / std::pow(1 + company.revenueGrowth, yearsBack)
             * wobble(company, back);
-        const Period period {lastFiscalYear() - (quarterly ? back / 4 : back),
+        const double margin
+            = company.netMargin * (1 + 0.08 * std::cos(back * 1.7 + company.revenueGrowth * 10));
+        const Period period {margin, lastFiscalYear() - (quarterly ? back / 4 : back),
             quarterly ? 4 - back % 4 : 0, quarterly ? yearly / 4 : yearly, yearly,
             quarterly ? 0.25 : 1.0};
         income.push_back(incomeOf(company, period));

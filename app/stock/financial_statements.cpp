@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -164,6 +165,25 @@ public:
     QSize minimumSizeHint() const override { return {60, widget()->sizeHint().height()}; }
 };
 
+// The control strip: reports the height of its wrapped runs at its current width, so that cards
+// sized by their hint grow when the controls wrap.
+class WrappingStrip : public QWidget {
+public:
+    QSize sizeHint() const override
+    {
+        const QSize natural = layout()->sizeHint();
+        return {natural.width(), layout()->heightForWidth(width() > 0 ? width() : natural.width())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry();
+    }
+};
+
 // A centred column of a fixed height: the loading, failure and empty blocks of the table.
 QWidget *centredBlock(int height, QList<std::pair<QWidget *, int>> items)
 {
@@ -235,6 +255,8 @@ FinancialStatementsCard::FinancialStatementsCard(
             .icon = stockIcon(0xE873),
             .trailing = _refresh,
             .padding = {10, 10, 10, 10}});
+    // Its height follows the width, since the controls wrap: the hint alone would cut the table.
+    _card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     frame->addWidget(_card);
 
     connect(_statements, &FinancialStatementsController::changed, this,
@@ -310,8 +332,8 @@ QWidget *FinancialStatementsCard::buildTableBlock()
 QWidget *FinancialStatementsCard::buildControls()
 {
     FinancialStatementsController &c = *_statements;
-    auto *strip = new QWidget;
-    auto *flow = new FlowLayout(strip, 12, 10);
+    auto *strip = new WrappingStrip;
+    auto *flow = new FlowLayout(strip, 8, 8);
 
     auto *tabs = new ControlGroup(0, {2, 2, 2, 2});
     for (const StatementTab tab : kStatementTabs) {
@@ -324,8 +346,6 @@ QWidget *FinancialStatementsCard::buildControls()
     tabs->adjustSize();
     flow->addWidget(new SidewaysStrip(tabs));
 
-    auto *groups = new QWidget;
-    auto *groupFlow = new FlowLayout(groups, 8, 6);
     auto *period = new ControlGroup(28, {2, 2, 2, 2});
     for (const PeriodType type : {PeriodType::annual, PeriodType::quarterly}) {
         auto *chip = captionChip(
@@ -336,7 +356,7 @@ QWidget *FinancialStatementsCard::buildControls()
             [this, type] { _statements->setPeriodType(type); });
         period->row()->addWidget(chip);
     }
-    groupFlow->addWidget(period);
+    flow->addWidget(period);
 
     auto *scale = new ControlGroup(28, {8, 0, 8, 0});
     QList<CompactDropdownItem> scales;
@@ -350,7 +370,7 @@ QWidget *FinancialStatementsCard::buildControls()
         {.style = TextStyle {11, 600}});
     dropdown->setObjectName(QStringLiteral("statements-scale"));
     scale->row()->addWidget(dropdown);
-    groupFlow->addWidget(scale);
+    flow->addWidget(scale);
 
     auto *zoom = new ControlGroup(28, {4, 0, 4, 0});
     zoom->row()->addSpacing(4);
@@ -375,7 +395,7 @@ QWidget *FinancialStatementsCard::buildControls()
     zoom->row()->addWidget(zoomOut);
     zoom->row()->addWidget(zoomText);
     zoom->row()->addWidget(zoomIn);
-    groupFlow->addWidget(zoom);
+    flow->addWidget(zoom);
 
     auto *scroll = new ControlGroup(28, {2, 0, 2, 0});
     auto *left = glyphChip(0xE5CB, 16, QStringLiteral("statements-scroll-left"),
@@ -391,8 +411,7 @@ QWidget *FinancialStatementsCard::buildControls()
     scroll->row()->addWidget(right);
     _scrollLeftButton = left;
     _scrollRightButton = right;
-    groupFlow->addWidget(scroll);
-    flow->addWidget(groups);
+    flow->addWidget(scroll);
     return strip;
 }
 
@@ -409,7 +428,7 @@ void FinancialStatementsCard::fitTableScroller()
 {
     const int needed = _table->minimumWidth();
     const bool sideways = _tableScroller->width() < needed;
-    _tableScroller->setFixedHeight(_table->height()
+    _tableScroller->setFixedHeight(_table->minimumHeight()
         + (sideways ? _tableScroller->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
