@@ -20,6 +20,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -144,12 +145,15 @@ protected:
     }
 };
 
-// Holds the statement tabs, scrolling them sideways when the strip is narrower than they are.
+// Holds the statement tabs, scrolling them sideways when the strip is narrower than they are;
+// the selected tab is kept in view.
 class SidewaysStrip : public QScrollArea {
 public:
-    explicit SidewaysStrip(QWidget *content)
+    SidewaysStrip(QWidget *content, QWidget *selected) : _selected(selected)
     {
         setWidget(content);
+        // setWidget turns on a filled background, which would show past the rounded corners.
+        content->setAutoFillBackground(false);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -163,6 +167,20 @@ public:
         return {std::min(wanted, std::max(room, 60)), widget()->sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return {60, widget()->sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // After the tabs are laid out at this width.
+        QTimer::singleShot(0, this, [this] {
+            if (_selected)
+                ensureWidgetVisible(_selected, 0, 0);
+        });
+    }
+
+private:
+    QPointer<QWidget> _selected;
 };
 
 // The control strip: reports the height of its wrapped runs at its current width, so that cards
@@ -179,8 +197,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        if (event->oldSize().width() != event->size().width())
-            updateGeometry();
+        if (event->oldSize().width() == event->size().width())
+            return;
+        // The tab strip's hint follows this width; layouts keep hints until told.
+        for (SidewaysStrip *tabs : findChildren<SidewaysStrip *>(Qt::FindDirectChildrenOnly))
+            tabs->updateGeometry();
+        updateGeometry();
     }
 };
 
@@ -231,6 +253,7 @@ FinancialStatementsCard::FinancialStatementsCard(
     column->addWidget(_tableScroller);
     // Narrower than its minimum, the table scrolls sideways as a whole.
     _tableScroller->setWidget(_table);
+    _table->setAutoFillBackground(false);
     _tableScroller->setWidgetResizable(true);
     _tableScroller->setFrameShape(QFrame::NoFrame);
     _tableScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -336,15 +359,18 @@ QWidget *FinancialStatementsCard::buildControls()
     auto *flow = new FlowLayout(strip, 8, 8);
 
     auto *tabs = new ControlGroup(0, {2, 2, 2, 2});
+    QWidget *selectedTab = nullptr;
     for (const StatementTab tab : kStatementTabs) {
         auto *chip = captionChip(statementTabCaption(tab), tab == c.tab(), {10, 5, 10, 5});
+        if (tab == c.tab())
+            selectedTab = chip;
         chip->setObjectName(QStringLiteral("statements-tab-") + QString::number(int(tab)));
         connect(chip, &QAbstractButton::clicked, _statements,
             [this, tab] { _statements->setTab(tab); });
         tabs->row()->addWidget(chip);
     }
     tabs->adjustSize();
-    flow->addWidget(new SidewaysStrip(tabs));
+    flow->addWidget(new SidewaysStrip(tabs, selectedTab));
 
     auto *period = new ControlGroup(28, {2, 2, 2, 2});
     for (const PeriodType type : {PeriodType::annual, PeriodType::quarterly}) {
