@@ -82,9 +82,9 @@ void waitUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-void paint(QWidget &widget, QImage &target)
+void paint(QWidget &widget, QImage &target, const QRegion &dirty = {})
 {
-    widget.render(&target);
+    widget.render(&target, QPoint(), dirty);
 }
 
 // Builds every financial card in one column at window size, waits for their answers and paints.
@@ -131,8 +131,9 @@ void buildAndPaintCards(benchmark::State &state)
 }
 BENCHMARK(buildAndPaintCards)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// One frame of the statements table moving by one period column: scroll and paint the card.
-void statementsScrollByOneColumn(benchmark::State &state)
+// One frame of the statements table moving by one period column: scroll, then paint the card where
+// it changed (the table, as a window repaints it) or, with `whole`, all of it.
+void statementsScroll(benchmark::State &state, bool whole)
 {
     SampleSession session;
     FinancialStatementsCard card(*session.api, kSymbol, PeriodType::quarterly);
@@ -144,6 +145,8 @@ void statementsScrollByOneColumn(benchmark::State &state)
     QWidget bare;
     bare.resize(kWindow);
     paint(card, target);
+    const QRegion dirty
+        = whole ? QRegion() : QRegion(QRect(table->mapTo(&card, QPoint()), table->size()));
     std::vector<double> times;
     std::vector<double> baselines;
     int offset = 0;
@@ -152,7 +155,7 @@ void statementsScrollByOneColumn(benchmark::State &state)
         offset = offset + step > table->maximumScrollOffset() ? 0 : offset + step;
         times.push_back(millisecondsOf([&] {
             table->setScrollOffset(offset);
-            paint(card, target);
+            paint(card, target, dirty);
         }));
         state.SetIterationTime(times.back() / 1000);
     }
@@ -160,7 +163,20 @@ void statementsScrollByOneColumn(benchmark::State &state)
     state.counters["baseline_ms"] = median(baselines);
     state.counters["ratio"] = median(baselines) > 0 ? median(times) / median(baselines) : 0;
 }
+void statementsScrollByOneColumn(benchmark::State &state)
+{
+    statementsScroll(state, false);
+}
 BENCHMARK(statementsScrollByOneColumn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+void statementsScrollRepaintingTheWholeCard(benchmark::State &state)
+{
+    statementsScroll(state, true);
+}
+BENCHMARK(statementsScrollRepaintingTheWholeCard)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);

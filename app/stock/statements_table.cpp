@@ -75,14 +75,24 @@ const StatementPeriods &periodsOf(StatementTab tab, const StatementsAnswer &answ
     return answer.income;
 }
 
-void drawText(QPainter &painter, const QRectF &box, const QString &text, const QFont &font,
-    const QColor &color, Qt::Alignment alignment)
+template<typename Prepared>
+Prepared prepare(const QString &text, const QFont &font, qreal width)
 {
-    painter.setFont(font);
-    painter.setPen(color);
-    const QString shown
-        = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, box.width()));
-    painter.drawText(box, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    QStaticText laid(
+        QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, width)));
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font);
+    return {laid, laid.size()};
+}
+
+// Draws prepared text centred in the height of `box`, at its left or right edge; the painter
+// holds the font it was prepared with.
+template<typename Prepared>
+void place(QPainter &painter, const Prepared &text, const QRectF &box, bool right)
+{
+    const qreal x = right ? box.right() - text.size.width() : box.left();
+    painter.drawStaticText(QPointF(x, box.center().y() - text.size.height() / 2), text.text);
 }
 
 void hairline(QPainter &painter, qreal x0, qreal x1, qreal y, const QColor &color)
@@ -147,7 +157,31 @@ void StatementsTable::rebuild()
     for (const boost::json::object *period : std::as_const(_periods))
         _labels.append(statementPeriodLabel(*period));
     _headerFont = textFont({_metrics.columnHeaderText, 600, 0.6});
-    _sectionFont = textFont({_metrics.sectionText, 700, 0.6});
+    const StatementTableMetrics &m = _metrics;
+    const qreal cellWidth = m.periodWidth - 2 * m.cellPadding;
+    _lineItemHeader
+        = prepare<Prepared>(QStringLiteral("LINE ITEM"), _headerFont, m.labelWidth - m.cellPadding);
+    _yoyHeader = prepare<Prepared>(QStringLiteral("Y/Y"), _headerFont, m.yoyWidth - m.cellPadding);
+    _preparedLabels.clear();
+    for (const QString &label : std::as_const(_labels))
+        _preparedLabels.append(prepare<Prepared>(label, _headerFont, cellWidth));
+    _prepared.clear();
+    for (int i = 0; i < _rows.size(); ++i) {
+        const StatementRowDef &row = _rows[i];
+        const RowLook look = lookOf(row.type);
+        const bool section = row.type == StatementRowType::sectionHeader;
+        RowTexts texts;
+        texts.labelFont = section ? textFont({m.sectionText, 700, 0.6})
+                                  : textFont({m.valueText, look.labelWeight});
+        texts.valueFont = textFont({m.valueText, look.valueWeight});
+        texts.yoyFont = textFont({m.valueText, row.type == StatementRowType::total ? 700 : 600});
+        texts.label = prepare<Prepared>(
+            row.label, texts.labelFont, m.labelWidth - m.cellPadding - m.indentOf(row.type));
+        texts.yoy = prepare<Prepared>(_yoy[i].text, texts.yoyFont, m.yoyWidth - m.cellPadding);
+        for (const QString &cell : std::as_const(_cells[i]))
+            texts.cells.append(prepare<Prepared>(cell, texts.valueFont, cellWidth));
+        _prepared.append(texts);
+    }
     if (_hoverRow && *_hoverRow >= _rows.size())
         _hoverRow.reset();
     setMinimumWidth(qCeil(_metrics.minimumWidth()));
@@ -288,6 +322,7 @@ void StatementsTable::paintOverlay(QPainter &painter, Overlay side) const
     fade.setColorAt(1, inner);
     painter.fillRect(box, fade);
     const qreal circle = std::min<qreal>(20, height - 2);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(left ? box.left() + 4 : box.right() - 4 - circle,
         box.center().y() - circle / 2, circle, circle);
     painter.setPen(QPen(line(), 1));
@@ -301,7 +336,6 @@ void StatementsTable::paintOverlay(QPainter &painter, Overlay side) const
 void StatementsTable::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const StatementTableMetrics &m = _metrics;
     const qreal height = tableHeight();
     const QRectF frame(0, 0, width(), height);
@@ -318,9 +352,11 @@ void StatementsTable::paintEvent(QPaintEvent *)
     painter.fillRect(QRectF(0, 0, left, m.columnHeaderHeight), paper());
     hairline(painter, 0, left, m.columnHeaderHeight - 1, lineColor);
     const QRectF yoyBox(left - m.yoyWidth, 0, m.yoyWidth - pad, m.columnHeaderHeight);
-    drawText(painter, QRectF(pad, 0, yoyBox.left() - pad, m.columnHeaderHeight),
-        QStringLiteral("LINE ITEM"), _headerFont, muted(), Qt::AlignLeft);
-    drawText(painter, yoyBox, QStringLiteral("Y/Y"), _headerFont, muted(), Qt::AlignRight);
+    painter.setFont(_headerFont);
+    painter.setPen(muted());
+    place(
+        painter, _lineItemHeader, QRectF(pad, 0, yoyBox.left() - pad, m.columnHeaderHeight), false);
+    place(painter, _yoyHeader, yoyBox, true);
 
     const QRectF area(periodAreaX(), 0, std::max<qreal>(0, width() - periodAreaX()), height);
     const int offset = _bar->value();
@@ -341,22 +377,23 @@ void StatementsTable::paintEvent(QPaintEvent *)
         hairline(painter, 0, width(), y + rowHeight - 1, lineColor);
         if (total)
             hairline(painter, 0, width(), y, accent());
-        const qreal textSize = section ? m.sectionText : m.valueText;
-        const QFont labelFont = section ? _sectionFont : textFont({textSize, look.labelWeight});
+        const RowTexts &texts = _prepared[i];
         const qreal labelLeft = pad + m.indentOf(row.type);
-        const QRectF labelBox(labelLeft, y, left - m.yoyWidth - labelLeft, rowHeight);
-        drawText(painter, labelBox, row.label, labelFont, look.label(), Qt::AlignLeft);
+        painter.setFont(texts.labelFont);
+        painter.setPen(look.label());
+        place(painter, texts.label, QRectF(labelLeft, y, 0, rowHeight), false);
         if (!section) {
-            drawText(painter, QRectF(left - m.yoyWidth, y, m.yoyWidth - pad, rowHeight),
-                _yoy[i].text, textFont({m.valueText, total ? 700 : 600}), _yoy[i].color(),
-                Qt::AlignRight);
+            painter.setFont(texts.yoyFont);
+            painter.setPen(_yoy[i].color());
+            place(painter, texts.yoy, QRectF(left - m.yoyWidth, y, m.yoyWidth - pad, rowHeight),
+                true);
             painter.save();
             painter.setClipRect(area, Qt::IntersectClip);
-            const QFont valueFont = textFont({m.valueText, look.valueWeight});
-            const QColor valueColor = look.value();
+            painter.setFont(texts.valueFont);
+            painter.setPen(look.value());
             for (int column = first; column < last; ++column) {
                 const QRectF cell(columnX(column) + pad, y, m.periodWidth - 2 * pad, rowHeight);
-                drawText(painter, cell, _cells[i][column], valueFont, valueColor, Qt::AlignRight);
+                place(painter, texts.cells[column], cell, true);
             }
             painter.restore();
         }
@@ -368,9 +405,11 @@ void StatementsTable::paintEvent(QPaintEvent *)
     painter.setClipRect(area, Qt::IntersectClip);
     painter.fillRect(QRectF(area.left(), 0, area.width(), m.columnHeaderHeight), paper());
     hairline(painter, area.left(), area.right(), m.columnHeaderHeight - 1, lineColor);
+    painter.setFont(_headerFont);
+    painter.setPen(muted());
     for (int column = first; column < last; ++column) {
         const QRectF cell(columnX(column) + pad, 0, m.periodWidth - 2 * pad, m.columnHeaderHeight);
-        drawText(painter, cell, _labels[column], _headerFont, muted(), Qt::AlignRight);
+        place(painter, _preparedLabels[column], cell, true);
     }
     if (_canScrollLeft)
         paintOverlay(painter, Overlay::left);
@@ -379,6 +418,7 @@ void StatementsTable::paintEvent(QPaintEvent *)
     painter.restore();
     painter.fillRect(QRectF(left, 0, 1, height), lineColor);
     painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(lineColor, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);

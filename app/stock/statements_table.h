@@ -5,6 +5,7 @@
 #include "app/ui/palette.h"
 
 #include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 class QScrollBar;
@@ -64,6 +65,19 @@ private:
         QString text;
         ColorGetter color = &muted;
     };
+    // A one-line text cut to its box and laid out once, so that frames only place it.
+    struct Prepared {
+        QStaticText text;
+        QSizeF size;
+    };
+    struct RowTexts {
+        QFont labelFont;
+        QFont valueFont;
+        QFont yoyFont;
+        Prepared label;
+        Prepared yoy;
+        QList<Prepared> cells;
+    };
     enum class Overlay { none, left, right };
 
     qreal leftWidth() const { return _metrics.labelWidth + _metrics.yoyWidth; }
@@ -84,8 +98,11 @@ private:
     QList<Yoy> _yoy;
     QList<QStringList> _cells;
     QStringList _labels;
+    QList<RowTexts> _prepared;
+    QList<Prepared> _preparedLabels;
+    Prepared _lineItemHeader;
+    Prepared _yoyHeader;
     QFont _headerFont;
-    QFont _sectionFont;
     QScrollBar *_bar;
     QVariantAnimation *_glide;
     std::optional<int> _hoverRow;
