@@ -27,34 +27,6 @@ Object incomeRow(const SampleCompany &company, double revenue)
         {"eps", netIncome / company.sharesOutstanding}};
 }
 
-HttpResponse statementsOf(const HttpRequest &request, const SampleCompany &company)
-{
-    const QString period = request.query().queryItemValue(QStringLiteral("period"));
-    Array rows;
-    if (period == QLatin1String("annual")) {
-        for (int back = 0; back < 5; ++back) {
-            Object row = incomeRow(company, revenueBefore(company, back));
-            row["fiscal_year"] = lastFiscalYear() - back;
-            row["period"] = "FY";
-            rows.push_back(std::move(row));
-        }
-    } else if (period == QLatin1String("quarterly")) {
-        for (int back = 0; back < 8; ++back) {
-            Object row = incomeRow(company, revenueBefore(company, back / 4.0) / 4);
-            row["fiscal_year"] = lastFiscalYear() - back / 4;
-            row["period"] = "Q" + std::to_string(4 - back % 4);
-            rows.push_back(std::move(row));
-        }
-    } else {
-        return HttpResponse::json(
-            Object {{"symbol", jsonText(company.symbol)}, {"status", "unavailable"},
-                {"error", "Statements come as annual or quarterly figures."}});
-    }
-    return section(company,
-        {{"symbol", jsonText(company.symbol)}, {"period", jsonText(period)}, {"currency", "USD"},
-            {"income_statement", std::move(rows)}});
-}
-
 HttpResponse qualityOf(const SampleCompany &company)
 {
     const double score
@@ -173,7 +145,6 @@ HttpResponse moatOf(const OnDemandSections &built, const SampleCompany &company)
 
 void installStockFinancialRoutes(SampleBackend &backend)
 {
-    stockGet(backend, "/api/v1/stock/{symbol}/sections/statements", forCompany(statementsOf));
     stockGet(backend, "/api/v1/stock/{symbol}/sections/quality",
         forCompany(
             [](const HttpRequest &, const SampleCompany &company) { return qualityOf(company); }));

@@ -25,7 +25,9 @@ void stockPost(SampleBackend &backend, const char *pattern, SampleBackend::Handl
 void installStockQuoteRoutes(SampleBackend &backend);
 // Overview, peers, executives, consensus and price-target news.
 void installStockProfileRoutes(SampleBackend &backend);
-// Statements, the quality score, dividends and moat with their builds.
+// The full statements: income, balance sheet and cash flow, annual or quarterly.
+void installStockStatementRoutes(SampleBackend &backend);
+// The quality score, dividends and moat with their builds.
 void installStockFinancialRoutes(SampleBackend &backend);
 // The financial history by range and the ratios by fiscal year.
 void installStockHistoryRoutes(SampleBackend &backend);

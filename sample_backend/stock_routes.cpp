@@ -8,6 +8,7 @@ void installStockRoutes(SampleBackend &backend)
 {
     installStockQuoteRoutes(backend);
     installStockProfileRoutes(backend);
+    installStockStatementRoutes(backend);
     installStockFinancialRoutes(backend);
     installStockHistoryRoutes(backend);
     installStockValuationRoutes(backend);

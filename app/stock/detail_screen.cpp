@@ -5,6 +5,7 @@
 #include "app/stock/company_peers.h"
 #include "app/stock/detail_screen_view.h"
 #include "app/stock/financial_ratios.h"
+#include "app/stock/financial_statements.h"
 #include "app/stock/key_executives.h"
 #include "app/stock/section_navigation.h"
 #include "app/stock/section_tab_bar.h"
@@ -235,6 +236,8 @@ QWidget *DetailScreen::makeCard(const QString &id)
         card = new FinancialHistoryCard(_controller->api(), symbol, _actions.financialHistory);
     } else if (id == QLatin1String("ratios")) {
         card = new FinancialRatiosCard(_controller->api(), symbol);
+    } else if (id == QLatin1String("statements")) {
+        card = new FinancialStatementsCard(_controller->api(), symbol, PeriodType::annual);
     } else if (id == QLatin1String("scores")) {
         card = laterSection(QStringLiteral("Scores"), 0xF0099);
         card->setObjectName(QStringLiteral("stock-scores-card"));

@@ -157,7 +157,7 @@ private slots:
             << "GET"
             << "/api/v1/stock/ORCD/sections/statements"
             << "period=annual"
-            << "/income_statement/0/fiscal_year" << lastFiscalYear();
+            << "/income_statements/0/fiscal_year" << lastFiscalYear();
         QTest::newRow("financials history")
             << Call([](OrvexApi &api) { return readBack(financialsHistory(api, "ORCD", "8Q")); })
             << "GET"

@@ -1,0 +1,184 @@
+// The financial cards of the stock page drawn from answers already in the response cache, each
+// beside a baseline made and painted at the same size in the same process; counters give both
+// medians and their ratio.
+#include "app/stock/financial_statements.h"
+#include "app/stock/statements_table.h"
+#include "app/ui/section_card.h"
+#include "bench/bench_timing.h"
+#include "sample_backend/routes.h"
+#include "sample_backend/sample_backend.h"
+#include "tests/support/signed_in_api.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace orvex;
+
+namespace {
+
+const QSize kWindow(1240, 860);
+const QString kSymbol = QStringLiteral("ALPN");
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "bench_financial_cards";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// One financial card: how it is made for a company, and when its answers are in.
+struct FinancialCard {
+    const char *name;
+    std::function<QWidget *(OrvexApi &, const QString &)> make;
+    std::function<bool(QWidget *)> ready;
+};
+
+// Every financial card of one company, in page order.
+const std::vector<FinancialCard> &financialCards()
+{
+    static const std::vector<FinancialCard> cards {
+        {"statements",
+            [](OrvexApi &api, const QString &symbol) {
+                return new FinancialStatementsCard(api, symbol);
+            },
+            [](QWidget *card) {
+                const auto &c = static_cast<FinancialStatementsCard *>(card)->controller();
+                return !c.loading();
+            }},
+    };
+    return cards;
+}
+
+struct SampleSession {
+    sample::SampleBackend backend;
+    ManualClock clock;
+    std::unique_ptr<OrvexApi> api;
+
+    SampleSession()
+    {
+        application();
+        sample::installRoutes(backend);
+        backend.setRecordingRequests(false);
+        backend.start();
+        api = test::signedInApi(backend, clock);
+    }
+};
+
+void waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!done() && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+void paint(QWidget &widget, QImage &target, const QRegion &dirty = {})
+{
+    widget.render(&target, QPoint(), dirty);
+}
+
+// Builds every financial card in one column at window size, waits for their answers and paints.
+void buildAndPaint(OrvexApi &api, QImage &target)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    std::vector<std::pair<QWidget *, const FinancialCard *>> built;
+    for (const FinancialCard &card : financialCards()) {
+        QWidget *widget = card.make(api, kSymbol);
+        column->addWidget(widget);
+        built.emplace_back(widget, &card);
+    }
+    page.resize(kWindow);
+    waitUntil([&] {
+        return std::all_of(built.cbegin(), built.cend(),
+            [](const auto &entry) { return entry.second->ready(entry.first); });
+    });
+    paint(page, target);
+}
+
+void buildAndPaintCards(benchmark::State &state)
+{
+    SampleSession session;
+    QImage target(kWindow, QImage::Format_ARGB32_Premultiplied);
+    // The first round fills the response cache; the measured ones read from it.
+    buildAndPaint(*session.api, target);
+    std::vector<double> times;
+    std::vector<double> baselines;
+    for (auto _ : state) {
+        baselines.push_back(millisecondsOf([&] {
+            QWidget page;
+            auto *column = new QVBoxLayout(&page);
+            column->addWidget(new SectionCard(QStringLiteral("Empty"), new QWidget));
+            page.resize(kWindow);
+            paint(page, target);
+        }));
+        times.push_back(millisecondsOf([&] { buildAndPaint(*session.api, target); }));
+        state.SetIterationTime(times.back() / 1000);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["baseline_ms"] = median(baselines);
+    state.counters["ratio"] = median(baselines) > 0 ? median(times) / median(baselines) : 0;
+}
+BENCHMARK(buildAndPaintCards)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// One frame of the statements table moving by one period column: scroll, then paint the card where
+// it changed (the table, as a window repaints it) or, with `whole`, all of it.
+void statementsScroll(benchmark::State &state, bool whole)
+{
+    SampleSession session;
+    FinancialStatementsCard card(*session.api, kSymbol, PeriodType::quarterly);
+    card.resize(kWindow);
+    waitUntil([&] { return !card.controller().loading(); });
+    StatementsTable *table = card.table();
+    const int step = qRound(table->metrics().periodWidth);
+    QImage target(kWindow, QImage::Format_ARGB32_Premultiplied);
+    QWidget bare;
+    bare.resize(kWindow);
+    paint(card, target);
+    const QRegion dirty
+        = whole ? QRegion() : QRegion(QRect(table->mapTo(&card, QPoint()), table->size()));
+    std::vector<double> times;
+    std::vector<double> baselines;
+    int offset = 0;
+    for (auto _ : state) {
+        baselines.push_back(millisecondsOf([&] { paint(bare, target); }));
+        offset = offset + step > table->maximumScrollOffset() ? 0 : offset + step;
+        times.push_back(millisecondsOf([&] {
+            table->setScrollOffset(offset);
+            paint(card, target, dirty);
+        }));
+        state.SetIterationTime(times.back() / 1000);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["baseline_ms"] = median(baselines);
+    state.counters["ratio"] = median(baselines) > 0 ? median(times) / median(baselines) : 0;
+}
+void statementsScrollByOneColumn(benchmark::State &state)
+{
+    statementsScroll(state, false);
+}
+BENCHMARK(statementsScrollByOneColumn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+void statementsScrollRepaintingTheWholeCard(benchmark::State &state)
+{
+    statementsScroll(state, true);
+}
+BENCHMARK(statementsScrollRepaintingTheWholeCard)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+} // namespace
