@@ -141,37 +141,100 @@ HttpResponse qualityOf(const SampleCompany &company)
                     {"percentile", std::round(score)}}}});
 }
 
+QString percentText(double percent)
+{
+    return QString::number(percent, 'f', 2) + QLatin1Char('%');
+}
+
+Object dividendPillar(const SampleCompany &company, const char *label, int weight,
+    std::initializer_list<std::pair<const char *, std::string>> metrics)
+{
+    const double score = std::round(55 + 40 * spread(company.symbol + QString::fromLatin1(label)));
+    Array subMetrics;
+    for (const auto &[name, value] : metrics)
+        subMetrics.push_back(Object {{"label", name}, {"display_value", value}});
+    const char *tierKey = score >= 85 ? "fortress" : score >= 72 ? "reliable" : "steady";
+    return {{"label", label}, {"score", score}, {"stars_count", int(std::ceil(score / 20))},
+        {"tier", tierKey}, {"tier_key", tierKey}, {"weight", weight},
+        {"sub_metrics", std::move(subMetrics)}};
+}
+
+// Payers carry a grade and their payments; the rest an ungradable answer with no history.
 Object dividendData(const SampleCompany &company)
 {
     const CompanyFigures figures = figuresOf(company);
+    const std::string symbol = jsonText(company.symbol);
+    if (company.dividendPerShare <= 0)
+        return {{"symbol", symbol}, {"company_name", jsonText(company.name)},
+            {"is_ungradable", true},
+            {"grade",
+                Object {{"symbol", symbol}, {"is_ungradable", true}, {"tier", "Not graded"},
+                    {"tier_key", "not_graded"},
+                    {"ungradable_reason", "The company pays no regular dividend."}}},
+            {"summary",
+                Object {{"annual_dividend_display", "—"}, {"payout_ratio_display", "—"},
+                    {"yield_forward_display", "—"}, {"yield_ttm_display", "—"}}},
+            {"track_record", Object {{"consecutive_increase_years", 0}, {"years_paying", 0}}},
+            {"history", Array {}}, {"history_total", 0}};
     const double yield = figures.price > 0 ? company.dividendPerShare / figures.price * 100 : 0;
+    const double trailing = yield / 1.05;
     const double payout = figures.eps > 0 ? company.dividendPerShare / figures.eps : 0;
+    const int streak = 3 + int(20 * spread(company.symbol + QStringLiteral("streak")));
     Array annual;
     for (int back = 9; back >= 0; --back)
         annual.push_back(Object {{"year", lastFiscalYear() - back},
             {"amount", company.dividendPerShare / std::pow(1.05, back)}});
     Array history;
     const QDate today = sampleToday();
-    for (int quarter = 0; quarter < 8; ++quarter) {
+    for (int quarter = 0; quarter < 12; ++quarter) {
         const QDate paid
             = QDate(today.year(), 1 + 3 * ((today.month() - 1) / 3), 15).addMonths(-3 * quarter);
         history.push_back(Object {{"date", isoDate(paid.addDays(-21))},
-            {"dividend", company.dividendPerShare / 4}, {"yield_pct", yield},
-            {"frequency", "Quarterly"}, {"record_date", isoDate(paid.addDays(-14))},
-            {"payment_date", isoDate(paid)}});
+            {"dividend", company.dividendPerShare / 4 / std::pow(1.05, quarter / 4)},
+            {"yield_pct", yield}, {"frequency", "Quarterly"},
+            {"record_date", isoDate(paid.addDays(-14))}, {"payment_date", isoDate(paid)}});
     }
-    return {{"symbol", jsonText(company.symbol)}, {"company_name", jsonText(company.name)},
+    Array pillars {dividendPillar(company, "Safety", 35,
+                       {{"Payout ratio", percentText(payout * 100).toStdString()},
+                           {"Free cash flow cover", "2.1x"}}),
+        dividendPillar(
+            company, "Growth", 25, {{"5-year growth", "5.0%"}, {"1-year growth", "4.8%"}}),
+        dividendPillar(company, "Consistency", 25,
+            {{"Years paying", std::to_string(streak + 5)}, {"Cuts in 10 years", "0"}}),
+        dividendPillar(
+            company, "Yield", 15, {{"Forward yield", percentText(yield).toStdString()}})};
+    double score = 0;
+    for (const auto &pillar : pillars)
+        score += pillar.as_object().at("score").as_double()
+            * double(pillar.as_object().at("weight").as_int64()) / 100;
+    score = std::round(score * 10) / 10;
+    const char *tierKey = score >= 85 ? "fortress" : score >= 72 ? "reliable" : "steady";
+    return {{"symbol", symbol}, {"company_name", jsonText(company.name)},
         {"grade",
-            Object {{"symbol", jsonText(company.symbol)}, {"composite_score", 70},
-                {"stars", "★★★★"}, {"stars_count", 4}, {"tier", "RELIABLE"},
-                {"tier_key", "reliable"}}},
+            Object {{"symbol", symbol}, {"composite_score", score},
+                {"stars_count", int(std::ceil(score / 20))}, {"tier", tierKey},
+                {"tier_key", tierKey}, {"archetype_label", "Steady compounder"},
+                {"pillars", std::move(pillars)}}},
         {"summary",
-            Object {{"annual_dividend", company.dividendPerShare}, {"yield_forward", yield},
-                {"payout_ratio", payout}, {"growth_5y", 0.05}}},
+            Object {{"annual_dividend", company.dividendPerShare},
+                {"annual_dividend_display",
+                    "$" + QString::number(company.dividendPerShare, 'f', 2).toStdString()},
+                {"yield_forward", yield},
+                {"yield_forward_display", percentText(yield).toStdString()},
+                {"yield_ttm", trailing}, {"yield_ttm_display", percentText(trailing).toStdString()},
+                {"payout_ratio", payout},
+                {"payout_ratio_display", percentText(payout * 100).toStdString()},
+                {"growth_5y", 0.05}}},
         {"track_record",
-            Object {{"consecutive_increase_years", 10}, {"years_paying", 15}, {"cut_count_10y", 0},
-                {"annual_series", std::move(annual)}}},
-        {"history", std::move(history)}, {"history_total", 8}};
+            Object {{"consecutive_increase_years", streak}, {"years_paying", streak + 5},
+                {"cut_count_10y", 0}, {"annual_series", std::move(annual)}}},
+        {"history", std::move(history)}, {"history_total", 40},
+        {"archetype_label", "Steady compounder"},
+        {"narrative",
+            jsonText(company.name
+                + QStringLiteral(" has raised its payout for %1 years in a row and covers it "
+                                 "comfortably from earnings.")
+                      .arg(streak))}};
 }
 
 // The first dividend payer's section is built on demand (can_ensure, then ensure).
@@ -201,7 +264,7 @@ HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &com
 {
     const bool waiting
         = &company == onDemandDividends() && !built.dividends.contains(company.symbol);
-    if (company.dividendPerShare <= 0 || waiting)
+    if (waiting)
         return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
             {"status", "unavailable"}, {"can_ensure", waiting}});
     return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},

@@ -23,8 +23,10 @@ void stockPost(SampleBackend &backend, const char *pattern, SampleBackend::Handl
 
 // Quote, daily and intraday charts, indicators.
 void installStockQuoteRoutes(SampleBackend &backend);
-// Overview, peers, executives, consensus and price-target news.
+// Overview, peers and executives.
 void installStockProfileRoutes(SampleBackend &backend);
+// Analyst consensus and price-target news.
+void installStockConsensusRoutes(SampleBackend &backend);
 // Statements, financials, ratios, the quality score, dividends and moat with their builds.
 void installStockFinancialRoutes(SampleBackend &backend);
 // Valuation with driver overrides, and its AI check jobs.

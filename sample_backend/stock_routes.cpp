@@ -8,6 +8,7 @@ void installStockRoutes(SampleBackend &backend)
 {
     installStockQuoteRoutes(backend);
     installStockProfileRoutes(backend);
+    installStockConsensusRoutes(backend);
     installStockFinancialRoutes(backend);
     installStockValuationRoutes(backend);
 }

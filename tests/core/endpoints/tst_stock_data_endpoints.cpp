@@ -222,7 +222,7 @@ private slots:
             << "GET"
             << "/api/v1/stock/ORCD/price-target-news"
             << "limit=50"
-            << "/data/0/analyst_company"
+            << "/price_target_news/0/analyst_company"
             << "Halden Securities";
         QTest::newRow("peers") << Call([](OrvexApi &api) {
             return readBack(getPeers(api, "ORCD"));
