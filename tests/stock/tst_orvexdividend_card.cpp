@@ -172,7 +172,8 @@ private slots:
         QVERIFY(card.findChild<QWidget *>("dividend-history-table"));
         QCOMPARE(card.findChild<StyledText *>("dividend-history-count")->text(),
             QStringLiteral("Showing 12 of 40"));
-        QVERIFY(hasText(card, "Hide Sub-metrics"));
+        QCOMPARE(card.findChild<QAbstractButton *>("dividend-submetrics-toggle")->text(),
+            QStringLiteral("Hide Sub-metrics"));
     }
 
     void aCompanyWithoutDividendsSaysSo()

@@ -263,7 +263,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QString, body);
         QFETCH(QString, text);
-        EndpointFixture fixture;
+        EndpointFixture fixture(false);
         fixture.script(sample::SampleBackend::Method::Get, kQualityOf.arg("{symbol}"), {answer});
         OrvexQualityCard card(*fixture.api, "alpn");
         QTRY_VERIFY(!card.controller().loading());
