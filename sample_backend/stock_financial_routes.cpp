@@ -206,9 +206,10 @@ HttpResponse qualityOf(const SampleCompany &company)
                         jsonText(company.name
                             + QStringLiteral(" reports earnings that its cash flows back up."))},
                     {"findings",
-                        Array {Object {{"label", "Revenue recognition"}, {"status", "clean"},
-                            {"summary", "No change of policy in five years."},
-                            {"evidence_source", "Annual report, note 2"}}}},
+                        Object {{"revenue_recognition",
+                            Object {{"label", "Revenue recognition"}, {"status", "clean"},
+                                {"summary", "No change of policy in five years."},
+                                {"evidence_source", "Annual report, note 2"}}}}},
                     {"red_flags", Array {}}}},
             {"narrative",
                 jsonText(company.name

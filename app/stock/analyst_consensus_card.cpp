@@ -353,8 +353,7 @@ QWidget *AnalystConsensusCard::changesSection(int width)
             auto *line = new QHBoxLayout(firm);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(6);
-            line->addWidget(
-                CompactTable::text(change.analystCompany(), {.maxLines = 2, .strong = true}), 2);
+            line->addWidget(CompactTable::text(change.analystCompany(), {.strong = true}), 2);
             if (showAnalyst)
                 line->addWidget(CompactTable::text(*analyst, {.color = &muted}), 1);
             if (isNew)

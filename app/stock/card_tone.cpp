@@ -73,7 +73,7 @@ StyledText *wrappedText(const QString &text, const TextStyle &style, ColorGetter
 
 StyledText *cardHeading(const QString &text)
 {
-    return wrappedText(text, {13, 700, -0.2}, &ink, 2);
+    return new StyledText(text, {13, 700, -0.2}, &ink);
 }
 
 QWidget *flowOf(const QList<QWidget *> &items, int spacing, int runSpacing)

@@ -37,7 +37,7 @@ ORVEX_APP_EXPORT QColor withAlpha(QColor color, qreal alpha);
 // A text that wraps onto at most `lines` lines.
 ORVEX_APP_EXPORT StyledText *wrappedText(
     const QString &text, const TextStyle &style, ColorGetter color, int lines = 20);
-// A section heading inside a grade card: 13/700, spacing -0.2, `ink`.
+// A one-line section heading inside a grade card: 13/700, spacing -0.2, `ink`.
 ORVEX_APP_EXPORT StyledText *cardHeading(const QString &text);
 // `items` in rows that wrap.
 ORVEX_APP_EXPORT QWidget *flowOf(const QList<QWidget *> &items, int spacing, int runSpacing);

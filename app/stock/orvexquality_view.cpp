@@ -197,8 +197,12 @@ QWidget *diagnostics(const QualityData &data)
             color = &positive;
         else if (row.tone == QLatin1String("negative"))
             color = &negative;
-        auto *value = wrappedText(row.value, {12.5, 700}, color, 2);
+        auto *value = new StyledText(row.value, {12.5, 700}, color);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Only a value wider than the column wraps.
+        if (value->naturalWidth() > 150)
+            value->setMaxLines(2);
+        value->setMinimumWidth(std::min(150, value->naturalWidth()));
         value->setMaximumWidth(150);
         layout->addWidget(value);
         box->column()->addLayout(layout);
