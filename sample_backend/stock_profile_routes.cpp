@@ -77,46 +77,6 @@ HttpResponse overviewOf(const SampleCompany &company)
                     {"debt_to_equity", 0.3 / 0.9}}}});
 }
 
-HttpResponse consensusOf(const SampleCompany &company)
-{
-    const double price = figuresOf(company).price;
-    const double tilt = spread(company.symbol + QStringLiteral("consensus"));
-    return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-        {"analyst",
-            Object {{"strong_buy", int(4 + 6 * tilt)}, {"buy", 8}, {"hold", int(10 - 6 * tilt)},
-                {"sell", 2}, {"strong_sell", 1}, {"consensus", tilt > 0.5 ? "Buy" : "Hold"},
-                {"updated_at", isoDate(sampleToday())}}},
-        {"price_target",
-            Object {{"target_high", price * 1.35}, {"target_low", price * 0.8},
-                {"target_consensus", price * (1 + 0.15 * tilt)},
-                {"target_median", price * (1 + 0.12 * tilt)},
-                {"updated_at", isoDate(sampleToday())}}}});
-}
-
-HttpResponse priceTargetNewsOf(const HttpRequest &request, const SampleCompany &company)
-{
-    bool whole = false;
-    const int limit = request.query().queryItemValue(QStringLiteral("limit")).toInt(&whole);
-    if (!whole || limit < 1 || limit > 100)
-        return badRequest(QStringLiteral("The limit must be a number from 1 to 100."));
-    const char *firms[] = {"Halden Securities", "Norrow Capital", "Brightwater Research",
-        "Keswick & Lyle", "Ostrava Partners", "Pellam Bank"};
-    const double price = figuresOf(company).price;
-    Array changes;
-    for (int i = 0; i < int(std::size(firms)) && i < limit; ++i) {
-        const double target
-            = price * (0.9 + 0.4 * spread(company.symbol + QString::fromLatin1(firms[i])));
-        changes.push_back(Object {{"published_date", isoDate(sampleToday().addDays(-9 * i))},
-            {"analyst_company", firms[i]}, {"analyst_name", nullptr},
-            {"price_target", std::round(target)}, {"price_when_posted", price},
-            {"news_title",
-                std::string(firms[i]) + " sets a $" + std::to_string(int(std::round(target)))
-                    + " target on " + jsonText(company.name)},
-            {"news_publisher", "Orvex Wire"}});
-    }
-    return HttpResponse::json(changes);
-}
-
 std::vector<const SampleCompany *> peersOf(const SampleCompany &company)
 {
     std::vector<const SampleCompany *> peers;
@@ -244,8 +204,6 @@ void installStockProfileRoutes(SampleBackend &backend)
         });
     };
     stockGet(backend, "/api/v1/stock/{symbol}/sections/overview", plain(overviewOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/consensus", plain(consensusOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/price-target-news", forCompany(priceTargetNewsOf));
     stockGet(backend, "/api/v1/stock/{symbol}/sections/peers", plain(peersSectionOf));
     stockGet(backend, "/api/v1/stock/{symbol}/peers/quotes", plain(peerQuotesOf));
     stockGet(backend, "/api/v1/stock/{symbol}/sections/executives",

@@ -23,8 +23,10 @@ void stockPost(SampleBackend &backend, const char *pattern, SampleBackend::Handl
 
 // Quote, daily and intraday charts, indicators.
 void installStockQuoteRoutes(SampleBackend &backend);
-// Overview, peers, executives, consensus and price-target news.
+// Overview, peers and executives.
 void installStockProfileRoutes(SampleBackend &backend);
+// Analyst consensus and price-target news.
+void installStockConsensusRoutes(SampleBackend &backend);
 // The full statements: income, balance sheet and cash flow, annual or quarterly.
 void installStockStatementRoutes(SampleBackend &backend);
 // The quality score, dividends and moat with their builds.

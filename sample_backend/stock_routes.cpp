@@ -9,6 +9,7 @@ void installStockRoutes(SampleBackend &backend)
     installStockQuoteRoutes(backend);
     installStockProfileRoutes(backend);
     installStockStatementRoutes(backend);
+    installStockConsensusRoutes(backend);
     installStockFinancialRoutes(backend);
     installStockHistoryRoutes(backend);
     installStockValuationRoutes(backend);

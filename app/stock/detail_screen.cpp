@@ -2,11 +2,14 @@
 #include "app/stock/stock_icons.h"
 
 #include "app/core/orvex_api.h"
+#include "app/stock/analyst_consensus.h"
 #include "app/stock/company_peers.h"
 #include "app/stock/detail_screen_view.h"
 #include "app/stock/financial_ratios.h"
 #include "app/stock/financial_statements.h"
 #include "app/stock/key_executives.h"
+#include "app/stock/orvexdividend.h"
+#include "app/stock/orvexquality.h"
 #include "app/stock/section_navigation.h"
 #include "app/stock/section_tab_bar.h"
 #include "app/stock/stock_chart.h"
@@ -238,6 +241,16 @@ QWidget *DetailScreen::makeCard(const QString &id)
         card = new FinancialRatiosCard(_controller->api(), symbol);
     } else if (id == QLatin1String("statements")) {
         card = new FinancialStatementsCard(_controller->api(), symbol, PeriodType::annual);
+    } else if (id == QLatin1String("quality")) {
+        card = new OrvexQualityCard(_controller->api(), symbol);
+    } else if (id == QLatin1String("dividends")) {
+        card = new OrvexDividendCard(_controller->api(), symbol, {});
+    } else if (id == QLatin1String("consensus")) {
+        auto *consensus = new AnalystConsensusCard(
+            _controller->api(), symbol, {.currentPrice = _controller->stock().price()});
+        connect(_controller, &DetailScreenController::changed, consensus,
+            [this, consensus] { consensus->setCurrentPrice(_controller->stock().price()); });
+        card = consensus;
     } else if (id == QLatin1String("scores")) {
         card = laterSection(QStringLiteral("Scores"), 0xF0099);
         card->setObjectName(QStringLiteral("stock-scores-card"));

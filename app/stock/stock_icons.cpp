@@ -27,6 +27,15 @@ char32_t stockIcon(char32_t codePoint)
         {0xF2F3, 0xE0B7}, // chat
         {0xEECF, 0xE8B6}, // search
         {0xE155, 0xE0B7}, // chat
+        {0xEEAF, 0xE65F}, // auto_awesome
+        {0xF02A0, 0xE002}, // warning
+        {0xEFDB, 0xE88E}, // info
+        {0xF7FE, 0xE85C}, // assessment
+        {0xF02D, 0xE25C}, // money_off
+        {0xF5A9, 0xE24B}, // insert_chart
+        {0xF0248, 0xE6E1}, // show_chart
+        {0xEF61, 0xE000}, // error
+        {0xF7EF, 0xE889}, // history
     };
     return map.value(codePoint, codePoint);
 }

@@ -222,7 +222,7 @@ private slots:
             << "GET"
             << "/api/v1/stock/ORCD/price-target-news"
             << "limit=50"
-            << "/data/0/analyst_company"
+            << "/price_target_news/0/analyst_company"
             << "Halden Securities";
         QTest::newRow("peers") << Call([](OrvexApi &api) {
             return readBack(getPeers(api, "ORCD"));
@@ -444,8 +444,10 @@ private slots:
         const Object dividends = test::await(endpoints::getDividends(*f.api, "ALPN"));
         QCOMPARE(shown(dividends.at("company_name")), QStringLiteral("Alpine Robotics Inc."));
         QCOMPARE(f.backend.requestCount(dividendsPath + "/ensure"), 1);
-        QCOMPARE(test::await(endpoints::getDividends(*f.api, "HLXS")),
-            Object({{"symbol", "HLXS"}, {"status", "unavailable"}}));
+        // A company without dividends is answered at once, ungradable.
+        const Object nonPayer = test::await(endpoints::getDividends(*f.api, "HLXS"));
+        QVERIFY(nonPayer.at("is_ungradable").as_bool());
+        QCOMPARE(f.backend.requestCount(dividendsPath + "/ensure"), 1);
     }
 
     void statementsFailWithTheServersWords_data()

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/ui/palette.h"
+#include "app/ui/text_style.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace orvex {
+
+// The colours of a badge or tag: text, background and border.
+struct CardTone {
+    ColorGetter text;
+    ColorGetter background;
+    ColorGetter border;
+};
+
+// Light / dark pairs the grade cards share with no palette role of their own.
+ORVEX_APP_EXPORT QColor toneBlueText();
+ORVEX_APP_EXPORT QColor toneBlueBackground();
+ORVEX_APP_EXPORT QColor toneBlueBorder();
+ORVEX_APP_EXPORT QColor toneAmberText();
+ORVEX_APP_EXPORT QColor toneOrangeText();
+ORVEX_APP_EXPORT QColor toneOrangeBackground();
+ORVEX_APP_EXPORT QColor toneOrangeBorder();
+ORVEX_APP_EXPORT QColor toneNeutralText();
+ORVEX_APP_EXPORT QColor toneNeutralBorder();
+// The narrative boxes: `faintTeal` at 50 % framed in `accent` at 20 %.
+ORVEX_APP_EXPORT QColor narrativeBackground();
+ORVEX_APP_EXPORT QColor narrativeBorder();
+
+class StyledText;
+
+// `color` with its opacity set to `alpha` (0 … 1).
+ORVEX_APP_EXPORT QColor withAlpha(QColor color, qreal alpha);
+// A text that wraps onto at most `lines` lines.
+ORVEX_APP_EXPORT StyledText *wrappedText(
+    const QString &text, const TextStyle &style, ColorGetter color, int lines = 20);
+// A one-line section heading inside a grade card: 13/700, spacing -0.2, `ink`.
+ORVEX_APP_EXPORT StyledText *cardHeading(const QString &text);
+// `items` in rows that wrap.
+ORVEX_APP_EXPORT QWidget *flowOf(const QList<QWidget *> &items, int spacing, int runSpacing);
+
+// A framed upper-case word in a tone: padding 8 × 3.5, radius 5, weight 700, spacing 0.4.
+class ORVEX_APP_EXPORT ToneBadge : public QWidget {
+    Q_OBJECT
+public:
+    ToneBadge(
+        const QString &text, const CardTone &tone, qreal fontSize = 11, QWidget *parent = nullptr);
+
+    const QString &text() const { return _text; }
+    const CardTone &tone() const { return _tone; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+    CardTone _tone;
+    QFont _font;
+};
+
+// A rounded box painted in two colours around a column of children.
+class ORVEX_APP_EXPORT FramedBox : public QWidget {
+    Q_OBJECT
+public:
+    FramedBox(ColorGetter background, ColorGetter border, qreal radius, const QMargins &padding,
+        int spacing = 0, QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const { return _column; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ColorGetter _background;
+    ColorGetter _border;
+    qreal _radius;
+    QVBoxLayout *_column;
+};
+
+} // namespace orvex
