@@ -13,20 +13,6 @@ namespace {
 using Object = boost::json::object;
 using Array = boost::json::array;
 
-// Revenue `yearsBack` fiscal years before the latest, growing at the company's rate.
-double revenueBefore(const SampleCompany &company, double yearsBack)
-{
-    return company.revenue / std::pow(1 + company.revenueGrowth, yearsBack);
-}
-
-Object incomeRow(const SampleCompany &company, double revenue)
-{
-    const double netIncome = revenue * company.netMargin;
-    return {{"revenue", revenue}, {"gross_profit", revenue * (company.netMargin + 0.3)},
-        {"operating_income", revenue * company.netMargin * 1.3}, {"net_income", netIncome},
-        {"eps", netIncome / company.sharesOutstanding}};
-}
-
 // The quality grade; one company has not been graded yet.
 HttpResponse qualityOf(const SampleCompany &company)
 {
