@@ -147,7 +147,7 @@ private slots:
 
         // Staged to install at quit, which never comes here.
         QTest::qWait(200);
-        QCOMPARE(stateName(rig.controller->state()), "ready");
+        QCOMPARE(QString::fromLatin1(stateName(rig.controller->state())), "ready");
         QCOMPARE(readFile(rig.installDir() + "/VERSION"), kOldVersion);
         QCOMPARE(rig.relaunches, 0);
     }
