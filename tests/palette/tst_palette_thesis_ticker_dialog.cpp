@@ -87,7 +87,7 @@ private slots:
         QCoro::Task<std::optional<QString>> asking = showPaletteThesisTickerDialog(&window);
         auto *dialog = window.findChild<PaletteThesisTickerDialog *>();
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->field()->hasFocus());
+        QCOMPARE(window.focusWidget(), dialog->field());
         auto *error = dialog->findChild<StyledText *>("palette-thesis-ticker-error");
 
         QTest::keyClicks(dialog->field(), "A B");
