@@ -1,6 +1,7 @@
 #include "app/shell/global_palette.h"
 
 #include "app/core/orvex_api.h"
+#include "app/palette/palette_thesis_ticker_dialog.h"
 #include "app/shell/desktop_shell.h"
 #include "app/stock/detail_screen.h"
 
@@ -114,7 +115,7 @@ void GlobalPalette::indexTextRows()
     command(QStringLiteral("compare"), QStringLiteral("New Compare"), {}, _panelsMessage,
         bind(&GlobalPalette::ready));
     command(QStringLiteral("thesis"), QStringLiteral("New Thesis"), {}, _thesisMessage,
-        bind(&GlobalPalette::ready));
+        bind(&GlobalPalette::newThesis));
     command(QStringLiteral("orvexresearch-new"), QStringLiteral("New research"),
         QStringLiteral("Open the guided research builder"), _researchMessage,
         bind(&GlobalPalette::openResearch, QStringLiteral("/orvexresearch/new")));
@@ -169,7 +170,7 @@ QList<PaletteResult> GlobalPalette::tickerRows(const QString &symbol)
             bind(&GlobalPalette::ready)},
         {QStringLiteral("ticker-thesis"), QStringLiteral("Thesis for $") + symbol, false, {},
             check(QStringLiteral("Enter one ticker."), _thesisMessage),
-            bind(&GlobalPalette::ready)},
+            bind(&GlobalPalette::thesis, symbol)},
     };
 }
 
@@ -245,14 +246,43 @@ QCoro::Task<Message> GlobalPalette::jumpToSection(QString id)
     co_return std::nullopt;
 }
 
-QCoro::Task<Message> GlobalPalette::ready()
+std::optional<QString> GlobalPalette::panelsRefusal()
 {
     if (const Message refused = unavailable())
+        return refused;
+    return unless(_shell->api().canUsePanels(), kPanelsUnavailable);
+}
+
+QCoro::Task<Message> GlobalPalette::ready()
+{
+    if (const Message refused = panelsRefusal())
         co_return refused;
-    if (!_shell->api().canUsePanels())
-        co_return kPanelsUnavailable;
     // The Panels workspace is not in this version, so its state never loads.
     co_return QStringLiteral("Panels could not be loaded.");
+}
+
+QCoro::Task<Message> GlobalPalette::newThesis()
+{
+    if (const Message refused = panelsRefusal())
+        co_return refused;
+    QCoro::Task<Message> asking = showPaletteThesisTickerDialog(_shell);
+    const Message symbol = co_await std::move(asking);
+    if (!symbol)
+        co_return std::nullopt;
+    if (!current())
+        co_return QStringLiteral("This command is no longer current.");
+    QCoro::Task<Message> opening = thesis(*symbol);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<Message> GlobalPalette::thesis(QString symbol)
+{
+    Q_UNUSED(symbol);
+    if (const Message refused = panelsRefusal())
+        co_return refused;
+    // The thesis panel itself needs the Panels workspace, which this version lacks; the route
+    // for a thesis is the Panels page.
+    co_return unless(_shell->navigate(AppPage::panels), QStringLiteral("Thesis could not open."));
 }
 
 QCoro::Task<Message> GlobalPalette::change(QString text)

@@ -39,6 +39,9 @@ public:
     QCoro::Task<std::optional<QString>> showAlerts();
     QCoro::Task<std::optional<QString>> jumpToSection(QString id);
     QCoro::Task<std::optional<QString>> ready();
+    // Asks for a ticker, then opens its thesis.
+    QCoro::Task<std::optional<QString>> newThesis();
+    QCoro::Task<std::optional<QString>> thesis(QString symbol);
     QCoro::Task<std::optional<QString>> change(QString text);
     QCoro::Task<std::optional<QString>> ask(QString text);
 
@@ -46,6 +49,8 @@ private:
     explicit GlobalPalette(DesktopShell &shell);
     void indexTextRows();
     std::optional<QString> unavailable();
+    // What a Panels command can tell before the workspace: the opening is current, Panels allowed.
+    std::optional<QString> panelsRefusal();
     PaletteAction bind(QCoro::Task<std::optional<QString>> (GlobalPalette::*command)());
     PaletteAction bind(
         QCoro::Task<std::optional<QString>> (GlobalPalette::*command)(QString), QString argument);

@@ -94,12 +94,16 @@ ModalOverlay *openDialogFrame(QWidget *context, DialogFrame frame)
 
     auto *overlay = new ModalOverlay(context, card, frame.maxWidth);
     overlay->setDismissOnOutsideClick(frame.dismissOnOutsideClick);
-    overlay->setConfirmAnswer(1);
+    if (!frame.accept)
+        overlay->setConfirmAnswer(1);
     if (cancel)
         QObject::connect(
             cancel, &QAbstractButton::clicked, overlay, [overlay] { overlay->finish(0); });
     QObject::connect(
-        confirm, &QAbstractButton::clicked, overlay, [overlay] { overlay->finish(1); });
+        confirm, &QAbstractButton::clicked, overlay, [overlay, accept = std::move(frame.accept)] {
+            if (!accept || accept())
+                overlay->finish(1);
+        });
     return overlay;
 }
 

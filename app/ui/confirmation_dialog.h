@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace orvex {
@@ -38,6 +40,8 @@ struct DialogFrame {
     QString confirmKey;
     QString cancelKey;
     bool dismissOnOutsideClick = true;
+    // When set, the confirm button finishes only once this passes, and Enter is left to the body.
+    std::function<bool()> accept;
 };
 
 ORVEX_APP_EXPORT ModalOverlay *openDialogFrame(QWidget *context, DialogFrame frame);

@@ -1,6 +1,7 @@
 #include "app/core/api_connection.h"
 #include "app/core/orvex_api.h"
 #include "app/palette/command_palette_dialog.h"
+#include "app/palette/palette_thesis_ticker_dialog.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/global_palette.h"
 #include "app/shell/shell_commands.h"
@@ -12,6 +13,7 @@
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -248,6 +250,53 @@ private slots:
         QTRY_COMPARE(page->programmaticTarget().value_or(page->activeSectionId()), target.id);
     }
 
+    // "New Thesis" asks for the ticker only when Panels is open to the account; a cancel ends
+    // quietly, a shell that moved on while asking refuses, and a ticker leads to Panels.
+    void newThesis_data()
+    {
+        QTest::addColumn<bool>("panels");
+        QTest::addColumn<QString>("ticker"); // empty: cancelled
+        QTest::addColumn<bool>("moveOn");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("a ticker") << true << "$nvda" << false << ""
+                                  << "panels";
+        QTest::newRow("cancelled") << true << "" << false << ""
+                                   << "dashboard";
+        QTest::newRow("moved on while asking")
+            << true << "nvda" << true << "This command is no longer current."
+            << "movers";
+        QTest::newRow("no Panels")
+            << false << "" << false << "Panels is unavailable for this account."
+            << "dashboard";
+    }
+    void newThesis()
+    {
+        QFETCH(bool, panels);
+        QFETCH(QString, ticker);
+        QFETCH(bool, moveOn);
+        Fixture f;
+        if (!panels)
+            f.withoutGates();
+        const auto palette = GlobalPalette::open(*f.shell);
+        QCoro::Task<std::optional<QString>> running = palette->newThesis();
+        auto *dialog = f.shell->window()->findChild<PaletteThesisTickerDialog *>();
+        QCOMPARE(dialog != nullptr, panels);
+        if (moveOn)
+            f.shell->navigate(AppPage::movers);
+        if (dialog && ticker.isEmpty()) {
+            f.shell->window()
+                ->findChild<QAbstractButton *>("palette-thesis-ticker-cancel")
+                ->click();
+        } else if (dialog) {
+            QTest::keyClicks(dialog->field(), ticker);
+            QTest::keyClick(dialog->field(), Qt::Key_Return);
+        }
+        QTEST(test::await(std::move(running)).value_or(""), "message");
+        QTEST(QString::fromLatin1(pageInfo(f.shell->navigation().page()).value), "page");
+        QVERIFY(!f.shell->window()->findChild<PaletteThesisTickerDialog *>());
+    }
+
     // Pictures to look at, written only when ORVEX_SCREENSHOT_DIR names a folder.
     void pictures()
     {
@@ -271,6 +320,18 @@ private slots:
         QTest::keyClicks(f.open()->field(), "$bluf");
         QTest::qWait(100);
         QVERIFY(f.shell->window()->grab().save(folder + "/palette-ticker.png"));
+        QTest::keyClick(f.palette()->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.shell->commands().paletteOpen());
+        const auto palette = GlobalPalette::open(*f.shell);
+        QCoro::Task<std::optional<QString>> asking = palette->newThesis();
+        auto *ticker = f.shell->window()->findChild<PaletteThesisTickerDialog *>();
+        QVERIFY(ticker);
+        QTest::keyClicks(ticker->field(), "A B");
+        QTest::keyClick(ticker->field(), Qt::Key_Return);
+        QTest::qWait(300);
+        QVERIFY(f.shell->window()->grab().save(folder + "/palette-new-thesis.png"));
+        QTest::keyClick(ticker->field(), Qt::Key_Escape);
+        QCOMPARE(test::await(std::move(asking)), std::nullopt);
     }
 };
 
