@@ -280,9 +280,9 @@ QCoro::Task<Message> GlobalPalette::thesis(QString symbol)
     Q_UNUSED(symbol);
     if (const Message refused = panelsRefusal())
         co_return refused;
-    // The thesis panel itself needs the Panels workspace, which this version lacks; the route
-    // for a thesis is the Panels page.
-    co_return unless(_shell->navigate(AppPage::panels), QStringLiteral("Thesis could not open."));
+    // A thesis is a panel of the Panels workspace, which this version lacks: say so rather than
+    // open a page with no thesis on it.
+    co_return QStringLiteral("Panels could not be loaded.");
 }
 
 QCoro::Task<Message> GlobalPalette::change(QString text)

@@ -251,7 +251,8 @@ private slots:
     }
 
     // "New Thesis" asks for the ticker only when Panels is open to the account; a cancel ends
-    // quietly, a shell that moved on while asking refuses, and a ticker leads to Panels.
+    // quietly, a shell that moved on while asking refuses, and a ticker meets the missing Panels
+    // workspace, said plainly, with the page left as it was.
     void newThesis_data()
     {
         QTest::addColumn<bool>("panels");
@@ -259,8 +260,8 @@ private slots:
         QTest::addColumn<bool>("moveOn");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
-        QTest::newRow("a ticker") << true << "$nvda" << false << ""
-                                  << "panels";
+        QTest::newRow("a ticker") << true << "$nvda" << false << "Panels could not be loaded."
+                                  << "dashboard";
         QTest::newRow("cancelled") << true << "" << false << ""
                                    << "dashboard";
         QTest::newRow("moved on while asking")
