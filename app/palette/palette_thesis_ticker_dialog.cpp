@@ -53,6 +53,11 @@ PaletteThesisTickerDialog::PaletteThesisTickerDialog(QWidget *parent)
     _field->setStyleSheet(fieldStyle(false));
     column->addWidget(_field);
     _error->setObjectName(QStringLiteral("palette-thesis-ticker-error"));
+    // The error's line is kept while hidden, so the dialog, sized when it opens, never squeezes
+    // the field when the error shows.
+    QSizePolicy keepLine = _error->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(keepLine);
     _error->hide();
     column->addWidget(_error);
     connect(_field, &QLineEdit::returnPressed, this, [this] {
