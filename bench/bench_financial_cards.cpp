@@ -1,7 +1,12 @@
 // The financial cards of the stock page drawn from answers already in the response cache, each
 // beside a baseline made and painted at the same size in the same process; counters give both
 // medians and their ratio.
+#include "app/stock/analyst_consensus.h"
+#include "app/stock/financial_history.h"
+#include "app/stock/financial_ratios.h"
 #include "app/stock/financial_statements.h"
+#include "app/stock/orvexdividend.h"
+#include "app/stock/orvexquality.h"
 #include "app/stock/statements_table.h"
 #include "app/ui/section_card.h"
 #include "bench/bench_timing.h"
@@ -43,18 +48,40 @@ struct FinancialCard {
     std::function<bool(QWidget *)> ready;
 };
 
+// A card whose controller says when its load is over.
+template<typename Card>
+FinancialCard cardOf(const char *name, std::function<Card *(OrvexApi &, const QString &)> make)
+{
+    return {name, std::move(make),
+        [](QWidget *card) { return !static_cast<Card *>(card)->controller().loading(); }};
+}
+
 // Every financial card of one company, in page order.
 const std::vector<FinancialCard> &financialCards()
 {
     static const std::vector<FinancialCard> cards {
-        {"statements",
+        cardOf<OrvexQualityCard>("quality",
+            [](OrvexApi &api, const QString &symbol) { return new OrvexQualityCard(api, symbol); }),
+        cardOf<FinancialStatementsCard>("statements",
             [](OrvexApi &api, const QString &symbol) {
                 return new FinancialStatementsCard(api, symbol);
-            },
-            [](QWidget *card) {
-                const auto &c = static_cast<FinancialStatementsCard *>(card)->controller();
-                return !c.loading();
-            }},
+            }),
+        cardOf<OrvexDividendCard>("dividends",
+            [](OrvexApi &api, const QString &symbol) {
+                return new OrvexDividendCard(api, symbol, {});
+            }),
+        cardOf<FinancialHistoryCard>("financial history",
+            [](OrvexApi &api, const QString &symbol) {
+                return new FinancialHistoryCard(api, symbol);
+            }),
+        cardOf<AnalystConsensusCard>("consensus",
+            [](OrvexApi &api, const QString &symbol) {
+                return new AnalystConsensusCard(api, symbol, {});
+            }),
+        cardOf<FinancialRatiosCard>("ratios",
+            [](OrvexApi &api, const QString &symbol) {
+                return new FinancialRatiosCard(api, symbol);
+            }),
     };
     return cards;
 }
