@@ -114,16 +114,20 @@ void paint(QWidget &widget, QImage &target, const QRegion &dirty = {})
     widget.render(&target, QPoint(), dirty);
 }
 
-// Builds every financial card in one column at window size, waits for their answers and paints.
-void buildAndPaint(OrvexApi &api, QImage &target)
+// Builds the financial cards (all, or only the one at `only` when it is not negative) in one column
+// at window size, waits for their answers and paints.
+void buildAndPaint(OrvexApi &api, QImage &target, int only = -1)
 {
     QWidget page;
     auto *column = new QVBoxLayout(&page);
     std::vector<std::pair<QWidget *, const FinancialCard *>> built;
-    for (const FinancialCard &card : financialCards()) {
-        QWidget *widget = card.make(api, kSymbol);
+    const std::vector<FinancialCard> &cards = financialCards();
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        if (only >= 0 && std::size_t(only) != index)
+            continue;
+        QWidget *widget = cards[index].make(api, kSymbol);
         column->addWidget(widget);
-        built.emplace_back(widget, &card);
+        built.emplace_back(widget, &cards[index]);
     }
     page.resize(kWindow);
     waitUntil([&] {
@@ -133,12 +137,16 @@ void buildAndPaint(OrvexApi &api, QImage &target)
     paint(page, target);
 }
 
+// All cards, or with an argument the one card at that index, against an empty card frame.
 void buildAndPaintCards(benchmark::State &state)
 {
+    const int only = int(state.range(0));
+    if (only >= 0)
+        state.SetLabel(financialCards()[std::size_t(only)].name);
     SampleSession session;
     QImage target(kWindow, QImage::Format_ARGB32_Premultiplied);
     // The first round fills the response cache; the measured ones read from it.
-    buildAndPaint(*session.api, target);
+    buildAndPaint(*session.api, target, only);
     std::vector<double> times;
     std::vector<double> baselines;
     for (auto _ : state) {
@@ -149,14 +157,22 @@ void buildAndPaintCards(benchmark::State &state)
             page.resize(kWindow);
             paint(page, target);
         }));
-        times.push_back(millisecondsOf([&] { buildAndPaint(*session.api, target); }));
+        times.push_back(millisecondsOf([&] { buildAndPaint(*session.api, target, only); }));
         state.SetIterationTime(times.back() / 1000);
     }
     state.counters["median_ms"] = median(times);
     state.counters["baseline_ms"] = median(baselines);
     state.counters["ratio"] = median(baselines) > 0 ? median(times) / median(baselines) : 0;
 }
-BENCHMARK(buildAndPaintCards)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(buildAndPaintCards)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->Arg(-1)
+    ->Apply([](benchmark::internal::Benchmark *bench) {
+        for (std::size_t index = 0; index < financialCards().size(); ++index)
+            bench->Arg(int64_t(index));
+    });
 
 // One frame of the statements table moving by one period column: scroll, then paint the card where
 // it changed (the table, as a window repaints it) or, with `whole`, all of it.
