@@ -25,8 +25,10 @@ void stockPost(SampleBackend &backend, const char *pattern, SampleBackend::Handl
 void installStockQuoteRoutes(SampleBackend &backend);
 // Overview, peers, executives, consensus and price-target news.
 void installStockProfileRoutes(SampleBackend &backend);
-// Statements, financials, ratios, the quality score, dividends and moat with their builds.
+// Statements, financials, ratios, the quality score and dividends with their builds.
 void installStockFinancialRoutes(SampleBackend &backend);
+// The moat analysis, built on request for the companies that lack it.
+void installStockMoatRoutes(SampleBackend &backend);
 // Valuation with driver overrides, and its AI check jobs.
 void installStockValuationRoutes(SampleBackend &backend);
 

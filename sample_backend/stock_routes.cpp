@@ -9,6 +9,7 @@ void installStockRoutes(SampleBackend &backend)
     installStockQuoteRoutes(backend);
     installStockProfileRoutes(backend);
     installStockFinancialRoutes(backend);
+    installStockMoatRoutes(backend);
     installStockValuationRoutes(backend);
 }
 
