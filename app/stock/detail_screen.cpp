@@ -4,12 +4,15 @@
 #include "app/core/orvex_api.h"
 #include "app/stock/company_peers.h"
 #include "app/stock/detail_screen_view.h"
+#include "app/stock/economic_moat.h"
 #include "app/stock/key_executives.h"
+#include "app/stock/orvexval.h"
 #include "app/stock/section_navigation.h"
 #include "app/stock/section_tab_bar.h"
 #include "app/stock/stock_chart.h"
 #include "app/stock/stock_header.h"
 #include "app/stock/stock_overview_cards.h"
+#include "app/stock/stock_scores.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
@@ -231,8 +234,12 @@ QWidget *DetailScreen::makeCard(const QString &id)
     } else if (id == QLatin1String("executives")) {
         card = new KeyExecutivesCard(_controller->api(), symbol);
     } else if (id == QLatin1String("scores")) {
-        card = laterSection(QStringLiteral("Scores"), 0xF0099);
-        card->setObjectName(QStringLiteral("stock-scores-card"));
+        card = _scores
+            = new StockScoresCard([this](const QString &section) { scrollToSection(section); });
+    } else if (id == QLatin1String("valuation")) {
+        card = new OrvexValCard(_controller->api(), symbol);
+    } else if (id == QLatin1String("moat")) {
+        card = new EconomicMoatCard(_controller->api(), symbol);
     } else {
         const QList<StockSectionItem> all = sections();
         const auto found = std::find_if(all.cbegin(), all.cend(),
@@ -257,6 +264,7 @@ void DetailScreen::refresh()
     const StockOverviewState state = overviewState(c);
     _metrics->setState(state, c.stock().price(), c.stock().volume());
     _profile->setState(state);
+    _scores->setState(c.overviewData(), c.asOf(), c.stock().price());
     _footer->setText(
         updatedTime(c.asOf()) + QStringLiteral(" · Market data sourced from financial reporting"));
 }
