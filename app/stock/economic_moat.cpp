@@ -68,7 +68,7 @@ QWidget *iconBox()
     auto *box = new ToneBox(
         {.fill = &faintTeal, .border = nullptr, .radius = 3, .padding = {6, 6, 6, 6}});
     box->setFixedSize(28, 28);
-    box->column()->addWidget(new IconGlyph(62329, 16, &accent), 0, Qt::AlignCenter);
+    box->column()->addWidget(new IconGlyph(stockIcon(62329), 16, &accent), 0, Qt::AlignCenter);
     return box;
 }
 
@@ -207,7 +207,7 @@ QWidget *EconomicMoatCard::statusRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(8);
-    layout->addWidget(new IconGlyph(status.icon, 16, status.color), 0, Qt::AlignTop);
+    layout->addWidget(new IconGlyph(stockIcon(status.icon), 16, status.color), 0, Qt::AlignTop);
     auto *text = new StyledText(status.text, {13, 400}, &muted);
     text->setObjectName(QStringLiteral("moat-status-text"));
     text->setMaxLines(3);
@@ -220,7 +220,7 @@ QWidget *EconomicMoatCard::toggle(const QString &key, bool expand)
     auto *button = new KitButton(
         KitButton::Kind::text, expand ? QStringLiteral("Show more") : QStringLiteral("Show less"));
     button->setObjectName(key);
-    button->setGlyph(expand ? 63264 : 63263, 14);
+    button->setGlyph(stockIcon(expand ? 63264 : 63263), 14);
     connect(button, &QAbstractButton::clicked, this, [this, expand] {
         QMetaObject::invokeMethod(
             this,
@@ -288,7 +288,7 @@ QWidget *EconomicMoatCard::usableBody(const EconomicMoatData &data)
             auto *row = new QHBoxLayout;
             row->setContentsMargins(0, 0, 0, 8);
             row->setSpacing(8);
-            row->addWidget(new IconGlyph(983712, 14, &threatIcon), 0, Qt::AlignTop);
+            row->addWidget(new IconGlyph(stockIcon(983712), 14, &threatIcon), 0, Qt::AlignTop);
             auto *text = new StyledText(threat, {13, 400, 0, 1.45}, &threatText);
             text->setMaxLines(10);
             row->addWidget(text, 1);

@@ -4,6 +4,7 @@
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
 #include "app/stock/orvexval_widgets.h"
+#include "app/stock/stock_icons.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/kit_button.h"
@@ -148,7 +149,7 @@ QWidget *OrvexValCard::aiCheckPanel()
         auto *run = new KitButton(KitButton::Kind::outlined,
             c.aiCheck() ? QStringLiteral("Run again") : QStringLiteral("Run AI Check"));
         run->setObjectName(QStringLiteral("orvexval-ai-button"));
-        run->setGlyph(57527, 16);
+        run->setGlyph(stockIcon(57527), 16);
         connect(run, &QAbstractButton::clicked, this, [this] { _valuation->runAiCheck(); });
         header->addWidget(run);
     }

@@ -21,11 +21,11 @@ boost::json::object parsed(const char *text)
 }
 
 // Polls are due every five seconds; each answer is awaited before the clock moves again.
-void advancePoll(EndpointFixture &f, int expectedPolls)
+void advancePoll(EndpointFixture &f, const EconomicMoatController &moat, int expectedPolls)
 {
     f.clock.advance(EconomicMoatController::kPollInterval);
     QTRY_COMPARE(f.backend.requestCount(moatPath), expectedPolls);
-    QTest::qWait(20);
+    QTRY_VERIFY(moat.pollScheduled() || !moat.generating());
 }
 
 } // namespace
@@ -130,10 +130,10 @@ private slots:
         QTRY_VERIFY(c.pollScheduled());
         QVERIFY(c.generating());
         QCOMPARE(f.backend.requestCount(ensurePath), 1);
-        advancePoll(f, 2);
+        advancePoll(f, c, 2);
         QVERIFY(c.generating());
-        advancePoll(f, 3);
-        advancePoll(f, 4);
+        advancePoll(f, c, 3);
+        advancePoll(f, c, 4);
         QTRY_VERIFY(!c.generating());
         QVERIFY(c.data()->hasUsableData());
         QVERIFY(!c.pollScheduled());
@@ -171,7 +171,7 @@ private slots:
         c.load();
         QTRY_VERIFY(c.pollScheduled());
         for (int poll = 1; poll <= EconomicMoatController::kMaxPolls; ++poll)
-            advancePoll(f, poll + 1);
+            advancePoll(f, c, poll + 1);
         QTRY_VERIFY(c.stalled());
         QVERIFY(!c.generating());
         QVERIFY(!c.pollScheduled());

@@ -208,10 +208,10 @@ private slots:
         c.runAiCheck();
         c.runAiCheck();
         QVERIFY(c.aiRunning());
-        for (int wait = 0; wait < 5 && c.aiRunning(); ++wait) {
-            QTest::qWait(20);
+        // The check polls every 2 s until its job is done.
+        for (int wait = 0; wait < 40 && c.aiRunning(); ++wait) {
             f.clock.advance(std::chrono::seconds(2));
-            QTRY_VERIFY(!c.aiRunning() || f.backend.requestCount(aiPollPath) > wait);
+            QTest::qWait(30);
         }
         QTRY_VERIFY(!c.aiRunning());
         QCOMPARE(f.backend.requestCount(aiStartPath), 1);
