@@ -15,7 +15,7 @@ using Object = boost::json::object;
 using Array = boost::json::array;
 
 // The first company's analysis is built on request and shows up a few polls later; the second
-// has none at all.
+// has none at all. Answers before it is built are never cached by the client.
 constexpr int kPollsUntilBuilt = 2;
 
 const SampleCompany *companyAt(std::size_t index)
@@ -105,7 +105,7 @@ HttpResponse moatOf(MoatBuilds &builds, const SampleCompany &company)
         const auto waiting = builds.pending.find(company.symbol);
         if (waiting == builds.pending.end())
             return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-                {"status", "missing"}, {"can_ensure", true}, {"data", nullptr}});
+                {"status", "unavailable"}, {"can_ensure", true}, {"data", nullptr}});
         if ((*waiting)-- > 0)
             return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
                 {"status", "running"}, {"can_ensure", false}, {"data", nullptr}});

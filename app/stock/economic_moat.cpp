@@ -27,40 +27,39 @@ StyledText *sectionLabel(const QString &text)
 // Title block beside the badge from kWideHeader up, above it below that.
 class MoatHeader : public QWidget {
 public:
-    MoatHeader(QWidget *titleBlock, QWidget *badge) : _layout(new QBoxLayout(directionFor(0), this))
+    MoatHeader(QWidget *titleBlock, QWidget *badge)
+        : _layout(new QBoxLayout(QBoxLayout::TopToBottom, this)), _badge(badge)
     {
         setObjectName(QStringLiteral("moat-header"));
         _layout->setContentsMargins(0, 0, 0, 0);
         _layout->addWidget(titleBlock, 1);
         if (badge)
-            _layout->addWidget(badge, 0, Qt::AlignRight);
-        _badge = badge;
+            _layout->addWidget(badge);
+        arrange(QBoxLayout::TopToBottom);
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const QBoxLayout::Direction direction = directionFor(width());
-        if (direction != _layout->direction()) {
-            _layout->setDirection(direction);
-            _layout->setSpacing(direction == QBoxLayout::LeftToRight ? 16 : 12);
-            if (_badge)
-                _layout->setAlignment(_badge,
-                    direction == QBoxLayout::LeftToRight ? Qt::AlignRight | Qt::AlignVCenter
-                                                         : Qt::AlignLeft);
-        }
+        const auto direction = width() >= EconomicMoatCard::kWideHeader ? QBoxLayout::LeftToRight
+                                                                        : QBoxLayout::TopToBottom;
+        if (direction != _layout->direction())
+            arrange(direction);
     }
 
 private:
-    static QBoxLayout::Direction directionFor(int width)
+    void arrange(QBoxLayout::Direction direction)
     {
-        return width >= EconomicMoatCard::kWideHeader ? QBoxLayout::LeftToRight
-                                                      : QBoxLayout::TopToBottom;
+        const bool wide = direction == QBoxLayout::LeftToRight;
+        _layout->setDirection(direction);
+        _layout->setSpacing(wide ? 16 : 12);
+        if (_badge)
+            _layout->setAlignment(_badge, wide ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft);
     }
 
     QBoxLayout *_layout;
-    QWidget *_badge = nullptr;
+    QWidget *_badge;
 };
 
 QWidget *iconBox()

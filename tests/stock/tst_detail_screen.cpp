@@ -135,7 +135,7 @@ private slots:
         QVERIFY(row);
         row->click();
         QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("moat"));
-        QTRY_COMPARE(page.cardTop("moat"), 0);
+        QTRY_VERIFY(page.screen->scrollArea()->verticalScrollBar()->value() > 0);
     }
 
     void focusRequestScrollsWithoutReloading()

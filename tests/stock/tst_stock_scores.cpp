@@ -60,7 +60,7 @@ private slots:
             << Expected {"Moat trajectory", "71.0", "71.0", {}};
         QTest::newRow("rating and trajectory")
             << QByteArray(
-                   R"({"moat_rating":"narrow","moat_trajectory":"widening","moat_score":55.55})")
+                   R"({"moat_rating":"narrow","moat_trajectory":"widening","moat_score":55.56})")
             << Opt() << 1 << Expected {"Widening trajectory", "55.6 NARROW", "55.6", "NARROW"};
         QTest::newRow("dividend tier and yield") << QByteArray(
             R"({"dividend_score":64,"dividend_tier_key":"at_risk","forward_dividend_yield":0.0345})")
