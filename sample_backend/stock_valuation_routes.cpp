@@ -142,7 +142,8 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
                         {"base_profitability", values.value(QStringLiteral("operating_margin"))},
                         {"market_implied_growth", impliedGrowth},
                         {"market_implied_margin",
-                            values.value(QStringLiteral("operating_margin")) * price / base},
+                            values.value(QStringLiteral("operating_margin"))
+                                * (base > 0 ? price / base : 1)},
                         {"expectations_gap",
                             impliedGrowth - values.value(QStringLiteral("revenue_growth"))},
                         {"expectations_gap_bps",
