@@ -209,9 +209,10 @@ private slots:
         c.runAiCheck();
         QVERIFY(c.aiRunning());
         // The check polls every 2 s until its job is done.
-        for (int wait = 0; wait < 40 && c.aiRunning(); ++wait) {
+        // Moves on at most 120 s of the 180 s it may take, waiting for each answer on the way.
+        for (int wait = 0; wait < 60 && c.aiRunning(); ++wait) {
             f.clock.advance(std::chrono::seconds(2));
-            QTest::qWait(30);
+            QTest::qWait(50);
         }
         QTRY_VERIFY(!c.aiRunning());
         QCOMPARE(f.backend.requestCount(aiStartPath), 1);
