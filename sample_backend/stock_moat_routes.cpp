@@ -78,7 +78,7 @@ Object analysis(const SampleCompany &company)
     };
     Array threats {jsonText("Lower-cost entrants in " + company.industry.toLower() + "."),
         "Customers consolidating their suppliers could press prices."};
-    return Object {{"moat_rating", rating},
+    return Object {{"symbol", jsonText(company.symbol)}, {"moat_rating", rating},
         {"moat_score", std::round(std::clamp(strength * 100, 0.0, 100.0))},
         {"moat_trajectory", trajectory}, {"spread_pct", spread},
         {"spread_display", jsonText((spread > 0 ? "+" : "") + percentText(spread))},

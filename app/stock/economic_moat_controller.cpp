@@ -9,8 +9,11 @@ namespace orvex {
 
 EconomicMoatController::EconomicMoatController(
     OrvexApi &api, QString symbol, std::function<bool()> pollsAllowed, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol)),
-      _pollsAllowed(pollsAllowed ? std::move(pollsAllowed) : std::function<bool()>(&pollingTimersAllowed))
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _pollsAllowed(
+          pollsAllowed ? std::move(pollsAllowed) : std::function<bool()>(&pollingTimersAllowed))
 {
 }
 
@@ -21,9 +24,9 @@ EconomicMoatController::~EconomicMoatController()
 }
 
 bool EconomicMoatController::current(
-    const QPointer<EconomicMoatController> &self, quint64 generation) const
+    const QPointer<EconomicMoatController> &self, quint64 generation)
 {
-    return self && generation == _generation;
+    return self && generation == self->_generation;
 }
 
 void EconomicMoatController::setSymbol(const QString &symbol)

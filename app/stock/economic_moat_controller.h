@@ -50,7 +50,8 @@ private:
     QCoro::Task<> runLoad(quint64 generation);
     QCoro::Task<> poll(quint64 generation);
     void schedulePoll();
-    bool current(const QPointer<EconomicMoatController> &self, quint64 generation) const;
+    // Static: a late answer must not touch a controller that is already gone.
+    static bool current(const QPointer<EconomicMoatController> &self, quint64 generation);
 
     QPointer<OrvexApi> _api;
     QString _symbol;
