@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace orvex::sample {
 
@@ -41,6 +42,16 @@ const Driver drivers[] = {{"revenue_growth", "Revenue growth", -0.1, 0.4, 0.005,
     {"discount_rate", "Discount rate", 0.05, 0.15, 0.0025, "%"},
     {"terminal_growth", "Terminal growth", 0.0, 0.04, 0.0025, "%"},
     {"exit_multiple", "Exit multiple", 4.0, 40.0, 0.5, "x"}};
+
+// The model works in fractions; sliders of percentage drivers show and send percent.
+double percentScale(const QString &key)
+{
+    for (const Driver &driver : drivers) {
+        if (key == QLatin1String(driver.key))
+            return std::string_view(driver.unit) == "%" ? 100 : 1;
+    }
+    return 1;
+}
 
 QHash<QString, double> defaultDrivers(const SampleCompany &company)
 {
@@ -85,15 +96,16 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
         const double value = text.toDouble(&numeric);
         if (!numeric || !std::isfinite(value))
             return badRequest(QStringLiteral("Driver overrides must be numbers."));
-        values[key] = value;
+        values[key] = value / percentScale(key);
         applied[jsonText(key)] = value;
     }
     Array controls;
     for (const Driver &driver : drivers) {
-        const double initial = defaultDrivers(company).value(QLatin1String(driver.key));
+        const double scale = percentScale(QLatin1String(driver.key));
+        const double initial = defaultDrivers(company).value(QLatin1String(driver.key)) * scale;
         controls.push_back(Object {{"key", driver.key}, {"label", driver.label},
-            {"min_val", driver.min}, {"max_val", driver.max}, {"step", driver.step},
-            {"default_val", initial}, {"unit", driver.unit}});
+            {"min_val", driver.min * scale}, {"max_val", driver.max * scale},
+            {"step", driver.step * scale}, {"default_val", initial}, {"unit", driver.unit}});
     }
     const double price = figuresOf(company).price;
     const double base = fairValue(company, values, 0);
@@ -209,7 +221,7 @@ HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
                 {"audit_notes", Array {"Revenue growth eased over the last four quarters."}},
                 // The analyst also suggests a driver the model has no control for.
                 {"suggested_overrides",
-                    Object {{"revenue_growth", suggestedGrowth}, {"tax_rate", 0.23}}},
+                    Object {{"revenue_growth", suggestedGrowth * 100}, {"tax_rate", 23.0}}},
                 {"override_deltas", Object {{"revenue_growth", -1.0}}},
                 {"clamped_overrides", Array {}},
                 {"baseline", scenario(fairValue(company, values, 0))},

@@ -85,9 +85,8 @@ QWidget *tag(const MoatTone &tone, const QString &key = {})
 QWidget *heroBadge(const EconomicMoatData &data)
 {
     auto *hero = new QWidget;
-    auto *row = new QHBoxLayout(hero);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    // Wraps the spread under the badge when the header is narrow.
+    auto *row = new FlowLayout(hero, 12, 6, Qt::AlignRight);
     const RatingBadge rating = ratingBadge(data.moatRating, data.moatRatingLabel);
     auto *badge = new ToneBox({.fill = rating.background,
         .border = rating.border,
@@ -100,7 +99,9 @@ QWidget *heroBadge(const EconomicMoatData &data)
     inside->addWidget(new StyledText(rating.title, {11, 700, 0.5}, rating.titleColor));
     badge->column()->addLayout(inside);
     row->addWidget(badge);
-    auto *spread = new QVBoxLayout;
+    auto *spreadBox = new QWidget;
+    auto *spread = new QVBoxLayout(spreadBox);
+    spread->setContentsMargins(0, 0, 0, 0);
     spread->setSpacing(1);
     auto *line = new StyledText(spreadLine(data.spreadDisplay), {12.5, 700, -0.2}, &ink);
     line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -110,7 +111,7 @@ QWidget *heroBadge(const EconomicMoatData &data)
         {10.5, 500}, &muted);
     versus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spread->addWidget(versus);
-    row->addLayout(spread);
+    row->addWidget(spreadBox);
     return hero;
 }
 

@@ -94,7 +94,10 @@ void OrvexValCard::refresh()
         .icon = stockIcon(61200),
         .padding = {10, 10, 10, 10},
     };
-    swapCard(this, _card, new SectionCard(QStringLiteral("OrvexVal"), body(), options));
+    auto *card = new SectionCard(QStringLiteral("OrvexVal"), body(), options);
+    // Wrapped lines of a narrow card need more height than its hint at the preferred width.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    swapCard(this, _card, card);
 }
 
 QWidget *OrvexValCard::body()
@@ -385,8 +388,9 @@ QWidget *OrvexValCard::breakdown(const OrvexValData &data)
         column->addSpacing(6);
         auto *footnotes = new QWidget;
         auto *flow = new FlowLayout(footnotes, 16, 4);
+        // One line each: the row wraps between notes, never inside one.
         for (const QString &note : notes)
-            flow->addWidget(small(note));
+            flow->addWidget(new StyledText(note, {12, 400}, &muted));
         column->addWidget(footnotes);
     }
     return box;

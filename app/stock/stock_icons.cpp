@@ -27,6 +27,11 @@ char32_t stockIcon(char32_t codePoint)
         {0xF2F3, 0xE0B7}, // chat
         {0xEECF, 0xE8B6}, // search
         {0xE155, 0xE0B7}, // chat
+        {0xF71F, 0xE5CE}, // expand_less
+        {0xF720, 0xE5CF}, // expand_more
+        {0xF02A0, 0xE002}, // warning
+        {0xF800, 0xE863}, // autorenew
+        {0xF815, 0xE88E}, // info
     };
     return map.value(codePoint, codePoint);
 }
