@@ -223,17 +223,9 @@ const SampleCompany *onDemandDividends()
     return nullptr;
 }
 
-// The first company's moat is built on demand.
-const SampleCompany *onDemandMoat()
-{
-    const auto &companies = SampleUniverse::instance().companies();
-    return companies.empty() ? nullptr : &companies.front();
-}
-
 // Sections that some companies only have after the client asked the server to build them.
 struct OnDemandSections {
     QSet<QString> dividends;
-    QSet<QString> moats;
 };
 
 HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &company)
@@ -245,27 +237,6 @@ HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &com
             {"status", "unavailable"}, {"can_ensure", waiting}});
     return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
         {"generated_at", isoDate(sampleToday())}, {"data", dividendData(company)}});
-}
-
-HttpResponse moatOf(const OnDemandSections &built, const SampleCompany &company)
-{
-    if (&company == onDemandMoat() && !built.moats.contains(company.symbol))
-        return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-            {"status", "missing"}, {"can_ensure", true}, {"data", nullptr}});
-    const double strength = company.netMargin * 2 + company.revenueGrowth;
-    return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
-        {"can_ensure", false},
-        {"data",
-            Object {{"rating",
-                        strength > 0.5        ? "wide"
-                            : strength > 0.25 ? "narrow"
-                                              : "none"},
-                {"score", std::round(std::clamp(strength * 100, 0.0, 100.0))},
-                {"sources", Array {"switching_costs", "scale"}},
-                {"summary",
-                    jsonText(company.name
-                        + QStringLiteral(
-                            " keeps customers through switching costs and scale."))}}}});
 }
 
 } // namespace
@@ -287,15 +258,6 @@ void installStockFinancialRoutes(SampleBackend &backend)
                 return HttpResponse::error(409, QStringLiteral("This company pays no dividend."),
                     QStringLiteral("not_applicable"));
             built->dividends.insert(company.symbol);
-            return HttpResponse::json(Object {{"status", "ready"}});
-        }));
-    stockGet(backend, "/api/v1/stock/{symbol}/sections/moat",
-        forCompany([built](const HttpRequest &, const SampleCompany &company) {
-            return moatOf(*built, company);
-        }));
-    stockPost(backend, "/api/v1/stock/{symbol}/sections/moat/ensure",
-        forCompany([built](const HttpRequest &, const SampleCompany &company) {
-            built->moats.insert(company.symbol);
             return HttpResponse::json(Object {{"status", "ready"}});
         }));
 }

@@ -29,10 +29,12 @@ void installStockProfileRoutes(SampleBackend &backend);
 void installStockConsensusRoutes(SampleBackend &backend);
 // The full statements: income, balance sheet and cash flow, annual or quarterly.
 void installStockStatementRoutes(SampleBackend &backend);
-// The quality score, dividends and moat with their builds.
+// The quality score and dividends with their builds.
 void installStockFinancialRoutes(SampleBackend &backend);
 // The financial history by range and the ratios by fiscal year.
 void installStockHistoryRoutes(SampleBackend &backend);
+// The moat analysis, built on request for the companies that lack it.
+void installStockMoatRoutes(SampleBackend &backend);
 // Valuation with driver overrides, and its AI check jobs.
 void installStockValuationRoutes(SampleBackend &backend);
 

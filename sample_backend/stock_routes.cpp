@@ -12,6 +12,7 @@ void installStockRoutes(SampleBackend &backend)
     installStockConsensusRoutes(backend);
     installStockFinancialRoutes(backend);
     installStockHistoryRoutes(backend);
+    installStockMoatRoutes(backend);
     installStockValuationRoutes(backend);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace orvex::sample {
 
@@ -18,6 +19,13 @@ const SampleCompany *failingAiCheck()
 {
     const auto &companies = SampleUniverse::instance().companies();
     return companies.empty() ? nullptr : &companies.back();
+}
+
+// The model cannot value the second-to-last company.
+const SampleCompany *unvalued()
+{
+    const auto &companies = SampleUniverse::instance().companies();
+    return companies.size() < 2 ? nullptr : &companies[companies.size() - 2];
 }
 
 struct Driver {
@@ -34,6 +42,16 @@ const Driver drivers[] = {{"revenue_growth", "Revenue growth", -0.1, 0.4, 0.005,
     {"discount_rate", "Discount rate", 0.05, 0.15, 0.0025, "%"},
     {"terminal_growth", "Terminal growth", 0.0, 0.04, 0.0025, "%"},
     {"exit_multiple", "Exit multiple", 4.0, 40.0, 0.5, "x"}};
+
+// The model works in fractions; sliders of percentage drivers show and send percent.
+double percentScale(const QString &key)
+{
+    for (const Driver &driver : drivers) {
+        if (key == QLatin1String(driver.key))
+            return std::string_view(driver.unit) == "%" ? 100 : 1;
+    }
+    return 1;
+}
 
 QHash<QString, double> defaultDrivers(const SampleCompany &company)
 {
@@ -65,6 +83,10 @@ double fairValue(const SampleCompany &company, const QHash<QString, double> &val
 
 HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &company)
 {
+    if (&company == unvalued())
+        return HttpResponse::json(
+            Object {{"symbol", jsonText(company.symbol)}, {"status", "unavailable"},
+                {"error", "Reported operating profit is too volatile to value with confidence."}});
     QHash<QString, double> values = defaultDrivers(company);
     Object applied;
     for (const auto &[key, text] : request.query().queryItems(QUrl::FullyDecoded)) {
@@ -74,26 +96,41 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
         const double value = text.toDouble(&numeric);
         if (!numeric || !std::isfinite(value))
             return badRequest(QStringLiteral("Driver overrides must be numbers."));
-        values[key] = value;
+        values[key] = value / percentScale(key);
         applied[jsonText(key)] = value;
     }
     Array controls;
     for (const Driver &driver : drivers) {
-        const double initial = defaultDrivers(company).value(QLatin1String(driver.key));
+        const double scale = percentScale(QLatin1String(driver.key));
+        const double initial = defaultDrivers(company).value(QLatin1String(driver.key)) * scale;
         controls.push_back(Object {{"key", driver.key}, {"label", driver.label},
-            {"min_val", driver.min}, {"max_val", driver.max}, {"step", driver.step},
-            {"default_val", initial}, {"unit", driver.unit}});
+            {"min_val", driver.min * scale}, {"max_val", driver.max * scale},
+            {"step", driver.step * scale}, {"default_val", initial}, {"unit", driver.unit}});
     }
     const double price = figuresOf(company).price;
     const double base = fairValue(company, values, 0);
     const double margin = base > 0 ? (base - price) / base : 0;
     const char *signal = margin > 0.15 ? "undervalued" : margin < -0.15 ? "overvalued" : "fair";
+    // Growth at which the model's value would meet the price, found by bisection.
+    double low = -0.5;
+    double high = 1.0;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = (low + high) / 2;
+        (fairValue(company, values, middle - values.value(QStringLiteral("revenue_growth"))) < price
+                ? low
+                : high)
+            = middle;
+    }
+    const double impliedGrowth = (low + high) / 2;
+    double firstRoic = 0;
     Array schedule;
     double revenue = company.revenue;
     for (int year = 1; year <= 5; ++year) {
         revenue *= 1 + values.value(QStringLiteral("revenue_growth"));
         const double nopat = revenue * values.value(QStringLiteral("operating_margin")) * 0.79;
         const double capital = revenue * 0.8;
+        if (year == 1)
+            firstRoic = nopat / capital;
         schedule.push_back(Object {{"year", lastFiscalYear() + year}, {"nopat", nopat},
             {"reinvestment", nopat * 0.4}, {"closing_invested_capital", capital},
             {"roic", nopat / capital},
@@ -112,14 +149,37 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
                                 : margin < -0.15 ? "Overvalued"
                                                  : "Fairly valued"},
                         {"signal", signal}}},
+                {"market_expectations",
+                    Object {{"base_growth", values.value(QStringLiteral("revenue_growth"))},
+                        {"base_profitability", values.value(QStringLiteral("operating_margin"))},
+                        {"market_implied_growth", impliedGrowth},
+                        {"market_implied_margin",
+                            values.value(QStringLiteral("operating_margin"))
+                                * (base > 0 ? price / base : 1)},
+                        {"expectations_gap",
+                            impliedGrowth - values.value(QStringLiteral("revenue_growth"))},
+                        {"expectations_gap_bps",
+                            (impliedGrowth - values.value(QStringLiteral("revenue_growth")))
+                                * 10000},
+                        {"summary",
+                            "The price asks for growth and margins close to the recent record."}}},
                 {"drivers",
                     Object {{"kind", "operating"}, {"schedule", std::move(schedule)},
+                        {"roic_wacc_spread",
+                            firstRoic - values.value(QStringLiteral("discount_rate"))},
+                        {"moat_duration_years", 8.0},
+                        {"identity",
+                            Object {{"enterprise_value_dcf", base * company.sharesOutstanding},
+                                {"enterprise_value_eva", base * company.sharesOutstanding}}},
                         {"discount_rate",
                             Object {{"rate", values.value(QStringLiteral("discount_rate"))}}}}},
+                {"warnings",
+                    Array {"Figures are from the last annual report; quarterly changes are not in "
+                           "the schedule."}},
                 {"controls", std::move(controls)}}}});
 }
 
-// AI check jobs: the first poll finds a job pending, the next one done.
+// AI check jobs: queued at the first poll, running at the second, then done or failed.
 struct AiCheckJobs {
     struct Job {
         QString symbol;
@@ -136,8 +196,11 @@ HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
         || job->symbol.compare(request.params.value(QStringLiteral("symbol")), Qt::CaseInsensitive)
             != 0)
         return notFound(QStringLiteral("That AI Check was not found."));
-    if (job->polls++ == 0)
-        return HttpResponse::json(Object {{"status", "pending"}});
+    const int polls = job->polls++;
+    if (polls == 0)
+        return HttpResponse::json(Object {{"status", "queued"}});
+    if (polls == 1)
+        return HttpResponse::json(Object {{"status", "running"}});
     const SampleCompany &company = *SampleUniverse::instance().company(job->symbol);
     if (&company == failingAiCheck())
         return HttpResponse::json(Object {
@@ -153,11 +216,13 @@ HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
     };
     return HttpResponse::json(Object {{"status", "completed"},
         {"result",
-            Object {{"verdict", "adjust"},
+            Object {{"verdict", "caution_blind_spot"},
                 {"headline", "Growth looks a little generous against recent filings."},
                 {"audit_notes", Array {"Revenue growth eased over the last four quarters."}},
-                {"suggested_overrides", Object {{"revenue_growth", suggestedGrowth}}},
-                {"override_deltas", Object {{"revenue_growth", -0.01}}},
+                // The analyst also suggests a driver the model has no control for.
+                {"suggested_overrides",
+                    Object {{"revenue_growth", suggestedGrowth * 100}, {"tax_rate", 23.0}}},
+                {"override_deltas", Object {{"revenue_growth", -1.0}}},
                 {"clamped_overrides", Array {}},
                 {"baseline", scenario(fairValue(company, values, 0))},
                 {"ai_adjusted_valuation", scenario(fairValue(company, adjusted, 0))},
@@ -174,7 +239,7 @@ void installStockValuationRoutes(SampleBackend &backend)
         forCompany([jobs](const HttpRequest &, const SampleCompany &company) {
             const QString id = QStringLiteral("aic-%1").arg(jobs->next++);
             jobs->jobs.insert(id, {company.symbol, 0});
-            return HttpResponse::json(Object {{"job_id", jsonText(id)}, {"status", "pending"}});
+            return HttpResponse::json(Object {{"job_id", jsonText(id)}, {"status", "queued"}});
         }));
     stockGet(backend, "/api/v1/stock/{symbol}/orvexval/ai-check/{job}",
         [jobs](const HttpRequest &request) { return aiCheckPoll(*jobs, request); });

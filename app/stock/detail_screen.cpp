@@ -5,16 +5,19 @@
 #include "app/stock/analyst_consensus.h"
 #include "app/stock/company_peers.h"
 #include "app/stock/detail_screen_view.h"
+#include "app/stock/economic_moat.h"
 #include "app/stock/financial_ratios.h"
 #include "app/stock/financial_statements.h"
 #include "app/stock/key_executives.h"
 #include "app/stock/orvexdividend.h"
 #include "app/stock/orvexquality.h"
+#include "app/stock/orvexval.h"
 #include "app/stock/section_navigation.h"
 #include "app/stock/section_tab_bar.h"
 #include "app/stock/stock_chart.h"
 #include "app/stock/stock_header.h"
 #include "app/stock/stock_overview_cards.h"
+#include "app/stock/stock_scores.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
@@ -252,8 +255,12 @@ QWidget *DetailScreen::makeCard(const QString &id)
             [this, consensus] { consensus->setCurrentPrice(_controller->stock().price()); });
         card = consensus;
     } else if (id == QLatin1String("scores")) {
-        card = laterSection(QStringLiteral("Scores"), 0xF0099);
-        card->setObjectName(QStringLiteral("stock-scores-card"));
+        card = _scores
+            = new StockScoresCard([this](const QString &section) { scrollToSection(section); });
+    } else if (id == QLatin1String("valuation")) {
+        card = new OrvexValCard(_controller->api(), symbol);
+    } else if (id == QLatin1String("moat")) {
+        card = new EconomicMoatCard(_controller->api(), symbol);
     } else {
         const QList<StockSectionItem> all = sections();
         const auto found = std::find_if(all.cbegin(), all.cend(),
@@ -278,6 +285,7 @@ void DetailScreen::refresh()
     const StockOverviewState state = overviewState(c);
     _metrics->setState(state, c.stock().price(), c.stock().volume());
     _profile->setState(state);
+    _scores->setState(c.overviewData(), c.asOf(), c.stock().price());
     _footer->setText(
         updatedTime(c.asOf()) + QStringLiteral(" · Market data sourced from financial reporting"));
 }

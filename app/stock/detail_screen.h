@@ -24,6 +24,7 @@ namespace orvex {
 
 class CompanyProfileCard;
 class KeyMetricsCard;
+class StockScoresCard;
 class QuoteStrip;
 class SectionTabBar;
 class StockChart;
@@ -109,6 +110,7 @@ private:
     StockChart *_chart = nullptr;
     KeyMetricsCard *_metrics = nullptr;
     CompanyProfileCard *_profile = nullptr;
+    StockScoresCard *_scores = nullptr;
     StyledText *_footer;
     QString _activeSectionId = QStringLiteral("chart");
     std::optional<QString> _programmaticTarget;

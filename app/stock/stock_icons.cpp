@@ -36,6 +36,10 @@ char32_t stockIcon(char32_t codePoint)
         {0xF0248, 0xE6E1}, // show_chart
         {0xEF61, 0xE000}, // error
         {0xF7EF, 0xE889}, // history
+        {0xF71F, 0xE5CE}, // expand_less
+        {0xF720, 0xE5CF}, // expand_more
+        {0xF800, 0xE863}, // autorenew
+        {0xF815, 0xE88E}, // info
     };
     return map.value(codePoint, codePoint);
 }

@@ -123,8 +123,11 @@ public:
     QSize sizeHint() const override { return {0, heightForWidth(width())}; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *event) override
     {
+        // The height follows the width: wrapped cells need the layout to ask again.
+        if (event->oldSize().width() != width())
+            updateGeometry();
         placeCells(_cells, _columns,
             rect().adjusted(kPadding, 4, -kPadding, -4 - (_bottomBorder ? 1 : 0)));
     }

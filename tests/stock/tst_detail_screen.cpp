@@ -8,6 +8,7 @@
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,6 +126,16 @@ private slots:
         QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
         bar->setValue(bar->maximum());
         QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("transcripts"));
+    }
+
+    void aScoreRowScrollsToItsCard()
+    {
+        Page page("DLTA");
+        auto *row = page.screen->findChild<QAbstractButton *>("score-row-moat");
+        QVERIFY(row);
+        row->click();
+        QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("moat"));
+        QTRY_VERIFY(page.screen->scrollArea()->verticalScrollBar()->value() > 0);
     }
 
     void focusRequestScrollsWithoutReloading()

@@ -93,6 +93,23 @@ private slots:
         QVERIFY(qAbs(price->geometry().center().y() - centre) <= 1);
     }
 
+    // Narrowing the table wraps a long cell onto a second line; the row makes room for it.
+    void rowGrowsWhenACellWraps()
+    {
+        auto *name = CompactTable::text(
+            QStringLiteral("A company name long enough to wrap in a narrow table"),
+            {.maxLines = 2});
+        CompactTable table({{QStringLiteral("Company")}},
+            {{{name}, QStringLiteral("row-long"), {}, nullptr, false}});
+        table.resize(600, 200);
+        table.show();
+        QCoreApplication::processEvents();
+        const int wide = table.findChild<QWidget *>(QStringLiteral("row-long"))->height();
+        table.resize(160, 200);
+        QTRY_VERIFY(table.findChild<QWidget *>(QStringLiteral("row-long"))->height() > wide);
+        QVERIFY(name->geometry().bottom() < name->parentWidget()->height());
+    }
+
     // Spare height goes below the last row: the header stays on top and rows stay 28 apart,
     // alone, scrolling sideways or as the body of a card that fills its height.
     void spareHeightGoesBelowRows_data()

@@ -192,7 +192,7 @@ private slots:
         QTest::newRow("ensure moat")
             << Call([](OrvexApi &api) { return readBack(ensureMoat(api, "ALPN")); }) << "POST"
             << "/api/v1/stock/ALPN/sections/moat/ensure" << QString() << "/status"
-            << "ready";
+            << "requested";
         QTest::newRow("valuation without overrides")
             << Call([](OrvexApi &api) { return readBack(getStockValuation(api, "ORCD", {})); })
             << "GET"
