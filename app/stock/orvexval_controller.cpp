@@ -152,14 +152,24 @@ QCoro::Task<> OrvexValController::check(quint64 generation)
     }
 }
 
-// Every suggested driver goes back, with or without a slider, so the valuation matches the
-// AI-adjusted one it was computed from.
+bool OrvexValController::hasControl(const QString &key) const
+{
+    if (!_data)
+        return false;
+    return std::any_of(_data->controls.cbegin(), _data->controls.cend(),
+        [&](const OrvexValControl &control) { return control.key == key; });
+}
+
+// Only drivers the valuation offers go back to the server: a suggested key without a control
+// would be a query parameter the user never sees or can reset on its own.
 void OrvexValController::applyAiSliders()
 {
     if (!_aiCheck || !_aiCheck->canApply())
         return;
-    for (const auto &[key, value] : _aiCheck->suggestedOverrides)
-        _overrides.set(key, value);
+    for (const auto &[key, value] : _aiCheck->suggestedOverrides) {
+        if (hasControl(key))
+            _overrides.set(key, value);
+    }
     _dragValues.clear();
     fetch();
 }

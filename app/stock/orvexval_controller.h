@@ -59,6 +59,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> load(quint64 generation, OverrideValues overrides);
     QCoro::Task<> check(quint64 generation);
+    bool hasControl(const QString &key) const;
 
     QPointer<OrvexApi> _api;
     QString _symbol;

@@ -199,7 +199,7 @@ private slots:
         QVERIFY(c.overrides().find(control.key));
     }
 
-    void aiCheckRunsOnceAndAppliesEverySuggestedKey()
+    void aiCheckRunsOnceAndAppliesOnlyControlledKeys()
     {
         EndpointFixture f;
         OrvexValController c(*f.api, "ORCD");
@@ -219,9 +219,9 @@ private slots:
         QVERIFY(c.aiCheck().has_value());
         QVERIFY(c.aiCheck()->suggestedOverrides.find("tax_rate"));
         c.applyAiSliders();
-        // A suggested driver without a slider is still sent.
         QTRY_VERIFY(f.lastTo(valuationPath).query.contains("revenue_growth="));
-        QVERIFY(f.lastTo(valuationPath).query.contains("tax_rate="));
+        QVERIFY(!f.lastTo(valuationPath).query.contains("tax_rate"));
+        QVERIFY(!c.overrides().find("tax_rate"));
     }
 
     void symbolChangeAbandonsARunningCheck()
