@@ -2,11 +2,13 @@
 // beside a baseline made and painted at the same size in the same process; counters give both
 // medians and their ratio.
 #include "app/stock/analyst_consensus.h"
+#include "app/stock/economic_moat.h"
 #include "app/stock/financial_history.h"
 #include "app/stock/financial_ratios.h"
 #include "app/stock/financial_statements.h"
 #include "app/stock/orvexdividend.h"
 #include "app/stock/orvexquality.h"
+#include "app/stock/orvexval.h"
 #include "app/stock/statements_table.h"
 #include "app/ui/section_card.h"
 #include "bench/bench_timing.h"
@@ -66,6 +68,10 @@ const std::vector<FinancialCard> &financialCards()
             [](OrvexApi &api, const QString &symbol) {
                 return new FinancialStatementsCard(api, symbol);
             }),
+        cardOf<EconomicMoatCard>("moat",
+            [](OrvexApi &api, const QString &symbol) { return new EconomicMoatCard(api, symbol); }),
+        cardOf<OrvexValCard>("valuation",
+            [](OrvexApi &api, const QString &symbol) { return new OrvexValCard(api, symbol); }),
         cardOf<OrvexDividendCard>("dividends",
             [](OrvexApi &api, const QString &symbol) {
                 return new OrvexDividendCard(api, symbol, {});
