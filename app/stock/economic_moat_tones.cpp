@@ -2,6 +2,7 @@
 
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
+#include "app/stock/card_tone.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/styled_text.h"
 
@@ -12,29 +13,13 @@ namespace orvex {
 
 namespace {
 
-QColor blueText()
-{
-    return pick(QColor(0x2563EB), QColor(0x60A5FA));
-}
-QColor blueSurface()
-{
-    return pick(QColor(0xEFF6FF), QColor(0x14253D));
-}
-QColor blueBorder()
-{
-    return pick(QColor(0x93C5FD), QColor(0x2F5A94));
-}
 QColor positiveBorder()
 {
-    QColor color = positive();
-    color.setAlphaF(0.4);
-    return color;
+    return withAlpha(positive(), 0.4);
 }
 QColor negativeBorder()
 {
-    QColor color = negative();
-    color.setAlphaF(0.4);
-    return color;
+    return withAlpha(negative(), 0.4);
 }
 QColor star()
 {
@@ -80,7 +65,7 @@ MoatTone trajectoryTone(const QString &trajectory)
         return {QStringLiteral("▲ WIDENING"), &positive, &positiveSurface, &positiveBorder};
     if (trajectory == QLatin1String("narrowing"))
         return {QStringLiteral("▼ NARROWING"), &negative, &negativeSurface, &negativeBorder};
-    return {QStringLiteral("■ STABLE"), &blueText, &blueSurface, &blueBorder};
+    return {QStringLiteral("■ STABLE"), &toneBlueText, &toneBlueBackground, &toneBlueBorder};
 }
 
 MoatTone pillarStatusTone(const QString &status)
@@ -88,7 +73,7 @@ MoatTone pillarStatusTone(const QString &status)
     if (status == QLatin1String("strong"))
         return {QStringLiteral("STRONG"), &positive, &positiveSurface};
     if (status == QLatin1String("moderate"))
-        return {QStringLiteral("SUPPORTING"), &blueText, &blueSurface};
+        return {QStringLiteral("SUPPORTING"), &toneBlueText, &toneBlueBackground};
     if (status == QLatin1String("weak"))
         return {QStringLiteral("MINOR"), [] { return pick(QColor(0xB45309), QColor(0xFBBF24)); },
             [] { return pick(QColor(0xFEF3C7), QColor(0x2E2410)); }};
