@@ -1,0 +1,51 @@
+// Stand-ins until these builders land; delete this file then.
+#include "app/dashboard/dashboard_cards.h"
+
+namespace orvex {
+
+QWidget *buildMarketPulse(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildFavoritesStrip(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildFavoriteBigMove(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildMarketMovers(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildInsiderBuying(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildCongressTrade(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildGuruMove(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildAnalystAction(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+QWidget *buildQualityOnSale(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+} // namespace orvex

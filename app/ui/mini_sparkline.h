@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/app_export.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+namespace orvex {
+
+// A tiny one-day price line over a dashed previous-close baseline, exactly `size` big.
+class ORVEX_APP_EXPORT MiniSparkline : public QWidget {
+    Q_OBJECT
+public:
+    MiniSparkline(QList<double> values, std::optional<QList<QDateTime>> times,
+        std::optional<double> previousClose, QSize size, QWidget *parent = nullptr);
+};
+
+} // namespace orvex
