@@ -1,5 +1,7 @@
 #include "app/core/http_method.h"
 
+#include <QString>
+
 #include <array>
 #include <stdexcept>
 #include <utility>

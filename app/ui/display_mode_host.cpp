@@ -6,6 +6,7 @@
 #include "app/ui/system_appearance.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QToolTip>
 #include <QVBoxLayout>
 

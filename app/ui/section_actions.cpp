@@ -3,6 +3,8 @@
 #include "app/ui/kit_button.h"
 #include "app/ui/scope.h"
 
+#include <QPointer>
+
 namespace orvex {
 
 SectionWindowAction::SectionWindowAction(

@@ -10,6 +10,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 

@@ -11,6 +11,7 @@
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace orvex;

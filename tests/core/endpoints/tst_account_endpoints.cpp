@@ -9,6 +9,7 @@
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace orvex;
