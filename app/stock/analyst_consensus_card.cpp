@@ -69,7 +69,8 @@ private:
 
 QWidget *placeholder(char32_t icon, const QString &message, int verticalPadding)
 {
-    auto *box = new FramedBox(&paper, &line, 4, {16, verticalPadding, 16, verticalPadding});
+    auto *box
+        = new ToneBox({.fill = &paper, .padding = {16, verticalPadding, 16, verticalPadding}});
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new IconGlyph(stockIcon(icon), 16, &muted));
@@ -440,7 +441,8 @@ void AnalystConsensusCard::refresh()
     const int fresh = _consensus->newCount();
     QWidget *chip = nullptr;
     if (fresh > 0 && !_consensus->error()) {
-        auto *box = new FramedBox(&faintTeal, &accentEdge, 6, {9, 4, 9, 4});
+        auto *box = new ToneBox(
+            {.fill = &faintTeal, .border = &accentEdge, .radius = 6, .padding = {9, 4, 9, 4}});
         box->setObjectName(QStringLiteral("consensus-new-chip"));
         box->column()->addWidget(
             row({new LegendMarker(LegendMarker::Shape::dot, &accent, 6),

@@ -114,23 +114,20 @@ void ToneBadge::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(rect()), Qt::AlignCenter, _text);
 }
 
-FramedBox::FramedBox(ColorGetter background, ColorGetter border, qreal radius,
-    const QMargins &padding, int spacing, QWidget *parent)
-    : QWidget(parent),
-      _background(background),
-      _border(border),
-      _radius(radius),
-      _column(new QVBoxLayout(this))
+ToneBox::ToneBox(const Style &style, QWidget *parent)
+    : QWidget(parent), _style(style), _column(new QVBoxLayout(this))
 {
-    _column->setContentsMargins(padding);
-    _column->setSpacing(spacing);
+    _column->setContentsMargins(style.padding);
+    _column->setSpacing(style.spacing);
 }
 
-void FramedBox::paintEvent(QPaintEvent *)
+void ToneBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintBox(painter, QRectF(rect()), _background(), _border(), _radius);
+    QColor fill = _style.fill();
+    fill.setAlphaF(fill.alphaF() * _style.fillOpacity);
+    paintBox(painter, QRectF(rect()), fill,
+        _style.border ? _style.border() : QColor(Qt::transparent), _style.radius);
 }
 
 } // namespace orvex

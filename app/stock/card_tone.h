@@ -4,6 +4,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
 
+#include <QMargins>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -63,12 +64,20 @@ private:
     QFont _font;
 };
 
-// A rounded box painted in two colours around a column of children.
-class ORVEX_APP_EXPORT FramedBox : public QWidget {
+// A padded rounded box around a column of children; colours read when it paints.
+class ORVEX_APP_EXPORT ToneBox : public QWidget {
     Q_OBJECT
 public:
-    FramedBox(ColorGetter background, ColorGetter border, qreal radius, const QMargins &padding,
-        int spacing = 0, QWidget *parent = nullptr);
+    struct Style {
+        ColorGetter fill = &surface;
+        // Nothing: no border.
+        ColorGetter border = &line;
+        qreal radius = 4;
+        QMargins padding {8, 8, 8, 8};
+        int spacing = 0;
+        qreal fillOpacity = 1;
+    };
+    explicit ToneBox(const Style &style, QWidget *parent = nullptr);
 
     QVBoxLayout *column() const { return _column; }
 
@@ -76,9 +85,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ColorGetter _background;
-    ColorGetter _border;
-    qreal _radius;
+    Style _style;
     QVBoxLayout *_column;
 };
 

@@ -1,8 +1,8 @@
 #include "app/stock/economic_moat.h"
 
 #include "app/stock/card_slot.h"
+#include "app/stock/card_tone.h"
 #include "app/stock/economic_moat_tones.h"
-#include "app/stock/orvexval_widgets.h"
 #include "app/stock/stock_icons.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/compact_table.h"
@@ -74,10 +74,10 @@ QWidget *iconBox()
 QWidget *tag(const MoatTone &tone, const QString &key = {})
 {
     auto *box = new ToneBox(
-        {.fill = tone.background, .border = tone.border, .radius = 4, .padding = {7, 3, 7, 3}});
+        {.fill = tone.tone.background, .border = tone.tone.border, .padding = {7, 3, 7, 3}});
     if (!key.isEmpty())
         box->setObjectName(key);
-    box->column()->addWidget(new StyledText(tone.label, {10.5, 700, 0.6}, tone.text));
+    box->column()->addWidget(new StyledText(tone.label, {10.5, 700, 0.6}, tone.tone.text));
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return box;
 }

@@ -62,23 +62,24 @@ QColor threatText()
 MoatTone trajectoryTone(const QString &trajectory)
 {
     if (trajectory == QLatin1String("widening"))
-        return {QStringLiteral("▲ WIDENING"), &positive, &positiveSurface, &positiveBorder};
+        return {QStringLiteral("▲ WIDENING"), {&positive, &positiveSurface, &positiveBorder}};
     if (trajectory == QLatin1String("narrowing"))
-        return {QStringLiteral("▼ NARROWING"), &negative, &negativeSurface, &negativeBorder};
-    return {QStringLiteral("■ STABLE"), &toneBlueText, &toneBlueBackground, &toneBlueBorder};
+        return {QStringLiteral("▼ NARROWING"), {&negative, &negativeSurface, &negativeBorder}};
+    return {QStringLiteral("■ STABLE"), {&toneBlueText, &toneBlueBackground, &toneBlueBorder}};
 }
 
 MoatTone pillarStatusTone(const QString &status)
 {
     if (status == QLatin1String("strong"))
-        return {QStringLiteral("STRONG"), &positive, &positiveSurface};
+        return {QStringLiteral("STRONG"), {&positive, &positiveSurface}};
     if (status == QLatin1String("moderate"))
-        return {QStringLiteral("SUPPORTING"), &toneBlueText, &toneBlueBackground};
+        return {QStringLiteral("SUPPORTING"), {&toneBlueText, &toneBlueBackground}};
     if (status == QLatin1String("weak"))
-        return {QStringLiteral("MINOR"), [] { return pick(QColor(0xB45309), QColor(0xFBBF24)); },
-            [] { return pick(QColor(0xFEF3C7), QColor(0x2E2410)); }};
-    return {
-        QStringLiteral("ABSENT"), &muted, [] { return pick(QColor(0xF1F5F9), QColor(0x1F2422)); }};
+        return {QStringLiteral("MINOR"),
+            {[] { return pick(QColor(0xB45309), QColor(0xFBBF24)); },
+                [] { return pick(QColor(0xFEF3C7), QColor(0x2E2410)); }}};
+    return {QStringLiteral("ABSENT"),
+        {&muted, [] { return pick(QColor(0xF1F5F9), QColor(0x1F2422)); }}};
 }
 
 RatingBadge ratingBadge(const QString &rating, const QString &label)
@@ -135,7 +136,7 @@ CompactTableRow pillarRow(const EconomicMoatData &data, const MoatPillar &pillar
         flow->addWidget(new CompactTag(QStringLiteral("PRIMARY DRIVER"), &accent, &faintTeal));
     const MoatTone status = pillarStatusTone(pillar.status);
     QList<QWidget *> cells {
-        labelCell, new CompactTag(status.label, status.text, status.background)};
+        labelCell, new CompactTag(status.label, status.tone.text, status.tone.background)};
     if (scored)
         cells.append(
             CompactTable::text(pillar.score ? fixedDecimal(*pillar.score, 0) : missingFigure(),

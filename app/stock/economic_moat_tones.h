@@ -1,18 +1,17 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/stock/card_tone.h"
 #include "app/stock/economic_moat_controller.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/palette.h"
 
 namespace orvex {
 
-// A tag's label and colours, read when it paints.
+// A tag's label and colours; a tone without a border draws none.
 struct MoatTone {
     QString label;
-    ColorGetter text;
-    ColorGetter background;
-    ColorGetter border = nullptr;
+    CardTone tone;
 };
 
 ORVEX_APP_EXPORT MoatTone trajectoryTone(const QString &trajectory);

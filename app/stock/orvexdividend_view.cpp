@@ -1,5 +1,6 @@
 #include "app/stock/orvexdividend.h"
 
+#include "app/stock/card_tone.h"
 #include "app/stock/stock_icons.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/flow_layout.h"
@@ -73,14 +74,18 @@ QWidget *tiles(const DividendData &data, int width)
 
 QWidget *narrative(const DividendData &data)
 {
-    auto *box = new FramedBox(&narrativeBackground, &narrativeBorder, 4, {16, 16, 16, 16}, 10);
+    auto *box = new ToneBox({.fill = &narrativeBackground,
+        .border = &narrativeBorder,
+        .padding = {16, 16, 16, 16},
+        .spacing = 10});
     box->setObjectName(QStringLiteral("dividend-narrative"));
     auto *icon = new IconGlyph(stockIcon(61103), 16, &accent);
     QList<QWidget *> head {icon,
         new StyledText(
             QStringLiteral("Dividend Analysis & Track Record"), {12.5, 700, -0.2}, &ink)};
     if (!data.archetypeLabel.isEmpty()) {
-        auto *chip = new FramedBox(&surface, &accentChip, 4, {7, 2, 7, 2});
+        auto *chip
+            = new ToneBox({.fill = &surface, .border = &accentChip, .padding = {7, 2, 7, 2}});
         chip->column()->addWidget(
             new StyledText(data.archetypeLabel.toUpper(), {10, 700, 0.4}, &accent));
         head.append(chip);
@@ -96,7 +101,7 @@ QWidget *paymentHistory(const DividendData &data)
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *pill = new FramedBox(&paper, &line, 4, {7, 2, 7, 2});
+    auto *pill = new ToneBox({.fill = &paper, .padding = {7, 2, 7, 2}});
     auto *pillText = new StyledText(data.history.isEmpty()
             ? QStringLiteral("0 distributions")
             : QStringLiteral("Showing %1 of %2").arg(data.history.size()).arg(data.historyTotal),
@@ -105,7 +110,7 @@ QWidget *paymentHistory(const DividendData &data)
     pill->column()->addWidget(pillText);
     column->addWidget(flowOf({cardHeading(QStringLiteral("Payment History")), pill}, 8, 4));
     if (data.history.isEmpty()) {
-        auto *box = new FramedBox(&paper, &line, 4, {16, 12, 16, 12}, 8);
+        auto *box = new ToneBox({.fill = &paper, .padding = {16, 12, 16, 12}, .spacing = 8});
         box->setObjectName(QStringLiteral("dividend-history-empty"));
         box->column()->addWidget(new IconGlyph(stockIcon(61485), 28, &muted), 0, Qt::AlignHCenter);
         auto *message = wrappedText(data.isUngradable
@@ -136,7 +141,7 @@ QWidget *paymentHistory(const DividendData &data)
                 CompactTable::text(payment.formattedYield(),
                     {.color = yields ? &positive : &muted, .numeric = true, .strong = yields})}});
     }
-    auto *box = new FramedBox(&surface, &line, 4, {1, 1, 1, 1});
+    auto *box = new ToneBox({.fill = &surface, .padding = {1, 1, 1, 1}});
     box->setObjectName(QStringLiteral("dividend-history-table"));
     box->column()->addWidget(new CompactTable(columns, rows, 580));
     column->addWidget(box);
@@ -150,7 +155,7 @@ namespace dividend {
 QWidget *starRating(qint64 count, bool ungradable)
 {
     if (ungradable) {
-        auto *box = new FramedBox(&paper, &line, 6, {8, 4, 8, 4});
+        auto *box = new ToneBox({.fill = &paper, .radius = 6, .padding = {8, 4, 8, 4}});
         box->setObjectName(QStringLiteral("dividend-stars-ungraded"));
         box->column()->addWidget(new StyledText(QStringLiteral("—"), {13, 700}, &muted));
         return box;
@@ -247,7 +252,7 @@ QWidget *OrvexDividendCard::pillars(const DividendData &data, int width)
         rows.append(
             {cells, QStringLiteral("dividend-pillar-") + pillar.label.toLower(), {}, detail});
     }
-    auto *box = new FramedBox(&surface, &line, 4, {1, 1, 1, 1});
+    auto *box = new ToneBox({.fill = &surface, .padding = {1, 1, 1, 1}});
     box->setObjectName(QStringLiteral("dividend-pillars-table"));
     box->column()->addWidget(new CompactTable(columns, rows));
     column->addWidget(box);

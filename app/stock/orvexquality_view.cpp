@@ -89,7 +89,10 @@ QWidget *archetypeNote(const QualityData &data)
 
 QWidget *narrative(const QString &text)
 {
-    auto *box = new FramedBox(&narrativeBackground, &narrativeBorder, 4, {16, 16, 16, 16}, 10);
+    auto *box = new ToneBox({.fill = &narrativeBackground,
+        .border = &narrativeBorder,
+        .padding = {16, 16, 16, 16},
+        .spacing = 10});
     box->setObjectName(QStringLiteral("quality-narrative"));
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
@@ -103,7 +106,8 @@ QWidget *narrative(const QString &text)
 
 QWidget *hardGate(const QString &reason)
 {
-    auto *box = new FramedBox(&negativeSurface, &badEdge, 4, {12, 12, 12, 12});
+    auto *box
+        = new ToneBox({.fill = &negativeSurface, .border = &badEdge, .padding = {12, 12, 12, 12}});
     box->setObjectName(QStringLiteral("quality-hard-gate"));
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -175,7 +179,7 @@ QWidget *diagnostics(const QualityData &data)
     }
     if (rows.isEmpty())
         return nullptr;
-    auto *box = new FramedBox(&surface, &line, 4, {14, 6, 14, 6});
+    auto *box = new ToneBox({.fill = &surface, .padding = {14, 6, 14, 6}});
     box->setObjectName(QStringLiteral("quality-diagnostics"));
     box->column()->addWidget(cardHeading(QStringLiteral("Financial Health Diagnostics")));
     box->column()->addSpacing(10);
@@ -241,7 +245,7 @@ QWidget *forensics(const QualityForensics &audit)
     if (!audit.findings.isEmpty())
         column->addSpacing(10);
     for (const QualityForensicFinding &finding : audit.findings) {
-        auto *box = new FramedBox(&paper, &line, 4, {12, 12, 12, 12}, 4);
+        auto *box = new ToneBox({.fill = &paper, .padding = {12, 12, 12, 12}, .spacing = 4});
         QList<QWidget *> title {wrappedText(finding.label, {12, 700}, &ink, 2)};
         if (!finding.status.isEmpty())
             title.append(new ToneBadge(
@@ -269,7 +273,7 @@ QWidget *forensics(const QualityForensics &audit)
 
 QWidget *dataNotes(const QStringList &issues)
 {
-    auto *box = new FramedBox(&paper, &line, 4, {12, 12, 12, 12});
+    auto *box = new ToneBox({.fill = &paper, .padding = {12, 12, 12, 12}});
     box->setObjectName(QStringLiteral("quality-data-notes"));
     box->column()->addWidget(new StyledText(QStringLiteral("Data notes"), {11, 700, 0.5}, &muted));
     box->column()->addSpacing(4);
@@ -304,7 +308,7 @@ QWidget *OrvexQualityCard::pillars(const QualityData &data)
     column->addLayout(head);
     column->addSpacing(10);
     if (data.pillars.isEmpty()) {
-        auto *box = new FramedBox(&paper, &line, 4, {14, 14, 14, 14});
+        auto *box = new ToneBox({.fill = &paper, .padding = {14, 14, 14, 14}});
         box->column()->addWidget(
             wrappedText(QStringLiteral("The payload carried no pillar breakdown for this company."),
                 {12.5, 400}, &muted));
@@ -342,7 +346,7 @@ QWidget *OrvexQualityCard::pillars(const QualityData &data)
                      tone.text, tone.background)},
                 QStringLiteral("quality-pillar-") + pillar.key, {}, detail});
     }
-    auto *box = new FramedBox(&surface, &line, 3, {1, 1, 1, 1});
+    auto *box = new ToneBox({.fill = &surface, .radius = 3, .padding = {1, 1, 1, 1}});
     box->setObjectName(QStringLiteral("quality-pillar-table"));
     box->column()->addWidget(new CompactTable(columns, rows));
     column->addWidget(box);
@@ -366,7 +370,7 @@ QWidget *OrvexQualityCard::gradedView(const QualityData &data, int width)
     };
     if (data.isUngradable) {
         view->setObjectName(QStringLiteral("quality-ungradable"));
-        auto *box = new FramedBox(&paper, &line, 4, {16, 16, 16, 16});
+        auto *box = new ToneBox({.fill = &paper, .padding = {16, 16, 16, 16}});
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(new IconGlyph(stockIcon(61403), 16, &muted), 0, Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
 #include "app/stock/card_slot.h"
+#include "app/stock/card_tone.h"
 #include "app/stock/orvexval_widgets.h"
 #include "app/stock/stock_icons.h"
 #include "app/ui/compact_table.h"

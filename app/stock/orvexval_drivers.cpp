@@ -1,4 +1,5 @@
 // The valuation card's interactive parts: the driver sliders and the AI check panel.
+#include "app/stock/card_tone.h"
 #include "app/stock/orvexval.h"
 
 #include "app/models/decimal_text.h"

@@ -23,20 +23,6 @@ QColor faded(QColor color, qreal opacity)
 
 } // namespace
 
-ToneBox::ToneBox(const Style &style, QWidget *parent)
-    : QWidget(parent), _style(style), _column(new QVBoxLayout(this))
-{
-    _column->setContentsMargins(style.padding);
-    _column->setSpacing(0);
-}
-
-void ToneBox::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintBox(painter, QRectF(rect()), faded(_style.fill(), _style.fillOpacity),
-        _style.border ? _style.border() : QColor(Qt::transparent), _style.radius);
-}
-
 Swatch::Swatch(QSize size, ColorGetter color, qreal opacity, QWidget *parent)
     : QWidget(parent), _color(color), _opacity(opacity)
 {

@@ -9,31 +9,7 @@
 
 #include <optional>
 
-class QBoxLayout;
-
 namespace orvex {
-
-// A padded rounded box around a column; colours read when it paints.
-class ORVEX_APP_EXPORT ToneBox : public QWidget {
-    Q_OBJECT
-public:
-    struct Style {
-        ColorGetter fill = &surface;
-        ColorGetter border = &line;
-        qreal radius = 4;
-        QMargins padding {8, 8, 8, 8};
-        qreal fillOpacity = 1;
-    };
-    explicit ToneBox(const Style &style, QWidget *parent = nullptr);
-    QBoxLayout *column() const { return _column; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    Style _style;
-    QBoxLayout *_column;
-};
 
 // A small filled rectangle of a legend.
 class ORVEX_APP_EXPORT Swatch : public QWidget {
