@@ -1,3 +1,4 @@
+#include "app/core/quote_feed.h"
 #include "app/stock/detail_screen_controller.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -135,10 +136,12 @@ private slots:
         controller.start();
         waitLoaded(controller);
         QTRY_COMPARE(fixture.backend.requestsTo("/api/v1/panels/capabilities").size(), size_t(1));
-        const QuoteFeed *oldFeed = &controller.feed();
+        // A freed feed's address can come back for the new one: watch the old one go instead.
+        bool oldFeedGone = false;
+        QObject::connect(&controller.feed(), &QObject::destroyed, [&] { oldFeedGone = true; });
         auto other = signedInApi(fixture.backend, fixture.clock);
         controller.update(*other, inputs);
-        QVERIFY(&controller.feed() != oldFeed);
+        QVERIFY(oldFeedGone);
         QTRY_COMPARE(fixture.backend.requestsTo("/api/v1/panels/capabilities").size(), size_t(2));
         waitLoaded(controller);
         QCOMPARE(&controller.api(), other.get());
