@@ -1,6 +1,9 @@
 #include "app/dashboard/dashboard_card_parts.h"
 
+#include "app/models/decimal_text.h"
+#include "app/models/reading_rules.h"
 #include "app/ui/material_icons.h"
+#include "app/ui/styled_text.h"
 #include "app/ui/text_style.h"
 #include "base/task_runner.h"
 
@@ -14,11 +17,8 @@ namespace orvex {
 
 namespace {
 
-const TextStyle kPillText {12, 600};
 constexpr qreal kPillIcon = 13;
 constexpr qreal kPillIconGap = 4;
-constexpr qreal kPillPadX = 9;
-constexpr qreal kPillPadY = 4;
 constexpr qreal kTintAlpha = 0.12;
 
 QColor tinted(QColor color)
@@ -34,6 +34,48 @@ QCoro::Task<> openLink(DashboardOpen open, QString link, std::optional<QString> 
 
 } // namespace
 
+QList<json::Object> payloadRows(const json::Value *value)
+{
+    return admin::objectList(value);
+}
+
+std::optional<QString> payloadLabel(const json::Value *value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_string())
+        return json::toQString(value->get_string());
+    if (value->is_number())
+        return shortestNumber(value->to_number<double>());
+    return std::nullopt;
+}
+
+ColorGetter changeColor(std::optional<double> change)
+{
+    if (!change)
+        return &muted;
+    return *change >= 0 ? &positive : &negative;
+}
+
+QString wholeOrOneDecimal(double magnitude)
+{
+    return fixedDecimal(magnitude, magnitude == std::floor(magnitude) ? 0 : 1);
+}
+
+StyledText *stripLabel(const QString &text, bool padded)
+{
+    auto *label = new StyledText(text, {10.5, 700, 1.0}, &muted);
+    label->setFixedWidth(label->naturalWidth() + (padded ? 4 : 0));
+    return label;
+}
+
+StyledText *cardTitle(const QString &text)
+{
+    auto *title = new StyledText(text, {14, 600}, &ink);
+    title->setMaxLines(2);
+    return title;
+}
+
 void openFromTap(
     const DashboardOpen &open, const QString &link, const std::optional<QString> &webUrl)
 {
@@ -46,8 +88,9 @@ QColor accentTint()
     return tinted(accent());
 }
 
-DashboardPill::DashboardPill(const QString &text, ColorGetter color, char32_t icon, QWidget *parent)
-    : QWidget(parent), _text(text), _color(color), _icon(icon)
+DashboardPill::DashboardPill(const QString &text, ColorGetter color, char32_t icon, QWidget *parent,
+    const DashboardPillLook &look)
+    : QWidget(parent), _text(text), _color(color), _icon(icon), _look(look)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
@@ -55,10 +98,11 @@ DashboardPill::DashboardPill(const QString &text, ColorGetter color, char32_t ic
 
 QSize DashboardPill::sizeHint() const
 {
-    qreal width = QFontMetricsF(textFont(kPillText)).horizontalAdvance(_text) + 2 * kPillPadX;
+    const TextStyle style {_look.fontSize, 600};
+    qreal width = QFontMetricsF(textFont(style)).horizontalAdvance(_text) + 2 * _look.padX;
     if (_icon)
         width += kPillIcon + kPillIconGap;
-    const qreal height = std::max(lineAdvance(kPillText), _icon ? kPillIcon : 0) + 2 * kPillPadY;
+    const qreal height = std::max(lineAdvance(style), _icon ? kPillIcon : 0) + 2 * _look.padY;
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -71,18 +115,18 @@ void DashboardPill::paintEvent(QPaintEvent *)
     painter.setBrush(tinted(color));
     painter.drawRoundedRect(QRectF(rect()), 5, 5);
     painter.setPen(color);
-    qreal x = kPillPadX;
+    qreal x = _look.padX;
     if (_icon) {
         painter.setFont(materialIconFont(kPillIcon));
         painter.drawText(QRectF(x, 0, kPillIcon, height()), Qt::AlignCenter, materialGlyph(_icon));
         x += kPillIcon + kPillIconGap;
     }
-    painter.setFont(textFont(kPillText));
+    painter.setFont(textFont({_look.fontSize, 600}));
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
 }
 
-DashboardIconDisc::DashboardIconDisc(char32_t glyph, QWidget *parent)
-    : QWidget(parent), _glyph(materialGlyph(glyph))
+DashboardIconDisc::DashboardIconDisc(char32_t glyph, QWidget *parent, ColorGetter color)
+    : QWidget(parent), _glyph(materialGlyph(glyph)), _color(color)
 {
     setFixedSize(sizeHint());
 }
@@ -92,9 +136,10 @@ void DashboardIconDisc::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(accentTint());
+    const QColor color = _color();
+    painter.setBrush(tinted(color));
     painter.drawEllipse(QRectF(rect()));
-    painter.setPen(accent());
+    painter.setPen(color);
     painter.setFont(materialIconFont(16));
     painter.drawText(rect(), Qt::AlignCenter, _glyph);
 }

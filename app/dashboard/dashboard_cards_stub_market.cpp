@@ -3,26 +3,6 @@
 
 namespace orvex {
 
-QWidget *buildMarketPulse(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildFavoritesStrip(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildFavoriteBigMove(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildMarketMovers(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
 QWidget *buildInsiderBuying(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
 {
     return new QWidget(parent);
