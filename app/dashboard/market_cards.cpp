@@ -34,12 +34,19 @@ std::function<void()> stockTap(const DashboardCardScope &scope, const QString &s
 }
 
 // `layout` on a holder inside an ink area.
-DashboardInkArea *inkAround(
-    QLayout *layout, std::function<void()> onTap, qreal radius, const QMargins &padding)
+DashboardInkArea *inkAround(QLayout *layout, std::function<void()> onTap, qreal radius,
+    const QMargins &padding, QWidget *parent = nullptr)
 {
     auto *holder = new QWidget;
     holder->setLayout(layout);
-    return new DashboardInkArea(holder, radius, padding, std::move(onTap));
+    return new DashboardInkArea(holder, radius, padding, std::move(onTap), parent);
+}
+
+// Shares of a row are equal whatever their content asks for.
+QWidget *equalShare(QWidget *widget)
+{
+    widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+    return widget;
 }
 
 QVBoxLayout *bareColumn(QWidget *holder)
@@ -147,7 +154,7 @@ public:
         for (const MoverColumn &column : moverColumns()) {
             if (row->count() > 0)
                 row->addWidget(new ColumnRule);
-            row->addWidget(buildColumn(payload, column, scope), 1);
+            row->addWidget(equalShare(buildColumn(payload, column, scope)), 1);
         }
     }
 
@@ -224,7 +231,7 @@ QWidget *buildMarketPulse(
     auto *tiles = bareRow(16);
     for (const json::Object &row : payloadRows(json::find(card.payload, "indices"))) {
         if (const std::optional<QString> label = indexTileLabel(row))
-            tiles->addWidget(indexTile(row, *label), 1);
+            tiles->addWidget(equalShare(indexTile(row, *label)), 1);
     }
     if (tiles->count() > 0) {
         column->addSpacing(6);
@@ -232,8 +239,7 @@ QWidget *buildMarketPulse(
     } else {
         delete tiles;
     }
-    auto *pulse = inkAround(column, cardLinkTap(card, scope), 6, QMargins(0, 4, 0, 4));
-    pulse->setParent(parent);
+    auto *pulse = inkAround(column, cardLinkTap(card, scope), 6, QMargins(0, 4, 0, 4), parent);
     pulse->setObjectName(QStringLiteral("dashboard-market-pulse"));
     return pulse;
 }

@@ -121,6 +121,10 @@ private slots:
         QTest::newRow("target cut without figures")
             << QByteArray(R"({"type": "target_cut", "target": 80})")
             << QStringList {"Analyst", "Target changed", ""} << negative();
+        QTest::newRow("cut with a positive change keeps the cut's colour")
+            << QByteArray(R"({"type": "target_cut", "previous_target": 90, "target": 95,
+                              "change_percent": 5.5})")
+            << QStringList {"Analyst", "$90.00 → $95.00", "+5.5%"} << negative();
         QTest::newRow("other type, blank firm")
             << QByteArray(R"({"firm": "  ", "analyst": "Lee", "type": "initiated",
                               "change_percent": -3.46})")
