@@ -43,19 +43,4 @@ QWidget *buildNewsDigest(const DashboardCard &, const DashboardCardScope &, QWid
     return new QWidget(parent);
 }
 
-QWidget *buildEarningsUpcoming(const DashboardCard &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildEarningsResult(const DashboardCard &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildTranscriptAvailable(const DashboardCard &, const DashboardOpen &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
 } // namespace orvex
