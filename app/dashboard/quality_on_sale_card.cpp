@@ -17,11 +17,6 @@ namespace {
 
 constexpr DashboardPillLook kChipLook {8, 3, 11.5};
 
-QColor noBorder()
-{
-    return Qt::transparent;
-}
-
 DashboardPill *chip(const QString &text, ColorGetter color, const char *key, char32_t icon = 0)
 {
     auto *shown = new DashboardPill(text, color, icon, nullptr, kChipLook);
@@ -31,7 +26,8 @@ DashboardPill *chip(const QString &text, ColorGetter color, const char *key, cha
 
 QWidget *drawdownBox(const QString &label)
 {
-    auto *box = new FramedBox(&negativeSurface, &noBorder, 5, QMargins(9, 5, 9, 5));
+    auto *box = new ToneBox(
+        {.fill = &negativeSurface, .border = nullptr, .radius = 5, .padding = {9, 5, 9, 5}});
     box->setObjectName(QStringLiteral("dashboard-sale-drawdown"));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     box->column()->addWidget(new StyledText(label, {13, 600}, &negative));
