@@ -1,147 +1,177 @@
 #include "sample_backend/dashboard_routes.h"
 
+#include "sample_backend/dashboard_cards.h"
 #include "sample_backend/favorites_routes.h"
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
-#include <QHash>
-#include <QSet>
-
 #include <algorithm>
-#include <cmath>
-#include <memory>
+#include <functional>
 
 namespace orvex::sample {
 
 namespace {
 
-constexpr int kSparklineDays = 20;
-// A favourite that moved this much gets a card of its own.
-constexpr double kBigMovePercent = 1.5;
+constexpr std::size_t kSubjects = 6;
 
-boost::json::object card(
-    const QString &id, const char *kind, const QString &title, boost::json::object payload)
+// The order the feed shows its kinds in, the most pressing first.
+const QStringList kFeedOrder {QStringLiteral("orvexwire_briefing"),
+    QStringLiteral("favorite_big_move"), QStringLiteral("earnings_result"),
+    QStringLiteral("favorite_headlines"), QStringLiteral("analyst_action"),
+    QStringLiteral("quality_on_sale"), QStringLiteral("transcript_available"),
+    QStringLiteral("dividend_event"), QStringLiteral("market_movers"),
+    QStringLiteral("news_digest"), QStringLiteral("insider_buying"),
+    QStringLiteral("earnings_upcoming"), QStringLiteral("sec_8k"), QStringLiteral("index_change"),
+    QStringLiteral("congress_trade"), QStringLiteral("guru_move"),
+    QStringLiteral("market_headlines"), QStringLiteral("note_anniversary")};
+
+QString textOf(const boost::json::value &value)
 {
-    return {{"id", jsonString(id)}, {"kind", kind}, {"title", jsonString(title)},
-        {"payload", std::move(payload)}, {"occurred_at", isoUtc(easternTime(contentDay(), 16, 0))}};
+    return QString::fromStdString(std::string(value.as_string()));
 }
 
-boost::json::object marketPulse()
+boost::json::array ranked(boost::json::array cards)
 {
-    boost::json::array indices;
-    for (const SampleInstrument &index : SampleUniverse::instance().indices()) {
-        boost::json::object tile = quoteJson(dayQuote(index.symbol));
-        tile["label"] = jsonString(index.name);
-        tile["symbol"] = jsonString(index.symbol);
-        tile["name"] = jsonString(index.name);
-        indices.push_back(std::move(tile));
-    }
-    return card(QStringLiteral("market-pulse"), "market_pulse", QStringLiteral("Market pulse"),
-        {{"indices", std::move(indices)}, {"ten_year", {{"yield", 4.18}}},
-            {"market", {{"is_open", false}}}});
-}
-
-boost::json::object favoritesStrip(const std::vector<const SampleCompany *> &favorites)
-{
-    boost::json::array items;
-    const QDate day = contentDay();
-    for (const SampleCompany *company : favorites) {
-        const SampleQuote quote = dayQuote(company->symbol);
-        boost::json::array sparkline;
-        for (const DailyBar &bar : SampleUniverse::instance().dailyBars(
-                 company->symbol, day.addDays(-kSparklineDays * 7 / 5), day))
-            sparkline.push_back(cents(bar.close));
-        items.push_back({{"symbol", jsonString(company->symbol)},
-            {"change_percent", cents(quote.changePercent)}, {"sparkline", std::move(sparkline)},
-            {"previous_close", cents(quote.previousClose)}});
-    }
-    return card(QStringLiteral("favorites-strip"), "favorites_strip",
-        QStringLiteral("Your favorites"),
-        {{"items", std::move(items)}, {"total", favorites.size()}});
-}
-
-boost::json::array feed(const std::vector<const SampleCompany *> &favorites)
-{
-    boost::json::array cards;
-    const QString day = contentDay().toString(Qt::ISODate);
-    for (const SampleCompany *company : favorites) {
-        const SampleQuote quote = dayQuote(company->symbol);
-        if (std::abs(quote.changePercent) < kBigMovePercent)
-            continue;
-        boost::json::object move = card(QStringLiteral("big-move-%1-%2").arg(company->symbol, day),
-            "favorite_big_move",
-            QStringLiteral("%1 moved %2").arg(company->symbol, percentText(quote.changePercent)),
-            quoteJson(quote));
-        move["payload"].as_object()["previous_close"] = cents(quote.previousClose);
-        move["symbol"] = jsonString(company->symbol);
-        move["link"] = jsonString(QStringLiteral("/stock/") + company->symbol);
-        move["body"] = jsonString(
-            QStringLiteral("%1 closed at %2.").arg(company->name, moneyText(quote.price)));
-        cards.push_back(std::move(move));
-    }
-    std::vector<SampleQuote> quotes;
-    for (const SampleCompany &company : SampleUniverse::instance().companies())
-        quotes.push_back(dayQuote(company.symbol));
-    const auto rows = [](std::vector<SampleQuote> sorted) {
-        boost::json::array list;
-        sorted.resize(std::min<std::size_t>(sorted.size(), 5));
-        for (const SampleQuote &quote : sorted)
-            list.push_back({{"symbol", jsonString(quote.symbol)},
-                {"name", jsonString(SampleUniverse::instance().company(quote.symbol)->name)},
-                {"change_percent", cents(quote.changePercent)}});
-        return list;
-    };
-    std::sort(quotes.begin(), quotes.end(), [](const SampleQuote &a, const SampleQuote &b) {
-        return a.changePercent > b.changePercent;
+    std::stable_sort(cards.begin(), cards.end(), [](const auto &a, const auto &b) {
+        return kFeedOrder.indexOf(textOf(a.at("kind"))) < kFeedOrder.indexOf(textOf(b.at("kind")));
     });
-    boost::json::array gainers = rows(quotes);
-    std::reverse(quotes.begin(), quotes.end());
-    boost::json::array losers = rows(quotes);
-    std::sort(quotes.begin(), quotes.end(),
-        [](const SampleQuote &a, const SampleQuote &b) { return a.volume > b.volume; });
-    cards.push_back(
-        card(QStringLiteral("movers-%1").arg(day), "market_movers", QStringLiteral("Market movers"),
-            {{"gainers", std::move(gainers)}, {"losers", std::move(losers)},
-                {"most_active", rows(quotes)}}));
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        cards[i].as_object()["rank"] = double(cards.size() - i);
     return cards;
 }
 
-using Dismissed = QHash<QString, QSet<QString>>;
-
 boost::json::object dashboard(
-    const std::vector<const SampleCompany *> &favorites, const QSet<QString> &dismissed)
+    SampleDashboard &state, const QString &user, const Companies &favorites)
 {
-    boost::json::array cards;
-    for (boost::json::value &entry : feed(favorites)) {
-        if (!dismissed.contains(QString::fromStdString(std::string(entry.at("id").as_string()))))
-            cards.push_back(std::move(entry));
+    const Companies subjects = dashboardSubjects(favorites);
+    boost::json::array degraded;
+    // A failing section is left out and named.
+    const auto section = [&](const char *name, const std::function<void()> &fill) {
+        if (state.fails(QLatin1String(name)))
+            degraded.emplace_back(name);
+        else
+            fill();
+    };
+    boost::json::object pinned;
+    section("market_pulse", [&] { pinned["market_pulse"] = marketPulseCard(); });
+    section("favorites", [&] { pinned["favorites_strip"] = favoritesStripCard(favorites); });
+    boost::json::array feed;
+    const auto add = [&feed](boost::json::array cards) {
+        for (boost::json::value &card : cards) {
+            feed.push_back(std::move(card));
+        }
+    };
+    section("market", [&] { add(marketCards(favorites)); });
+    section("earnings", [&] { add(earningsCards(favorites)); });
+    section("corporate_events", [&] { add(corporateEventCards(subjects)); });
+    section("smart_money", [&] { add(smartMoneyCards(subjects, favorites)); });
+    // The ordinary user has the newest briefings unread, as the wire says.
+    section("news", [&] {
+        add(readingCards(
+            favorites, subjects, user != QLatin1String(SampleAccounts::kOrdinaryUserId)));
+    });
+    boost::json::array upcoming;
+    section("upcoming", [&] { upcoming = upcomingCards(favorites); });
+
+    boost::json::array shown;
+    const QSet<QString> &dismissed = state.dismissed(user);
+    for (boost::json::value &card : ranked(std::move(feed))) {
+        if (!dismissed.contains(textOf(card.at("id"))))
+            shown.push_back(std::move(card));
     }
-    return {{"pinned",
-                {{"market_pulse", marketPulse()}, {"favorites_strip", favoritesStrip(favorites)}}},
-        {"rail", {{"upcoming", boost::json::array {}}}}, {"feed", std::move(cards)},
-        {"degraded", boost::json::array {}}, {"as_of", isoUtc(easternTime(contentDay(), 16, 42))}};
+    return {{"pinned", std::move(pinned)}, {"rail", {{"upcoming", std::move(upcoming)}}},
+        {"feed", std::move(shown)}, {"degraded", std::move(degraded)},
+        {"as_of", isoUtc(easternTime(contentDay(), 16, 42))}};
 }
 
 } // namespace
 
+boost::json::object dashboardCard(const QString &id, const char *kind, const QString &title,
+    boost::json::object payload, const CardFields &fields)
+{
+    boost::json::object card {{"id", jsonString(id)}, {"kind", kind}, {"title", jsonString(title)}};
+    if (!fields.symbol.isEmpty())
+        card["symbol"] = jsonString(fields.symbol);
+    if (!fields.link.isEmpty())
+        card["link"] = jsonString(fields.link);
+    if (!fields.body.isEmpty())
+        card["body"] = jsonString(fields.body);
+    if (!fields.webUrl.isEmpty())
+        card["web_url"] = jsonString(fields.webUrl);
+    card["occurred_at"] = isoUtc(
+        fields.occurredAt.isValid() ? fields.occurredAt : easternTime(contentDay(), 16, 0));
+    card["payload"] = std::move(payload);
+    return card;
+}
+
+Companies dashboardSubjects(const Companies &favorites)
+{
+    if (!favorites.empty())
+        return favorites;
+    Companies largest;
+    for (const SampleCompany &company : SampleUniverse::instance().companies())
+        largest.push_back(&company);
+    std::stable_sort(largest.begin(), largest.end(), [](const auto *a, const auto *b) {
+        return dayQuote(a->symbol).price * a->sharesOutstanding
+            > dayQuote(b->symbol).price * b->sharesOutstanding;
+    });
+    largest.resize(std::min(largest.size(), kSubjects));
+    return largest;
+}
+
+std::size_t companyIndex(const SampleCompany &company)
+{
+    return std::size_t(&company - SampleUniverse::instance().companies().data());
+}
+
+std::string dateText(QDate day)
+{
+    return jsonString(day.toString(Qt::ISODate));
+}
+
+QString idPart(const QString &name)
+{
+    return name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+const QStringList &SampleDashboard::sections()
+{
+    static const QStringList names {QStringLiteral("market_pulse"), QStringLiteral("favorites"),
+        QStringLiteral("market"), QStringLiteral("earnings"), QStringLiteral("corporate_events"),
+        QStringLiteral("smart_money"), QStringLiteral("news"), QStringLiteral("upcoming")};
+    return names;
+}
+
+SampleDashboard::SampleDashboard(QObject *parent) : QObject(parent)
+{
+}
+
+SampleDashboard &SampleDashboard::of(SampleBackend &backend)
+{
+    if (auto *state = backend.findChild<SampleDashboard *>(QString(), Qt::FindDirectChildrenOnly))
+        return *state;
+    return *new SampleDashboard(&backend);
+}
+
 void installDashboardRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
-    auto dismissed = std::make_shared<Dismissed>();
+    SampleDashboard *state = &SampleDashboard::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/dashboard"),
-        [dismissed, &favorites = SampleFavorites::of(backend)](
+        [state, favorites = &SampleFavorites::of(backend)](
             const HttpRequest &, const QString &user) {
-            return HttpResponse::json(dashboard(favorites.companies(user), dismissed->value(user)));
+            return HttpResponse::json(dashboard(*state, user, favorites->companies(user)));
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/dashboard/dismiss"),
-        [dismissed](const HttpRequest &request, const QString &user) {
+        [state](const HttpRequest &request, const QString &user) {
             const auto body = request.jsonBody();
             const auto *object = body ? body->if_object() : nullptr;
             const auto *id = object ? object->if_contains("card_id") : nullptr;
             if (!id || !id->is_string() || id->get_string().empty())
                 return HttpResponse::error(400, QStringLiteral("Say which card to dismiss."),
                     QStringLiteral("invalid_card_id"));
-            (*dismissed)[user].insert(QString::fromStdString(std::string(id->get_string())));
+            state->dismissed(user).insert(textOf(*id));
             return HttpResponse::json(boost::json::object {{"dismissed", *id}});
         });
 }

@@ -1,6 +1,7 @@
 #include "sample_backend/wall_routes.h"
 
 #include "sample_backend/favorites_routes.h"
+#include "sample_backend/sample_calendar.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
@@ -11,7 +12,6 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr int kUpcomingDays = 5;
 constexpr qint64 kEarningsPerPage = 3;
 constexpr std::size_t kColumnRows = 6;
 constexpr std::size_t kHeadlines = 8;
@@ -91,31 +91,19 @@ boost::json::object newsColumn(const std::vector<SampleStory> &stories)
     return {{"stale", false}, {"articles", std::move(articles)}};
 }
 
-std::vector<QDate> upcomingDays()
-{
-    std::vector<QDate> days;
-    for (QDate day = contentDay().addDays(1); int(days.size()) < kUpcomingDays;
-         day = day.addDays(1)) {
-        if (day.dayOfWeek() <= 5)
-            days.push_back(day);
-    }
-    return days;
-}
-
-// Every company reports in the coming days, one day after another.
 std::vector<boost::json::object> earningsOn(QDate day)
 {
-    const auto days = upcomingDays();
     const auto &companies = SampleUniverse::instance().companies();
     std::vector<boost::json::object> entries;
     for (std::size_t i = 0; i < companies.size(); ++i) {
-        if (days[i % days.size()] != day)
+        const EarningsSlot slot = earningsSlotOf(i);
+        if (slot.day != day)
             continue;
         const SampleCompany &company = companies[i];
         const double quarterRevenue = company.revenue / 4 * (1 + company.revenueGrowth / 4);
         entries.push_back({{"symbol", jsonString(company.symbol)},
             {"name", jsonString(company.name)}, {"date", jsonString(day.toString(Qt::ISODate))},
-            {"time", i % 2 ? "amc" : "bmo"},
+            {"time", slot.beforeOpen ? "bmo" : "amc"},
             {"market_cap", std::round(dayQuote(company.symbol).price * company.sharesOutstanding)},
             {"eps_estimated",
                 cents(quarterRevenue * company.netMargin / company.sharesOutstanding)},
@@ -141,7 +129,7 @@ boost::json::object earningsPage(QDate day, qint64 offset)
 boost::json::object earningsColumn(const std::vector<const SampleCompany *> &favorites)
 {
     boost::json::array days, favoriteReports;
-    for (const QDate day : upcomingDays()) {
+    for (const QDate day : upcomingTradingDays()) {
         for (const boost::json::object &entry : earningsOn(day)) {
             const bool followed = std::any_of(
                 favorites.begin(), favorites.end(), [&](const SampleCompany *company) {
@@ -160,28 +148,20 @@ boost::json::object earningsColumn(const std::vector<const SampleCompany *> &fav
 // Quarterly dividends of the payers, and one economic release a day.
 boost::json::object eventsColumn()
 {
-    struct Release {
-        const char *title;
-        const char *unit;
-        double previous;
-        double estimate;
-    };
-    static const Release releases[] {{"Initial Jobless Claims", "K", 224, 219},
-        {"Retail Sales", "%", 0.4, 0.3}, {"Consumer Price Index", "%", 0.2, 0.3},
-        {"Industrial Production", "%", -0.1, 0.2}, {"Consumer Sentiment", "index", 71.8, 72.5}};
     const auto &companies = SampleUniverse::instance().companies();
-    const auto days = upcomingDays();
+    const auto days = upcomingTradingDays();
     boost::json::array columnDays;
     for (std::size_t d = 0; d < days.size(); ++d) {
         const QDate day = days[d];
         boost::json::array entries;
-        const Release &release = releases[d % std::size(releases)];
+        const EconomicRelease release = economicReleaseOn(d);
         entries.push_back({{"kind", "economic"}, {"date", jsonString(day.toString(Qt::ISODate))},
-            {"title", release.title}, {"time", d == 4 ? "10:00" : "08:30"}, {"unit", release.unit},
-            {"previous", release.previous}, {"estimate", release.estimate}});
-        for (std::size_t i = d; i < companies.size(); i += days.size() * 2) {
+            {"title", jsonString(release.title)}, {"time", jsonString(release.time)},
+            {"unit", jsonString(release.unit)}, {"previous", release.previous},
+            {"estimate", release.estimate}});
+        for (std::size_t i = 0; i < companies.size(); ++i) {
             const SampleCompany &company = companies[i];
-            if (company.dividendPerShare <= 0)
+            if (exDividendDayOf(i) != day)
                 continue;
             entries.push_back(
                 {{"kind", "dividend"}, {"date", jsonString(day.toString(Qt::ISODate))},
