@@ -29,6 +29,8 @@ namespace {
 
 struct Sample {
     double firstPaintMs = 0;
+    // The dashboard drawn with its first answer; the bare window has none.
+    std::optional<double> dashboardMs;
     double residentMb = 0;
 };
 
@@ -51,15 +53,18 @@ void waitEvents(int ms)
     loop.exec();
 }
 
-// Starts `program`, times it to its first painted frame, lets it idle for 2 s, reads its
-// resident memory and ends it.
-std::optional<Sample> measure(const QString &program)
+// Starts `program`, times it to its first painted frame (and, when `withDashboard`, to the
+// dashboard painted with its first answer), lets it idle for 2 s, reads its resident memory and
+// ends it.
+std::optional<Sample> measure(const QString &program, bool withDashboard)
 {
     QTemporaryDir dir;
     const QString ready = dir.filePath(QStringLiteral("ready"));
+    const QString dashboard = dir.filePath(QStringLiteral("dashboard"));
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVEXTOLVIN_READY_FILE"), ready);
+    environment.insert(QStringLiteral("ORVEXTOLVIN_DASHBOARD_READY_FILE"), dashboard);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
@@ -77,6 +82,17 @@ std::optional<Sample> measure(const QString &program)
     }
     Sample sample;
     sample.firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
+    while (withDashboard && !QFile::exists(dashboard)) {
+        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "%s never painted its dashboard\n", qPrintable(program));
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    if (withDashboard)
+        sample.dashboardMs = double(clock.nsecsElapsed()) / 1e6;
     waitEvents(2000);
     sample.residentMb = residentMb(process.processId());
     process.terminate();
@@ -149,25 +165,29 @@ int main(int argc, char *argv[])
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString host = bin.filePath(QStringLiteral("OrvexTolvin"));
     const QString bare = bin.filePath(QStringLiteral("bare_window"));
-    std::vector<double> hostPaint, barePaint, hostMemory, bareMemory;
+    std::vector<double> hostPaint, barePaint, hostDashboard, hostMemory, bareMemory;
     for (int run = 0; run < runs; ++run) {
-        const std::optional<Sample> hostSample = measure(host);
-        const std::optional<Sample> bareSample = measure(bare);
+        const std::optional<Sample> hostSample = measure(host, true);
+        const std::optional<Sample> bareSample = measure(bare, false);
         if (!hostSample || !bareSample)
             return 1;
         hostPaint.push_back(hostSample->firstPaintMs);
+        hostDashboard.push_back(*hostSample->dashboardMs);
         hostMemory.push_back(hostSample->residentMb);
         barePaint.push_back(bareSample->firstPaintMs);
         bareMemory.push_back(bareSample->residentMb);
-        std::printf("run %d: host %.1f ms %.1f MB, bare %.1f ms %.1f MB\n", run + 1,
-            hostSample->firstPaintMs, hostSample->residentMb, bareSample->firstPaintMs,
-            bareSample->residentMb);
+        std::printf("run %d: host %.1f ms (dashboard %.1f ms) %.1f MB, bare %.1f ms %.1f MB\n",
+            run + 1, hostSample->firstPaintMs, *hostSample->dashboardMs, hostSample->residentMb,
+            bareSample->firstPaintMs, bareSample->residentMb);
     }
     const double paintRatio = median(hostPaint) / median(barePaint);
     const double memoryRatio = median(hostMemory) / median(bareMemory);
     std::printf("time to first paint (median of %d): host %.1f ms, bare window %.1f ms, ratio "
                 "%.2f (target at most 1.5)\n",
         runs, median(hostPaint), median(barePaint), paintRatio);
+    std::printf("restored session to the dashboard painted from the sample backend (median): "
+                "host %.1f ms, bare window first paint %.1f ms, ratio %.2f\n",
+        median(hostDashboard), median(barePaint), median(hostDashboard) / median(barePaint));
     std::printf("resident memory after 2 s idle (median): host %.1f MB, bare window %.1f MB, "
                 "ratio %.2f (target at most 2.0)\n",
         median(hostMemory), median(bareMemory), memoryRatio);
