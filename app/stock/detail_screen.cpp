@@ -91,6 +91,29 @@ QWidget *laterSection(const QString &title, char32_t icon)
     return new SectionCard(title, body, {.icon = stockIcon(icon)});
 }
 
+// The detail window each card can open in.
+std::optional<DetailCardKind> windowKindOf(const QString &cardId)
+{
+    static const QHash<QString, DetailCardKind> kinds {
+        {QStringLiteral("valuation"), DetailCardKind::orvexVal},
+        {QStringLiteral("dividends"), DetailCardKind::orvexDividend},
+        {QStringLiteral("chart"), DetailCardKind::chart},
+        {QStringLiteral("scores"), DetailCardKind::scores},
+        {QStringLiteral("metrics"), DetailCardKind::metrics},
+        {QStringLiteral("quality"), DetailCardKind::quality},
+        {QStringLiteral("statements"), DetailCardKind::statements},
+        {QStringLiteral("moat"), DetailCardKind::moat},
+        {QStringLiteral("financial_history"), DetailCardKind::financialHistory},
+        {QStringLiteral("consensus"), DetailCardKind::consensus},
+        {QStringLiteral("peers"), DetailCardKind::peers},
+        {QStringLiteral("profile"), DetailCardKind::profile},
+        {QStringLiteral("executives"), DetailCardKind::executives},
+        {QStringLiteral("ratios"), DetailCardKind::ratios},
+    };
+    const auto found = kinds.constFind(cardId);
+    return found == kinds.cend() ? std::nullopt : std::optional(*found);
+}
+
 } // namespace
 
 DetailScreen::DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScreenActions actions,
@@ -268,6 +291,12 @@ QWidget *DetailScreen::makeCard(const QString &id)
         card = laterSection(found->title, found->icon);
     }
     layout->addWidget(card);
+    if (const std::optional<DetailCardKind> kind = windowKindOf(id);
+        kind && _actions.onOpenWindow) {
+        new SectionWindowAction(
+            detailCardKindId(*kind), detailCardKindTitle(*kind),
+            [open = _actions.onOpenWindow, kind = *kind] { open(kind); }, holder);
+    }
     if (const std::optional<QString> panelId = panelSectionId(id)) {
         if (auto add = _controller->sectionAction(*panelId))
             new SectionPanelAction(std::move(add), holder);
