@@ -57,6 +57,7 @@ DetailLockToggle::DetailLockToggle(const DetailWindowSpec &spec, QWidget *parent
     setToolTip(_locked ? _label + QStringLiteral(". Follow the main window again")
                        : QStringLiteral("Following page. Keep this window on ") + spec.ticker());
     setFixedHeight(kLockHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void DetailLockToggle::setCompact(bool compact)
