@@ -244,12 +244,19 @@ QWidget *DetailScreen::makeCard(const QString &id)
     holder->setObjectName(QStringLiteral("stock-section-") + id);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
+    // In place before the cards, which look for it when they are made.
+    if (const std::optional<DetailCardKind> kind = windowKindOf(id);
+        kind && _actions.onOpenWindow) {
+        new SectionWindowAction(
+            detailCardKindId(*kind), detailCardKindTitle(*kind),
+            [open = _actions.onOpenWindow, kind = *kind] { open(kind); }, holder);
+    }
     QWidget *card = nullptr;
     const QString symbol = _controller->inputs().stock.symbol();
     if (id == QLatin1String("chart")) {
         _chart = new StockChart(_controller->api(), symbol,
             json::text(_controller->overviewData(), "currency").value_or(QString()), nullptr,
-            std::nullopt, _actions.chartRanges);
+            std::nullopt, _actions.chartRanges, holder);
         card = _chart;
     } else if (id == QLatin1String("metrics")) {
         card = _metrics = new KeyMetricsCard([this] { _controller->load(); });
@@ -291,12 +298,6 @@ QWidget *DetailScreen::makeCard(const QString &id)
         card = laterSection(found->title, found->icon);
     }
     layout->addWidget(card);
-    if (const std::optional<DetailCardKind> kind = windowKindOf(id);
-        kind && _actions.onOpenWindow) {
-        new SectionWindowAction(
-            detailCardKindId(*kind), detailCardKindTitle(*kind),
-            [open = _actions.onOpenWindow, kind = *kind] { open(kind); }, holder);
-    }
     if (const std::optional<QString> panelId = panelSectionId(id)) {
         if (auto add = _controller->sectionAction(*panelId))
             new SectionPanelAction(std::move(add), holder);
