@@ -226,6 +226,8 @@ private slots:
         const QString id = p.relay.windows.begin()->first;
         QCOMPARE(p.relay.sent, QStringList({"open " + id + " focus"}));
         QCOMPARE(p.savedIds(), QStringList({id}));
+        // The session travels to the window in memory only; the saved list never holds it.
+        QVERIFY(boost::json::serialize(p.saved).find("cookies") == std::string::npos);
 
         DetailWindowApp &app = p.relay.app(id);
         QTRY_VERIFY(app.client());
