@@ -166,6 +166,17 @@ private slots:
         QVERIFY(w.host.calls.contains("getState"));
     }
 
+    void displayModeFollowsTheMainWindow()
+    {
+        Window w;
+        w.host.answer(0, QVariantMap {{"window", specMap("KSTL")}});
+        // The main window wrote its choice to the shared preferences file.
+        UiPreferences(w.dir.filePath("ui_preferences.json"))
+            .setDisplayModeName(displayModeName(DisplayMode::dark));
+        w.host.send("displayModeChanged");
+        QTRY_COMPARE(w.display.mode(), DisplayMode::dark);
+    }
+
     void titleBarShows_data()
     {
         QTest::addColumn<QString>("card");
