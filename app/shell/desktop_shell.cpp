@@ -418,6 +418,7 @@ void DesktopShell::refresh()
         showSlot();
         _area->setCurrentWidget(_pages);
     }
+    syncDetailWindows();
 }
 
 QWidget *DesktopShell::signedOutView(AppPage page)

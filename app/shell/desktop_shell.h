@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/shell/shell_navigation.h"
 #include "app/shell/shell_shortcuts.h"
+#include "app/windows/detail_window_spec.h"
 
 #include <QStackedWidget>
 #include <QWidget>
@@ -10,6 +11,11 @@
 
 namespace orvex {
 
+namespace engine {
+class BinaryMessenger;
+} // namespace engine
+
+class DetailWindowController;
 class DisplayController;
 class IconGlyph;
 class KitIconButton;
@@ -64,6 +70,9 @@ public:
     void showMessage(const QString &text);
     // The command palette over the shell, then the command chosen in it.
     void openGlobalPalette();
+    // The detail windows over the host's channel on `messenger`, restored while signed in.
+    void attachDetailWindows(engine::BinaryMessenger &messenger);
+    DetailWindowController *detailWindows() const { return _detailWindows; }
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -90,6 +99,11 @@ private:
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
     QCoro::Task<> runGlobalPalette();
+    // Restores or closes the detail windows as the account changes; following windows move to
+    // the stock shown.
+    void syncDetailWindows();
+    // A stock card's open-in-window button: the card of the stock shown.
+    void openDetailWindow(DetailCardKind kind);
 
     OrvexApi &_api;
     UiPreferences &_preferences;
@@ -112,6 +126,9 @@ private:
     int _pageGeneration = 0;
     bool _signedIn = false;
     bool _adminHidden = false;
+    DetailWindowController *_detailWindows = nullptr;
+    bool _detailWindowsSignedIn = false;
+    QString _detailWindowsSymbol;
 };
 
 } // namespace orvex

@@ -73,6 +73,10 @@ QWidget *DesktopShell::makeStockPage(const Stock &stock)
             shell.openStock(Stock(Stock::Fields {.symbol = peer, .name = peer}), false);
         });
     };
+    actions.onOpenWindow = [self](DetailCardKind kind) {
+        if (self)
+            self->openDetailWindow(kind);
+    };
     actions.chartRanges = {
         [this](const QString &s) { return _preferences.getTickerChartRange(s); },
         [this] { return _preferences.getGlobalChartRange(); },

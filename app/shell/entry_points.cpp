@@ -14,10 +14,12 @@
 #include "app/shell/splash_screen.h"
 #include "app/shell/system_activity.h"
 #include "app/shell/ui_preferences.h"
+#include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/notice.h"
 #include "app/ui/system_appearance.h"
 #include "app/update/update_controller.h"
+#include "app/windows/detail_window_app.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -59,6 +61,7 @@ void mainEntryPoint(engine::Engine &engine)
         auto *shell = new DesktopShell(services->api(), services->preferences(), parent);
         shell->showDisplayRow(services->display());
         auto *hostCalls = new ShellHostCalls(*shell, messenger, services->display(), shell);
+        shell->attachDetailWindows(messenger);
         new ShellUpdates(*shell, *updates, services->preferences(), hostCalls, shell);
         return shell;
     };
@@ -69,8 +72,25 @@ void mainEntryPoint(engine::Engine &engine)
     engine.setRootWidget(root);
 }
 
-// The extra windows' programs: the picture cache of their own engine, then the window's root.
-// Their windows' contents are not in this version yet.
+// A detail window's program: the picture cache of its engine, the display mode from the shared
+// preferences, then the window's root, whose title follows the card it shows.
+void detailWindowEntryPoint(engine::Engine &engine)
+{
+    ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
+    auto *preferences = new UiPreferences(UiPreferences::defaultFilePath(), &engine);
+    auto *display = new DisplayController(*preferences, Brightness::light, &engine);
+    auto *root = new DisplayModeHost(*display, new SystemAppearance(&engine));
+    root->setObjectName(QStringLiteral("detail-window-root"));
+    auto *app = new DetailWindowApp(engine.messenger(), *display, Clock::system());
+    root->setContent(app);
+    root->setWindowTitle(app->title());
+    QObject::connect(
+        app, &DetailWindowApp::changed, root, [root, app] { root->setWindowTitle(app->title()); });
+    engine.setRootWidget(root);
+}
+
+// The mini-favourites program: the picture cache of its own engine, then the window's root.
+// Its content is not in this version yet.
 void extraWindowEntryPoint(engine::Engine &engine, const QString &name, const QString &title)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
@@ -79,11 +99,6 @@ void extraWindowEntryPoint(engine::Engine &engine, const QString &name, const QS
     root->setObjectName(name);
     root->setWindowTitle(title);
     engine.setRootWidget(root);
-}
-
-void detailWindowEntryPoint(engine::Engine &engine)
-{
-    extraWindowEntryPoint(engine, QStringLiteral("detail-window-app"), QStringLiteral("Detail"));
 }
 
 void miniFavoritesEntryPoint(engine::Engine &engine)

@@ -1,11 +1,11 @@
 #include "app/shell/shell_host_calls.h"
 
+#include "app/core/host_values.h"
 #include "app/core/orvex_api.h"
-#include "base/task_runner.h"
 #include "app/models/stock.h"
 #include "app/shell/desktop_shell.h"
-#include "app/shell/host_values.h"
 #include "app/ui/display_controller.h"
+#include "base/task_runner.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/platform_exception.h"

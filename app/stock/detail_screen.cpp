@@ -91,6 +91,29 @@ QWidget *laterSection(const QString &title, char32_t icon)
     return new SectionCard(title, body, {.icon = stockIcon(icon)});
 }
 
+// The detail window each card can open in.
+std::optional<DetailCardKind> windowKindOf(const QString &cardId)
+{
+    static const QHash<QString, DetailCardKind> kinds {
+        {QStringLiteral("valuation"), DetailCardKind::orvexVal},
+        {QStringLiteral("dividends"), DetailCardKind::orvexDividend},
+        {QStringLiteral("chart"), DetailCardKind::chart},
+        {QStringLiteral("scores"), DetailCardKind::scores},
+        {QStringLiteral("metrics"), DetailCardKind::metrics},
+        {QStringLiteral("quality"), DetailCardKind::quality},
+        {QStringLiteral("statements"), DetailCardKind::statements},
+        {QStringLiteral("moat"), DetailCardKind::moat},
+        {QStringLiteral("financial_history"), DetailCardKind::financialHistory},
+        {QStringLiteral("consensus"), DetailCardKind::consensus},
+        {QStringLiteral("peers"), DetailCardKind::peers},
+        {QStringLiteral("profile"), DetailCardKind::profile},
+        {QStringLiteral("executives"), DetailCardKind::executives},
+        {QStringLiteral("ratios"), DetailCardKind::ratios},
+    };
+    const auto found = kinds.constFind(cardId);
+    return found == kinds.cend() ? std::nullopt : std::optional(*found);
+}
+
 } // namespace
 
 DetailScreen::DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScreenActions actions,
@@ -221,12 +244,19 @@ QWidget *DetailScreen::makeCard(const QString &id)
     holder->setObjectName(QStringLiteral("stock-section-") + id);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
+    // In place before the cards, which look for it when they are made.
+    if (const std::optional<DetailCardKind> kind = windowKindOf(id);
+        kind && _actions.onOpenWindow) {
+        new SectionWindowAction(
+            detailCardKindId(*kind), detailCardKindTitle(*kind),
+            [open = _actions.onOpenWindow, kind = *kind] { open(kind); }, holder);
+    }
     QWidget *card = nullptr;
     const QString symbol = _controller->inputs().stock.symbol();
     if (id == QLatin1String("chart")) {
         _chart = new StockChart(_controller->api(), symbol,
             json::text(_controller->overviewData(), "currency").value_or(QString()), nullptr,
-            std::nullopt, _actions.chartRanges);
+            std::nullopt, _actions.chartRanges, holder);
         card = _chart;
     } else if (id == QLatin1String("metrics")) {
         card = _metrics = new KeyMetricsCard([this] { _controller->load(); });

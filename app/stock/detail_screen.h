@@ -6,6 +6,7 @@
 #include "app/stock/stock_chart_controller.h"
 #include "app/stock/stock_header.h"
 #include "app/stock/stock_sections.h"
+#include "app/windows/detail_window_spec.h"
 
 #include <QHash>
 #include <QPointer>
@@ -45,6 +46,8 @@ struct DetailScreenActions {
     std::function<void(const QString &address)> openWebsite;
     // Opens another symbol's page (a peer).
     std::function<void(const QString &symbol)> onOpenStock;
+    // Opens a card of the shown stock in its own window; without it cards offer no such button.
+    std::function<void(DetailCardKind kind)> onOpenWindow;
     ChartRangeMemory chartRanges;
     FinancialHistoryMemory financialHistory;
     // Motion of jumps and keyboard scrolling; tests pass 0.

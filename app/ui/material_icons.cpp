@@ -17,6 +17,7 @@ const QHash<char32_t, char32_t> &codePointMap()
     static const QHash<char32_t, char32_t> map {
         {0xE098, 0xE5C5}, // arrow_drop_down
         {0xE163, 0xE061}, // circle
+        {0xE3B1, 0xE897}, // lock
         {0xE45C, 0xE89E}, // open_in_new
         {0xE514, 0xE5D5}, // refresh
         {0xEF61, 0xE2C1}, // cloud_off
@@ -24,6 +25,7 @@ const QHash<char32_t, char32_t> &codePointMap()
         {0xF353, 0xE54E}, // on sale: local_offer
         {0xF51F, 0xE90E}, // congress trades: gavel
         {0xF57A, 0xE5C8}, // arrow_forward
+        {0xF196, 0xE898}, // lock_open
         {0xF63B, 0xE5CC}, // chevron_right
         {0xF712, 0xE001}, // error_outline
         {0xF815, 0xF083}, // warning_amber

@@ -63,7 +63,7 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("root");
         QTest::newRow("detail window") << "detailWindowMain"
-                                       << "detail-window-app";
+                                       << "detail-window-root";
         QTest::newRow("mini favourites") << "miniFavoritesMain"
                                          << "mini-favorites-app";
     }

@@ -22,9 +22,11 @@ struct Page {
     EndpointFixture fixture;
     std::unique_ptr<DetailScreen> screen;
 
-    explicit Page(const QString &symbol, std::optional<StockSectionFocus> focus = std::nullopt)
+    explicit Page(const QString &symbol, std::optional<StockSectionFocus> focus = std::nullopt,
+        std::function<void(DetailCardKind)> onOpenWindow = {})
     {
         DetailScreenActions actions;
+        actions.onOpenWindow = std::move(onOpenWindow);
         actions.jumpMs = 0;
         actions.keyScrollMs = 0;
         screen = std::make_unique<DetailScreen>(*fixture.api,
@@ -75,6 +77,23 @@ private slots:
         QCOMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
         // Two columns at this width: chart and scores share a row top.
         QCOMPARE(page.cardTop("chart"), page.cardTop("scores"));
+    }
+
+    void cardsOpenInTheirDetailWindows()
+    {
+        QList<DetailCardKind> opened;
+        Page page("ALPN", std::nullopt, [&](DetailCardKind kind) { opened << kind; });
+        for (const char *id : {"orvexval", "orvexdividend", "chart", "financial_history", "peers"})
+            QTRY_VERIFY2(page.screen->findChild<QAbstractButton *>(
+                             QStringLiteral("detail-window-open-") + id),
+                id);
+        auto *valuation = page.screen->findChild<QAbstractButton *>("detail-window-open-orvexval");
+        QCOMPARE(valuation->toolTip(), "Open OrvexVal in a new window");
+        valuation->click();
+        QCOMPARE(opened, QList({DetailCardKind::orvexVal}));
+
+        Page without("ALPN");
+        QVERIFY(!without.screen->findChild<QAbstractButton *>("detail-window-open-chart"));
     }
 
     void jumpAndKeysMoveBetweenSections()

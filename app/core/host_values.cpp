@@ -1,4 +1,4 @@
-#include "app/shell/host_values.h"
+#include "app/core/host_values.h"
 
 #include <QVariantList>
 #include <QVariantMap>
