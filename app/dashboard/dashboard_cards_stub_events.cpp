@@ -18,21 +18,6 @@ QWidget *buildOrvexWireBriefing(const DashboardCard &, const DashboardCardScope 
     return new QWidget(parent);
 }
 
-QWidget *buildDividendEvent(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildSec8K(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
-QWidget *buildIndexChange(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
-{
-    return new QWidget(parent);
-}
-
 QWidget *buildNoteAnniversary(const DashboardCard &, const DashboardCardScope &, QWidget *parent)
 {
     return new QWidget(parent);
