@@ -44,12 +44,6 @@ DateCardOptions eventOptions(
     return options;
 }
 
-QWidget *keyed(QWidget *widget, const QString &key)
-{
-    widget->setObjectName(key);
-    return widget;
-}
-
 bool joinsIndex(const DashboardCard &card)
 {
     return textAt(card.payload, "action") != u"remove";
@@ -111,16 +105,16 @@ QWidget *buildIndexChange(const DashboardCard &card, const DashboardCardScope &,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     if (auto label = json::nonEmptyText(json::find(card.payload, "index_label"))) {
-        column->addWidget(keyed(new DashboardPill(*label, color, glyph),
+        column->addWidget(withKey(new DashboardPill(*label, color, glyph),
                               QStringLiteral("dashboard-index-badge-") + card.id),
             0, Qt::AlignRight);
     } else {
-        column->addWidget(keyed(new IconGlyph(glyph, 16, color),
+        column->addWidget(withKey(new IconGlyph(glyph, 16, color),
                               QStringLiteral("dashboard-index-icon-") + card.id),
             0, Qt::AlignRight);
     }
     if (textAt(card.payload, "status") == u"announced") {
-        column->addWidget(keyed(new DashboardPill(QStringLiteral("Announced"), &warningAmber),
+        column->addWidget(withKey(new DashboardPill(QStringLiteral("Announced"), &warningAmber),
                               QStringLiteral("dashboard-index-status-") + card.id),
             0, Qt::AlignRight);
     }
@@ -137,12 +131,12 @@ QWidget *buildSec8K(const DashboardCard &card, const DashboardCardScope &, QWidg
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(keyed(new DashboardPill(QStringLiteral("8-K"), &muted),
+    row->addWidget(withKey(new DashboardPill(QStringLiteral("8-K"), &muted),
                        QStringLiteral("dashboard-8k-form-") + card.id),
         0, Qt::AlignTop);
     if (json::isTrue(card.payload, "has_document")) {
         // Only a sign that the filing can be read: the card's own click opens it.
-        auto *outside = keyed(new IconGlyph(kOutsideLinkGlyph, 14, &muted),
+        auto *outside = withKey(new IconGlyph(kOutsideLinkGlyph, 14, &muted),
             QStringLiteral("dashboard-8k-external-") + card.id);
         auto *pushedDown = new QVBoxLayout;
         pushedDown->setContentsMargins(0, 5, 0, 0);
@@ -157,7 +151,7 @@ QWidget *buildSec8K(const DashboardCard &card, const DashboardCardScope &, QWidg
         auto *footer = new QWidget(parent);
         auto *flow = new FlowLayout(footer, 6, 6);
         for (const QString &code : codes) {
-            flow->addWidget(keyed(new DashboardPill(QStringLiteral("Item ") + code, &accent),
+            flow->addWidget(withKey(new DashboardPill(QStringLiteral("Item ") + code, &accent),
                 QStringLiteral("dashboard-8k-item-%1-%2").arg(card.id, code)));
         }
         options.extra = footer;
@@ -174,10 +168,10 @@ QWidget *buildDividendEvent(const DashboardCard &card, const DashboardCardScope 
     if (const std::optional<double> change = dividendChange(card)) {
         const QString text
             = (*change < 0 ? u'-' : u'+') + fixedDecimal(std::abs(*change), 1) + u'%';
-        options.trailingWidget = keyed(new DashboardPill(text, color, glyph, parent),
+        options.trailingWidget = withKey(new DashboardPill(text, color, glyph, parent),
             QStringLiteral("dashboard-dividend-change-") + card.id);
     } else {
-        options.trailingWidget = keyed(new IconGlyph(glyph, 16, color, parent),
+        options.trailingWidget = withKey(new IconGlyph(glyph, 16, color, parent),
             QStringLiteral("dashboard-dividend-icon-") + card.id);
     }
     return new DateCard(std::move(options), parent);

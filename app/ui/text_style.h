@@ -14,6 +14,7 @@ struct TextStyle {
     int weight = 400;
     qreal letterSpacing = 0;
     qreal lineHeight = 0;
+    bool italic = false;
 };
 
 // "Helvetica Neue" where installed, else its metric twin Liberation Sans.
