@@ -40,7 +40,6 @@ DateCardOptions eventOptions(
     if (card.body && !card.body->isEmpty())
         options.subtitle = card.body;
     options.badge = tag;
-    options.now = now;
     return options;
 }
 

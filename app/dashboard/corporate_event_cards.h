@@ -10,7 +10,8 @@
 // The texts of the corporate-event cards, apart from the badges and pills they carry.
 namespace orvex {
 
-// The calendar-leaf cards of an index change, a current report and a dividend, seen at `now`.
+// The calendar-leaf cards of an index change, a current report and a dividend; `now` dates a card
+// that names no day.
 ORVEX_APP_EXPORT DateCardOptions indexChangeOptions(
     const DashboardCard &card, const QDateTime &now);
 ORVEX_APP_EXPORT DateCardOptions sec8KOptions(const DashboardCard &card, const QDateTime &now);

@@ -71,7 +71,6 @@ DateCardOptions earningsOptions(
     options.title = card.title;
     options.kind = DateCardKind::earnings;
     options.detail = detailLine(parts);
-    options.now = now;
     return options;
 }
 

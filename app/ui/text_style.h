@@ -8,7 +8,7 @@
 namespace orvex {
 
 // Size in logical pixels, weight 100-900, letter spacing in pixels, line height as a factor of
-// the size (0: the font's own line spacing).
+// the size (0: the font's own line spacing), upright unless italic.
 struct TextStyle {
     qreal size = 12;
     int weight = 400;
