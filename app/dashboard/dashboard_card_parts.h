@@ -104,6 +104,14 @@ private:
     qreal _radius;
 };
 
+// `widget` with its element key.
+template<class W>
+W *withKey(W *widget, const QString &key)
+{
+    widget->setObjectName(key);
+    return widget;
+}
+
 // Runs the page's open action for a tap; what it answers and any failure are the page's to show.
 ORVEX_APP_EXPORT void openFromTap(
     const DashboardOpen &open, const QString &link, const std::optional<QString> &webUrl);

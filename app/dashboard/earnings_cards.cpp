@@ -39,13 +39,13 @@ QWidget *resultFigure(
     auto *values = new QHBoxLayout;
     values->setSpacing(8);
     values->addWidget(new StyledText(format(json::number(figure, "actual")), {14, 600}, &ink), 0,
-        Qt::AlignBaseline);
+        Qt::AlignBottom);
     const std::optional<double> surprise = json::number(figure, "surprise_percent");
     const EarningsVerdict verdict = earningsVerdict(json::find(figure, "result"));
     auto *surpriseText
         = new StyledText(surprise ? percent(surprise) : verdict.label, {13, 600}, verdict.color);
     surpriseText->setObjectName(QStringLiteral("dashboard-result-surprise-") + label);
-    values->addWidget(surpriseText, 0, Qt::AlignBaseline);
+    values->addWidget(surpriseText, 0, Qt::AlignBottom);
     values->addStretch();
     column->addLayout(values);
     column->addSpacing(2);
@@ -71,7 +71,6 @@ DateCardOptions earningsOptions(
     options.title = card.title;
     options.kind = DateCardKind::earnings;
     options.detail = detailLine(parts);
-    options.now = now;
     return options;
 }
 
@@ -188,7 +187,9 @@ QWidget *buildTranscriptAvailable(
         auto *button = new KitButton(KitButton::Kind::filled, caption);
         button->setObjectName(QStringLiteral("dashboard-analyze-") + card.id);
         button->setColors(&accentTint, &accent);
+        // Padded 14 × 10 around the caption; the kit's buttons pad 10 at the sides.
         button->setFixedButtonHeight(int(std::ceil(lineAdvance({12, 600}))) + 20);
+        button->setFixedWidth(button->sizeHint().width() + 8);
         QObject::connect(button, &QAbstractButton::clicked, button,
             [open, link, webUrl = card.webUrl] { openFromTap(open, link, webUrl); });
         row->addWidget(button, 0, Qt::AlignTop);

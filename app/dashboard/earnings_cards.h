@@ -18,10 +18,11 @@ struct EarningsVerdict {
 };
 ORVEX_APP_EXPORT EarningsVerdict earningsVerdict(const json::Value *value);
 
-// The calendar-leaf card of an upcoming report, seen at `now`, without its badge.
+// The calendar-leaf card of an upcoming report, without its badge. The leaf shows no relative day
+// (the distance pill says it); `now` dates a card that names no day.
 ORVEX_APP_EXPORT DateCardOptions earningsUpcomingOptions(
     const DashboardCard &card, const QDateTime &now);
-// The calendar-leaf card of a reported quarter, seen at `now`, without its badge and figures.
+// The calendar-leaf card of a reported quarter, without its badge and figures.
 ORVEX_APP_EXPORT DateCardOptions earningsResultOptions(
     const DashboardCard &card, const QDateTime &now);
 

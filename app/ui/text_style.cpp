@@ -23,6 +23,7 @@ QFont textFont(const TextStyle &style)
     font.setPointSizeF(style.size * 0.75);
     font.setWeight(QFont::Weight(style.weight));
     font.setKerning(true);
+    font.setItalic(style.italic);
     if (style.letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     return font;

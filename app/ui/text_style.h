@@ -8,12 +8,13 @@
 namespace orvex {
 
 // Size in logical pixels, weight 100-900, letter spacing in pixels, line height as a factor of
-// the size (0: the font's own line spacing).
+// the size (0: the font's own line spacing), upright unless italic.
 struct TextStyle {
     qreal size = 12;
     int weight = 400;
     qreal letterSpacing = 0;
     qreal lineHeight = 0;
+    bool italic = false;
 };
 
 // "Helvetica Neue" where installed, else its metric twin Liberation Sans.
