@@ -1,11 +1,12 @@
 #include "app/shell/shell_host_calls.h"
 
 #include "app/core/orvex_api.h"
-#include "base/task_runner.h"
 #include "app/models/stock.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/host_values.h"
+#include "app/shell/shell_commands.h"
 #include "app/ui/display_controller.h"
+#include "base/task_runner.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/platform_exception.h"
@@ -25,6 +26,13 @@ QCoro::Task<> notify(engine::MethodChannel &channel, QString method, QVariant ar
     } catch (const engine::MethodNotImplemented &) {
     } catch (const engine::PlatformException &) {
     }
+}
+
+// Opens the panel; the answer only matters to the host's own callers.
+QCoro::Task<> openPanel(QPointer<ShellHostCalls> calls)
+{
+    if (calls)
+        co_await calls->openMiniFavorites();
 }
 
 void send(engine::MethodChannel &channel, const QString &method, QVariant arguments = {})
@@ -50,6 +58,8 @@ ShellHostCalls::ShellHostCalls(DesktopShell &shell, engine::BinaryMessenger &mes
     _channel->setMethodCallHandler(
         [this](engine::MethodCall call) { return handle(std::move(call)); });
     connect(&display, &DisplayController::changed, this, &ShellHostCalls::displayModeChanged);
+    connect(&shell.commands(), &ShellCommands::openMiniFavorites, this,
+        [this] { spawn(this, openPanel(this), [](std::exception_ptr) {}); });
 }
 
 ShellHostCalls::~ShellHostCalls() = default;
