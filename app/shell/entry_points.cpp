@@ -8,16 +8,19 @@
 #include "app/shell/app_root.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/engine_services.h"
+#include "app/shell/host_values.h"
 #include "app/shell/preferences_update_settings.h"
 #include "app/shell/shell_host_calls.h"
 #include "app/shell/shell_updates.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/system_activity.h"
 #include "app/shell/ui_preferences.h"
+#include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/notice.h"
 #include "app/ui/system_appearance.h"
 #include "app/update/update_controller.h"
+#include "app/windows/mini_favorites_app.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -69,8 +72,8 @@ void mainEntryPoint(engine::Engine &engine)
     engine.setRootWidget(root);
 }
 
-// The extra windows' programs: the picture cache of their own engine, then the window's root.
-// Their windows' contents are not in this version yet.
+// The detail window's program: the picture cache of its own engine, then the window's root.
+// Its content is not in this version yet.
 void extraWindowEntryPoint(engine::Engine &engine, const QString &name, const QString &title)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
@@ -86,10 +89,28 @@ void detailWindowEntryPoint(engine::Engine &engine)
     extraWindowEntryPoint(engine, QStringLiteral("detail-window-app"), QStringLiteral("Detail"));
 }
 
+// The mini-favourites panel's program: its own picture cache, preferences and display mode,
+// then the panel's root, which builds its client from the session the host hands over.
 void miniFavoritesEntryPoint(engine::Engine &engine)
 {
-    extraWindowEntryPoint(
-        engine, QStringLiteral("mini-favorites-app"), QStringLiteral("Mini Favorites"));
+    ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
+    auto *preferences = new UiPreferences(UiPreferences::defaultFilePath(), &engine);
+    auto *display = new DisplayController(*preferences, Brightness::light, &engine);
+    auto *root = new DisplayModeHost(*display, new SystemAppearance(&engine));
+    root->setObjectName(QStringLiteral("mini-favorites-app"));
+    root->setWindowTitle(QStringLiteral("Mini Favorites"));
+    root->setContent(new MiniFavoritesApp({
+        .messenger = engine.messenger(),
+        .display = *display,
+        .makeClient =
+            [](const QVariant &session) {
+                return OrvexApi::fromSession(jsonFromVariant(session).as_object());
+            },
+        .sortByChange = preferences->getMiniFavoritesSortByChange(),
+        .storeSort
+        = [preferences](bool byChange) { preferences->setMiniFavoritesSortByChange(byChange); },
+    }));
+    engine.setRootWidget(root);
 }
 
 const engine::EntryPointEntry kEntries[] = {

@@ -6,6 +6,7 @@
 #include "app/shell/host_values.h"
 #include "app/shell/shell_commands.h"
 #include "app/ui/display_controller.h"
+#include "app/windows/mini_favorites_host.h"
 #include "base/task_runner.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
@@ -91,14 +92,8 @@ QCoro::Task<bool> ShellHostCalls::openMiniFavorites()
         _shell->showMessage(QString::fromUtf8(kSignInFirst));
         co_return false;
     }
-    const QVariant session = variantFromJson(_shell->api().exportSession());
-    try {
-        const QVariant opened = co_await _channel->invokeMethod(QStringLiteral("open"), session);
-        co_return opened.typeId() == QMetaType::Bool &&opened.toBool();
-    } catch (const engine::MethodNotImplemented &) {
-    } catch (const engine::PlatformException &) {
-    }
-    co_return false;
+    co_return co_await MiniFavoritesHost::open(
+        *_channel, variantFromJson(_shell->api().exportSession()));
 }
 
 bool ShellHostCalls::openStockFromHost(const QVariant &arguments)
