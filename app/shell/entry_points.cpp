@@ -106,7 +106,7 @@ void miniFavoritesEntryPoint(engine::Engine &engine)
             [](const QVariant &session) {
                 return OrvexApi::fromSession(jsonFromVariant(session).as_object());
             },
-        .sortByChange = preferences->getMiniFavoritesSortByChange(),
+        .storedSortByChange = [preferences] { return preferences->getMiniFavoritesSortByChange(); },
         .storeSort
         = [preferences](bool byChange) { preferences->setMiniFavoritesSortByChange(byChange); },
     }));

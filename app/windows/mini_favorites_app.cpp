@@ -107,7 +107,8 @@ void MiniFavoritesApp::rebuild()
 {
     delete _content;
     if (_client) {
-        _content = new MiniFavoritesView(*_client, _inputs.sortByChange, _inputs.storeSort,
+        _content = new MiniFavoritesView(*_client,
+            _inputs.storedSortByChange && _inputs.storedSortByChange(), _inputs.storeSort,
             [this](const Stock &stock) { openStock(stock); });
         _content->setProperty("generation", _generation);
     } else {

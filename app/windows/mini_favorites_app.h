@@ -27,7 +27,8 @@ struct MiniFavoritesAppInputs {
     DisplayController &display;
     // Builds the panel's own client from the session the host hands over.
     std::function<std::unique_ptr<OrvexApi>(const QVariant &session)> makeClient;
-    bool sortByChange = false;
+    // The stored sort choice, read by every new list, and where a new choice is stored.
+    std::function<bool()> storedSortByChange;
     std::function<void(bool sortByChange)> storeSort;
 };
 

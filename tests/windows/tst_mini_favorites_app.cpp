@@ -59,7 +59,7 @@ struct Fixture {
                 [this](const QVariant &session) {
                     return OrvexApi::fromSession(jsonFromVariant(session).as_object(), &clock);
                 },
-            .sortByChange = preferences.getMiniFavoritesSortByChange(),
+            .storedSortByChange = [this] { return preferences.getMiniFavoritesSortByChange(); },
             .storeSort
             = [this](bool byChange) { preferences.setMiniFavoritesSortByChange(byChange); },
         });
@@ -128,6 +128,28 @@ private slots:
         QVERIFY(f.view());
     }
 
+    void onlyAWideViewShowsSparklines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sparklines");
+        QTest::newRow("narrow") << 299 << false;
+        QTest::newRow("exactly wide") << 300 << true;
+    }
+
+    void onlyAWideViewShowsSparklines()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sparklines);
+        Fixture f;
+        f.start();
+        f.awaitList();
+        f.app->resize(width, 460);
+        const QString symbol = f.view()->controller().stocks().first().symbol();
+        QTRY_COMPARE(f.view()->width(), width);
+        QTRY_COMPARE(f.app->findChild<QWidget *>("mini-spark-" + symbol) != nullptr, sparklines);
+        QVERIFY(f.app->findChild<QWidget *>("mini-price-" + symbol));
+    }
+
     void noSessionAsksToSignIn()
     {
         Fixture f;
@@ -168,6 +190,14 @@ private slots:
         QVERIFY(f.preferences.getMiniFavoritesSortByChange());
         controller.toggleSort();
         QVERIFY(!f.preferences.getMiniFavoritesSortByChange());
+        controller.toggleSort();
+        QVERIFY(f.preferences.getMiniFavoritesSortByChange());
+        QCOMPARE(f.app->findChild<QWidget *>("mini-sort")->toolTip(), "Sort by symbol");
+
+        // The next list starts in the stored order.
+        test::await(f.host.channel.invokeMethod("sessionChanged"));
+        QTRY_COMPARE(f.app->generation(), 2);
+        QVERIFY(f.view()->controller().sortByChange());
     }
 
     void aMissingHostSideAnswersFalse()
