@@ -18,6 +18,7 @@
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/notice.h"
+#include "app/ui/selection_copy.h"
 #include "app/ui/system_appearance.h"
 #include "app/update/update_controller.h"
 #include "app/windows/mini_favorites_app.h"
@@ -72,8 +73,8 @@ void mainEntryPoint(engine::Engine &engine)
     engine.setRootWidget(root);
 }
 
-// The detail window's program: the picture cache of its own engine, then the window's root.
-// Its content is not in this version yet.
+// The extra windows' programs: the picture cache of their own engine, then the window's root.
+// Their windows' contents are not in this version yet.
 void extraWindowEntryPoint(engine::Engine &engine, const QString &name, const QString &title)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
@@ -99,7 +100,7 @@ void miniFavoritesEntryPoint(engine::Engine &engine)
     auto *root = new DisplayModeHost(*display, new SystemAppearance(&engine));
     root->setObjectName(QStringLiteral("mini-favorites-app"));
     root->setWindowTitle(QStringLiteral("Mini Favorites"));
-    root->setContent(new MiniFavoritesApp({
+    auto *panel = new MiniFavoritesApp({
         .messenger = engine.messenger(),
         .display = *display,
         .makeClient =
@@ -109,7 +110,8 @@ void miniFavoritesEntryPoint(engine::Engine &engine)
         .storedSortByChange = [preferences] { return preferences->getMiniFavoritesSortByChange(); },
         .storeSort
         = [preferences](bool byChange) { preferences->setMiniFavoritesSortByChange(byChange); },
-    }));
+    });
+    root->setContent(new SelectionCopyScope(panel, Clock::system()));
     engine.setRootWidget(root);
 }
 
