@@ -122,7 +122,12 @@ void FavoriteRow::mouseReleaseEvent(QMouseEvent *event)
 QWidget *favoriteCard(const FavoriteTileInputs &inputs, double width)
 {
     const Stock &stock = inputs.stock;
-    auto *header = new QWidget;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("stock-") + stock.symbol());
+    box->setAccessibleName(box->objectName());
+    box->setFixedWidth(qMax(1, int(width)));
+    // Owned by the box until the card places it.
+    auto *header = new QWidget(box);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(0);
@@ -146,14 +151,9 @@ QWidget *favoriteCard(const FavoriteTileInputs &inputs, double width)
     options.onTap = inputs.onOpen;
     options.leading = header;
     options.sparklineKey = QStringLiteral("fav-spark-") + stock.symbol();
-    auto *card = new QuoteCard(std::move(options));
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("stock-") + stock.symbol());
-    box->setAccessibleName(box->objectName());
-    box->setFixedWidth(qMax(1, int(width)));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(card);
+    column->addWidget(new QuoteCard(std::move(options)));
     return box;
 }
 

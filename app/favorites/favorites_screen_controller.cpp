@@ -94,8 +94,11 @@ void FavoritesScreenController::load()
 QCoro::Task<> FavoritesScreenController::runLoad(int generation)
 {
     QPointer<FavoritesScreenController> self(this);
-    if (!_api)
+    if (!_api) {
+        _loading = false;
+        Q_EMIT changed();
         co_return;
+    }
     auto favorites = SharedResult<Answer>::fromTask(endpoints::favorites(*_api));
     auto quotes = SharedResult<Answer>::fromTask(endpoints::quotes(*_api));
     Answer quotesAnswer;
@@ -139,7 +142,7 @@ QCoro::Task<> FavoritesScreenController::runLoad(int generation)
 
 void FavoritesScreenController::refreshQuotes()
 {
-    if (_quotesRefreshing || _stocks.isEmpty() || _loading)
+    if (_quotesRefreshing || _stocks.isEmpty() || _loading || !_api)
         return;
     _quotesRefreshing = true;
     spawn(this, runRefreshQuotes(_loadGeneration), ignoreFailure);
@@ -176,6 +179,8 @@ QCoro::Task<> FavoritesScreenController::runRefreshQuotes(int generation)
 
 void FavoritesScreenController::loadSparklines()
 {
+    if (!_api)
+        return;
     for (const Stock &stock : _stocks)
         spawn(this, runSparkline(stock.symbol(), _loadGeneration), ignoreFailure);
 }
@@ -193,7 +198,7 @@ QCoro::Task<> FavoritesScreenController::runSparkline(QString symbol, int genera
 void FavoritesScreenController::toggleStar(const Stock &stock)
 {
     const QString symbol = stock.symbol();
-    if (_pendingStars.contains(symbol))
+    if (_pendingStars.contains(symbol) || !_api)
         return;
     _pendingStars.insert(symbol);
     const bool add = _unstarred.contains(symbol);
