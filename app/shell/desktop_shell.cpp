@@ -360,6 +360,8 @@ QWidget *DesktopShell::makePage(AppPage page)
         return makeSettingsPage();
     if (page == AppPage::search)
         return makeSearchPage();
+    if (page == AppPage::favorites)
+        return makeFavoritesPage();
     auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
         QStringLiteral("This page is not in this version yet."));
     placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));
@@ -395,6 +397,7 @@ void DesktopShell::showSlot()
         }
     }
     _pages->setCurrentIndex(pageSlot(shown));
+    syncFavoritesActive(shown);
 }
 
 void DesktopShell::refresh()

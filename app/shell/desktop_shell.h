@@ -96,6 +96,9 @@ private:
     // The stock page for one opening of `stock`, wired to the shell.
     QWidget *makeStockPage(const Stock &stock);
     QWidget *makeSearchPage();
+    QWidget *makeFavoritesPage();
+    // The Favorites page runs its live quotes only while it is the page on screen.
+    void syncFavoritesActive(AppPage shown);
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
     QCoro::Task<> runGlobalPalette();

@@ -2,6 +2,7 @@
 #include "app/app_export.h"
 #include "app/core/api_failure.h"
 #include "app/core/file_response_store.h"
+#include "app/core/host_values.h"
 #include "app/core/image_disk_cache.h"
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
@@ -16,10 +17,11 @@
 #include "app/shell/ui_preferences.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
-#include "app/ui/notice.h"
+#include "app/ui/selection_copy.h"
 #include "app/ui/system_appearance.h"
 #include "app/update/update_controller.h"
 #include "app/windows/detail_window_app.h"
+#include "app/windows/mini_favorites_app.h"
 #include "engine/engine.h"
 
 namespace orvex {
@@ -72,39 +74,56 @@ void mainEntryPoint(engine::Engine &engine)
     engine.setRootWidget(root);
 }
 
-// A detail window's program: the picture cache of its engine, the display mode from the shared
-// preferences, then the window's root, whose title follows the card it shows.
-void detailWindowEntryPoint(engine::Engine &engine)
+// What every extra window's engine starts with: its own picture cache, the shared preferences
+// and a display mode that follows them, under the display-mode root.
+struct ExtraWindowRoot {
+    DisplayModeHost *root;
+    DisplayController &display;
+    UiPreferences &preferences;
+};
+
+ExtraWindowRoot extraWindowRoot(engine::Engine &engine, const QString &name)
 {
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
     auto *preferences = new UiPreferences(UiPreferences::defaultFilePath(), &engine);
     auto *display = new DisplayController(*preferences, Brightness::light, &engine);
     auto *root = new DisplayModeHost(*display, new SystemAppearance(&engine));
-    root->setObjectName(QStringLiteral("detail-window-root"));
-    auto *app = new DetailWindowApp(engine.messenger(), *display, Clock::system());
-    root->setContent(app);
-    root->setWindowTitle(app->title());
-    QObject::connect(
-        app, &DetailWindowApp::changed, root, [root, app] { root->setWindowTitle(app->title()); });
-    engine.setRootWidget(root);
-}
-
-// The mini-favourites program: the picture cache of its own engine, then the window's root.
-// Its content is not in this version yet.
-void extraWindowEntryPoint(engine::Engine &engine, const QString &name, const QString &title)
-{
-    ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
-    auto *root
-        = new EmptyState(0xE8A7, title, QStringLiteral("This window is not in this version yet."));
     root->setObjectName(name);
-    root->setWindowTitle(title);
-    engine.setRootWidget(root);
+    return {root, *display, *preferences};
 }
 
+// A detail window's program: the window's root, whose title follows the card it shows.
+void detailWindowEntryPoint(engine::Engine &engine)
+{
+    const ExtraWindowRoot window = extraWindowRoot(engine, QStringLiteral("detail-window-root"));
+    auto *app = new DetailWindowApp(engine.messenger(), window.display, Clock::system());
+    window.root->setContent(app);
+    window.root->setWindowTitle(app->title());
+    QObject::connect(app, &DetailWindowApp::changed, window.root,
+        [root = window.root, app] { root->setWindowTitle(app->title()); });
+    engine.setRootWidget(window.root);
+}
+
+// The mini-favourites panel's program: the panel, which builds its client from the session the
+// host hands over.
 void miniFavoritesEntryPoint(engine::Engine &engine)
 {
-    extraWindowEntryPoint(
-        engine, QStringLiteral("mini-favorites-app"), QStringLiteral("Mini Favorites"));
+    const ExtraWindowRoot window = extraWindowRoot(engine, QStringLiteral("mini-favorites-app"));
+    window.root->setWindowTitle(QStringLiteral("Mini Favorites"));
+    UiPreferences *preferences = &window.preferences;
+    auto *panel = new MiniFavoritesApp({
+        .messenger = engine.messenger(),
+        .display = window.display,
+        .makeClient =
+            [](const QVariant &session) {
+                return OrvexApi::fromSession(jsonFromVariant(session).as_object());
+            },
+        .storedSortByChange = [preferences] { return preferences->getMiniFavoritesSortByChange(); },
+        .storeSort
+        = [preferences](bool byChange) { preferences->setMiniFavoritesSortByChange(byChange); },
+    });
+    window.root->setContent(new SelectionCopyScope(panel, Clock::system()));
+    engine.setRootWidget(window.root);
 }
 
 const engine::EntryPointEntry kEntries[] = {

@@ -49,6 +49,8 @@ Q_SIGNALS:
     void openChecklistRun(const QString &runId);
     void startChecklist(const QString &symbol);
     void openWireArticle(qint64 id);
+    // The Mini Favorites panel, as from the menu command.
+    void openMiniFavorites();
 
 private:
     bool _paletteOpen = false;

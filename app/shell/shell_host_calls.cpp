@@ -4,7 +4,9 @@
 #include "app/core/orvex_api.h"
 #include "app/models/stock.h"
 #include "app/shell/desktop_shell.h"
+#include "app/shell/shell_commands.h"
 #include "app/ui/display_controller.h"
+#include "app/windows/mini_favorites_host.h"
 #include "base/task_runner.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
@@ -25,6 +27,13 @@ QCoro::Task<> notify(engine::MethodChannel &channel, QString method, QVariant ar
     } catch (const engine::MethodNotImplemented &) {
     } catch (const engine::PlatformException &) {
     }
+}
+
+// Opens the panel; the answer only matters to the host's own callers.
+QCoro::Task<> openPanel(QPointer<ShellHostCalls> calls)
+{
+    if (calls)
+        co_await calls->openMiniFavorites();
 }
 
 void send(engine::MethodChannel &channel, const QString &method, QVariant arguments = {})
@@ -50,6 +59,8 @@ ShellHostCalls::ShellHostCalls(DesktopShell &shell, engine::BinaryMessenger &mes
     _channel->setMethodCallHandler(
         [this](engine::MethodCall call) { return handle(std::move(call)); });
     connect(&display, &DisplayController::changed, this, &ShellHostCalls::displayModeChanged);
+    connect(&shell.commands(), &ShellCommands::openMiniFavorites, this,
+        [this] { spawn(this, openPanel(this), [](std::exception_ptr) {}); });
 }
 
 ShellHostCalls::~ShellHostCalls() = default;
@@ -81,14 +92,8 @@ QCoro::Task<bool> ShellHostCalls::openMiniFavorites()
         _shell->showMessage(QString::fromUtf8(kSignInFirst));
         co_return false;
     }
-    const QVariant session = variantFromJson(_shell->api().exportSession());
-    try {
-        const QVariant opened = co_await _channel->invokeMethod(QStringLiteral("open"), session);
-        co_return opened.typeId() == QMetaType::Bool &&opened.toBool();
-    } catch (const engine::MethodNotImplemented &) {
-    } catch (const engine::PlatformException &) {
-    }
-    co_return false;
+    co_return co_await MiniFavoritesHost::open(
+        *_channel, variantFromJson(_shell->api().exportSession()));
 }
 
 bool ShellHostCalls::openStockFromHost(const QVariant &arguments)

@@ -142,6 +142,10 @@ private slots:
         // A host that fails the call leaves the panel closed.
         f.host.answer = QVariant();
         QCOMPARE(f.call("requestOpen"), QVariant(false));
+
+        // The Favorites page's "Mini view" asks through the shell's commands.
+        Q_EMIT f.shell->commands().openMiniFavorites();
+        QTRY_COMPARE(f.host.methods(), (QStringList {"open", "open", "open"}));
     }
 
     void signedOutCallsAnswerFalse()
