@@ -360,6 +360,8 @@ QWidget *DesktopShell::makePage(AppPage page)
         return makeSettingsPage();
     if (page == AppPage::search)
         return makeSearchPage();
+    if (page == AppPage::dashboard)
+        return makeDashboardPage();
     auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
         QStringLiteral("This page is not in this version yet."));
     placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));
@@ -418,6 +420,7 @@ void DesktopShell::refresh()
         showSlot();
         _area->setCurrentWidget(_pages);
     }
+    syncDashboardActive();
 }
 
 QWidget *DesktopShell::signedOutView(AppPage page)

@@ -4,12 +4,15 @@
 #include "app/shell/shell_navigation.h"
 #include "app/shell/shell_shortcuts.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 namespace orvex {
 
+class AlertsController;
+class DashboardScreen;
 class DisplayController;
 class IconGlyph;
 class KitIconButton;
@@ -87,6 +90,10 @@ private:
     // The stock page for one opening of `stock`, wired to the shell.
     QWidget *makeStockPage(const Stock &stock);
     QWidget *makeSearchPage();
+    // The dashboard, and whether it is the page on screen (its refresh runs only then).
+    QWidget *makeDashboardPage();
+    bool dashboardOnScreen() const;
+    void syncDashboardActive();
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
     QCoro::Task<> runGlobalPalette();
@@ -112,6 +119,8 @@ private:
     int _pageGeneration = 0;
     bool _signedIn = false;
     bool _adminHidden = false;
+    AlertsController *_alerts = nullptr;
+    QPointer<DashboardScreen> _dashboard;
 };
 
 } // namespace orvex
