@@ -362,6 +362,8 @@ QWidget *DesktopShell::makePage(AppPage page)
         return makeSearchPage();
     if (page == AppPage::favorites)
         return makeFavoritesPage();
+    if (page == AppPage::dashboard)
+        return makeDashboardPage();
     auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
         QStringLiteral("This page is not in this version yet."));
     placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));
@@ -422,6 +424,7 @@ void DesktopShell::refresh()
         _area->setCurrentWidget(_pages);
     }
     syncDetailWindows();
+    syncDashboardActive();
 }
 
 QWidget *DesktopShell::signedOutView(AppPage page)

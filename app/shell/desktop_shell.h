@@ -5,6 +5,7 @@
 #include "app/shell/shell_shortcuts.h"
 #include "app/windows/detail_window_spec.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,8 @@ class BinaryMessenger;
 } // namespace engine
 
 class DetailWindowController;
+class AlertsController;
+class DashboardScreen;
 class DisplayController;
 class IconGlyph;
 class KitIconButton;
@@ -99,6 +102,10 @@ private:
     QWidget *makeFavoritesPage();
     // The Favorites page runs its live quotes only while it is the page on screen.
     void syncFavoritesActive(AppPage shown);
+    // The dashboard, and whether it is the page on screen (its refresh runs only then).
+    QWidget *makeDashboardPage();
+    bool dashboardOnScreen() const;
+    void syncDashboardActive();
     QCoro::Task<> runConfirmLogout();
     QCoro::Task<bool> openExternal(QString address);
     QCoro::Task<> runGlobalPalette();
@@ -132,6 +139,8 @@ private:
     DetailWindowController *_detailWindows = nullptr;
     bool _detailWindowsSignedIn = false;
     QString _detailWindowsSymbol;
+    AlertsController *_alerts = nullptr;
+    QPointer<DashboardScreen> _dashboard;
 };
 
 } // namespace orvex

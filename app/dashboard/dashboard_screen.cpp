@@ -1,0 +1,314 @@
+#include "app/dashboard/dashboard_screen.h"
+
+#include "app/core/orvex_api.h"
+#include "app/dashboard/dashboard_cards.h"
+#include "app/dashboard/dashboard_screen_parts.h"
+#include "app/ui/notice.h"
+#include "app/ui/palette.h"
+#include "app/ui/progress_ring.h"
+#include "app/ui/snack_bar.h"
+#include "app/ui/styled_text.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+// The pinned band's paper with its bottom hairline.
+class PinnedBand : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), paper());
+        painter.fillRect(QRect(0, height() - 1, width(), 1), line());
+    }
+};
+
+// The rail column's hairline on its left.
+class RailPane : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, 1, height()), line());
+    }
+};
+
+QScrollArea *scrollingList()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+// A padded column holding `children` in order, for a scroll area.
+QWidget *paddedColumn(std::initializer_list<QWidget *> children, int gap)
+{
+    auto *column = new QWidget;
+    column->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(gap);
+    for (QWidget *child : children) {
+        if (child) {
+            layout->addWidget(child);
+            child->show();
+        }
+    }
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget *cardContent(const DashboardCard &card, const DashboardCardScope &scope)
+{
+    DashboardCardBuilder builder = dashboardCardBuilder(card.kind);
+    return builder ? builder(card, scope, nullptr) : nullptr;
+}
+
+} // namespace
+
+DashboardContent::DashboardContent(DashboardContentActions actions, QWidget *parent)
+    : QWidget(parent), _actions(std::move(actions))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _pinned = new PinnedBand;
+    _pinned->setObjectName(QStringLiteral("dashboard-pinned"));
+    _pinnedColumn = new QVBoxLayout(_pinned);
+    _pinnedColumn->setContentsMargins(12, 10, 12, 10);
+    _pinnedColumn->setSpacing(0);
+    column->addWidget(_pinned);
+
+    _feedColumn = new QWidget;
+    _feedColumn->setAttribute(Qt::WA_TranslucentBackground);
+    _feed = new QVBoxLayout(_feedColumn);
+    _feed->setContentsMargins(0, 0, 0, 0);
+    _feed->setSpacing(0);
+    _empty = new QWidget;
+    _empty->setObjectName(QStringLiteral("dashboard-feed-empty"));
+    auto *emptyPadding = new QVBoxLayout(_empty);
+    emptyPadding->setContentsMargins(0, 16, 0, 16);
+    auto *emptyText = new StyledText(
+        QStringLiteral("Nothing new right now. Check back after the next market move."), {14},
+        &muted);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyPadding->addWidget(emptyText);
+
+    auto *area = new QHBoxLayout;
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    _feedScroll = scrollingList();
+    _feedScroll->setObjectName(QStringLiteral("dashboard-feed"));
+    area->addWidget(_feedScroll, 1);
+    _railPane = new RailPane;
+    _railPane->setFixedWidth(kDashboardRailWidth);
+    auto *railLayout = new QVBoxLayout(_railPane);
+    railLayout->setContentsMargins(1, 0, 0, 0);
+    _railScroll = scrollingList();
+    railLayout->addWidget(_railScroll);
+    area->addWidget(_railPane);
+    column->addLayout(area, 1);
+}
+
+void DashboardContent::showAnswer(
+    const DashboardData &data, const QSet<QString> &dismissed, bool refreshFailed)
+{
+    if (!_built || data.signature != _builtSignature)
+        rebuildCards(data);
+    placeFeed(data, dismissed, refreshFailed);
+}
+
+void DashboardContent::rebuildCards(const DashboardData &data)
+{
+    _built = true;
+    _builtSignature = data.signature;
+
+    while (QLayoutItem *item = _pinnedColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool strip = showsFavoritesStrip(data);
+    if (data.marketPulse) {
+        if (QWidget *pulse = cardContent(*data.marketPulse, _actions.scope))
+            _pinnedColumn->addWidget(pulse);
+        if (strip)
+            _pinnedColumn->addSpacing(4);
+    }
+    if (strip) {
+        if (QWidget *favorites = cardContent(*data.favoritesStrip, _actions.scope))
+            _pinnedColumn->addWidget(favorites);
+    }
+    _pinned->setVisible(showsPinnedBand(data));
+
+    qDeleteAll(_frames);
+    _frames.clear();
+    for (const DashboardCard &card : visibleFeedCards(data, {})) {
+        auto onDismiss = [dismiss = _actions.onDismiss, id = card.id] {
+            if (dismiss)
+                dismiss(id);
+        };
+        _frames.insert(card.id,
+            new DashboardCardFrame(
+                cardContent(card, _actions.scope), card, _actions.scope.open, onDismiss));
+    }
+
+    // The rail moves between the two arrangements; the old one goes with its column.
+    delete _rail;
+    _rail = makeDashboardRail(_actions.alerts, data.upcoming, _actions.scope.open);
+    arrange(dashboardLayoutFor(width()));
+}
+
+void DashboardContent::placeFeed(
+    const DashboardData &data, const QSet<QString> &dismissed, bool refreshFailed)
+{
+    while (QLayoutItem *item = _feed->takeAt(0))
+        delete item;
+    auto place = [this](QWidget *child, int gapAfter) {
+        _feed->addWidget(child);
+        child->show();
+        if (gapAfter > 0)
+            _feed->addSpacing(gapAfter);
+    };
+
+    delete _notice;
+    _notice = nullptr;
+    if (const auto text = dashboardNotice(data.degraded, refreshFailed)) {
+        std::optional<NoticeAction> retry;
+        if (refreshFailed)
+            retry = NoticeAction {
+                QStringLiteral("Retry"), QStringLiteral("dashboard-retry"), _actions.onRetry};
+        _notice = new Notice(*text, NoticeTone::caution, 0, retry);
+        _notice->setObjectName(QStringLiteral("dashboard-degraded"));
+        place(_notice, 14);
+    }
+
+    const bool noFavorites = data.hasNoFavorites();
+    if (noFavorites && !_onboarding)
+        _onboarding = makeDashboardOnboarding(_actions.onSearch);
+    if (_onboarding) {
+        if (noFavorites)
+            place(_onboarding, 14);
+        else
+            _onboarding->hide();
+    }
+
+    const QList<DashboardCard> visible = visibleFeedCards(data, dismissed);
+    if (visible.isEmpty() && !noFavorites)
+        place(_empty, 0);
+    else
+        _empty->hide();
+    QSet<QString> shown;
+    for (const DashboardCard &card : visible) {
+        if (DashboardCardFrame *frame = _frames.value(card.id)) {
+            place(frame, 14);
+            shown.insert(card.id);
+        }
+    }
+    for (auto it = _frames.cbegin(); it != _frames.cend(); ++it) {
+        if (!shown.contains(it.key()))
+            it.value()->hide();
+    }
+}
+
+void DashboardContent::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const DashboardLayout wanted = dashboardLayoutFor(event->size().width());
+    if (wanted != _layout)
+        arrange(wanted);
+}
+
+void DashboardContent::arrange(DashboardLayout layout)
+{
+    _layout = layout;
+    // Keep the columns; let the old padded holders go.
+    _feedColumn->setParent(nullptr);
+    if (_rail)
+        _rail->setParent(nullptr);
+    delete _feedScroll->takeWidget();
+    delete _railScroll->takeWidget();
+    if (layout == DashboardLayout::railBeside) {
+        _feedScroll->setWidget(paddedColumn({_feedColumn}, 0));
+        _railScroll->setWidget(paddedColumn({_rail}, 0));
+        _railPane->show();
+    } else {
+        _feedScroll->setWidget(paddedColumn({_feedColumn, _rail}, 8));
+        _railPane->hide();
+    }
+}
+
+DashboardScreen::DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QWidget *parent)
+    : QWidget(parent), _api(api)
+{
+    _controller = new DashboardScreenController(api, inputs.active, inputs.intervals, this);
+    QPointer<DashboardScreenController> controller(_controller);
+    _content = new DashboardContent({.scope = {inputs.open, inputs.onOpenArticle},
+        .onSearch = inputs.onSearch,
+        .onDismiss =
+            [controller](const QString &id) {
+                if (controller)
+                    controller->dismiss(id);
+            },
+        .onRetry =
+            [controller] {
+                if (controller)
+                    controller->reload(false);
+            },
+        .alerts = inputs.alerts});
+
+    _states = new QStackedLayout(this);
+    _loadingView = new QWidget;
+    auto *centre = new QVBoxLayout(_loadingView);
+    auto *ring = new ProgressRing(24, 2, &accent);
+    ring->setObjectName(QStringLiteral("dashboard-loading"));
+    centre->addWidget(ring, 0, Qt::AlignCenter);
+    _states->addWidget(_loadingView);
+    _states->addWidget(_content);
+
+    connect(_controller, &DashboardScreenController::changed, this, &DashboardScreen::refresh);
+    connect(_controller, &DashboardScreenController::message, this,
+        [this](const QString &text, int milliseconds) {
+            SnackBar::show(this, text, _api.clock(), Millis(milliseconds));
+        });
+    refresh();
+}
+
+void DashboardScreen::setActive(bool active)
+{
+    _controller->setActive(active);
+}
+
+void DashboardScreen::refresh()
+{
+    const auto &data = _controller->data();
+    const auto &error = _controller->error();
+    if (data) {
+        _content->showAnswer(*data, _controller->dismissed(), error.has_value());
+        _states->setCurrentWidget(_content);
+        return;
+    }
+    if (error) {
+        delete _failure;
+        QPointer<DashboardScreenController> controller(_controller);
+        _failure = new FailurePanel(*error, [controller] {
+            if (controller)
+                controller->reload(false);
+        });
+        _states->addWidget(_failure);
+        _states->setCurrentWidget(_failure);
+        return;
+    }
+    _states->setCurrentWidget(_loadingView);
+}
+
+} // namespace orvex

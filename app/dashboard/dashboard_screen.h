@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/dashboard/dashboard_card_scope.h"
+#include "app/dashboard/dashboard_screen_controller.h"
+#include "app/dashboard/dashboard_screen_view.h"
+#include "app/models/dashboard.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace orvex {
+
+class AlertsController;
+class DashboardCardFrame;
+class OrvexApi;
+
+// What the shell hands the dashboard.
+struct DashboardScreenInputs {
+    // The dashboard is the page on screen and no stock page is open over it.
+    bool active = false;
+    std::function<void()> onSearch;
+    // The shell's inbox; the rail leaves out its alerts without one.
+    AlertsController *alerts = nullptr;
+    DashboardOpenArticle onOpenArticle;
+    // The shell's link opener; without one nothing opens.
+    DashboardOpen open;
+    DashboardPollIntervals intervals;
+};
+
+// What a shown answer needs besides the answer: the cards' scope and the page's actions.
+struct DashboardContentActions {
+    DashboardCardScope scope;
+    std::function<void()> onSearch;
+    std::function<void(const QString &cardId)> onDismiss;
+    std::function<void()> onRetry;
+    AlertsController *alerts = nullptr;
+};
+
+// An answer on screen: the pinned band over the feed and the rail, side by side from 900 pixels
+// of width, the rail under the feed below that. Cards are rebuilt only for a changed answer.
+class ORVEX_APP_EXPORT DashboardContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashboardContent(DashboardContentActions actions, QWidget *parent = nullptr);
+
+    // `refreshFailed`: a failure is recorded while this answer stays on screen.
+    void showAnswer(const DashboardData &data, const QSet<QString> &dismissed, bool refreshFailed);
+    DashboardLayout layoutShown() const { return _layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildCards(const DashboardData &data);
+    void placeFeed(const DashboardData &data, const QSet<QString> &dismissed, bool refreshFailed);
+    void arrange(DashboardLayout layout);
+
+    DashboardContentActions _actions;
+    QString _builtSignature;
+    bool _built = false;
+    QWidget *_pinned;
+    QVBoxLayout *_pinnedColumn;
+    QWidget *_feedColumn;
+    QVBoxLayout *_feed;
+    QWidget *_notice = nullptr;
+    QWidget *_onboarding = nullptr;
+    QWidget *_empty;
+    QHash<QString, DashboardCardFrame *> _frames;
+    QWidget *_rail = nullptr;
+    QScrollArea *_feedScroll;
+    QWidget *_railPane;
+    QScrollArea *_railScroll;
+    DashboardLayout _layout = DashboardLayout::railBeside;
+};
+
+// The home page: loading, the failure panel, or the answer with its refreshes and dismissals.
+class ORVEX_APP_EXPORT DashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QWidget *parent = nullptr);
+
+    DashboardScreenController &controller() const { return *_controller; }
+    void setActive(bool active);
+
+private:
+    void refresh();
+
+    OrvexApi &_api;
+    DashboardScreenController *_controller;
+    QStackedLayout *_states;
+    QWidget *_loadingView;
+    QWidget *_failure = nullptr;
+    DashboardContent *_content;
+};
+
+} // namespace orvex
