@@ -211,14 +211,17 @@ QCoro::Task<bool> AlertsController::markRead(InboxAlert alert)
         --_unreadCount;
     endpoints::InboxReadMarks marks;
     marks.ids.append(alert.id);
-    co_return co_await sendMarks(marks, [this, previous] {
+    // Named, not a temporary of the co_await: GCC destroys such temporaries twice.
+    std::function<void()> rollBack = [this, previous] {
         for (InboxAlert &item : _items) {
             if (item.id == previous.id) {
                 item = previous;
                 ++_unreadCount;
             }
         }
-    });
+    };
+    const bool marked = co_await sendMarks(std::move(marks), std::move(rollBack));
+    co_return marked;
 }
 
 QCoro::Task<bool> AlertsController::markAllRead()
@@ -241,10 +244,12 @@ QCoro::Task<bool> AlertsController::markAllRead()
     endpoints::InboxReadMarks marks;
     marks.all = true;
     marks.upToId = upTo;
-    co_return co_await sendMarks(marks, [this, previousItems, previousCount] {
+    std::function<void()> rollBack = [this, previousItems, previousCount] {
         _items = previousItems;
         _unreadCount = previousCount;
-    });
+    };
+    const bool marked = co_await sendMarks(std::move(marks), std::move(rollBack));
+    co_return marked;
 }
 
 QCoro::Task<bool> AlertsController::sendMarks(
