@@ -40,6 +40,16 @@ protected:
     }
 };
 
+// A scrolled column on the page's backdrop.
+class CanvasColumn : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), canvas());
+    }
+};
+
 QScrollArea *scrollingList()
 {
     auto *scroll = new QScrollArea;
@@ -53,8 +63,7 @@ QScrollArea *scrollingList()
 // A padded column holding `children` in order, for a scroll area.
 QWidget *paddedColumn(std::initializer_list<QWidget *> children, int gap)
 {
-    auto *column = new QWidget;
-    column->setAttribute(Qt::WA_TranslucentBackground);
+    auto *column = new CanvasColumn;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(gap);
@@ -89,12 +98,14 @@ DashboardContent::DashboardContent(DashboardContentActions actions, QWidget *par
     _pinnedColumn->setSpacing(0);
     column->addWidget(_pinned);
 
-    _feedColumn = new QWidget;
-    _feedColumn->setAttribute(Qt::WA_TranslucentBackground);
+    // The columns and the widgets that come and go stay children of the content while they are
+    // out of a layout, so they are never windows of their own and go with it.
+    _feedColumn = new QWidget(this);
     _feed = new QVBoxLayout(_feedColumn);
     _feed->setContentsMargins(0, 0, 0, 0);
     _feed->setSpacing(0);
-    _empty = new QWidget;
+    _empty = new QWidget(this);
+    _empty->hide();
     _empty->setObjectName(QStringLiteral("dashboard-feed-empty"));
     auto *emptyPadding = new QVBoxLayout(_empty);
     emptyPadding->setContentsMargins(0, 16, 0, 16);
@@ -157,14 +168,18 @@ void DashboardContent::rebuildCards(const DashboardData &data)
             if (dismiss)
                 dismiss(id);
         };
-        _frames.insert(card.id,
-            new DashboardCardFrame(
-                cardContent(card, _actions.scope), card, _actions.scope.open, onDismiss));
+        auto *frame = new DashboardCardFrame(
+            cardContent(card, _actions.scope), card, _actions.scope.open, onDismiss);
+        frame->setParent(this);
+        frame->hide();
+        _frames.insert(card.id, frame);
     }
 
     // The rail moves between the two arrangements; the old one goes with its column.
     delete _rail;
     _rail = makeDashboardRail(_actions.alerts, data.upcoming, _actions.scope.open);
+    _rail->setParent(this);
+    _rail->hide();
     arrange(dashboardLayoutFor(width()));
 }
 
@@ -193,8 +208,11 @@ void DashboardContent::placeFeed(
     }
 
     const bool noFavorites = data.hasNoFavorites();
-    if (noFavorites && !_onboarding)
+    if (noFavorites && !_onboarding) {
         _onboarding = makeDashboardOnboarding(_actions.onSearch);
+        _onboarding->setParent(this);
+        _onboarding->hide();
+    }
     if (_onboarding) {
         if (noFavorites)
             place(_onboarding, 14);
@@ -232,9 +250,9 @@ void DashboardContent::arrange(DashboardLayout layout)
 {
     _layout = layout;
     // Keep the columns; let the old padded holders go.
-    _feedColumn->setParent(nullptr);
+    _feedColumn->setParent(this);
     if (_rail)
-        _rail->setParent(nullptr);
+        _rail->setParent(this);
     delete _feedScroll->takeWidget();
     delete _railScroll->takeWidget();
     if (layout == DashboardLayout::railBeside) {
@@ -267,7 +285,7 @@ DashboardScreen::DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QW
         .alerts = inputs.alerts});
 
     _states = new QStackedLayout(this);
-    _loadingView = new QWidget;
+    _loadingView = new QWidget(this);
     auto *centre = new QVBoxLayout(_loadingView);
     auto *ring = new ProgressRing(24, 2, &accent);
     ring->setObjectName(QStringLiteral("dashboard-loading"));

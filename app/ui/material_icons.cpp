@@ -21,16 +21,26 @@ const QHash<char32_t, char32_t> &codePointMap()
         {0xE45C, 0xE89E}, // open_in_new
         {0xE514, 0xE5D5}, // refresh
         {0xEF61, 0xE2C1}, // cloud_off
+        {0xF02F, 0xE878}, // upcoming: event
         {0xF045, 0xE85C}, // analyst rating changes: assessment
+        {0xF196, 0xE898}, // lock_open
         {0xF353, 0xE54E}, // on sale: local_offer
         {0xF51F, 0xE90E}, // congress trades: gavel
         {0xF57A, 0xE5C8}, // arrow_forward
-        {0xF196, 0xE898}, // lock_open
         {0xF63B, 0xE5CC}, // chevron_right
+        {0xF647, 0xE5CD}, // dismiss: close
         {0xF712, 0xE001}, // error_outline
         {0xF815, 0xF083}, // warning_amber
+        {0xF0019, 0xE5D8}, // 52-week high: arrow_upward
+        {0xF0027, 0xE7F4}, // alerts: notifications
         {0xF0067, 0xE8CC}, // insider purchases: shopping_cart
+        {0xF013D, 0xE8B6}, // search
+        {0xF01AA, 0xE5DB}, // 52-week low: arrow_downward
+        {0xF01D1, 0xE83A}, // first favourites: star_border
         {0xF01D4, 0xE838}, // favourite: star
+        {0xF01FC, 0xE6E1}, // price move: show_chart
+        {0xF021A, 0xE86C}, // task done: check_circle
+        {0xF0254, 0xE8E5}, // all-time high: trending_up
         {0xF06A1, 0xE84F}, // fund manager moves: account_balance
     };
     return map;

@@ -3,6 +3,7 @@
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 using namespace orvex;
@@ -83,6 +84,31 @@ private slots:
         QVERIFY(!alerts.pageLoaded() && !alerts.loading());
     }
 
+    void markingReadIsLocalFirst_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+    void markingReadIsLocalFirst()
+    {
+        QFETCH(bool, refused);
+        EndpointFixture fixture;
+        AlertsController alerts(*fixture.api);
+        waitCounted(alerts);
+        await(alerts.loadFirstPage());
+        if (refused)
+            fixture.backend.injectFault(kRead, Fault {Fault::Kind::Fail, 0, 400, "no", "No."});
+        auto marking = alerts.markRead(alerts.items().first());
+        QVERIFY(alerts.items().first().readAt.has_value());
+        QCOMPARE(alerts.unreadCount(), 4);
+        QCOMPARE(await(std::move(marking)), !refused);
+        QCOMPARE(alerts.items().first().readAt.has_value(), !refused);
+        QCOMPARE(fixture.lastTo(kRead).body, QByteArray("{\"ids\":[120]}"));
+        QTRY_COMPARE(fixture.backend.requestCount(kCount), 2);
+        QTRY_COMPARE(alerts.unreadCount(), refused ? 5 : 4);
+    }
+
     void marksThatNeedNoRequest()
     {
         EndpointFixture fixture;
@@ -93,6 +119,19 @@ private slots:
         gone.id = 999;
         QVERIFY(!await(alerts.markRead(gone)));
         QCOMPARE(fixture.backend.requestCount(kRead), 0);
+    }
+
+    void markAllReadSendsTheNewestId()
+    {
+        EndpointFixture fixture;
+        AlertsController alerts(*fixture.api);
+        waitCounted(alerts);
+        await(alerts.loadFirstPage());
+        QVERIFY(await(alerts.markAllRead()));
+        QCOMPARE(alerts.unreadCount(), 0);
+        QCOMPARE(fixture.lastTo(kRead).body, QByteArray("{\"all\":true,\"up_to_id\":120}"));
+        for (const InboxAlert &alert : alerts.items())
+            QVERIFY(alert.readAt.has_value());
     }
 
     void signingOutDropsEverythingInFlight()
@@ -109,16 +148,25 @@ private slots:
         QVERIFY(!alerts.loading());
     }
 
-    void theRecentListShowsTheNewest()
+    void theRecentListShowsTheNewestAndOpensThem()
     {
         EndpointFixture fixture;
         AlertsController alerts(*fixture.api);
-        RecentAlertsList list(alerts, 4, {});
+        QStringList opened;
+        RecentAlertsList list(alerts, 4, [&](QString link, std::optional<QString>) {
+            opened.append(link);
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        });
         QVERIFY(list.findChild<QWidget *>("dashboard-rail-alerts-empty"));
         QTRY_VERIFY(list.findChild<QWidget *>("alert-title-120"));
         QVERIFY(list.findChild<QWidget *>("alert-title-117"));
         QVERIFY(!list.findChild<QWidget *>("alert-title-116"));
         QVERIFY(list.findChild<QWidget *>("alert-unread-dot-120"));
+        auto *row = list.findChild<QWidget *>("alert-title-120")->parentWidget();
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().startsWith("/stock/"));
+        QTRY_VERIFY(!list.findChild<QWidget *>("alert-unread-dot-120"));
     }
 };
 
