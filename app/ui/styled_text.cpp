@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <cmath>
@@ -68,6 +69,14 @@ QSize StyledText::minimumSizeHint() const
 int StyledText::heightForWidth(int width) const
 {
     return int(std::ceil(lineAdvance(_style) * qMax<qsizetype>(1, linesFor(width).size())));
+}
+
+void StyledText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Layouts that do not ask for height-for-width still leave room for every line shown.
+    if (_maxLines > 1)
+        setMinimumHeight(heightForWidth(event->size().width()));
 }
 
 QStringList StyledText::visibleLines() const
