@@ -9,6 +9,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -75,6 +76,48 @@ QWidget *paddedColumn(std::initializer_list<QWidget *> children, int gap)
     }
     layout->addStretch(1);
     return column;
+}
+
+// Writes the file that start-up probes and screenshot scripts wait for, named by
+// ORVEXTOLVIN_DASHBOARD_READY_FILE, once the watched widget has painted.
+class DrawnFileReporter : public QObject {
+public:
+    DrawnFileReporter(QWidget *watched, QString file) : QObject(watched), _file(std::move(file))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After this paint has reached the screen.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QFile file(_file);
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write("painted\n");
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QString _file;
+};
+
+void reportFirstAnswerDrawn(QWidget *content)
+{
+    static bool reported = false;
+    const QString file = qEnvironmentVariable("ORVEXTOLVIN_DASHBOARD_READY_FILE");
+    if (reported || file.isEmpty())
+        return;
+    reported = true;
+    new DrawnFileReporter(content, file);
 }
 
 QWidget *cardContent(const DashboardCard &card, const DashboardCardScope &scope)
@@ -313,6 +356,7 @@ void DashboardScreen::refresh()
     if (data) {
         _content->showAnswer(*data, _controller->dismissed(), error.has_value());
         _states->setCurrentWidget(_content);
+        reportFirstAnswerDrawn(_content);
         return;
     }
     if (error) {
