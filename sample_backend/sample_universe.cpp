@@ -363,6 +363,34 @@ const std::vector<DailyBar> &SampleUniverse::series(const QString &symbol) const
     return found->second;
 }
 
+std::vector<double> SampleUniverse::intradayPrices(
+    const QString &symbol, const DailyBar &bar, int steps) const
+{
+    steps = std::max(steps, 2);
+    // A walk pinned at both ends (a bridge), scaled into the half range around the open-to-close
+    // line.
+    std::uint64_t state = mix(seedOf(symbol) ^ std::uint64_t(bar.date.toJulianDay()));
+    std::vector<double> walk(std::size_t(steps), 0.0);
+    for (std::size_t i = 1; i < walk.size(); ++i)
+        walk[i] = walk[i - 1] + normal(state);
+    const double end = walk.back();
+    double reach = 0;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        walk[i] -= end * double(i) / double(steps - 1);
+        reach = std::max(reach, std::abs(walk[i]));
+    }
+    const double room = (bar.high - bar.low) / 2;
+    std::vector<double> prices(walk.size());
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        const double along = double(i) / double(steps - 1);
+        const double line = bar.open + (bar.close - bar.open) * along;
+        prices[i] = std::clamp(line + (reach > 0 ? walk[i] / reach * room : 0), bar.low, bar.high);
+    }
+    prices.front() = bar.open;
+    prices.back() = bar.close;
+    return prices;
+}
+
 std::vector<DailyBar> SampleUniverse::dailyBars(const QString &symbol, QDate from, QDate to) const
 {
     const std::vector<DailyBar> &bars = series(symbol);

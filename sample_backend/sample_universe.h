@@ -97,6 +97,9 @@ public:
     std::vector<DailyBar> dailyBars(const QString &symbol, QDate from, QDate to) const;
     // The quote as of the last trading day on or before `day`.
     std::optional<SampleQuote> quote(const QString &symbol, QDate day) const;
+    // `steps` prices evenly through one session (at least two): a random walk from the bar's
+    // open to its close, inside its low and high, the same on every call.
+    std::vector<double> intradayPrices(const QString &symbol, const DailyBar &bar, int steps) const;
 
 private:
     SampleUniverse();

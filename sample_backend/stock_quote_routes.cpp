@@ -71,18 +71,15 @@ HttpResponse intradayOf(const HttpRequest &request, const QString &symbol)
     constexpr int steps = 79; // five minutes apart from 9:30 to 16:00
     for (std::size_t b = bars.size() - keep; b < bars.size(); ++b) {
         const DailyBar &bar = bars[b];
+        const std::vector<double> prices
+            = SampleUniverse::instance().intradayPrices(symbol, bar, steps);
         for (int step = 0; step < steps; ++step) {
-            const double along = double(step) / (steps - 1);
-            const double wobble = std::sin(step * 0.37 + b) * 0.5 + 0.5;
-            const double price = step == steps - 1 ? bar.close
-                                                   : bar.open + (bar.close - bar.open) * along
-                    + (bar.high - bar.low) * (wobble - 0.5) * 0.5;
             const QTime time = QTime(9, 30).addSecs(300 * step);
             points.push_back(
                 Object {{"timestamp",
                             isoDate(bar.date) + " "
                                 + time.toString(QStringLiteral("HH:mm:ss")).toStdString()},
-                    {"price", std::round(std::clamp(price, bar.low, bar.high) * 100) / 100},
+                    {"price", std::round(prices[std::size_t(step)] * 100) / 100},
                     {"volume", std::round(bar.volume / steps)}});
         }
     }

@@ -151,6 +151,7 @@ QWidget *favoriteCard(const FavoriteTileInputs &inputs, double width)
     options.onTap = inputs.onOpen;
     options.leading = header;
     options.sparklineKey = QStringLiteral("fav-spark-") + stock.symbol();
+    options.drawIn = inputs.drawIn;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new QuoteCard(std::move(options)));

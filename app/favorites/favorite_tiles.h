@@ -18,6 +18,8 @@ struct FavoriteTileInputs {
     bool starred = true;
     std::function<void()> onOpen;
     std::function<void()> onToggleStar;
+    // The page rebuilds its tiles on every quote: only a line shown for the first time draws in.
+    bool drawIn = true;
 };
 
 // The 24 by 24 star: filled in the accent while followed, outlined once un-starred.

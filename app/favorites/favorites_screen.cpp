@@ -261,13 +261,16 @@ QWidget *FavoritesScreen::body()
     }
     const auto tileInputs = [this](const Stock &stock) {
         const QString symbol = stock.symbol();
-        return FavoriteTileInputs {stock, _controller->sparks().value(symbol),
-            _controller->isStarred(symbol),
+        const SparkSeries spark = _controller->sparks().value(symbol);
+        const bool drawn = _sparksDrawn.contains(symbol);
+        if (spark.values.size() >= 2)
+            _sparksDrawn.insert(symbol);
+        return FavoriteTileInputs {stock, spark, _controller->isStarred(symbol),
             [this, stock] {
                 if (_inputs.onOpenStock)
                     _inputs.onOpenStock(stock);
             },
-            [controller = _controller, stock] { controller->toggleStar(stock); }};
+            [controller = _controller, stock] { controller->toggleStar(stock); }, !drawn};
     };
     if (_listView) {
         auto *list = new QWidget;

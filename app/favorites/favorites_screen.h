@@ -4,6 +4,7 @@
 #include "app/models/stock.h"
 #include "base/clock.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +59,8 @@ private:
     bool _listView;
     QScrollArea *_scroll;
     int _builtWidth = 0;
+    // Symbols whose sparkline has been shown: rebuilt tiles show it without drawing it in again.
+    QSet<QString> _sparksDrawn;
 };
 
 } // namespace orvex

@@ -72,6 +72,7 @@ public:
           _times(options.times),
           _previousClose(options.previousClose),
           _sparklineKey(options.sparklineKey),
+          _animated(options.drawIn),
           _clip(new QWidget(this)),
           _drawIn(new QVariantAnimation(this))
     {
@@ -95,10 +96,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        // Replayed for each new card; the test binding asks for no motion.
+        // Played for each new card; the test binding asks for no motion.
         if (!_started) {
             _started = true;
-            if (engine::Engine::isTestBinding())
+            if (engine::Engine::isTestBinding() || !_animated)
                 _revealed = 1;
             else
                 _drawIn->start();
@@ -127,6 +128,7 @@ private:
     std::optional<QList<QDateTime>> _times;
     std::optional<double> _previousClose;
     QString _sparklineKey;
+    bool _animated;
     QWidget *_clip;
     QPointer<MiniSparkline> _sparkline;
     QVariantAnimation *_drawIn;

@@ -38,6 +38,9 @@ struct QuoteCardOptions {
     QWidget *leading = nullptr;
     QWidget *trailing = nullptr;
     QString sparklineKey;
+    // False for a tile that stands for one already on screen with new values: its line shows at
+    // once instead of drawing in again.
+    bool drawIn = true;
 };
 
 // The quote tile: title, price with its change, and the day's sparkline.

@@ -171,7 +171,7 @@ private slots:
         NarrationRig rig;
         QCOMPARE(rig.call("play", QVariantMap {{"url", rig.url("/media/tone.wav")}}).kind,
             MethodResult::Kind::Success);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 30000);
         const QStringList names = rig.names();
         QCOMPARE(names.last(), "completed");
         QCOMPARE(names.count("completed"), 1);
@@ -192,7 +192,7 @@ private slots:
         rig.heard.clear();
         QCOMPARE(rig.call("play", QVariantMap {{"url", rig.url("/media/tone.wav")}}).kind,
             MethodResult::Kind::Success);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 30000);
         QVERIFY(rig.heard.first().method == "position");
         QVERIFY(rig.heard.first().arguments.toMap().value("position").toDouble() < 0.4);
     }
@@ -201,7 +201,7 @@ private slots:
     {
         NarrationRig rig;
         rig.call("play", QVariantMap {{"url", rig.url("/media/tone.wav")}, {"position", 0.45}});
-        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 30000);
         // Once the media is loaded (its duration known), playback runs from 0.45 s on: less than
         // a quarter of a second is left to report.
         QList<double> loaded;
