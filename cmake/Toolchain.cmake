@@ -14,6 +14,10 @@ add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
 if("$ENV{CI}" STREQUAL "true")
   add_compile_options(-Werror)
 endif()
+# GCC 12 at -O3 reports string concatenation as overlapping copies (its bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
 
 if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 
+Q_DECLARE_METATYPE(orvex::host::LiveAudioEvent)
+
 using namespace orvex::host;
 using namespace orvex::test;
 using orvex::engine::BinaryMessenger;
@@ -280,8 +282,6 @@ private slots:
         QCOMPARE(rig.world->teardowns, 1);
     }
 };
-
-Q_DECLARE_METATYPE(orvex::host::LiveAudioEvent)
 
 ORVEX_TEST_MAIN(LiveAudioChannelTest)
 #include "tst_live_audio_channel.moc"
