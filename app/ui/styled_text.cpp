@@ -118,7 +118,9 @@ QStringList StyledText::layOutLines(int width) const
     const QFontMetricsF metrics(_font);
     QStringList lines;
     if (_maxLines == 1) {
-        lines << metrics.elidedText(_text, Qt::ElideRight, width);
+        // A text that fits is shown whole; only a longer one needs cutting.
+        lines << (naturalWidth() <= width ? _text
+                                          : metrics.elidedText(_text, Qt::ElideRight, width));
         return lines;
     }
     QTextLayout layout(_text, _font);
