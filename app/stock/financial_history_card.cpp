@@ -6,6 +6,7 @@
 #include "app/stock/financial_history_table.h"
 #include "app/stock/stock_icons.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/framed_group.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
@@ -23,12 +24,8 @@ namespace {
 QWidget *choiceGroup(const QStringList &values, const QStringList &captions, const QString &chosen,
     const QString &keyPrefix, const std::function<void(const QString &)> &onPick)
 {
-    auto *group = new QWidget;
+    auto *group = new FramedGroup(&paper, 5);
     group->setObjectName(keyPrefix + QStringLiteral("group"));
-    group->setAttribute(Qt::WA_StyledBackground);
-    group->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
-                                        "border-radius: 5px; }")
-                             .arg(group->objectName(), paper().name(), line().name()));
     group->setFixedHeight(26);
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(2, 2, 2, 2);

@@ -5,6 +5,7 @@
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/framed_group.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
@@ -20,12 +21,8 @@ namespace {
 // A framed strip on `paper` holding tappable items; the chosen one sits on `surface` in accent.
 QWidget *strip(const QString &name, int minHeight)
 {
-    auto *box = new QWidget;
+    auto *box = new FramedGroup(&paper, 6);
     box->setObjectName(name);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
-                                      "border-radius: 6px; }")
-                           .arg(name, paper().name(), line().name()));
     box->setMinimumHeight(minHeight);
     return box;
 }

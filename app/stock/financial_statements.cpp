@@ -5,7 +5,9 @@
 #include "app/stock/stock_icons.h"
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/framed_group.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/kit_chip.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
@@ -14,7 +16,6 @@
 #include "app/ui/styled_text.h"
 #include "app/ui/text_style.h"
 
-#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -30,89 +31,16 @@ namespace {
 
 constexpr char32_t kRefreshIcon = 0xE5D5;
 
-// A pressable caption or glyph of the control strip; selected ones sit on `surface` in the
-// accent colour.
-class StatementChip : public QAbstractButton {
-public:
-    StatementChip(const QString &text, qreal textSize, QMargins padding, QWidget *parent = nullptr)
-        : QAbstractButton(parent), _padding(padding), _textSize(textSize)
-    {
-        setText(text);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setSelected(bool selected)
-    {
-        _selected = selected;
-        update();
-    }
-    void setForeground(ColorGetter color) { _foreground = color; }
-    void setGlyph(char32_t glyph, qreal size)
-    {
-        _glyph = glyph;
-        _textSize = size;
-        setMinimumSize(22, 22);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QSizeF content = _glyph ? QSizeF(_textSize, _textSize)
-                                      : QFontMetricsF(font()).size(Qt::TextSingleLine, text());
-        return QSize(qCeil(content.width()) + _padding.left() + _padding.right(),
-            qCeil(content.height()) + _padding.top() + _padding.bottom())
-            .expandedTo(minimumSize());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (_selected) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(surface());
-            painter.drawRoundedRect(rect(), 4, 4);
-        }
-        QColor color = _selected ? accent() : _foreground ? _foreground() : muted();
-        if (!isEnabled())
-            color.setAlphaF(0.35);
-        painter.setPen(color);
-        if (_glyph) {
-            painter.setFont(materialIconFont(_textSize));
-            painter.drawText(rect(), Qt::AlignCenter, materialGlyph(_glyph));
-        } else {
-            painter.setFont(font());
-            painter.drawText(rect(), Qt::AlignCenter, text());
-        }
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QAbstractButton::changeEvent(event);
-        if (event->type() == QEvent::EnabledChange)
-            update();
-    }
-
-private:
-    QMargins _padding;
-    qreal _textSize;
-    char32_t _glyph = 0;
-    bool _selected = false;
-    ColorGetter _foreground = nullptr;
-};
-
-StatementChip *captionChip(const QString &text, bool selected, QMargins padding)
+KitChip *captionChip(const QString &text, bool selected, QMargins padding)
 {
-    auto *chip = new StatementChip(text, 11, padding);
-    chip->setFont(textFont({11, selected ? 600 : 500}));
+    auto *chip = new KitChip(text, {.padding = padding});
     chip->setSelected(selected);
     return chip;
 }
 
-StatementChip *glyphChip(char32_t glyph, qreal size, const QString &key, const QString &tip)
+KitChip *glyphChip(char32_t glyph, qreal size, const QString &key, const QString &tip)
 {
-    auto *chip = new StatementChip({}, size, {});
+    auto *chip = new KitChip({});
     chip->setGlyph(glyph, size);
     chip->setForeground(&ink);
     chip->setObjectName(key);
@@ -121,9 +49,9 @@ StatementChip *glyphChip(char32_t glyph, qreal size, const QString &key, const Q
 }
 
 // The framed boxes of the control strip: `paper`, radius 6, a hairline border.
-class ControlGroup : public QWidget {
+class ControlGroup : public FramedGroup {
 public:
-    ControlGroup(int height, QMargins padding, int spacing = 0)
+    ControlGroup(int height, QMargins padding, int spacing = 0) : FramedGroup(&paper, 6)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(padding);
@@ -133,16 +61,6 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QHBoxLayout *row() const { return static_cast<QHBoxLayout *>(layout()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(line(), 1));
-        painter.setBrush(paper());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
 };
 
 // Holds the statement tabs, scrolling them sideways when the strip is narrower than they are;
@@ -261,10 +179,9 @@ FinancialStatementsCard::FinancialStatementsCard(
     _tableScroller->viewport()->setAutoFillBackground(false);
     _tableScroller->installEventFilter(this);
 
-    auto *refreshButton = new StatementChip({}, 14, {});
+    auto *refreshButton = new KitChip({});
     refreshButton->setGlyph(kRefreshIcon, 14);
     refreshButton->setMinimumSize(28, 28);
-    refreshButton->setForeground(&muted);
     refreshButton->setObjectName(QStringLiteral("statements-refresh"));
     refreshButton->setToolTip(QStringLiteral("Refresh statements"));
     _refresh = refreshButton;
@@ -407,8 +324,7 @@ QWidget *FinancialStatementsCard::buildControls()
     zoomOut->setEnabled(c.zoom() > FinancialStatementsController::kMinZoom);
     connect(
         zoomOut, &QAbstractButton::clicked, _statements, &FinancialStatementsController::zoomOut);
-    auto *zoomText = new StatementChip(c.zoomText(), 11, {4, 2, 4, 2});
-    zoomText->setFont(textFont({11, 600}));
+    auto *zoomText = new KitChip(c.zoomText(), {.style = {11, 600}, .padding = {4, 2, 4, 2}});
     zoomText->setForeground(c.zoom() != 1.0 ? &accent : &ink);
     zoomText->setObjectName(QStringLiteral("statements-zoom-reset"));
     zoomText->setToolTip(QStringLiteral("Reset to 100%"));

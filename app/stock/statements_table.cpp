@@ -78,11 +78,18 @@ const StatementPeriods &periodsOf(StatementTab tab, const StatementsAnswer &answ
 template<typename Prepared>
 Prepared prepare(const QString &text, const QFont &font, qreal width)
 {
-    QStaticText laid(
-        QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, width)));
-    laid.setTextFormat(Qt::PlainText);
-    laid.setPerformanceHint(QStaticText::AggressiveCaching);
-    laid.prepare(QTransform(), font);
+    const qreal room = std::max<qreal>(0, width);
+    const auto layOut = [&font](const QString &shown) {
+        QStaticText laid(shown);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), font);
+        return laid;
+    };
+    // Most texts fit and are laid out once; only a longer one is cut and laid out again.
+    QStaticText laid = layOut(text);
+    if (laid.size().width() > room)
+        laid = layOut(QFontMetricsF(font).elidedText(text, Qt::ElideRight, room));
     return {laid, laid.size()};
 }
 

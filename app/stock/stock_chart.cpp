@@ -9,14 +9,15 @@
 #include "app/stock/stock_chart_view.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/framed_group.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/kit_chip.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/section_actions.h"
 #include "app/ui/styled_text.h"
 
 #include <QBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedLayout>
 
@@ -25,66 +26,12 @@ namespace orvex {
 namespace {
 
 // A range chip: ink when selected, faded when its range lacks history.
-class RangeChip : public QWidget {
-public:
-    RangeChip(QString range, std::function<void()> onPick)
-        : _range(std::move(range)), _onPick(std::move(onPick))
-    {
-        setObjectName(QStringLiteral("chart-range-") + _range);
-        setFixedHeight(26);
-        setFixedWidth(QFontMetrics(textFont({11, 600})).horizontalAdvance(_range) + 16);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void set(bool selected, bool enabled)
-    {
-        _selected = selected;
-        setEnabled(enabled);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (_selected) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ink());
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, -2), 4, 4);
-        }
-        QColor color = _selected ? surface() : ink();
-        if (!isEnabled() && !_selected) {
-            color = muted();
-            color.setAlphaF(0.4f);
-        }
-        painter.setPen(color);
-        painter.setFont(textFont({11, _selected ? 600 : 500}));
-        painter.drawText(rect(), Qt::AlignCenter, _range);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (isEnabled() && rect().contains(event->position().toPoint()))
-            _onPick();
-    }
-
-private:
-    QString _range;
-    std::function<void()> _onPick;
-    bool _selected = false;
-};
-
-// A boxed group of widgets (the range chips).
-class RangeGroup : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(line());
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-};
+const KitChipLook kRangeChipLook {.foreground = &ink,
+    .selectedFill = &ink,
+    .selectedForeground = &surface,
+    .fillInset = {1, 2, 1, 2},
+    .disabledForeground = &muted,
+    .disabledOpacity = 0.4};
 
 // A coloured chip with a dot, a label, a change and an optional close icon.
 QWidget *legendChip(const QColor &color, const QString &label, std::optional<double> change,
@@ -174,12 +121,17 @@ StockChart::StockChart(OrvexApi &api, const QString &symbol, QString currency, Q
     auto *tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(0);
-    auto *ranges = new RangeGroup;
+    auto *ranges = new FramedGroup(nullptr, 6);
     auto *rangeRow = new QHBoxLayout(ranges);
     rangeRow->setContentsMargins(2, 0, 2, 0);
     rangeRow->setSpacing(0);
     for (const QString &range : chart::chartRanges()) {
-        auto *chip = new RangeChip(range, [this, range] { _chart->selectRange(range); });
+        auto *chip = new KitChip(range, kRangeChipLook);
+        chip->setObjectName(QStringLiteral("chart-range-") + range);
+        chip->setFixedHeight(26);
+        chip->setFixedWidth(QFontMetrics(textFont({11, 600})).horizontalAdvance(range) + 16);
+        connect(
+            chip, &QAbstractButton::clicked, this, [this, range] { _chart->selectRange(range); });
         _rangeChips.append(chip);
         rangeRow->addWidget(chip);
     }
@@ -307,9 +259,8 @@ void StockChart::refreshChips()
 {
     const QStringList &ranges = chart::chartRanges();
     for (qsizetype i = 0; i < ranges.size(); ++i) {
-        static_cast<RangeChip *>(_rangeChips[i])
-            ->set(ranges[i] == _chart->range(),
-                _chart->isRangeAvailable(ranges[i]) && !_chart->loading());
+        _rangeChips[i]->setSelected(ranges[i] == _chart->range());
+        _rangeChips[i]->setEnabled(_chart->isRangeAvailable(ranges[i]) && !_chart->loading());
     }
     const ChartOverlayPrefs &o = _chart->overlays();
     const int on = int(o.showSp500) + int(o.showNasdaq) + int(o.showSma20) + int(o.showSma50)

@@ -12,6 +12,7 @@ namespace orvex {
 
 class FlowLayout;
 class KitButton;
+class KitChip;
 class OverlaysPanel;
 class PriceChartView;
 class StyledText;
@@ -45,7 +46,7 @@ private:
     QString _currency;
     StyledText *_headline;
     QWidget *_headlineChip;
-    QList<QWidget *> _rangeChips;
+    QList<KitChip *> _rangeChips;
     KitButton *_overlays;
     QPointer<OverlaysPanel> _overlaysPanel;
     KitButton *_compare;

@@ -13,7 +13,12 @@ namespace orvex {
 
 StyledText::StyledText(
     const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent)
-    : QWidget(parent), _text(text), _style(style), _font(textFont(style)), _color(color)
+    : QWidget(parent),
+      _text(text),
+      _style(style),
+      _font(textFont(style)),
+      _lineAdvance(lineAdvance(style)),
+      _color(color)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -23,6 +28,7 @@ void StyledText::setText(const QString &text)
     if (text == _text)
         return;
     _text = text;
+    forgetLayout();
     updateGeometry();
     update();
 }
@@ -36,6 +42,7 @@ void StyledText::setColor(ColorGetter color)
 void StyledText::setMaxLines(int lines)
 {
     _maxLines = qMax(1, lines);
+    forgetLayout();
     QSizePolicy policy = sizePolicy();
     // Wrapped text takes the height its width needs.
     policy.setVerticalPolicy(_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
@@ -52,23 +59,26 @@ void StyledText::setAlignment(Qt::Alignment alignment)
 
 int StyledText::naturalWidth() const
 {
-    return int(std::ceil(QFontMetricsF(_font).horizontalAdvance(_text)));
+    if (_naturalWidth < 0)
+        _naturalWidth = int(std::ceil(QFontMetricsF(_font).horizontalAdvance(_text)));
+    return _naturalWidth;
 }
 
 QSize StyledText::sizeHint() const
 {
     const int lines = _maxLines > 1 ? int(linesFor(naturalWidth()).size()) : 1;
-    return {naturalWidth(), int(std::ceil(lineAdvance(_style) * lines))};
+    return {naturalWidth(), int(std::ceil(_lineAdvance * lines))};
 }
 
 QSize StyledText::minimumSizeHint() const
 {
-    return {0, int(std::ceil(lineAdvance(_style)))};
+    return {0, int(std::ceil(_lineAdvance))};
 }
 
 int StyledText::heightForWidth(int width) const
 {
-    return int(std::ceil(lineAdvance(_style) * qMax<qsizetype>(1, linesFor(width).size())));
+    const qsizetype lines = _maxLines > 1 ? qMax<qsizetype>(1, linesFor(width).size()) : 1;
+    return int(std::ceil(_lineAdvance * lines));
 }
 
 void StyledText::resizeEvent(QResizeEvent *event)
@@ -84,12 +94,33 @@ QStringList StyledText::visibleLines() const
     return linesFor(width());
 }
 
+void StyledText::forgetLayout()
+{
+    _naturalWidth = -1;
+    for (auto &[width, lines] : _linesAt)
+        width = -1;
+}
+
 QStringList StyledText::linesFor(int width) const
+{
+    for (const auto &[measured, lines] : _linesAt) {
+        if (measured == width)
+            return lines;
+    }
+    // The older of the two goes.
+    std::swap(_linesAt[0], _linesAt[1]);
+    _linesAt[0] = {width, layOutLines(width)};
+    return _linesAt[0].second;
+}
+
+QStringList StyledText::layOutLines(int width) const
 {
     const QFontMetricsF metrics(_font);
     QStringList lines;
     if (_maxLines == 1) {
-        lines << metrics.elidedText(_text, Qt::ElideRight, width);
+        // A text that fits is shown whole; only a longer one needs cutting.
+        lines << (naturalWidth() <= width ? _text
+                                          : metrics.elidedText(_text, Qt::ElideRight, width));
         return lines;
     }
     QTextLayout layout(_text, _font);
@@ -111,7 +142,7 @@ void StyledText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setFont(_font);
     painter.setPen(_color());
-    const qreal advance = lineAdvance(_style);
+    const qreal advance = _lineAdvance;
     const QStringList lines = visibleLines();
     const qreal blockHeight = advance * lines.size();
     qreal top = 0;

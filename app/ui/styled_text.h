@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <utility>
+
 namespace orvex {
 
 // A read-only text in one style, cut with an ellipsis after `maxLines` lines. Reads its colour
@@ -38,10 +41,16 @@ protected:
 
 private:
     QStringList linesFor(int width) const;
+    QStringList layOutLines(int width) const;
+    void forgetLayout();
 
     QString _text;
     TextStyle _style;
     QFont _font;
+    qreal _lineAdvance;
+    // Layouts ask for hints and heights again and again: the text is measured once per width.
+    mutable int _naturalWidth = -1;
+    mutable std::array<std::pair<int, QStringList>, 2> _linesAt {{{-1, {}}, {-1, {}}}};
     ColorGetter _color;
     int _maxLines = 1;
     Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;

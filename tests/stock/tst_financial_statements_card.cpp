@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+Q_DECLARE_METATYPE(orvex::StatementTab)
+
 using namespace orvex;
 using namespace orvex::test;
 
@@ -240,8 +242,6 @@ private slots:
         QVERIFY(scroller->horizontalScrollBar()->maximum() > 0);
     }
 };
-
-Q_DECLARE_METATYPE(orvex::StatementTab)
 
 ORVEX_TEST_MAIN(FinancialStatementsCardTest)
 #include "tst_financial_statements_card.moc"
