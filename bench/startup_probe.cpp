@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,15 +26,52 @@
 
 // Start-up probe: in one run, alternately starts the host (sample backend up, a session in the
 // secret store) and a bare Qt Widgets window of the same size, and compares their time to first
-// paint and their resident memory after 2 s idle. Run it on a private bus with a secret service
-// and a display: scripts/headless-env --keyring --display <bin>/startup_probe
+// paint and their resident memory after 2 s idle. A second start of the host on a desktop that
+// turns animations off, as this process's settings portal says, times the signed-in shell: the
+// restored session's dashboard painted with its first answer, without the splash's flight. Run it
+// on a private bus with a secret service and a display:
+// scripts/headless-env --keyring --display <bin>/startup_probe
 namespace {
+
+// The desktop's settings portal on the private session bus, with animations on or off.
+class SettingsPortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    bool animationsEnabled = true;
+
+    bool serve()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
+                   QDBusConnection::ExportAllSlots)
+            && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+
+public slots:
+    QDBusVariant Read(const QString &group, const QString &key)
+    {
+        if (group == QLatin1String("org.gnome.desktop.interface")
+            && key == QLatin1String("enable-animations"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(animationsEnabled)));
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+            QStringLiteral("Requested setting not found"));
+        return {};
+    }
+};
 
 struct Sample {
     double firstPaintMs = 0;
     // The dashboard drawn with its first answer; the bare window has none.
     std::optional<double> dashboardMs;
-    double residentMb = 0;
+    // After 2 s idle, when asked for.
+    std::optional<double> residentMb;
+};
+
+// What to wait for besides the first paint.
+struct Watch {
+    bool dashboard = false;
+    bool memory = false;
 };
 
 double residentMb(qint64 pid)
@@ -53,10 +93,32 @@ void waitEvents(int ms)
     loop.exec();
 }
 
-// Starts `program`, times it to its first painted frame (and, when `withDashboard`, to the
-// dashboard painted with its first answer), lets it idle for 2 s, reads its resident memory and
-// ends it.
-std::optional<Sample> measure(const QString &program, bool withDashboard)
+void end(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// Milliseconds on `clock` when `file` appeared; none when the process ended or 30 s passed first.
+std::optional<double> waitForFile(
+    QProcess &process, const QElapsedTimer &clock, const QString &file, const char *what)
+{
+    // The backend answers in this process while the program starts.
+    while (!QFile::exists(file)) {
+        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "%s never painted %s\n", qPrintable(process.program()), what);
+            return std::nullopt;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Starts `program`, times it to its first painted frame and to what `watch` asks for, and ends it.
+std::optional<Sample> measure(const QString &program, Watch watch)
 {
     QTemporaryDir dir;
     const QString ready = dir.filePath(QStringLiteral("ready"));
@@ -70,36 +132,20 @@ std::optional<Sample> measure(const QString &program, bool withDashboard)
     QElapsedTimer clock;
     clock.start();
     process.start(program, {});
-    // The backend answers in this process while the program starts.
-    while (!QFile::exists(ready)) {
-        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
-            std::fprintf(stderr, "%s never painted\n", qPrintable(program));
-            process.kill();
-            process.waitForFinished();
-            return std::nullopt;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
     Sample sample;
-    sample.firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
-    while (withDashboard && !QFile::exists(dashboard)) {
-        if (clock.elapsed() > 30000 || process.state() == QProcess::NotRunning) {
-            std::fprintf(stderr, "%s never painted its dashboard\n", qPrintable(program));
-            process.kill();
-            process.waitForFinished();
-            return std::nullopt;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const std::optional<double> painted = waitForFile(process, clock, ready, "its first frame");
+    if (painted && watch.dashboard)
+        sample.dashboardMs = waitForFile(process, clock, dashboard, "its dashboard");
+    if (!painted || (watch.dashboard && !sample.dashboardMs)) {
+        end(process);
+        return std::nullopt;
     }
-    if (withDashboard)
-        sample.dashboardMs = double(clock.nsecsElapsed()) / 1e6;
-    waitEvents(2000);
-    sample.residentMb = residentMb(process.processId());
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
+    sample.firstPaintMs = *painted;
+    if (watch.memory) {
+        waitEvents(2000);
+        sample.residentMb = residentMb(process.processId());
     }
+    end(process);
     return sample;
 }
 
@@ -162,34 +208,50 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    SettingsPortal portal;
+    if (!portal.serve()) {
+        std::fprintf(stderr, "the settings portal cannot be served on this session bus\n");
+        return 1;
+    }
+
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString host = bin.filePath(QStringLiteral("OrvexTolvin"));
     const QString bare = bin.filePath(QStringLiteral("bare_window"));
-    std::vector<double> hostPaint, barePaint, hostDashboard, hostMemory, bareMemory;
+    std::vector<double> hostPaint, barePaint, hostDashboard, shellFrame, hostMemory, bareMemory;
     for (int run = 0; run < runs; ++run) {
-        const std::optional<Sample> hostSample = measure(host, true);
-        const std::optional<Sample> bareSample = measure(bare, false);
-        if (!hostSample || !bareSample)
+        portal.animationsEnabled = true;
+        const std::optional<Sample> hostSample = measure(host, {.dashboard = true, .memory = true});
+        portal.animationsEnabled = false;
+        const std::optional<Sample> stillSample = measure(host, {.dashboard = true});
+        const std::optional<Sample> bareSample = measure(bare, {.memory = true});
+        if (!hostSample || !stillSample || !bareSample)
             return 1;
         hostPaint.push_back(hostSample->firstPaintMs);
         hostDashboard.push_back(*hostSample->dashboardMs);
-        hostMemory.push_back(hostSample->residentMb);
+        hostMemory.push_back(*hostSample->residentMb);
+        shellFrame.push_back(*stillSample->dashboardMs);
         barePaint.push_back(bareSample->firstPaintMs);
-        bareMemory.push_back(bareSample->residentMb);
-        std::printf("run %d: host %.1f ms (dashboard %.1f ms) %.1f MB, bare %.1f ms %.1f MB\n",
-            run + 1, hostSample->firstPaintMs, *hostSample->dashboardMs, hostSample->residentMb,
-            bareSample->firstPaintMs, bareSample->residentMb);
+        bareMemory.push_back(*bareSample->residentMb);
+        std::printf("run %d: host %.1f ms (dashboard %.1f ms, without animations %.1f ms) %.1f MB, "
+                    "bare %.1f ms %.1f MB\n",
+            run + 1, hostSample->firstPaintMs, *hostSample->dashboardMs, *stillSample->dashboardMs,
+            *hostSample->residentMb, bareSample->firstPaintMs, *bareSample->residentMb);
     }
-    const double paintRatio = median(hostPaint) / median(barePaint);
-    const double memoryRatio = median(hostMemory) / median(bareMemory);
+    const double bareMs = median(barePaint);
     std::printf("time to first paint (median of %d): host %.1f ms, bare window %.1f ms, ratio "
                 "%.2f (target at most 1.5)\n",
-        runs, median(hostPaint), median(barePaint), paintRatio);
+        runs, median(hostPaint), bareMs, median(hostPaint) / bareMs);
     std::printf("restored session to the dashboard painted from the sample backend (median): "
                 "host %.1f ms, bare window first paint %.1f ms, ratio %.2f\n",
-        median(hostDashboard), median(barePaint), median(hostDashboard) / median(barePaint));
+        median(hostDashboard), bareMs, median(hostDashboard) / bareMs);
+    std::printf("the same on a desktop without animations, the signed-in shell's first frame "
+                "(median): host %.1f ms, bare window first paint %.1f ms, ratio %.2f (target at "
+                "most 2.0)\n",
+        median(shellFrame), bareMs, median(shellFrame) / bareMs);
     std::printf("resident memory after 2 s idle (median): host %.1f MB, bare window %.1f MB, "
                 "ratio %.2f (target at most 2.0)\n",
-        median(hostMemory), median(bareMemory), memoryRatio);
+        median(hostMemory), median(bareMemory), median(hostMemory) / median(bareMemory));
     return 0;
 }
+
+#include "startup_probe.moc"
