@@ -88,6 +88,15 @@ void textSizes(benchmark::internal::Benchmark *benchmark)
     benchmark->Unit(benchmark::kMillisecond)->MinTime(0.3);
 }
 
+// Sizes up to the largest text parsed as Markdown, and the size at which a text of one-line
+// blocks of `unit` characters each reaches the line limit.
+template<int unit>
+void textSizesAndLineLimit(benchmark::internal::Benchmark *benchmark)
+{
+    textSizes(benchmark);
+    benchmark->Arg(unit * orvex::kResearchMarkdownMaxLines);
+}
+
 // Rows of an eight-column table up to the supported length.
 void tableRows(benchmark::internal::Benchmark *benchmark)
 {
@@ -116,7 +125,9 @@ BENCHMARK_CAPTURE(render, deepQuotes, ResearchShape::deepQuotes)->Apply(textSize
 BENCHMARK_CAPTURE(render, deepLists, ResearchShape::deepLists)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, autocompletedRows, ResearchShape::autocompletedRows)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, shortLines, ResearchShape::shortLines)->Apply(textSizes);
-BENCHMARK_CAPTURE(render, shortParagraphs, ResearchShape::shortParagraphs)->Apply(textSizes);
+BENCHMARK_CAPTURE(render, shortParagraphs, ResearchShape::shortParagraphs)
+    ->Apply(textSizesAndLineLimit<3>);
+BENCHMARK_CAPTURE(render, shortItems, ResearchShape::shortItems)->Apply(textSizesAndLineLimit<5>);
 BENCHMARK_CAPTURE(render, formulas, ResearchShape::formulas)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, unbrokenRun, ResearchShape::unbrokenRun)->Apply(textSizes);
 

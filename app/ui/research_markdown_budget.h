@@ -27,9 +27,10 @@ inline constexpr int kResearchMarkdownMaxQuoteDepth = 32;
 inline constexpr qint64 kResearchMarkdownMaxInlineWork = 400'000'000;
 
 // Lines outside table rows that start a block or a line break of their own (not those that
-// continue a paragraph) beyond this make the text plain: the layout costs every such line a run
-// of its own, and a document of that many costs more to read and lay out than it is worth.
-inline constexpr qsizetype kResearchMarkdownMaxLines = 30000;
+// continue a paragraph) beyond this make the text plain: every block costs its building and
+// layout some 7-12 us whatever its length, so a text of one-word list items or paragraphs at
+// this limit renders in about 100 ms. The longest reports start a block every 25 characters.
+inline constexpr qsizetype kResearchMarkdownMaxLines = 8000;
 
 // What of a text is worth parsing as Markdown, decided by one pass over it.
 struct ORVEX_APP_EXPORT ResearchMarkdownBudget {

@@ -44,7 +44,7 @@ void prepareResearchDocument(QTextDocument &document)
     document.setUndoRedoEnabled(false);
     document.setDocumentMargin(0);
     document.setDefaultFont(researchFont(13));
-    ResearchObjectPainter::of(document).clearTables();
+    ResearchObjectPainter::of(document).clear();
 }
 
 QTextCharFormat researchObjectFormat(
@@ -69,6 +69,21 @@ ResearchObjectPainter &ResearchObjectPainter::of(QTextDocument &document)
     return *painter;
 }
 
+void ResearchObjectPainter::clear()
+{
+    _tables.clear();
+    _metrics.clear();
+}
+
+const QFontMetricsF &ResearchObjectPainter::metrics(int pixelSize, int weight)
+{
+    const int key = pixelSize * 1000 + weight;
+    auto it = _metrics.find(key);
+    if (it == _metrics.end())
+        it = _metrics.emplace(key, QFontMetricsF(researchFont(pixelSize, weight))).first;
+    return it->second;
+}
+
 int ResearchObjectPainter::addTable(std::unique_ptr<ResearchTable> table)
 {
     _tables.push_back(std::move(table));
@@ -85,16 +100,14 @@ QSizeF ResearchObjectPainter::intrinsicSize(QTextDocument *document, int, const 
     const QString label = format.stringProperty(researchObjectLabelProperty);
     switch (ResearchObject(format.intProperty(researchObjectProperty))) {
     case ResearchObject::stockChip: {
-        const QFontMetricsF metrics(researchFont(11));
-        return {metrics.horizontalAdvance(label) + 14, metrics.height() + 6};
+        const QFontMetricsF &chip = metrics(11);
+        return {chip.horizontalAdvance(label) + 14, chip.height() + 6};
     }
     case ResearchObject::listMarker:
     case ResearchObject::taskMarker:
-        return {kResearchMarkerWidth, QFontMetricsF(researchFont(13)).height()};
-    case ResearchObject::imageButton: {
-        const QFontMetricsF metrics(researchFont(12, 600));
-        return {metrics.horizontalAdvance(label) + 20 + 16 + 6, 26};
-    }
+        return {kResearchMarkerWidth, metrics(13).height()};
+    case ResearchObject::imageButton:
+        return {metrics(12, 600).horizontalAdvance(label) + 20 + 16 + 6, 26};
     case ResearchObject::tableRow:
         if (ResearchTable *rows = table(format.intProperty(researchTableProperty)))
             return rows->rowSize(format.intProperty(researchTableRowProperty),

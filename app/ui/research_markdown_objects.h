@@ -4,9 +4,11 @@
 #include "app/ui/research_markdown_document.h"
 #include "app/ui/research_markdown_table.h"
 
+#include <QFontMetricsF>
 #include <QObject>
 #include <QTextObjectInterface>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -39,7 +41,8 @@ public:
     // The document's painter, registered on first use.
     static ResearchObjectPainter &of(QTextDocument &document);
 
-    void clearTables() { _tables.clear(); }
+    // Forgets the last build: its tables, and the fonts measured for it.
+    void clear();
     // Its index, for the format of each of its rows.
     int addTable(std::unique_ptr<ResearchTable> table);
     ResearchTable *table(int index) const;
@@ -51,7 +54,11 @@ public:
 private:
     using QObject::QObject;
 
+    // Measured once a build: every chip and marker asks, and a font is dear to make and measure.
+    const QFontMetricsF &metrics(int pixelSize, int weight = 400);
+
     std::vector<std::unique_ptr<ResearchTable>> _tables;
+    std::map<int, QFontMetricsF> _metrics;
 };
 
 } // namespace orvex

@@ -27,6 +27,7 @@ enum class ResearchShape {
     autocompletedRows,
     shortLines, // one word a line
     shortParagraphs, // one word a paragraph
+    shortItems, // one word a numbered list item
     formulas,
     unbrokenRun,
 };
@@ -112,6 +113,8 @@ inline QString researchShape(ResearchShape shape, qsizetype size)
         return repeatedTo(QStringLiteral("x\n"), size);
     case ResearchShape::shortParagraphs:
         return repeatedTo(QStringLiteral("x\n\n"), size);
+    case ResearchShape::shortItems:
+        return repeatedTo(QStringLiteral("1. x\n"), size);
     case ResearchShape::formulas:
         return repeatedTo(QStringLiteral("$$x$$ "), size);
     case ResearchShape::unbrokenRun:

@@ -131,10 +131,11 @@ private slots:
         row("deep quotes", ResearchShape::deepQuotes, cap);
         row("deep lists", ResearchShape::deepLists, cap);
         // Past the line limit a text of short lines is plain text, whose layout costs what its
-        // lines cost: at the limit it is still Markdown.
+        // lines cost: at the limit it is still Markdown, a block a line.
         row("autocompleted rows", ResearchShape::autocompletedRows, 2 * kResearchMarkdownMaxLines);
         row("short lines", ResearchShape::shortLines, cap);
-        row("short paragraphs", ResearchShape::shortParagraphs, cap);
+        row("short paragraphs", ResearchShape::shortParagraphs, 3 * kResearchMarkdownMaxLines);
+        row("short list items", ResearchShape::shortItems, 5 * kResearchMarkdownMaxLines);
         row("formulas", ResearchShape::formulas, cap);
         row("unbroken run", ResearchShape::unbrokenRun, cap);
         row("over the limit", ResearchShape::report, cap + 1);
