@@ -2,6 +2,7 @@
 
 #include "app/core/json_read.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvex {
@@ -94,10 +95,19 @@ QString decodeUtf8(QByteArrayView bytes)
 // bytes.
 qsizetype utf16Length(QByteArrayView bytes)
 {
+    // Counted in blocks small enough for a byte-wide sum, which the compiler turns into wide
+    // vector steps.
+    constexpr qsizetype block = 127;
+    const auto *at = reinterpret_cast<const uchar *>(bytes.data());
     qsizetype units = 0;
-    for (const char c : bytes) {
-        const auto byte = uchar(c);
-        units += !isContinuation(byte) + (byte >= 0xF0);
+    for (qsizetype left = bytes.size(); left > 0;) {
+        const qsizetype count = std::min(left, block);
+        uchar sum = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            sum += uchar(!isContinuation(at[i]) + (at[i] >= 0xF0));
+        units += sum;
+        at += count;
+        left -= count;
     }
     return units;
 }

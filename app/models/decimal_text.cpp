@@ -87,9 +87,13 @@ int fractionalBits(double magnitude)
 {
     if (magnitude == 0)
         return 0;
-    int exponent = 0;
-    const auto mantissa = std::uint64_t(std::ldexp(std::frexp(magnitude, &exponent), 53));
-    return std::max(0, 53 - exponent - std::countr_zero(mantissa));
+    // magnitude = significand × 2^(biased exponent − 1075); subnormals have exponent 1 and no
+    // implicit bit.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = int(bits >> 52);
+    const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    const std::uint64_t significand = biased == 0 ? fraction : fraction | std::uint64_t(1) << 52;
+    return std::max(0, 1075 - std::max(biased, 1) - std::countr_zero(significand));
 }
 
 } // namespace
@@ -142,6 +146,14 @@ QString shortestNumber(double value)
         return QStringLiteral("0");
 
     std::array<char, 64> buffer;
+    // Below 1e15 the library's shortest text, when it is not in exponent form, is already the
+    // one wanted: its digits are the shortest that read back.
+    if (std::abs(value) < 1e15) {
+        const auto plain = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        const qsizetype length = plain.ptr - buffer.data();
+        if (std::find(buffer.data(), plain.ptr, 'e') == plain.ptr)
+            return QString::fromLatin1(buffer.data(), length);
+    }
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
         std::chars_format::scientific);
     // d[.ddd]e±xx → the significant digits and the decimal exponent n, value = 0.digits × 10^n.
