@@ -96,27 +96,10 @@ int fractionalBits(double magnitude)
     return std::max(0, 1075 - std::max(biased, 1) - std::countr_zero(significand));
 }
 
-} // namespace
-
-QString fixedDecimal(double value, int places)
+// `value` with `places` decimals when it may lie halfway between two such texts.
+QString roundedNearTie(double value, int places)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    places = std::clamp(places, 0, 100);
     const double magnitude = std::abs(value);
-    if (magnitude >= 1e21)
-        return shortestNumber(value);
-
-    if (fractionalBits(magnitude) != places + 1) {
-        // No tie: the correctly rounded digits are those rounded half away from zero.
-        std::array<char, 128> text;
-        text[0] = '-';
-        const auto result = std::to_chars(text.data() + 1, text.data() + text.size(), magnitude,
-            std::chars_format::fixed, places);
-        const qsizetype length = result.ptr - text.data();
-        return value < 0 ? QString::fromLatin1(text.data(), length)
-                         : QString::fromLatin1(text.data() + 1, length - 1);
-    }
     // Perhaps a tie: a few guard digits usually decide the rounding; the exact expansion
     // (every double has a finite one, at most 1074 decimals) settles the rare near-tie.
     constexpr int guard = 20;
@@ -136,6 +119,27 @@ QString fixedDecimal(double value, int places)
         return QString::fromLatin1(body, qsizetype(length));
     text[0] = '-';
     return QString::fromLatin1(text.data(), qsizetype(length + 1));
+}
+
+} // namespace
+
+QString fixedDecimal(double value, int places)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    places = std::clamp(places, 0, 100);
+    const double magnitude = std::abs(value);
+    if (magnitude >= 1e21)
+        return shortestNumber(value);
+
+    if (fractionalBits(magnitude) != places + 1) {
+        // No tie: the correctly rounded digits are those rounded half away from zero.
+        std::array<char, 128> text;
+        const auto result = std::to_chars(text.data(), text.data() + text.size(),
+            value == 0 ? 0.0 : value, std::chars_format::fixed, places);
+        return QString::fromLatin1(text.data(), result.ptr - text.data());
+    }
+    return roundedNearTie(value, places);
 }
 
 QString shortestNumber(double value)
