@@ -126,7 +126,7 @@ std::optional<CachePolicy> OrvexApi::cachePolicyFor(HttpMethod method, const QSt
 {
     if (method != HttpMethod::Get)
         return std::nullopt;
-    return cache_policy::forPath(path);
+    return _cachePaths.policy(path);
 }
 
 QCoro::Task<boost::json::object> OrvexApi::sendUncached(
@@ -146,7 +146,7 @@ QCoro::Task<JsonAnswer> OrvexApi::cachedGet(
 {
     options.ifNoneMatch.reset();
     _responseCache->setScope(cache_policy::scopeFor(user().get()));
-    const QString key = cache_policy::key(origin(), path, options.query);
+    const QString key = _cachePaths.key(origin(), path, options.query);
     const bool background = options.background;
     const QPointer<OrvexApi> self(this);
     JsonResponseCache::Loader loader = [self, path, options](std::optional<QString> etag) {
