@@ -1,3 +1,4 @@
+#include "app/core/json_arena.h"
 #include "app/core/market_status_source.h"
 #include "app/core/quote_feed.h"
 #include "app/core/quote_source.h"
@@ -125,11 +126,10 @@ void quoteEventRead(benchmark::State &state)
     const QByteArray wire
         = "event: quotes\ndata: {\"seq\":2,\"quotes\":" + quotesOf(0, kSymbols, 1) + "}\n\n";
     SseParser parser;
+    json::JsonArena arena;
     for (auto _ : state) {
-        for (const SseEvent &event : parser.addBytes(wire)) {
-            boost::json::monotonic_resource arena;
-            benchmark::DoNotOptimize(event.jsonObject(&arena));
-        }
+        for (const SseEvent &event : parser.addBytes(wire))
+            benchmark::DoNotOptimize(event.jsonObject(arena.next()));
     }
 }
 BENCHMARK(quoteEventRead)->Unit(benchmark::kMicrosecond);

@@ -14,10 +14,10 @@ std::optional<qint64> positive(const json::Object &object, std::string_view key)
     return value && *value > 0 ? value : std::nullopt;
 }
 
-std::optional<QDateTime> timeAt(const json::Object &object, std::string_view key)
+std::optional<DateTimeText> timeAt(const json::Object &object, std::string_view key)
 {
     const json::Value *value = json::find(object, key);
-    return parseDateTime(value ? textForm(*value) : QString());
+    return readDateTimeText(value ? textForm(*value) : QString());
 }
 
 std::optional<QString> nonEmpty(const json::Object &object, std::string_view key)
@@ -37,7 +37,7 @@ std::optional<InboxAlert> InboxAlert::tryParse(const boost::json::value &row)
         return std::nullopt;
     const std::optional<qint64> id = positive(*object, "id");
     const json::Value *title = object->if_contains("title");
-    const std::optional<QDateTime> createdAt = timeAt(*object, "created_at");
+    const std::optional<DateTimeText> createdAt = timeAt(*object, "created_at");
     if (!id || !title || !title->is_string() || !createdAt)
         return std::nullopt;
     return InboxAlert {
@@ -56,7 +56,7 @@ std::optional<InboxAlert> InboxAlert::tryParse(const boost::json::value &row)
 InboxAlert InboxAlert::asRead(const QDateTime &at) const
 {
     InboxAlert copy = *this;
-    copy.readAt = at;
+    copy.readAt = writtenInUtc(at);
     return copy;
 }
 

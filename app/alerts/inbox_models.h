@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/models/date_text.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,13 +18,14 @@ namespace orvex {
 struct ORVEX_APP_EXPORT InboxAlert {
     qint64 id = 0;
     QString title;
-    QDateTime createdAt;
+    // Times as written, placed in time only when shown: a page of rows costs no time-zone lookup.
+    DateTimeText createdAt;
     QString kind;
     QString body;
     std::optional<QString> symbol;
     QString link;
     std::optional<QString> webUrl;
-    std::optional<QDateTime> readAt; // none while unread
+    std::optional<DateTimeText> readAt; // none while unread
 
     // Nothing for a row that is not an object, has no positive "id", no text "title" or no
     // readable "created_at".

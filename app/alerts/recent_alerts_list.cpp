@@ -125,7 +125,8 @@ public:
             meta->addWidget(chip);
         }
         meta->addStretch(1);
-        auto *time = new StyledText(relativeNewsTime(alert.createdAt, now), {11.5}, &muted);
+        auto *time
+            = new StyledText(relativeNewsTime(placedInTime(alert.createdAt), now), {11.5}, &muted);
         time->setObjectName("alert-time-" + id);
         meta->addWidget(time);
         text->addLayout(meta);

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/api_connection.h"
+#include "app/core/cache_paths.h"
 #include "app/core/cache_policy.h"
 #include "app/core/client_flags.h"
 #include "app/core/cookie_jar.h"
@@ -210,7 +211,7 @@ private:
     void keepCsrfToken(QString token, QDateTime issuedAt);
     ApiFailure accountChanged(const RequestOptions &options) const;
     // The response cache's policy for the call; none for writes and uncached paths.
-    static std::optional<CachePolicy> cachePolicyFor(HttpMethod method, const QString &path);
+    std::optional<CachePolicy> cachePolicyFor(HttpMethod method, const QString &path);
     QCoro::Task<JsonAnswer> cachedGet(QString path, RequestOptions options, CachePolicy policy);
     QCoro::Task<boost::json::object> sendUncached(
         HttpMethod method, QString path, RequestOptions options);
@@ -219,6 +220,7 @@ private:
     std::unique_ptr<ApiConnection> _connection;
     std::shared_ptr<SessionStore> _sessionStore;
     std::unique_ptr<JsonResponseCache> _responseCache;
+    CachePaths _cachePaths;
     bool _ownsStoredSession = false;
     SharedResult<> _storeQueue;
     std::optional<QString> _csrf;

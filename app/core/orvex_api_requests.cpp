@@ -126,7 +126,7 @@ std::optional<CachePolicy> OrvexApi::cachePolicyFor(HttpMethod method, const QSt
 {
     if (method != HttpMethod::Get)
         return std::nullopt;
-    return cache_policy::forPath(path);
+    return _cachePaths.policy(path);
 }
 
 QCoro::Task<boost::json::object> OrvexApi::sendUncached(
@@ -146,10 +146,11 @@ QCoro::Task<JsonAnswer> OrvexApi::cachedGet(
 {
     options.ifNoneMatch.reset();
     _responseCache->setScope(cache_policy::scopeFor(user().get()));
-    const QString key = cache_policy::key(origin(), path, options.query);
+    QString key = _cachePaths.key(origin(), path, options.query);
     const bool background = options.background;
     const QPointer<OrvexApi> self(this);
-    JsonResponseCache::Loader loader = [self, path, options](std::optional<QString> etag) {
+    JsonResponseCache::Loader loader = [self, path = std::move(path), options = std::move(options)](
+                                           std::optional<QString> etag) {
         if (!self)
             throw ApiConnection::closedFailure();
         RequestOptions revalidating = options;
@@ -161,8 +162,8 @@ QCoro::Task<JsonAnswer> OrvexApi::cachedGet(
         if (connection)
             connection->markServingSaved(storedAt);
     };
-    QCoro::Task<JsonAnswer> loading = _responseCache->getOrLoad(
-        key, std::move(loader), background, policy, cache_policy::isCacheable, onSavedCopy);
+    QCoro::Task<JsonAnswer> loading = _responseCache->getOrLoad(std::move(key), std::move(loader),
+        background, policy, cache_policy::isCacheable, onSavedCopy);
     co_return co_await std::move(loading);
 }
 

@@ -207,11 +207,9 @@ void QuoteSource::close()
 
 void QuoteSource::onEvent(const SseEvent &event)
 {
-    // An event's JSON lives only while it is applied; one arena makes building and freeing
-    // thousands of quotes cheap. The arena is held here rather than shared, since values on a
-    // shared one count references one by one.
-    boost::json::monotonic_resource arena;
-    const json::Object data = event.jsonObject(&arena).value_or(json::Object {});
+    // An event's JSON lives only while it is applied; an arena makes building and freeing
+    // thousands of quotes cheap, and keeping its memory spares the pages of the next event.
+    const json::Object data = event.jsonObject(_arena.next()).value_or(json::Object {});
     const QString &name = event.event();
     const quint64 generation = _generation;
     if (name == u"ready") {

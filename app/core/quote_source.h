@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/event_stream_calls.h"
+#include "app/core/json_arena.h"
 #include "app/core/json_read.h"
 #include "app/core/live_quote.h"
 #include "app/core/market_status_source.h"
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<ClockTimer> _unavailableTimer;
     std::unique_ptr<ClockTimer> _cooldownTimer;
     bool _notificationPending = false;
+    json::JsonArena _arena;
 };
 
 } // namespace orvex

@@ -2,6 +2,7 @@
 
 #include "app/core/json_read.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvex {
@@ -94,10 +95,19 @@ QString decodeUtf8(QByteArrayView bytes)
 // bytes.
 qsizetype utf16Length(QByteArrayView bytes)
 {
+    // Counted in blocks small enough for a byte-wide sum, which the compiler turns into wide
+    // vector steps.
+    constexpr qsizetype block = 127;
+    const auto *at = reinterpret_cast<const uchar *>(bytes.data());
     qsizetype units = 0;
-    for (const char c : bytes) {
-        const auto byte = uchar(c);
-        units += !isContinuation(byte) + (byte >= 0xF0);
+    for (qsizetype left = bytes.size(); left > 0;) {
+        const qsizetype count = std::min(left, block);
+        uchar sum = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            sum += uchar(!isContinuation(at[i]) + (at[i] >= 0xF0));
+        units += sum;
+        at += count;
+        left -= count;
     }
     return units;
 }
@@ -219,7 +229,7 @@ void SseParser::checkArrivingLine()
     }
     // Characters never outnumber bytes, so only a long line needs counting; it is counted up
     // to where no sequence is cut, a piece at a time.
-    if (pendingLength() + _line.size() - dataPrefix <= maxEventLength)
+    if (pendingBound() + _line.size() - dataPrefix <= maxEventLength)
         return;
     const qsizetype cut = std::max(_lineCounted, safeCut(_line));
     _lineLength
@@ -238,8 +248,15 @@ void SseParser::refuse()
     throw SseFormatError();
 }
 
-qsizetype SseParser::pendingLength() const
+qsizetype SseParser::pendingBound() const
 {
+    return _dataLines == 0 ? 0 : _data.size() + 1;
+}
+
+qsizetype SseParser::pendingLength()
+{
+    _dataLength += utf16Length(QByteArrayView(_data).sliced(_dataCounted));
+    _dataCounted = _data.size();
     return _dataLines == 0 ? 0 : _dataLength + 1;
 }
 
@@ -264,18 +281,15 @@ void SseParser::endLine(QByteArrayView line, QList<SseEvent> &events)
         const bool wellFormed = value.isValidUtf8();
         const QByteArray mended = wellFormed ? QByteArray() : decodeUtf8(value).toUtf8();
         const QByteArrayView text = wellFormed ? value : QByteArrayView(mended);
-        const qsizetype length = utf16Length(text);
-        if (pendingLength() + length + 1 > maxEventLength)
+        if (pendingBound() + text.size() + 1 > maxEventLength
+            && pendingLength() + utf16Length(text) + 1 > maxEventLength)
             refuse();
-        if (_dataLines++ > 0) {
+        if (_dataLines++ > 0)
             _data.append('\n');
-            ++_dataLength;
-        }
         _data.append(text);
-        _dataLength += length;
         return;
     }
-    if (pendingLength() + line.size() - dataPrefix > maxEventLength
+    if (pendingBound() + line.size() - dataPrefix > maxEventLength
         && pendingLength() + decodeUtf8(line, nullptr) - dataPrefix > maxEventLength)
         refuse();
     if (field == "event")
@@ -292,6 +306,7 @@ void SseParser::dispatch(QList<SseEvent> &events)
     _eventName.reset();
     _dataLines = 0;
     _dataLength = 0;
+    _dataCounted = 0;
 }
 
 } // namespace orvex

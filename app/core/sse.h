@@ -67,8 +67,10 @@ private:
     void dispatch(QList<SseEvent> &events);
     void checkArrivingLine();
     [[noreturn]] void refuse();
-    // What the data lines so far add to the event: their lengths plus one each.
-    qsizetype pendingLength() const;
+    // What the data lines so far add to the event: their lengths plus one each. Characters
+    // never outnumber bytes, so the bound by bytes decides most checks without counting.
+    qsizetype pendingLength();
+    qsizetype pendingBound() const;
 
     // The bytes of the line still arriving; `_lineLength` counts the characters of its first
     // `_lineCounted` bytes once the line is long enough to matter.
@@ -76,10 +78,11 @@ private:
     qsizetype _lineCounted = 0;
     qsizetype _lineLength = 0;
     // The data lines joined with "\n", in well-formed UTF-8; `_dataLines` counts them and
-    // `_dataLength` counts their characters.
+    // `_dataLength` counts the characters of their first `_dataCounted` bytes.
     QByteArray _data;
     qsizetype _dataLines = 0;
     qsizetype _dataLength = 0;
+    qsizetype _dataCounted = 0;
     std::optional<QString> _eventName;
     bool _afterCr = false;
     // No byte seen yet: a byte-order mark may still come.

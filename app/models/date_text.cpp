@@ -172,4 +172,10 @@ std::optional<QDateTime> placedInTime(const DateTimeText &read)
     return QDateTime(read.date, read.time, Qt::UTC).addSecs(-qint64(*read.offsetMinutes) * 60);
 }
 
+DateTimeText writtenInUtc(const QDateTime &moment)
+{
+    const QDateTime utc = moment.toUTC();
+    return {utc.date(), utc.time(), 0};
+}
+
 } // namespace orvex

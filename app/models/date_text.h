@@ -28,4 +28,7 @@ ORVEX_APP_EXPORT std::optional<DateTimeText> readDateTimeText(QStringView text);
 // keep the text's values and place them when asked.
 ORVEX_APP_EXPORT std::optional<QDateTime> placedInTime(const DateTimeText &read);
 
+// The moment as a text in UTC says it.
+ORVEX_APP_EXPORT DateTimeText writtenInUtc(const QDateTime &moment);
+
 } // namespace orvex

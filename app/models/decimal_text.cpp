@@ -87,32 +87,19 @@ int fractionalBits(double magnitude)
 {
     if (magnitude == 0)
         return 0;
-    int exponent = 0;
-    const auto mantissa = std::uint64_t(std::ldexp(std::frexp(magnitude, &exponent), 53));
-    return std::max(0, 53 - exponent - std::countr_zero(mantissa));
+    // magnitude = significand × 2^(biased exponent − 1075); subnormals have exponent 1 and no
+    // implicit bit.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = int(bits >> 52);
+    const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    const std::uint64_t significand = biased == 0 ? fraction : fraction | std::uint64_t(1) << 52;
+    return std::max(0, 1075 - std::max(biased, 1) - std::countr_zero(significand));
 }
 
-} // namespace
-
-QString fixedDecimal(double value, int places)
+// `value` with `places` decimals when it may lie halfway between two such texts.
+QString roundedNearTie(double value, int places)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    places = std::clamp(places, 0, 100);
     const double magnitude = std::abs(value);
-    if (magnitude >= 1e21)
-        return shortestNumber(value);
-
-    if (fractionalBits(magnitude) != places + 1) {
-        // No tie: the correctly rounded digits are those rounded half away from zero.
-        std::array<char, 128> text;
-        text[0] = '-';
-        const auto result = std::to_chars(text.data() + 1, text.data() + text.size(), magnitude,
-            std::chars_format::fixed, places);
-        const qsizetype length = result.ptr - text.data();
-        return value < 0 ? QString::fromLatin1(text.data(), length)
-                         : QString::fromLatin1(text.data() + 1, length - 1);
-    }
     // Perhaps a tie: a few guard digits usually decide the rounding; the exact expansion
     // (every double has a finite one, at most 1074 decimals) settles the rare near-tie.
     constexpr int guard = 20;
@@ -134,6 +121,27 @@ QString fixedDecimal(double value, int places)
     return QString::fromLatin1(text.data(), qsizetype(length + 1));
 }
 
+} // namespace
+
+QString fixedDecimal(double value, int places)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    places = std::clamp(places, 0, 100);
+    const double magnitude = std::abs(value);
+    if (magnitude >= 1e21)
+        return shortestNumber(value);
+
+    if (fractionalBits(magnitude) != places + 1) {
+        // No tie: the correctly rounded digits are those rounded half away from zero.
+        std::array<char, 128> text;
+        const auto result = std::to_chars(text.data(), text.data() + text.size(),
+            value == 0 ? 0.0 : value, std::chars_format::fixed, places);
+        return QString::fromLatin1(text.data(), result.ptr - text.data());
+    }
+    return roundedNearTie(value, places);
+}
+
 QString shortestNumber(double value)
 {
     if (!std::isfinite(value))
@@ -142,6 +150,14 @@ QString shortestNumber(double value)
         return QStringLiteral("0");
 
     std::array<char, 64> buffer;
+    // Below 1e15 the library's shortest text, when it is not in exponent form, is already the
+    // one wanted: its digits are the shortest that read back.
+    if (std::abs(value) < 1e15) {
+        const auto plain = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+        const qsizetype length = plain.ptr - buffer.data();
+        if (std::find(buffer.data(), plain.ptr, 'e') == plain.ptr)
+            return QString::fromLatin1(buffer.data(), length);
+    }
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
         std::chars_format::scientific);
     // d[.ddd]e±xx → the significant digits and the decimal exponent n, value = 0.digits × 10^n.

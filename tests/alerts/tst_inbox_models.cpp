@@ -72,11 +72,11 @@ private slots:
         QCOMPARE(full->kind, QStringLiteral("week52_high"));
         QCOMPARE(full->symbol, QStringLiteral("NVLX"));
         QCOMPARE(full->link, QStringLiteral("/stock/NVLX"));
-        QCOMPARE(full->readAt, QDateTime(QDate(2026, 12, 2), QTime(10, 0), Qt::UTC));
+        QCOMPARE(placedInTime(*full->readAt), QDateTime(QDate(2026, 12, 2), QTime(10, 0), Qt::UTC));
 
         const QDateTime now(QDate(2026, 12, 3), QTime(8, 0), Qt::UTC);
         const InboxAlert read = sparse->asRead(now);
-        QCOMPARE(read.readAt, now);
+        QCOMPARE(placedInTime(*read.readAt), now);
         QCOMPARE(read.id, sparse->id);
         QCOMPARE(read.title, sparse->title);
     }
