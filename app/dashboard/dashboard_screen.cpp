@@ -3,6 +3,7 @@
 #include "app/core/orvex_api.h"
 #include "app/dashboard/dashboard_cards.h"
 #include "app/dashboard/dashboard_screen_parts.h"
+#include "app/ui/filled_box.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
@@ -20,17 +21,6 @@ namespace orvex {
 
 namespace {
 
-// The pinned band's paper with its bottom hairline.
-class PinnedBand : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), paper());
-        painter.fillRect(QRect(0, height() - 1, width(), 1), line());
-    }
-};
-
 // The rail column's hairline on its left.
 class RailPane : public QWidget {
 protected:
@@ -38,16 +28,6 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, 1, height()), line());
-    }
-};
-
-// A scrolled column on the page's backdrop.
-class CanvasColumn : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), canvas());
     }
 };
 
@@ -64,7 +44,7 @@ QScrollArea *scrollingList()
 // A padded column holding `children` in order, for a scroll area.
 QWidget *paddedColumn(std::initializer_list<QWidget *> children, int gap)
 {
-    auto *column = new CanvasColumn;
+    auto *column = new FilledBox(canvas);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(gap);
@@ -134,7 +114,7 @@ DashboardContent::DashboardContent(DashboardContentActions actions, QWidget *par
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _pinned = new PinnedBand;
+    _pinned = new FilledBox(paper, line);
     _pinned->setObjectName(QStringLiteral("dashboard-pinned"));
     _pinnedColumn = new QVBoxLayout(_pinned);
     _pinnedColumn->setContentsMargins(12, 10, 12, 10);

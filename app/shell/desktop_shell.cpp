@@ -13,6 +13,7 @@
 #include "app/stock/detail_screen.h"
 #include "app/stock/external_url_dialog.h"
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/filled_box.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/notice.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -34,20 +34,6 @@
 namespace orvex {
 
 namespace {
-
-// The toolbar: Back, Forward, the title and the market status.
-class Toolbar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), surface());
-        painter.fillRect(QRect(0, height() - 1, width(), 1), line());
-    }
-};
 
 QString keyPrefix(AppPage page)
 {
@@ -73,7 +59,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
 
     auto *content = new QVBoxLayout;
     content->setSpacing(0);
-    auto *toolbar = new Toolbar;
+    auto *toolbar = new FilledBox(surface, line);
     toolbar->setObjectName(QStringLiteral("page-toolbar"));
     toolbar->setFixedHeight(36);
     auto *bar = new QHBoxLayout(toolbar);

@@ -18,6 +18,7 @@
 #include "app/stock/stock_header.h"
 #include "app/stock/stock_overview_cards.h"
 #include "app/stock/stock_scores.h"
+#include "app/ui/filled_box.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
@@ -31,7 +32,6 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,26 +43,6 @@
 namespace orvex {
 
 namespace {
-
-// The pinned block: surface with a hairline under it.
-class PinnedBlock : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), surface());
-        painter.fillRect(QRect(0, height() - 1, width(), 1), line());
-    }
-};
-
-class CanvasBox : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), canvas());
-    }
-};
 
 bool isEditable(const QWidget *widget)
 {
@@ -129,7 +109,7 @@ DetailScreen::DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScree
     column->setSpacing(0);
     column->addWidget(buildPinnedBlock());
 
-    auto *viewport = new CanvasBox;
+    auto *viewport = new FilledBox(canvas);
     viewport->setObjectName(QStringLiteral("detail-viewport"));
     auto *viewportLayout = new QVBoxLayout(viewport);
     viewportLayout->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +152,7 @@ QList<StockSectionItem> DetailScreen::sections() const
 
 QWidget *DetailScreen::buildPinnedBlock()
 {
-    auto *block = new PinnedBlock;
+    auto *block = new FilledBox(surface, line);
     block->setObjectName(QStringLiteral("stock-pinned-header"));
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(10, 10, 10, 0);

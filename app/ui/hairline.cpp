@@ -2,18 +2,11 @@
 
 #include "app/ui/palette.h"
 
-#include <QPainter>
-
 namespace orvex {
 
-Hairline::Hairline(QWidget *parent) : QWidget(parent)
+Hairline::Hairline(QWidget *parent) : FilledBox(line, nullptr, parent)
 {
     setFixedHeight(1);
-}
-
-void Hairline::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), line());
 }
 
 } // namespace orvex

@@ -1,0 +1,20 @@
+#include "app/ui/filled_box.h"
+
+#include <QPainter>
+
+namespace orvex {
+
+FilledBox::FilledBox(ColorGetter fill, ColorGetter bottomRule, QWidget *parent)
+    : QWidget(parent), _fill(fill), _bottomRule(bottomRule)
+{
+}
+
+void FilledBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), _fill());
+    if (_bottomRule)
+        painter.fillRect(QRect(0, height() - 1, width(), 1), _bottomRule());
+}
+
+} // namespace orvex

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/ui/palette.h"
+
+#include <QWidget>
+
+namespace orvex {
+
+// A box painted in one palette colour, with an optional 1-pixel rule along its bottom edge.
+// The colours are read at paint time, so the box follows the display mode.
+class ORVEX_APP_EXPORT FilledBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit FilledBox(
+        ColorGetter fill, ColorGetter bottomRule = nullptr, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ColorGetter _fill;
+    ColorGetter _bottomRule;
+};
+
+} // namespace orvex
