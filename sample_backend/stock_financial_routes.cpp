@@ -14,14 +14,28 @@ using Object = boost::json::object;
 using Array = boost::json::array;
 
 // The quality grade; one company has not been graded yet.
+bool hasQualityGrade(const SampleCompany &company)
+{
+    return company.symbol != QLatin1String("TNDR");
+}
+
+double qualityScore(const SampleCompany &company)
+{
+    return std::clamp(40 + company.netMargin * 150 + company.revenueGrowth * 100, 5.0, 98.0);
+}
+
+const char *qualityLetter(double score)
+{
+    return score >= 80 ? "A" : score >= 65 ? "B" : score >= 50 ? "C" : "D";
+}
+
 HttpResponse qualityOf(const SampleCompany &company)
 {
-    if (company.symbol == QLatin1String("TNDR"))
+    if (!hasQualityGrade(company))
         return HttpResponse::json(
             Object {{"symbol", jsonText(company.symbol)}, {"status", "unavailable"},
                 {"error", "The quality model has not run for this company yet."}});
-    const double score
-        = std::clamp(40 + company.netMargin * 150 + company.revenueGrowth * 100, 5.0, 98.0);
+    const double score = qualityScore(company);
     const int stars = int(std::ceil(score / 20));
     Array pillars;
     for (const auto &[key, label, weight] : {std::tuple {"profitability", "Profitability", 20.0},
@@ -50,7 +64,7 @@ HttpResponse qualityOf(const SampleCompany &company)
         pillars.push_back(Object {{"key", key}, {"label", label}, {"letter", letter},
             {"score", pillarScore}, {"weight", weight}, {"sub_metrics", std::move(subMetrics)}});
     }
-    const char *letter = score >= 80 ? "A" : score >= 65 ? "B" : score >= 50 ? "C" : "D";
+    const char *letter = qualityLetter(score);
     const char *tierKey = score >= 80 ? "elite"
         : score >= 65                 ? "high_quality"
         : score >= 50                 ? "solid"
@@ -240,6 +254,21 @@ HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &com
 }
 
 } // namespace
+
+void addQualityAndDividendScores(Object &overview, const SampleCompany &company)
+{
+    if (hasQualityGrade(company)) {
+        const double score = qualityScore(company);
+        overview["orvex_quality_letter"] = qualityLetter(score);
+        overview["orvex_quality_score"] = std::round(score * 10) / 10;
+    }
+    const Object dividends = dividendData(company);
+    if (dividends.contains("is_ungradable"))
+        return;
+    const Object &grade = dividends.at("grade").as_object();
+    overview["dividend_score"] = grade.at("composite_score");
+    overview["dividend_tier_key"] = grade.at("tier_key");
+}
 
 void installStockFinancialRoutes(SampleBackend &backend)
 {

@@ -118,6 +118,13 @@ HttpResponse moatOf(MoatBuilds &builds, const SampleCompany &company)
 
 } // namespace
 
+void addMoatScores(Object &overview, const SampleCompany &company)
+{
+    const Object moat = analysis(company);
+    for (const char *key : {"moat_rating", "moat_score", "moat_trajectory"})
+        overview[key] = moat.at(key);
+}
+
 void installStockMoatRoutes(SampleBackend &backend)
 {
     auto builds = std::make_shared<MoatBuilds>();

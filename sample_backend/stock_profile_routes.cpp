@@ -43,38 +43,40 @@ HttpResponse overviewOf(const SampleCompany &company)
     const auto &city = cities[int(tilt * 100) % 5];
     QString domain = company.name.section(QLatin1Char(' '), 0, 0).toLower();
     domain.remove(QRegularExpression(QStringLiteral("[^a-z]")));
-    return section(company,
-        {{"symbol", jsonText(company.symbol)}, {"name", jsonText(company.name)},
-            {"company_name", jsonText(company.name)}, {"type", "stock"}, {"currency", "USD"},
-            {"image",
-                jsonText(QStringLiteral("https://logos.orvextolvin.example/symbol/")
-                    + company.symbol + QStringLiteral(".png"))},
-            {"website", jsonText(QStringLiteral("www.") + domain + QStringLiteral(".example"))},
-            {"city", city[0]}, {"state", city[1]}, {"country", city[2]},
-            {"full_time_employees", company.employees},
-            {"ipo_date",
-                jsonText(QStringLiteral("%1-%2-15")
-                             .arg(std::max(company.founded + 12, 1985))
-                             .arg(1 + int(tilt * 11), 2, 10, QLatin1Char('0')))},
-            {"range", jsonText(QStringLiteral("%1 - %2").arg(low, 0, 'f', 2).arg(high, 0, 'f', 2))},
-            {"volume", year.empty() ? 0.0 : year.back().volume},
-            {"average_volume", std::round(averageVolume)}, {"change", figures.price - previous},
-            {"change_percentage", (figures.price - previous) / previous * 100},
-            {"forward_pe_ratio",
-                figures.peRatio ? boost::json::value(*figures.peRatio * (0.85 + 0.1 * tilt))
-                                : boost::json::value(nullptr)},
-            {"forward_dividend_yield", company.dividendPerShare / figures.price},
-            {"last_dividend", company.dividendPerShare / 4},
-            {"exchange", jsonText(company.exchange)}, {"sector", jsonText(company.sector)},
-            {"industry", jsonText(company.industry)}, {"ceo", jsonText(company.ceo)},
-            {"description", jsonText(company.description)}, {"founded", company.founded},
-            {"employees", company.employees}, {"price", figures.price},
-            {"market_cap", figures.marketCap}, {"shares_outstanding", company.sharesOutstanding},
-            {"beta", company.beta}, {"key_financials", std::move(keyFinancials)},
-            {"growth_metrics",
-                Object {{"revenue_growth", company.revenueGrowth},
-                    {"eps_growth", company.revenueGrowth}, {"roe", company.netMargin * 1.6},
-                    {"debt_to_equity", 0.3 / 0.9}}}});
+    Object overview {{"symbol", jsonText(company.symbol)}, {"name", jsonText(company.name)},
+        {"company_name", jsonText(company.name)}, {"type", "stock"}, {"currency", "USD"},
+        {"image",
+            jsonText(QStringLiteral("https://logos.orvextolvin.example/symbol/") + company.symbol
+                + QStringLiteral(".png"))},
+        {"website", jsonText(QStringLiteral("www.") + domain + QStringLiteral(".example"))},
+        {"city", city[0]}, {"state", city[1]}, {"country", city[2]},
+        {"full_time_employees", company.employees},
+        {"ipo_date",
+            jsonText(QStringLiteral("%1-%2-15")
+                         .arg(std::max(company.founded + 12, 1985))
+                         .arg(1 + int(tilt * 11), 2, 10, QLatin1Char('0')))},
+        {"range", jsonText(QStringLiteral("%1 - %2").arg(low, 0, 'f', 2).arg(high, 0, 'f', 2))},
+        {"volume", year.empty() ? 0.0 : year.back().volume},
+        {"average_volume", std::round(averageVolume)}, {"change", figures.price - previous},
+        {"change_percentage", (figures.price - previous) / previous * 100},
+        {"forward_pe_ratio",
+            figures.peRatio ? boost::json::value(*figures.peRatio * (0.85 + 0.1 * tilt))
+                            : boost::json::value(nullptr)},
+        {"forward_dividend_yield", company.dividendPerShare / figures.price},
+        {"last_dividend", company.dividendPerShare / 4}, {"exchange", jsonText(company.exchange)},
+        {"sector", jsonText(company.sector)}, {"industry", jsonText(company.industry)},
+        {"ceo", jsonText(company.ceo)}, {"description", jsonText(company.description)},
+        {"founded", company.founded}, {"employees", company.employees}, {"price", figures.price},
+        {"market_cap", figures.marketCap}, {"shares_outstanding", company.sharesOutstanding},
+        {"beta", company.beta}, {"key_financials", std::move(keyFinancials)},
+        {"growth_metrics",
+            Object {{"revenue_growth", company.revenueGrowth},
+                {"eps_growth", company.revenueGrowth}, {"roe", company.netMargin * 1.6},
+                {"debt_to_equity", 0.3 / 0.9}}}};
+    addQualityAndDividendScores(overview, company);
+    addMoatScores(overview, company);
+    addValuationScores(overview, company);
+    return section(company, std::move(overview));
 }
 
 std::vector<const SampleCompany *> peersOf(const SampleCompany &company)

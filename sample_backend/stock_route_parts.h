@@ -38,4 +38,10 @@ void installStockMoatRoutes(SampleBackend &backend);
 // Valuation with driver overrides, and its AI check jobs.
 void installStockValuationRoutes(SampleBackend &backend);
 
+// The grades the overview sums up, as the quality, dividend, moat and valuation sections give
+// them; a company without one of these grades gets none of its fields.
+void addQualityAndDividendScores(boost::json::object &overview, const SampleCompany &company);
+void addMoatScores(boost::json::object &overview, const SampleCompany &company);
+void addValuationScores(boost::json::object &overview, const SampleCompany &company);
+
 } // namespace orvex::sample

@@ -81,6 +81,11 @@ double fairValue(const SampleCompany &company, const QHash<QString, double> &val
     return present / company.sharesOutstanding;
 }
 
+const char *signalOf(double marginOfSafety)
+{
+    return marginOfSafety > 0.15 ? "undervalued" : marginOfSafety < -0.15 ? "overvalued" : "fair";
+}
+
 HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &company)
 {
     if (&company == unvalued())
@@ -110,7 +115,7 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
     const double price = figuresOf(company).price;
     const double base = fairValue(company, values, 0);
     const double margin = base > 0 ? (base - price) / base : 0;
-    const char *signal = margin > 0.15 ? "undervalued" : margin < -0.15 ? "overvalued" : "fair";
+    const char *signal = signalOf(margin);
     // Growth at which the model's value would meet the price, found by bisection.
     double low = -0.5;
     double high = 1.0;
@@ -230,6 +235,23 @@ HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
 }
 
 } // namespace
+
+void addValuationScores(Object &overview, const SampleCompany &company)
+{
+    if (&company == unvalued())
+        return;
+    const double price = figuresOf(company).price;
+    const double base = fairValue(company, defaultDrivers(company), 0);
+    const double margin = base > 0 ? (base - price) / base : 0;
+    const QLatin1String signal(signalOf(margin));
+    // The summary names the middle verdict as the overview's readers know it.
+    overview["orvexval_display_signal"]
+        = signal == QLatin1String("fair") ? "fair_value" : signal.data();
+    overview["orvexval_display_fair_value"] = base;
+    overview["orvexval_display_upside"] = price > 0 ? base / price - 1 : 0;
+    overview["orvexval_display_currency"] = "USD";
+    overview["orvexval_valuation_price"] = price;
+}
 
 void installStockValuationRoutes(SampleBackend &backend)
 {

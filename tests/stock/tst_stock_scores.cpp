@@ -1,5 +1,9 @@
+#include "app/core/endpoints/stock_data_endpoints.h"
+#include "app/models/number_format.h"
 #include "app/stock/stock_scores.h"
 #include "app/ui/styled_text.h"
+#include "tests/support/await.h"
+#include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -97,6 +101,20 @@ private slots:
         QCOMPARE(selected, (QStringList {"quality", "moat", "valuation", "dividends"}));
         QCOMPARE(card.findChild<QAbstractButton *>("score-row-moat")->accessibleName(),
             "Economic Moat —");
+    }
+
+    // The sample overview sums up the grades its own sections give, so the summary above the
+    // cards is filled; a company without a quality grade leaves that row empty.
+    void sampleOverviewSumsUpTheSectionGrades()
+    {
+        test::EndpointFixture f;
+        const auto overviewOf = [&f](const char *symbol) {
+            return test::await(endpoints::overview(*f.api, symbol)).at("data").as_object();
+        };
+        const json::Object orchard = overviewOf("ORCD");
+        for (const StockScoreRow &row : stockScoreRows(orchard, std::nullopt))
+            QVERIFY2(row.value != missingFigure(), qPrintable(row.id));
+        QVERIFY(!overviewOf("TNDR").contains("orvex_quality_letter"));
     }
 };
 
