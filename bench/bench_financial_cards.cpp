@@ -121,10 +121,9 @@ void paint(QWidget &widget, QImage &target, const QRegion &dirty = {})
 }
 
 // Builds the financial cards (all, or only the one at `only` when it is not negative) in one column
-// at window size, waits for their answers and paints.
-void buildAndPaint(OrvexApi &api, QImage &target, int only = -1)
+// of `page` at window size, waits for their answers and paints.
+void buildAndPaint(QWidget &page, OrvexApi &api, QImage &target, int only = -1)
 {
-    QWidget page;
     auto *column = new QVBoxLayout(&page);
     std::vector<std::pair<QWidget *, const FinancialCard *>> built;
     const std::vector<FinancialCard> &cards = financialCards();
@@ -152,23 +151,28 @@ void buildAndPaintCards(benchmark::State &state)
     SampleSession session;
     QImage target(kWindow, QImage::Format_ARGB32_Premultiplied);
     // The first round fills the response cache; the measured ones read from it.
-    buildAndPaint(*session.api, target, only);
+    buildAndPaint(*std::make_unique<QWidget>(), *session.api, target, only);
+    // Tearing a page down is timed apart: it happens when the user leaves, not when a page opens.
     std::vector<double> times;
     std::vector<double> baselines;
+    std::vector<double> teardowns;
     for (auto _ : state) {
+        auto empty = std::make_unique<QWidget>();
         baselines.push_back(millisecondsOf([&] {
-            QWidget page;
-            auto *column = new QVBoxLayout(&page);
+            auto *column = new QVBoxLayout(empty.get());
             column->addWidget(new SectionCard(QStringLiteral("Empty"), new QWidget));
-            page.resize(kWindow);
-            paint(page, target);
+            empty->resize(kWindow);
+            paint(*empty, target);
         }));
-        times.push_back(millisecondsOf([&] { buildAndPaint(*session.api, target, only); }));
+        auto page = std::make_unique<QWidget>();
+        times.push_back(millisecondsOf([&] { buildAndPaint(*page, *session.api, target, only); }));
         state.SetIterationTime(times.back() / 1000);
+        teardowns.push_back(millisecondsOf([&] { page.reset(); }));
     }
     state.counters["median_ms"] = median(times);
     state.counters["baseline_ms"] = median(baselines);
     state.counters["ratio"] = median(baselines) > 0 ? median(times) / median(baselines) : 0;
+    state.counters["teardown_ms"] = median(teardowns);
 }
 BENCHMARK(buildAndPaintCards)
     ->UseManualTime()

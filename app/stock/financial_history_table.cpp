@@ -192,6 +192,16 @@ void FinancialHistoryTable::scrollBy(int dx)
     }
 }
 
+const LaidLine &FinancialHistoryTable::laidCell(const LineKey &key, const QFont &font) const
+{
+    if (const auto found = _laidCells.constFind(key); found != _laidCells.cend())
+        return *found;
+    // Texts of earlier answers go once the table has seen a few of them.
+    if (_laidCells.size() > 4096)
+        _laidCells.clear();
+    return *_laidCells.insert(key, layOutLine(key.text, font, key.width));
+}
+
 void FinancialHistoryTable::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -244,12 +254,12 @@ void FinancialHistoryTable::paintEvent(QPaintEvent *)
                 isPinned ? 700 : 600, 12};
         }
         painter.setPen(look.color);
-        QFont font = textFont({look.size, look.weight});
+        const QFont font = textFont({look.size, look.weight});
         painter.setFont(font);
         const qreal left = metricColumn && isPinned ? 4.5 : 8;
         const QRectF textRect = QRectF(rect).adjusted(left, 0, -8, 0);
-        painter.drawText(textRect, (label ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-            painter.fontMetrics().elidedText(text, Qt::ElideRight, int(textRect.width())));
+        placeLine(painter, laidCell({text, look.size, look.weight, int(textRect.width())}, font),
+            textRect, !label);
     };
 
     const auto rowRect = [](int row) {
@@ -265,11 +275,14 @@ void FinancialHistoryTable::paintEvent(QPaintEvent *)
         QRect rect = rowRect(row);
         int x = kMetricWidth - _offset;
         for (const FinancialPeriod &period : periods) {
-            rect.setLeft(x);
-            rect.setWidth(kPeriodWidth);
-            drawCell(rect, row == 0 ? period.label : periodText(kRowDefs[row - 1], period), kind,
-                row, false, false);
-            painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), columnLine);
+            // Periods scrolled out of the strip are clipped away: they cost no text work.
+            if (x + kPeriodWidth > kMetricWidth && x < kMetricWidth + strip) {
+                rect.setLeft(x);
+                rect.setWidth(kPeriodWidth);
+                drawCell(rect, row == 0 ? period.label : periodText(kRowDefs[row - 1], period),
+                    kind, row, false, false);
+                painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), columnLine);
+            }
             x += kPeriodWidth;
         }
         if (filler > 0) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ui/laid_line.h"
 
+#include <QHash>
 #include <QWidget>
 
 namespace orvex {
@@ -44,11 +46,25 @@ private:
     int stripWidth() const;
     int maxOffset() const;
     void scrollBy(int dx);
+    // Cell texts are laid out once and placed on every later frame (hover repaints the table).
+    struct LineKey {
+        QString text;
+        qreal size;
+        int weight;
+        int width;
+        bool operator==(const LineKey &) const = default;
+        friend size_t qHash(const LineKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.size, key.weight, key.width);
+        }
+    };
+    const LaidLine &laidCell(const LineKey &key, const QFont &font) const;
 
     FinancialHistoryController &_history;
     int _offset = 0;
     std::optional<int> _dragX;
     bool _dragged = false;
+    mutable QHash<LineKey, LaidLine> _laidCells;
 };
 
 } // namespace orvex

@@ -75,33 +75,6 @@ const StatementPeriods &periodsOf(StatementTab tab, const StatementsAnswer &answ
     return answer.income;
 }
 
-template<typename Prepared>
-Prepared prepare(const QString &text, const QFont &font, qreal width)
-{
-    const qreal room = std::max<qreal>(0, width);
-    const auto layOut = [&font](const QString &shown) {
-        QStaticText laid(shown);
-        laid.setTextFormat(Qt::PlainText);
-        laid.setPerformanceHint(QStaticText::AggressiveCaching);
-        laid.prepare(QTransform(), font);
-        return laid;
-    };
-    // Most texts fit and are laid out once; only a longer one is cut and laid out again.
-    QStaticText laid = layOut(text);
-    if (laid.size().width() > room)
-        laid = layOut(QFontMetricsF(font).elidedText(text, Qt::ElideRight, room));
-    return {laid, laid.size()};
-}
-
-// Draws prepared text centred in the height of `box`, at its left or right edge; the painter
-// holds the font it was prepared with.
-template<typename Prepared>
-void place(QPainter &painter, const Prepared &text, const QRectF &box, bool right)
-{
-    const qreal x = right ? box.right() - text.size.width() : box.left();
-    painter.drawStaticText(QPointF(x, box.center().y() - text.size.height() / 2), text.text);
-}
-
 void hairline(QPainter &painter, qreal x0, qreal x1, qreal y, const QColor &color)
 {
     painter.fillRect(QRectF(x0, y, x1 - x0, 1), color);
@@ -167,11 +140,11 @@ void StatementsTable::rebuild()
     const StatementTableMetrics &m = _metrics;
     const qreal cellWidth = m.periodWidth - 2 * m.cellPadding;
     _lineItemHeader
-        = prepare<Prepared>(QStringLiteral("LINE ITEM"), _headerFont, m.labelWidth - m.cellPadding);
-    _yoyHeader = prepare<Prepared>(QStringLiteral("Y/Y"), _headerFont, m.yoyWidth - m.cellPadding);
+        = layOutLine(QStringLiteral("LINE ITEM"), _headerFont, m.labelWidth - m.cellPadding);
+    _yoyHeader = layOutLine(QStringLiteral("Y/Y"), _headerFont, m.yoyWidth - m.cellPadding);
     _preparedLabels.clear();
     for (const QString &label : std::as_const(_labels))
-        _preparedLabels.append(prepare<Prepared>(label, _headerFont, cellWidth));
+        _preparedLabels.append(layOutLine(label, _headerFont, cellWidth));
     _prepared.clear();
     for (int i = 0; i < _rows.size(); ++i) {
         const StatementRowDef &row = _rows[i];
@@ -182,11 +155,11 @@ void StatementsTable::rebuild()
                                   : textFont({m.valueText, look.labelWeight});
         texts.valueFont = textFont({m.valueText, look.valueWeight});
         texts.yoyFont = textFont({m.valueText, row.type == StatementRowType::total ? 700 : 600});
-        texts.label = prepare<Prepared>(
+        texts.label = layOutLine(
             row.label, texts.labelFont, m.labelWidth - m.cellPadding - m.indentOf(row.type));
-        texts.yoy = prepare<Prepared>(_yoy[i].text, texts.yoyFont, m.yoyWidth - m.cellPadding);
+        texts.yoy = layOutLine(_yoy[i].text, texts.yoyFont, m.yoyWidth - m.cellPadding);
         for (const QString &cell : std::as_const(_cells[i]))
-            texts.cells.append(prepare<Prepared>(cell, texts.valueFont, cellWidth));
+            texts.cells.append(layOutLine(cell, texts.valueFont, cellWidth));
         _prepared.append(texts);
     }
     if (_hoverRow && *_hoverRow >= _rows.size())
@@ -361,9 +334,9 @@ void StatementsTable::paintEvent(QPaintEvent *)
     const QRectF yoyBox(left - m.yoyWidth, 0, m.yoyWidth - pad, m.columnHeaderHeight);
     painter.setFont(_headerFont);
     painter.setPen(muted());
-    place(
+    placeLine(
         painter, _lineItemHeader, QRectF(pad, 0, yoyBox.left() - pad, m.columnHeaderHeight), false);
-    place(painter, _yoyHeader, yoyBox, true);
+    placeLine(painter, _yoyHeader, yoyBox, true);
 
     const QRectF area(periodAreaX(), 0, std::max<qreal>(0, width() - periodAreaX()), height);
     const int offset = _bar->value();
@@ -388,11 +361,11 @@ void StatementsTable::paintEvent(QPaintEvent *)
         const qreal labelLeft = pad + m.indentOf(row.type);
         painter.setFont(texts.labelFont);
         painter.setPen(look.label());
-        place(painter, texts.label, QRectF(labelLeft, y, 0, rowHeight), false);
+        placeLine(painter, texts.label, QRectF(labelLeft, y, 0, rowHeight), false);
         if (!section) {
             painter.setFont(texts.yoyFont);
             painter.setPen(_yoy[i].color());
-            place(painter, texts.yoy, QRectF(left - m.yoyWidth, y, m.yoyWidth - pad, rowHeight),
+            placeLine(painter, texts.yoy, QRectF(left - m.yoyWidth, y, m.yoyWidth - pad, rowHeight),
                 true);
             painter.save();
             painter.setClipRect(area, Qt::IntersectClip);
@@ -400,7 +373,7 @@ void StatementsTable::paintEvent(QPaintEvent *)
             painter.setPen(look.value());
             for (int column = first; column < last; ++column) {
                 const QRectF cell(columnX(column) + pad, y, m.periodWidth - 2 * pad, rowHeight);
-                place(painter, texts.cells[column], cell, true);
+                placeLine(painter, texts.cells[column], cell, true);
             }
             painter.restore();
         }
@@ -416,7 +389,7 @@ void StatementsTable::paintEvent(QPaintEvent *)
     painter.setPen(muted());
     for (int column = first; column < last; ++column) {
         const QRectF cell(columnX(column) + pad, 0, m.periodWidth - 2 * pad, m.columnHeaderHeight);
-        place(painter, _preparedLabels[column], cell, true);
+        placeLine(painter, _preparedLabels[column], cell, true);
     }
     if (_canScrollLeft)
         paintOverlay(painter, Overlay::left);

@@ -2,10 +2,10 @@
 
 #include "app/app_export.h"
 #include "app/stock/financial_statements_controller.h"
+#include "app/ui/laid_line.h"
 #include "app/ui/palette.h"
 
 #include <QFont>
-#include <QStaticText>
 #include <QWidget>
 
 class QScrollBar;
@@ -65,18 +65,13 @@ private:
         QString text;
         ColorGetter color = &muted;
     };
-    // A one-line text cut to its box and laid out once, so that frames only place it.
-    struct Prepared {
-        QStaticText text;
-        QSizeF size;
-    };
     struct RowTexts {
         QFont labelFont;
         QFont valueFont;
         QFont yoyFont;
-        Prepared label;
-        Prepared yoy;
-        QList<Prepared> cells;
+        LaidLine label;
+        LaidLine yoy;
+        QList<LaidLine> cells;
     };
     enum class Overlay { none, left, right };
 
@@ -99,9 +94,9 @@ private:
     QList<QStringList> _cells;
     QStringList _labels;
     QList<RowTexts> _prepared;
-    QList<Prepared> _preparedLabels;
-    Prepared _lineItemHeader;
-    Prepared _yoyHeader;
+    QList<LaidLine> _preparedLabels;
+    LaidLine _lineItemHeader;
+    LaidLine _yoyHeader;
     QFont _headerFont;
     QScrollBar *_bar;
     QVariantAnimation *_glide;

@@ -19,9 +19,12 @@ void paintBox(QPainter &painter, const QRectF &rect, const QColor &fill, const Q
     inner.addRoundedRect(rect.adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth),
         innerRadius, innerRadius);
     // The hairline is the ring between the two outlines, so a translucent fill never shows it.
+    // Both outlines in one odd-even path make the ring without a costly path subtraction.
     painter.fillPath(framed ? inner : outer, fill);
-    if (framed)
-        painter.fillPath(outer.subtracted(inner), border);
+    if (framed) {
+        outer.addPath(inner);
+        painter.fillPath(outer, border);
+    }
     painter.restore();
 }
 

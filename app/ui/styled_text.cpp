@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace orvex {
 
@@ -57,11 +58,32 @@ void StyledText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+const StyledText::ShapedLine &StyledText::shapedWhole() const
+{
+    if (!_whole) {
+        ShapedLine shaped {std::make_shared<QTextLayout>(_text, _font)};
+        QTextLayout &layout = *shaped.layout;
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        // Keeps the glyphs after drawing, so a repaint does not shape again.
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(std::numeric_limits<int>::max() / 256);
+            shaped.advance = line.horizontalAdvance();
+            shaped.height = line.ascent() + line.descent();
+        }
+        layout.endLayout();
+        _whole = std::move(shaped);
+    }
+    return *_whole;
+}
+
 int StyledText::naturalWidth() const
 {
-    if (_naturalWidth < 0)
-        _naturalWidth = int(std::ceil(QFontMetricsF(_font).horizontalAdvance(_text)));
-    return _naturalWidth;
+    return int(std::ceil(shapedWhole().advance));
 }
 
 QSize StyledText::sizeHint() const
@@ -96,7 +118,7 @@ QStringList StyledText::visibleLines() const
 
 void StyledText::forgetLayout()
 {
-    _naturalWidth = -1;
+    _whole.reset();
     for (auto &[width, lines] : _linesAt)
         width = -1;
 }
@@ -123,6 +145,11 @@ QStringList StyledText::layOutLines(int width) const
                                           : metrics.elidedText(_text, Qt::ElideRight, width));
         return lines;
     }
+    // Text that fits on one line needs no line breaking.
+    if (fitsOnOneLine(width)) {
+        lines << _text.trimmed();
+        return lines;
+    }
     QTextLayout layout(_text, _font);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -137,11 +164,38 @@ QStringList StyledText::layOutLines(int width) const
     return lines;
 }
 
+bool StyledText::fitsOnOneLine(int width) const
+{
+    return naturalWidth() <= width && !_text.contains(QLatin1Char('\n'))
+        && !_text.contains(QChar::LineSeparator);
+}
+
+// Places the shaped text where a one-line drawText in the line box would, without shaping it again.
+void StyledText::drawWhole(QPainter &painter) const
+{
+    const ShapedLine &shaped = shapedWhole();
+    qreal top = (_lineAdvance - shaped.height) / 2;
+    if (_alignment & Qt::AlignVCenter)
+        top += (height() - _lineAdvance) / 2;
+    else if (_alignment & Qt::AlignBottom)
+        top += height() - _lineAdvance;
+    qreal left = 0;
+    if (_alignment & Qt::AlignRight)
+        left = width() - shaped.advance;
+    else if (_alignment & Qt::AlignHCenter)
+        left = (width() - shaped.advance) / 2;
+    shaped.layout->draw(&painter, QPointF(left, top));
+}
+
 void StyledText::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setFont(_font);
     painter.setPen(_color());
+    if (fitsOnOneLine(width()) && shapedWhole().height <= _lineAdvance) {
+        drawWhole(painter);
+        return;
+    }
     const qreal advance = _lineAdvance;
     const QStringList lines = visibleLines();
     const qreal blockHeight = advance * lines.size();

@@ -7,7 +7,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <utility>
+
+class QTextLayout;
 
 namespace orvex {
 
@@ -40,16 +44,26 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The whole text shaped once on one line: measured by the layouts, drawn when it fits.
+    struct ShapedLine {
+        std::shared_ptr<QTextLayout> layout;
+        qreal advance = 0;
+        qreal height = 0;
+    };
+
+    const ShapedLine &shapedWhole() const;
+    bool fitsOnOneLine(int width) const;
     QStringList linesFor(int width) const;
     QStringList layOutLines(int width) const;
     void forgetLayout();
+    void drawWhole(QPainter &painter) const;
 
     QString _text;
     TextStyle _style;
     QFont _font;
     qreal _lineAdvance;
     // Layouts ask for hints and heights again and again: the text is measured once per width.
-    mutable int _naturalWidth = -1;
+    mutable std::optional<ShapedLine> _whole;
     mutable std::array<std::pair<int, QStringList>, 2> _linesAt {{{-1, {}}, {-1, {}}}};
     ColorGetter _color;
     int _maxLines = 1;

@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace orvex {
 
@@ -15,7 +17,9 @@ QString uiFontFamily()
     return family;
 }
 
-QFont textFont(const TextStyle &style)
+namespace {
+
+QFont makeTextFont(const TextStyle &style)
 {
     QFont font(uiFontFamily());
     font.setStyleHint(QFont::SansSerif);
@@ -29,11 +33,36 @@ QFont textFont(const TextStyle &style)
     return font;
 }
 
+struct StyledFont {
+    TextStyle style;
+    QFont font;
+    qreal lineAdvance;
+};
+
+// Pages make hundreds of texts in a handful of styles: each style's font and metrics are made once.
+const StyledFont &styledFont(const TextStyle &style)
+{
+    thread_local std::deque<StyledFont> made;
+    const auto found = std::find_if(
+        made.cbegin(), made.cend(), [&](const StyledFont &entry) { return entry.style == style; });
+    if (found != made.cend())
+        return *found;
+    QFont font = makeTextFont(style);
+    const qreal advance = style.lineHeight > 0 ? style.size * style.lineHeight
+                                               : std::ceil(QFontMetricsF(font).height());
+    return made.emplace_back(StyledFont {style, std::move(font), advance});
+}
+
+} // namespace
+
+QFont textFont(const TextStyle &style)
+{
+    return styledFont(style).font;
+}
+
 qreal lineAdvance(const TextStyle &style)
 {
-    if (style.lineHeight > 0)
-        return style.size * style.lineHeight;
-    return std::ceil(QFontMetricsF(textFont(style)).height());
+    return styledFont(style).lineAdvance;
 }
 
 TextStyle textRoleStyle(TextRole role)

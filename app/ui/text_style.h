@@ -15,6 +15,8 @@ struct TextStyle {
     qreal letterSpacing = 0;
     qreal lineHeight = 0;
     bool italic = false;
+
+    bool operator==(const TextStyle &) const = default;
 };
 
 // "Helvetica Neue" where installed, else its metric twin Liberation Sans.
