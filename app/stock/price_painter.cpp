@@ -1,6 +1,6 @@
 #include "app/stock/price_painter.h"
 
-#include "app/stock/volume_bars.h"
+#include "app/stock/chart_fills.h"
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
 
@@ -82,17 +82,6 @@ void strokeLine(QPainter &painter, const QPolygonF &line, const QColor &color, d
     painter.drawLines(segments);
 }
 
-// A level or upright line as the rectangle it covers: the raster engine draws a hairline a pixel at
-// a time but a rectangle a row at a time. Below a device pixel it is a pixel thick and fainter, as
-// the engine draws such lines; its ends reach half its thickness past its points.
-void axisLine(QPainter &painter, QPointF from, QPointF to, QColor color, double width)
-{
-    const double thickness = std::max(width, 1 / painter.deviceTransform().m11());
-    color.setAlphaF(float(color.alphaF() * width / thickness));
-    const double half = thickness / 2;
-    painter.fillRect(QRectF(from, to).normalized().adjusted(-half, -half, half, half), color);
-}
-
 class Painter {
 public:
     Painter(QPainter &painter, QSizeF size, const PriceChartData &data)
@@ -121,7 +110,8 @@ private:
         const QColor labelColor = muted();
         for (double value : gridValues(axis)) {
             const double y = frame.y(value, axis);
-            axisLine(p, QPointF(ChartFrame::left, y), QPointF(frame.right(), y), gridColor, stroke);
+            paintAxisLine(
+                p, QPointF(ChartFrame::left, y), QPointF(frame.right(), y), gridColor, stroke);
             text(p, label(value), QPointF(frame.right() + 10, y - 6), labelColor);
         }
     }
@@ -166,7 +156,8 @@ private:
     {
         const QColor color = withOpacity(muted(), 0.5);
         for (double left = ChartFrame::left; left < frame.right(); left += 8)
-            axisLine(p, QPointF(left, y), QPointF(std::min(left + 5, frame.right()), y), color, 1);
+            paintAxisLine(
+                p, QPointF(left, y), QPointF(std::min(left + 5, frame.right()), y), color, 1);
     }
 
     void bollinger(const AxisBounds &axis)
@@ -301,7 +292,7 @@ private:
         const AxisBounds axis = chartPercentAxisBounds(main, values);
         grid(axis, 0.8, percentGridLabel);
         const double zero = frame.y(0, axis);
-        axisLine(p, QPointF(ChartFrame::left, zero), QPointF(frame.right(), zero),
+        paintAxisLine(p, QPointF(ChartFrame::left, zero), QPointF(frame.right(), zero),
             withOpacity(ink(), 0.35), 1);
         QPolygonF mainLine;
         for (int i = 0; i < n; ++i)
@@ -424,7 +415,7 @@ void paintHoverMarker(QPainter &painter, const HoverMarks &marks, std::optional<
     const double x = marks.frame.x(i, marks.count);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    axisLine(painter, QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()),
+    paintAxisLine(painter, QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()),
         withOpacity(muted(), 0.45), 1);
     for (const HoverMarks::Series &series : marks.series) {
         if (i < series.y.size() && series.y[i])

@@ -1,4 +1,4 @@
-#include "app/stock/volume_bars.h"
+#include "app/stock/chart_fills.h"
 
 #include <QImage>
 #include <QPainter>
@@ -40,6 +40,14 @@ struct Paint {
 };
 
 } // namespace
+
+void paintAxisLine(QPainter &painter, QPointF from, QPointF to, QColor color, double width)
+{
+    const double thickness = std::max(width, 1 / painter.deviceTransform().m11());
+    color.setAlphaF(float(color.alphaF() * width / thickness));
+    const double half = thickness / 2;
+    painter.fillRect(QRectF(from, to).normalized().adjusted(-half, -half, half, half), color);
+}
 
 void paintVolumeBars(QPainter &painter, const QList<VolumeBar> &bars, double baseline)
 {

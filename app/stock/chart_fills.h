@@ -4,10 +4,19 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointF>
 
 class QPainter;
 
+// Price chart shapes that the raster engine draws slowly as strokes or many small shapes, filled
+// here the quick way to the same pixels.
 namespace orvex::chart {
+
+// A level or upright line from `from` to `to` with square ends, as the rectangle it covers: the
+// engine draws a hairline a pixel at a time but a rectangle a row at a time. Thinner than a device
+// pixel, it is a pixel thick and fainter, as the engine draws such lines.
+ORVEX_APP_EXPORT void paintAxisLine(
+    QPainter &painter, QPointF from, QPointF to, QColor color, double width);
 
 // One bar standing on the shared baseline, from `left` to `right` and up to `top`.
 struct VolumeBar {
