@@ -16,30 +16,59 @@ double overlap(double from, double to, int cell)
     return std::max(0.0, std::min(to, cell + 1.0) - std::max(from, double(cell)));
 }
 
+// Each channel of a premultiplied pixel times `alpha` / 255, rounded, two channels at a time.
+QRgb scaled(QRgb pixel, uint alpha)
+{
+    uint redBlue = (pixel & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((pixel >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
+}
+
 // A colour laid over premultiplied pixels at some coverage, as the raster engine blends.
 struct Paint {
-    explicit Paint(const QColor &color)
-        : alpha(color.alphaF()), red(color.red()), green(color.green()), blue(color.blue())
-    {
-    }
+    explicit Paint(const QColor &color) : premultiplied(qPremultiply(color.rgba())) { }
 
     QRgb over(QRgb pixel, double coverage) const
     {
-        const double share = alpha * coverage;
-        const double keep = 1 - share;
-        const auto channel
-            = [&](int below, double above) { return int(below * keep + above * share + 0.5); };
-        return qRgba(channel(qRed(pixel), red), channel(qGreen(pixel), green),
-            channel(qBlue(pixel), blue), channel(qAlpha(pixel), 255));
+        const QRgb source = scaled(premultiplied, uint(coverage * 255 + 0.5));
+        return source + scaled(pixel, 255 - qAlpha(source));
     }
 
-    double alpha;
-    double red;
-    double green;
-    double blue;
+    QRgb premultiplied;
 };
 
+// Bars are summed into images this many device columns wide.
+constexpr int kStripWidth = 128;
+
 } // namespace
+
+void paintSquareEndedLines(
+    QPainter &painter, const QList<QLineF> &lines, const QColor &color, double width)
+{
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const bool evenlyScaled
+        = device.type() == QTransform::TxScale && device.m22() == scale && scale > 0;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    if (!evenlyScaled) {
+        painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLines(lines);
+        painter.restore();
+        return;
+    }
+    QList<QLineF> mapped;
+    mapped.reserve(lines.size());
+    for (const QLineF &line : lines)
+        mapped.append(device.map(line));
+    // World transform undoing the device's scale, so that the engine sees no transform at all.
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    painter.setPen(QPen(color, width * scale, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLines(mapped);
+    painter.restore();
+}
 
 void paintAxisLine(QPainter &painter, QPointF from, QPointF to, QColor color, double width)
 {
@@ -75,31 +104,49 @@ void paintVolumeBars(QPainter &painter, const QList<VolumeBar> &bars, double bas
         QPoint(int(std::ceil(band.right())) - 1, int(std::ceil(band.bottom())) - 1));
     if (pixels.isEmpty())
         return;
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    QRgb *bits = reinterpret_cast<QRgb *>(layer.bits());
-    const qsizetype stride = layer.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const auto deviceX = [&](double x) { return x * scale + device.dx() - pixels.left(); };
-    const auto deviceY = [&](double y) { return y * scale + device.dy() - pixels.top(); };
-    const double bottom = deviceY(baseline);
+    struct Placed {
+        double left;
+        double right;
+        double top;
+        Paint paint;
+    };
+    QList<Placed> placed;
+    placed.reserve(bars.size());
     for (const VolumeBar &bar : bars) {
-        const double x0 = deviceX(bar.left);
-        const double x1 = deviceX(bar.right);
-        const double y0 = deviceY(bar.top);
-        const Paint paint(bar.color);
-        const int lastColumn = std::min(int(std::ceil(x1)), pixels.width());
-        const int lastRow = std::min(int(std::ceil(bottom)), pixels.height());
-        for (int column = std::max(0, int(std::floor(x0))); column < lastColumn; ++column) {
-            const double width = overlap(x0, x1, column);
-            for (int row = std::max(0, int(std::floor(y0))); row < lastRow; ++row) {
-                QRgb &pixel = bits[row * stride + column];
-                pixel = paint.over(pixel, width * overlap(y0, bottom, row));
+        placed.append({bar.left * scale + device.dx(), bar.right * scale + device.dx(),
+            bar.top * scale + device.dy(), Paint(bar.color)});
+    }
+    const double bottom = baseline * scale + device.dy();
+    // In strips of device columns: small images, each filled row by row so that its pixels are met
+    // in memory order; where bars overlap, they land in their order.
+    QList<const Placed *> crossing;
+    for (int stripLeft = pixels.left(); stripLeft <= pixels.right(); stripLeft += kStripWidth) {
+        const QRect strip(stripLeft, pixels.top(),
+            std::min(kStripWidth, pixels.right() + 1 - stripLeft), pixels.height());
+        crossing.clear();
+        for (const Placed &bar : placed) {
+            if (bar.right > strip.left() && bar.left < strip.right() + 1)
+                crossing.append(&bar);
+        }
+        QImage layer(strip.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        for (int row = strip.top(); row <= strip.bottom(); ++row) {
+            QRgb *line = reinterpret_cast<QRgb *>(layer.scanLine(row - strip.top())) - strip.left();
+            for (const Placed *bar : crossing) {
+                const double height = overlap(bar->top, bottom, row);
+                if (height <= 0)
+                    continue;
+                const int first = std::max(strip.left(), int(std::floor(bar->left)));
+                const int last = std::min(strip.right(), int(std::ceil(bar->right)) - 1);
+                for (int column = first; column <= last; ++column)
+                    line[column] = bar->paint.over(
+                        line[column], height * overlap(bar->left, bar->right, column));
             }
         }
+        // At the device's own scale the image lands on whole pixels, one to one.
+        layer.setDevicePixelRatio(scale);
+        painter.drawImage(device.inverted().map(QPointF(strip.topLeft())), layer);
     }
-    // At the device's own scale the image lands on whole pixels, one to one.
-    layer.setDevicePixelRatio(scale);
-    painter.drawImage(device.inverted().map(QPointF(pixels.topLeft())), layer);
 }
 
 } // namespace orvex::chart

@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 
 #include <QColor>
+#include <QLineF>
 #include <QList>
 #include <QPointF>
 
@@ -17,6 +18,13 @@ namespace orvex::chart {
 // pixel, it is a pixel thick and fainter, as the engine draws such lines.
 ORVEX_APP_EXPORT void paintAxisLine(
     QPainter &painter, QPointF from, QPointF to, QColor color, double width);
+
+// Opaque lines with square ends, each laid over the ones before, as drawLines with a square-capped
+// pen draws them. Under a scale, such as a high density screen's, the engine outlines every line
+// as a path, many times slower than the direct fill it uses untransformed; so they are mapped to
+// device pixels first and drawn there.
+ORVEX_APP_EXPORT void paintSquareEndedLines(
+    QPainter &painter, const QList<QLineF> &lines, const QColor &color, double width);
 
 // One bar standing on the shared baseline, from `left` to `right` and up to `top`.
 struct VolumeBar {

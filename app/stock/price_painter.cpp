@@ -77,9 +77,7 @@ void strokeLine(QPainter &painter, const QPolygonF &line, const QColor &color, d
         pullBack(end, last.p1());
         last.setP2(end);
     }
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
-    painter.drawLines(segments);
+    paintSquareEndedLines(painter, segments, color, width);
 }
 
 class Painter {
@@ -415,8 +413,8 @@ void paintHoverMarker(QPainter &painter, const HoverMarks &marks, std::optional<
     const double x = marks.frame.x(i, marks.count);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintAxisLine(painter, QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()),
-        withOpacity(muted(), 0.45), 1);
+    painter.setPen(QPen(withOpacity(muted(), 0.45), 1));
+    painter.drawLine(QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()));
     for (const HoverMarks::Series &series : marks.series) {
         if (i < series.y.size() && series.y[i])
             focusDot(painter, QPointF(x, *series.y[i]), series.color);
