@@ -44,32 +44,6 @@ constexpr int kStripWidth = 128;
 
 } // namespace
 
-void paintSquareEndedLines(
-    QPainter &painter, const QList<QLineF> &lines, const QColor &color, double width)
-{
-    const QTransform device = painter.deviceTransform();
-    const double scale = device.m11();
-    const bool evenlyScaled
-        = device.type() == QTransform::TxScale && device.m22() == scale && scale > 0;
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    if (!evenlyScaled) {
-        painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
-        painter.drawLines(lines);
-        painter.restore();
-        return;
-    }
-    QList<QLineF> mapped;
-    mapped.reserve(lines.size());
-    for (const QLineF &line : lines)
-        mapped.append(device.map(line));
-    // World transform undoing the device's scale, so that the engine sees no transform at all.
-    painter.setWorldTransform(device.inverted() * painter.worldTransform());
-    painter.setPen(QPen(color, width * scale, Qt::SolidLine, Qt::SquareCap));
-    painter.drawLines(mapped);
-    painter.restore();
-}
-
 void paintAxisLine(QPainter &painter, QPointF from, QPointF to, QColor color, double width)
 {
     const double thickness = std::max(width, 1 / painter.deviceTransform().m11());

@@ -3,7 +3,6 @@
 #include "app/app_export.h"
 
 #include <QColor>
-#include <QLineF>
 #include <QList>
 #include <QPointF>
 
@@ -19,13 +18,6 @@ namespace orvex::chart {
 ORVEX_APP_EXPORT void paintAxisLine(
     QPainter &painter, QPointF from, QPointF to, QColor color, double width);
 
-// Opaque lines with square ends, each laid over the ones before, as drawLines with a square-capped
-// pen draws them. Under a scale, such as a high density screen's, the engine outlines every line
-// as a path, many times slower than the direct fill it uses untransformed; so they are mapped to
-// device pixels first and drawn there.
-ORVEX_APP_EXPORT void paintSquareEndedLines(
-    QPainter &painter, const QList<QLineF> &lines, const QColor &color, double width);
-
 // One bar standing on the shared baseline, from `left` to `right` and up to `top`.
 struct VolumeBar {
     double left = 0;
@@ -34,10 +26,10 @@ struct VolumeBar {
     QColor color;
 };
 
-// Translucent bars on `baseline`, looking as antialiased rectangles do. Five years of bars fill
-// some thousand rectangles narrower than a pixel, and the raster engine's cost per rectangle
-// dwarfs their few pixels; so their coverage is summed here into one image in device pixels,
-// which is then drawn once.
+// Translucent bars on `baseline`, looking as antialiased rectangles do. Five years of bars are
+// some thousand rectangles narrower than a pixel; the raster engine's cost per rectangle dwarfs
+// their few pixels, and under a scale, as on a high density screen, it is tens of times higher.
+// So their coverage is summed here in device pixels, into images a strip of columns wide.
 ORVEX_APP_EXPORT void paintVolumeBars(
     QPainter &painter, const QList<VolumeBar> &bars, double baseline);
 

@@ -77,7 +77,9 @@ void strokeLine(QPainter &painter, const QPolygonF &line, const QColor &color, d
         pullBack(end, last.p1());
         last.setP2(end);
     }
-    paintSquareEndedLines(painter, segments, color, width);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLines(segments);
 }
 
 class Painter {

@@ -76,19 +76,6 @@ private slots:
                             bar.color);
                 }};
         };
-        const auto lines = [](const QList<QLineF> &list, QColor color, double width) {
-            return std::pair<Paint, Paint> {
-                [=](QPainter &painter) { paintSquareEndedLines(painter, list, color, width); },
-                [=](QPainter &painter) {
-                    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
-                    painter.drawLines(list);
-                }};
-        };
-        QList<QLineF> zigzag;
-        for (int i = 0; i < 60; ++i) {
-            zigzag.append(QLineF(10 + i * 1.6, 30 + 18 * std::sin(i * 0.9), 11.6 + i * 1.6,
-                30 + 18 * std::sin(i * 0.9 + 0.9)));
-        }
         QList<VolumeBar> narrow;
         for (int i = 0; i < 100; ++i) {
             const double x = 10.3 + i * 0.925;
@@ -113,9 +100,6 @@ private slots:
             {"narrow bars sharing pixels", 1, bars(narrow, 50)},
             {"narrow bars at twice the pixels", 2, bars(narrow, 50)},
             {"wide overlapping bars", 1, bars(wide, 50.5)},
-            {"zigzag line", 1, lines(zigzag, QColor(0x16A34A), 2)},
-            {"zigzag line at twice the pixels", 2, lines(zigzag, QColor(0x818CF8), 1.5)},
-            {"zigzag line at a pixel and a half", 1.5, lines(zigzag, QColor(0xDC2626), 2)},
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << row.scale << row.pair.first << row.pair.second;
