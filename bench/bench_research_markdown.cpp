@@ -5,11 +5,15 @@
 #include "tests/ui/research_shapes.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -22,8 +26,10 @@ QApplication &application()
     static char *argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics go first, and the input devices of a shown window
+    // would outlive them.
+    static auto *app = new QApplication(argc, argv);
+    return *app;
 }
 
 double threadCpuMs()
@@ -50,6 +56,19 @@ double plainLayoutMs(const QString &text)
     return best;
 }
 
+// Thread CPU time of each render, against laying the same characters out as plain text.
+void reportRenders(benchmark::State &state, const QString &source, const QList<double> &spent,
+    const orvex::ResearchMarkdown &view)
+{
+    const double mean = std::accumulate(spent.cbegin(), spent.cend(), 0.0) / double(spent.size());
+    state.counters["chars"] = double(source.size());
+    state.counters["markdown"] = view.isPlain() ? 0 : 1;
+    state.counters["cpu_ms"] = mean;
+    state.counters["worst_cpu_ms"] = *std::max_element(spent.cbegin(), spent.cend());
+    // Against laying the same characters out as plain text, measured beside it.
+    state.counters["x_plain_layout"] = mean / plainLayoutMs(source);
+}
+
 // One render of a whole text as a report page does it when the text has arrived: parse, build
 // the document and lay it out at the view's width.
 void render(benchmark::State &state, ResearchShape shape)
@@ -61,22 +80,41 @@ void render(benchmark::State &state, ResearchShape shape)
         QString(), [](QString) {}, [](QString) {}, false, {}, clock);
     view.resize(kWidth, 100);
     view.setData(source, false);
-    double total = 0;
-    double worst = 0;
+    QList<double> spent;
     for (auto _ : state) {
         const double start = threadCpuMs();
         view.setData(source, false);
-        const double spent = threadCpuMs() - start;
-        total += spent;
-        worst = std::max(worst, spent);
+        spent.append(threadCpuMs() - start);
     }
-    const double mean = total / double(state.iterations());
-    state.counters["chars"] = double(source.size());
-    state.counters["markdown"] = view.isPlain() ? 0 : 1;
-    state.counters["cpu_ms"] = mean;
-    state.counters["worst_cpu_ms"] = worst;
-    // Against laying the same characters out as plain text, measured beside it.
-    state.counters["x_plain_layout"] = mean / plainLayoutMs(source);
+    reportRenders(state, source, spent, view);
+}
+
+// A page that opens with the whole text: built, then laid out while the page's layouts settle
+// its width, until it is on screen.
+void show(benchmark::State &state, ResearchShape shape)
+{
+    application();
+    const QString source = orvex::test::researchShape(shape, state.range(0));
+    orvex::ManualClock clock;
+    QList<double> spent;
+    std::unique_ptr<QScrollArea> page;
+    orvex::ResearchMarkdown *view = nullptr;
+    for (auto _ : state) {
+        page = std::make_unique<QScrollArea>();
+        page->setWidgetResizable(true);
+        auto *body = new QWidget;
+        auto *layout = new QVBoxLayout(body);
+        page->setWidget(body);
+        page->resize(kWidth, 800);
+        const double start = threadCpuMs();
+        view = new orvex::ResearchMarkdown(
+            source, [](QString) {}, [](QString) {}, false, {}, clock);
+        layout->addWidget(view);
+        page->show();
+        QCoreApplication::processEvents();
+        spent.append(threadCpuMs() - start);
+    }
+    reportRenders(state, source, spent, *view);
 }
 
 // Sizes up to the largest text parsed as Markdown.
@@ -130,5 +168,13 @@ BENCHMARK_CAPTURE(render, shortParagraphs, ResearchShape::shortParagraphs)
 BENCHMARK_CAPTURE(render, shortItems, ResearchShape::shortItems)->Apply(textSizesAndLineLimit<5>);
 BENCHMARK_CAPTURE(render, formulas, ResearchShape::formulas)->Apply(textSizes);
 BENCHMARK_CAPTURE(render, unbrokenRun, ResearchShape::unbrokenRun)->Apply(textSizes);
+BENCHMARK_CAPTURE(show, report, ResearchShape::report)
+    ->Arg(orvex::kResearchMarkdownMaxChars)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
+BENCHMARK_CAPTURE(show, longTable, ResearchShape::longTable)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
 
 } // namespace

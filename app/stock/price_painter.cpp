@@ -1,5 +1,6 @@
 #include "app/stock/price_painter.h"
 
+#include "app/stock/chart_fills.h"
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
 
@@ -109,8 +110,8 @@ private:
         const QColor labelColor = muted();
         for (double value : gridValues(axis)) {
             const double y = frame.y(value, axis);
-            p.setPen(QPen(gridColor, stroke));
-            p.drawLine(QPointF(ChartFrame::left, y), QPointF(frame.right(), y));
+            paintAxisLine(
+                p, QPointF(ChartFrame::left, y), QPointF(frame.right(), y), gridColor, stroke);
             text(p, label(value), QPointF(frame.right() + 10, y - 6), labelColor);
         }
     }
@@ -153,9 +154,10 @@ private:
 
     void previousCloseLine(double y)
     {
-        p.setPen(QPen(withOpacity(muted(), 0.5), 1));
+        const QColor color = withOpacity(muted(), 0.5);
         for (double left = ChartFrame::left; left < frame.right(); left += 8)
-            p.drawLine(QPointF(left, y), QPointF(std::min(left + 5, frame.right()), y));
+            paintAxisLine(
+                p, QPointF(left, y), QPointF(std::min(left + 5, frame.right()), y), color, 1);
     }
 
     void bollinger(const AxisBounds &axis)
@@ -230,15 +232,17 @@ private:
         const QColor up = withOpacity(positive(), 0.25);
         const QColor down = withOpacity(negative(), 0.25);
         const double base = frame.volumeBaseline();
-        p.setPen(Qt::NoPen);
+        QList<VolumeBar> bars;
+        bars.reserve(n);
         for (int i = 0; i < n; ++i) {
             const double volume = d.prices[i].volume().value_or(0);
             if (volume <= 0)
                 continue;
-            const double height = volume / maxVolume * 28;
             const bool rising = i == 0 || d.prices[i].price() >= d.prices[i - 1].price();
-            p.fillRect(QRectF(x(i) - width / 2, base - height, width, height), rising ? up : down);
+            bars.append({x(i) - width / 2, x(i) + width / 2, base - volume / maxVolume * 28,
+                rising ? up : down});
         }
+        paintVolumeBars(p, bars, base);
     }
 
     void timeAxis()
@@ -287,9 +291,9 @@ private:
             values.append(other.values);
         const AxisBounds axis = chartPercentAxisBounds(main, values);
         grid(axis, 0.8, percentGridLabel);
-        p.setPen(QPen(withOpacity(ink(), 0.35), 1));
-        p.drawLine(
-            QPointF(ChartFrame::left, frame.y(0, axis)), QPointF(frame.right(), frame.y(0, axis)));
+        const double zero = frame.y(0, axis);
+        paintAxisLine(p, QPointF(ChartFrame::left, zero), QPointF(frame.right(), zero),
+            withOpacity(ink(), 0.35), 1);
         QPolygonF mainLine;
         for (int i = 0; i < n; ++i)
             mainLine.append(QPointF(x(i), frame.y(main[i], axis)));

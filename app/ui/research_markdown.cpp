@@ -246,7 +246,7 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
         if (_plain && _streaming && _data.size() > kStreamingParseLimit
             && _data.startsWith(previous)) {
             appendPlainResearchText(*document(), _data.mid(previous.size()));
-            _measured.reset();
+            _heights.clear();
             fitHeight();
             return;
         }
@@ -277,7 +277,7 @@ void ResearchMarkdown::rebuild()
     }
     _view->setObjectName(_plain ? QStringLiteral("research-plain-stream")
                                 : QStringLiteral("research-markdown-body"));
-    _measured.reset();
+    _heights.clear();
     fitHeight();
 }
 
@@ -383,21 +383,19 @@ void loadResearchImageFromNetwork(
 
 int ResearchMarkdown::heightForWidth(int width) const
 {
-    // Laying out a long text is the costly part: once per width and content.
-    if (_measured && _measured->first == width)
-        return _measured->second;
+    // Laying out a long text is the costly part: once per width and content. A page's layouts ask
+    // for the same few widths over and over while they settle.
+    if (const auto known = _heights.constFind(width); known != _heights.cend())
+        return *known;
     QTextDocument *doc = document();
     const qreal previous = doc->textWidth();
     // Setting even the same width lays the whole text out again.
-    if (previous == width) {
-        _measured = {width, qCeil(doc->size().height())};
-        return _measured->second;
-    }
+    if (previous == width)
+        return *_heights.insert(width, qCeil(doc->size().height()));
     doc->setTextWidth(width);
     const int height = qCeil(doc->size().height());
     doc->setTextWidth(previous);
-    _measured = {width, height};
-    return height;
+    return *_heights.insert(width, height);
 }
 
 // The text is never scrolled inside: the widget is as tall as the text at its width.

@@ -100,7 +100,8 @@ private:
     bool _plain = false;
     QHash<QUrl, ResearchImageState> _images;
     int _builtWidth = 0;
-    mutable std::optional<std::pair<int, int>> _measured;
+    // The text's height at each width asked for since it last changed.
+    mutable QHash<int, int> _heights;
 };
 
 } // namespace orvex

@@ -2,6 +2,7 @@
 
 #include "app/ui/long_run_breaker.h"
 #include "app/ui/palette.h"
+#include "app/ui/research_markdown_formats.h"
 #include "app/ui/research_markdown_objects.h"
 #include "app/ui/research_markdown_policy.h"
 #include "app/ui/selection_text.h"
@@ -14,10 +15,6 @@
 namespace orvex {
 
 namespace {
-
-constexpr qreal kBlockGap = 10;
-constexpr qreal kBoxPadding = 10;
-constexpr qreal kQuoteBar = 3;
 
 class Builder {
 public:
@@ -105,28 +102,22 @@ private:
         }
     }
 
-    QTextBlockFormat blockFormat(const Context &context, int lineHeight = 165)
+    // The format of the next block, made once per look: a format made afresh costs its
+    // properties, and its hash at every insertion.
+    QTextBlockFormat blockFormat(const Context &context, int lineHeight = 165, qreal textIndent = 0)
     {
-        QTextBlockFormat format;
-        format.setLineHeight(lineHeight, QTextBlockFormat::ProportionalHeight);
-        format.setLeftMargin(context.indent);
-        format.setProperty(selectionGroupProperty, _group);
-        if (context.box) {
-            format.setProperty(researchBoxProperty, context.box);
-            format.setProperty(researchBoxKindProperty, int(context.boxKind));
-            const bool quote = context.boxKind == ResearchBox::quote;
-            format.setLeftMargin(context.indent + kBoxPadding + (quote ? kQuoteBar : 1));
-            format.setRightMargin(kBoxPadding + (quote ? 0 : 1));
-            if (_boxStarted != context.box) {
-                _boxStarted = context.box;
-                format.setTopMargin(kBoxPadding);
-            }
+        qreal top = 0;
+        if (context.box && _boxStarted != context.box) {
+            _boxStarted = context.box;
+            top = kResearchBoxPadding;
         }
         if (_gapBefore) {
-            format.setTopMargin(format.topMargin() + kBlockGap);
+            top += kResearchBlockGap;
             _gapBefore = false;
         }
-        return format;
+        const ResearchBlockLook look {
+            context.indent, context.box, context.boxKind, _group, lineHeight, top, textIndent};
+        return cached(_blockFormats, look, [&] { return researchBlockFormat(look); });
     }
 
     void startBlock(const QTextBlockFormat &format, const QTextCharFormat &charFormat)
@@ -149,7 +140,7 @@ private:
         if (!_boxStarted || _boxStarted == nextBox)
             return;
         QTextBlockFormat last = _cursor.blockFormat();
-        last.setBottomMargin(kBoxPadding);
+        last.setBottomMargin(kResearchBoxPadding);
         _cursor.setBlockFormat(last);
         _boxStarted = 0;
     }
@@ -212,45 +203,31 @@ private:
     // The body formats, made once per document.
     QTextCharFormat bodyFormat(int pixelSize, int weight = 400)
     {
-        const int key = pixelSize * 1000 + weight;
-        auto it = _formats.find(key);
-        if (it == _formats.end())
-            it = _formats.insert(key, researchTextFormat(pixelSize, weight));
-        return *it;
+        return cached(_formats, pixelSize * 1000 + weight,
+            [&] { return researchTextFormat(pixelSize, weight); });
+    }
+
+    // A run's format, made once per look like the block formats.
+    const QTextCharFormat &runFormat(const MarkdownInline &run, const QTextCharFormat &base)
+    {
+        const ResearchRunLook look {
+            base.fontPointSize(), base.fontWeight(), run.kind, run.strong, run.emphasis, run.link};
+        return cached(_runFormats, look, [&] { return researchRunFormat(run, base); });
     }
 
     void inlineRun(const MarkdownInline &run, const QTextCharFormat &base)
     {
-        QTextCharFormat format = base;
-        if (run.strong)
-            format.setFontWeight(qMax(700, base.fontWeight()));
-        if (run.emphasis)
-            format.setFontItalic(true);
-        if (run.link) {
-            format.setAnchor(true);
-            format.setAnchorHref(*run.link);
-            format.setForeground(accent());
-            format.setFontUnderline(false);
-        }
         switch (run.kind) {
         case MarkdownInline::Kind::text:
-            insertText(run.text, format);
-            break;
         case MarkdownInline::Kind::code:
-            format.setFont(researchFont(qMax(11, base.font().pixelSize() - 1), 400, true));
-            format.setBackground(macSurface());
-            insertText(run.text, format);
+        case MarkdownInline::Kind::footnoteReference:
+            insertText(run.text, runFormat(run, base));
             break;
         case MarkdownInline::Kind::softBreak:
-            _cursor.insertText(QStringLiteral(" "), format);
+            _cursor.insertText(QStringLiteral(" "), runFormat(run, base));
             break;
         case MarkdownInline::Kind::lineBreak:
-            _cursor.insertText(QString(QChar::LineSeparator), format);
-            break;
-        case MarkdownInline::Kind::footnoteReference:
-            format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-            format.setForeground(accent());
-            insertText(run.text, format);
+            _cursor.insertText(QString(QChar::LineSeparator), runFormat(run, base));
             break;
         case MarkdownInline::Kind::stock: {
             QTextCharFormat chip
@@ -370,9 +347,7 @@ private:
         bool first = true;
         for (const MarkdownBlock &child : item.children) {
             if (first && child.kind == MarkdownBlock::Kind::paragraph && lead) {
-                QTextBlockFormat format = blockFormat(inner);
-                format.setTextIndent(-kResearchMarkerWidth);
-                startBlock(format, bodyFormat(13));
+                startBlock(blockFormat(inner, 165, -kResearchMarkerWidth), bodyFormat(13));
                 _cursor.insertText(QString(QChar::ObjectReplacementCharacter), *lead);
                 inlineRuns(child.inlines, bodyFormat(13));
             } else {
@@ -381,9 +356,7 @@ private:
             first = false;
         }
         if (item.children.isEmpty() && lead) {
-            QTextBlockFormat format = blockFormat(inner);
-            format.setTextIndent(-kResearchMarkerWidth);
-            startBlock(format, bodyFormat(13));
+            startBlock(blockFormat(inner, 165, -kResearchMarkerWidth), bodyFormat(13));
             _cursor.insertText(QString(QChar::ObjectReplacementCharacter), *lead);
         }
     }
@@ -405,7 +378,7 @@ private:
         for (int row = 0; row < table.rowCount(); ++row) {
             QTextBlockFormat format = blockFormat(Context(), 100);
             if (row == table.rowCount() - 1)
-                format.setBottomMargin(kBlockGap);
+                format.setBottomMargin(kResearchBlockGap);
             startBlock(format, glue);
             QTextCharFormat object = researchObjectFormat(
                 ResearchObject::tableRow, QString(), QString(), table.copyText(row));
@@ -427,6 +400,8 @@ private:
     int _boxStarted = 0;
     LongRunBreaker _breaker;
     QHash<int, QTextCharFormat> _formats;
+    QHash<ResearchBlockLook, QTextBlockFormat> _blockFormats;
+    QHash<ResearchRunLook, QTextCharFormat> _runFormats;
 
 public:
     void finish() { closeBox(0); }

@@ -5,7 +5,9 @@
 #include "tests/support/test_main.h"
 #include "tests/ui/research_objects.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -196,6 +198,23 @@ private slots:
         QVERIFY(view->heightForWidth(400) > 2 * oneLine);
         view->setData(QStringLiteral("One line."), false);
         QCOMPARE(view->heightForWidth(400), oneLine);
+    }
+
+    // A page's layouts ask for the same few widths over and over while they settle: a long text is
+    // laid out once per width, not at every question.
+    void laysOutOncePerWidth()
+    {
+        Harness harness;
+        auto view = harness.make(kReport);
+        const int narrow = view->heightForWidth(300);
+        const int wide = view->heightForWidth(600);
+        QSignalSpy layouts(
+            view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(view->heightForWidth(300), narrow);
+            QCOMPARE(view->heightForWidth(600), wide);
+        }
+        QCOMPARE(layouts.count(), 0);
     }
 
     // Rows follow each other without gaps; a long cell wraps in its column; taps on a cell's chip
