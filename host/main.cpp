@@ -1,6 +1,7 @@
 #include "base/clock.h"
 #include "engine/entry_points.h"
 #include "host/app_delegate.h"
+#include "host/first_frame_warm_up.h"
 #include "host/first_paint_reporter.h"
 #include "host/main_window.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvexTolvin"));
     QApplication::setOrganizationName(QStringLiteral("OrvexTolvin"));
+    const orvex::host::FirstFrameWarmUp warmUp;
 
     const QDir beside(QCoreApplication::applicationDirPath());
     QString error;

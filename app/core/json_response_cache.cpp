@@ -357,6 +357,15 @@ QCoro::Task<JsonAnswer> JsonResponseCache::getOrLoad(QString key, Loader loader,
         std::move(cacheable), std::move(onSavedCopy));
 }
 
+JsonAnswer JsonResponseCache::freshInMemory(const QString &key)
+{
+    const EntryPtr entry = _impl->find(key);
+    if (!entry || _impl->nowMs() >= entry->expiresAtMs)
+        return nullptr;
+    _impl->touch(key);
+    return entry->decoded;
+}
+
 void JsonResponseCache::invalidateWhere(std::function<bool(const QString &key)> test)
 {
     Impl &impl = *_impl;

@@ -48,6 +48,9 @@ public:
     // while a refresh runs, or whatever the loader yields. The answer is shared, not copied.
     QCoro::Task<JsonAnswer> getOrLoad(QString key, Loader loader, bool background,
         CachePolicy policy, AnswerTest cacheable, SavedCopyCallback onSavedCopy);
+    // The answer getOrLoad would give at once for a caller in the foreground, when memory holds
+    // it fresh; none otherwise. A hit counts as a use, as in getOrLoad.
+    JsonAnswer freshInMemory(const QString &key);
 
     // Forgets matching answers in memory, in flight and on disk. `test` may run on the disk
     // thread: it must only look at the key.

@@ -212,6 +212,11 @@ private:
     ApiFailure accountChanged(const RequestOptions &options) const;
     // The response cache's policy for the call; none for writes and uncached paths.
     std::optional<CachePolicy> cachePolicyFor(HttpMethod method, const QString &path);
+    // The response cache's key for a GET of `path`, with the cache scoped to the user first.
+    QString cacheKeyInScope(const QString &path, const RequestOptions &options);
+    // A cached GET's answer when memory holds it fresh: taken without a load or a coroutine of
+    // its own. None when the call must go through cachedGet.
+    JsonAnswer freshCachedAnswer(const QString &path, const RequestOptions &options);
     QCoro::Task<JsonAnswer> cachedGet(QString path, RequestOptions options, CachePolicy policy);
     QCoro::Task<boost::json::object> sendUncached(
         HttpMethod method, QString path, RequestOptions options);

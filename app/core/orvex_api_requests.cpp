@@ -16,8 +16,12 @@ QCoro::Task<boost::json::object> OrvexApi::request(
 {
     _connection->ensureNoUpgradeRequired();
     if (const std::optional<CachePolicy> policy = cachePolicyFor(method, path)) {
-        QCoro::Task<JsonAnswer> cached = cachedGet(std::move(path), std::move(options), *policy);
-        const JsonAnswer answer = co_await std::move(cached);
+        JsonAnswer answer = freshCachedAnswer(path, options);
+        if (!answer) {
+            QCoro::Task<JsonAnswer> cached
+                = cachedGet(std::move(path), std::move(options), *policy);
+            answer = co_await std::move(cached);
+        }
         co_return boost::json::object(*answer); // the caller's own copy
     }
     QCoro::Task<boost::json::object> sending
@@ -30,6 +34,8 @@ QCoro::Task<JsonAnswer> OrvexApi::requestShared(
 {
     _connection->ensureNoUpgradeRequired();
     if (const std::optional<CachePolicy> policy = cachePolicyFor(method, path)) {
+        if (JsonAnswer answer = freshCachedAnswer(path, options))
+            co_return answer;
         QCoro::Task<JsonAnswer> cached = cachedGet(std::move(path), std::move(options), *policy);
         co_return co_await std::move(cached);
     }
@@ -141,12 +147,24 @@ QCoro::Task<boost::json::object> OrvexApi::sendUncached(
     co_return response.json ? std::move(*response.json) : boost::json::object {};
 }
 
+QString OrvexApi::cacheKeyInScope(const QString &path, const RequestOptions &options)
+{
+    _responseCache->setScope(cache_policy::scopeFor(_connection->user().get()));
+    return _cachePaths.key(origin(), path, options.query);
+}
+
+JsonAnswer OrvexApi::freshCachedAnswer(const QString &path, const RequestOptions &options)
+{
+    if (options.background)
+        return nullptr; // a background call always goes through a load
+    return _responseCache->freshInMemory(cacheKeyInScope(path, options));
+}
+
 QCoro::Task<JsonAnswer> OrvexApi::cachedGet(
     QString path, RequestOptions options, CachePolicy policy)
 {
     options.ifNoneMatch.reset();
-    _responseCache->setScope(cache_policy::scopeFor(user().get()));
-    QString key = _cachePaths.key(origin(), path, options.query);
+    QString key = cacheKeyInScope(path, options);
     const bool background = options.background;
     const QPointer<OrvexApi> self(this);
     JsonResponseCache::Loader loader = [self, path = std::move(path), options = std::move(options)](

@@ -270,6 +270,32 @@ private slots:
             JsonResponseCache::maxEntries * JsonResponseCache::sizeOf(R"({"n":1})", "\"e\""));
     }
 
+    void freshInMemoryGivesTheHeldAnswerOnlyWhileFresh()
+    {
+        Fixture f;
+        f.backend.answerWith(answer(1), "\"e\"");
+        QCOMPARE(f.cache.freshInMemory(key), nullptr);
+        const JsonAnswer loaded = test::await(f.share(section));
+        QCOMPARE(f.cache.freshInMemory(key), loaded);
+        f.clock.advance(6min);
+        QCOMPARE(f.cache.freshInMemory(key), nullptr);
+        QVERIFY(f.cache.holds(key)); // kept for a revalidation by the next load
+        QCOMPARE(f.backend.calls, 1);
+    }
+
+    void freshInMemoryHitCountsAsAUse()
+    {
+        Fixture f;
+        f.backend.answerWith(answer(1));
+        const auto url = [](int i) { return key + "?page=" + QString::number(i); };
+        for (int i = 0; i < JsonResponseCache::maxEntries; ++i)
+            test::await(f.get(section, false, url(i)));
+        QVERIFY(f.cache.freshInMemory(url(0)));
+        test::await(f.get(section, false, url(JsonResponseCache::maxEntries)));
+        QVERIFY(f.cache.holds(url(0)));
+        QVERIFY(!f.cache.holds(url(1)));
+    }
+
     void expiredAnswerWithoutEtagIsDroppedAtTheNextSave()
     {
         Fixture f;
