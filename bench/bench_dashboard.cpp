@@ -86,6 +86,8 @@ void dashboardRefreshFromCachedAnswer(benchmark::State &state)
         times.push_back(millisecondsOf([&] {
             content.showAnswer(data, {}, false);
             benchmark::DoNotOptimize(content.grab());
+            // Cards below the first screen are built right after it has painted: they count too.
+            QCoreApplication::sendPostedEvents(&content, QEvent::MetaCall);
         }));
         baselines.push_back(millisecondsOf([&] {
             QWidget *plain = framedLabels(cards);

@@ -56,14 +56,16 @@ void AppDelegate::applicationDidFinishLaunching()
     _mainChannel = std::make_unique<engine::MethodChannel>(
         messenger, engine::BinaryMessenger::Side::Host, kMainChannel);
     forwardCalls(*_mainChannel, this, &AppDelegate::handleMainCall);
-    // The secret store and the audio libraries would slow the first frame: their bridges open
-    // after it, and a window that is never shown paints no frame to wait for.
+    // The stored session is read at once, while the first frame is painted and the content
+    // built: the secret store's jobs run on a thread of their own. The audio libraries would
+    // slow the first frame: their bridges open after it, and a window that is never shown paints
+    // no frame to wait for.
     const auto mayLoad = [this] { return _mainWindowPainted || !_mainWindow->isVisible(); };
     const QDir bridgeFolder(_environment.bridgeFolder);
     _sessionStore = std::make_unique<DeferredBridges>(messenger,
         DeferredBridges::Library {bridgeFolder.filePath(QStringLiteral("orvex_host_keychain")),
             kCreateSessionKeychainSymbol, {QStringLiteral("orvextolvin/session_store")}},
-        mayLoad);
+        nullptr);
     _mediaBridges = std::make_unique<DeferredBridges>(messenger,
         DeferredBridges::Library {bridgeFolder.filePath(QStringLiteral("orvex_host_media")),
             kCreateMediaBridgesSymbol,
@@ -104,7 +106,6 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::openDeferredBridges()
 {
     _mainWindowPainted = true;
-    _sessionStore->loadIfWaiting();
     _mediaBridges->loadIfWaiting();
 }
 

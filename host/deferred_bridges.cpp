@@ -2,6 +2,8 @@
 
 #include "host/runtime_library.h"
 
+#include <QCoreApplication>
+
 namespace orvex::host {
 
 using Side = engine::BinaryMessenger::Side;
@@ -70,6 +72,8 @@ void DeferredBridges::load()
     // Without bridges, the messenger answers each of them as not implemented.
     for (HeldCall &call : std::exchange(_held, {}))
         _bridgeSide.send(Side::App, call.channel, call.message, std::move(call.reply));
+    // They reach the bridges now, ahead of a frame waiting to be painted.
+    QCoreApplication::sendPostedEvents(&_bridgeSide, QEvent::MetaCall);
 }
 
 void DeferredBridges::shutdown()

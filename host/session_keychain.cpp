@@ -4,8 +4,10 @@
 #include "host/bridge_channels.h"
 #include "host/runtime_bridges.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QStringDecoder>
+#include <QThread>
 #include <qcoro/qcorofuture.h>
 #include <qt6keychain/keychain.h>
 
@@ -29,7 +31,31 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-// Runs one secret-store job to its end; the job is ours until then.
+// The secret store's library loads and its round trips go on here, not on the UI thread.
+// QtKeychain keeps its job queue on the thread that ran its first job, so one thread serves every
+// keychain of the process; it stops with the application and starts again with the next one.
+QThread *g_jobThread = nullptr;
+
+void stopJobThread()
+{
+    g_jobThread->quit();
+    g_jobThread->wait();
+}
+
+QThread &jobThread()
+{
+    if (!g_jobThread) {
+        g_jobThread = new QThread;
+        g_jobThread->setObjectName(QStringLiteral("session-keychain"));
+    }
+    if (!g_jobThread->isRunning()) {
+        g_jobThread->start();
+        qAddPostRoutine(&stopJobThread);
+    }
+    return *g_jobThread;
+}
+
+// Runs one secret-store job to its end on the job thread; the job is ours until then.
 QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
 {
     job->setAutoDelete(false);
@@ -39,7 +65,8 @@ QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
     QFuture<void> finished = promise->future();
     // Connected before the start, since a job may finish at once.
     QObject::connect(job, &QKeychain::Job::finished, job, [promise] { promise->finish(); });
-    job->start();
+    job->moveToThread(&jobThread());
+    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
     co_await finished;
     JobOutcome outcome {job->error(), {}};
     if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(job))

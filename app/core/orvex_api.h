@@ -162,6 +162,9 @@ public:
 
     // The session.
     QCoro::Task<bool> restoreSession();
+    // Starts reading the stored session now, so that the next restore finds it read; a store
+    // write or removal queued meanwhile makes the restore read again.
+    void readStoredSessionAhead();
     boost::json::object exportSession() const;
     std::shared_ptr<OrvexSessionGuard> captureSessionGuard();
     QString account() const;
@@ -228,6 +231,7 @@ private:
     CachePaths _cachePaths;
     bool _ownsStoredSession = false;
     SharedResult<> _storeQueue;
+    std::optional<SharedResult<std::optional<boost::json::object>>> _storedAhead;
     std::optional<QString> _csrf;
     std::optional<QDateTime> _csrfIssuedAt;
     std::optional<SharedResult<QString>> _csrfMint;

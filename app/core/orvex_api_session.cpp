@@ -55,6 +55,7 @@ boost::json::object OrvexApi::exportSession() const
 
 SharedResult<> OrvexApi::withStore(StoreAction action)
 {
+    _storedAhead.reset();
     if (!_sessionStore) {
         SharedResult<> done;
         done.setDone();
@@ -152,7 +153,11 @@ QCoro::Task<bool> OrvexApi::restoreSession()
         co_return true;
     QPointer<OrvexApi> self(this);
     const std::shared_ptr<SessionStore> store = _sessionStore;
-    const std::optional<boost::json::object> record = co_await store->read(account());
+    std::optional<boost::json::object> record;
+    if (auto ahead = std::exchange(_storedAhead, std::nullopt))
+        record = co_await *ahead;
+    else
+        record = co_await store->read(account());
     if (!self || !record)
         co_return false;
     const std::optional<CookieJar> saved = savedCookies(*record);
@@ -183,6 +188,20 @@ QCoro::Task<bool> OrvexApi::restoreSession()
     if (self)
         co_await forgetSession();
     co_return false;
+}
+
+void OrvexApi::readStoredSessionAhead()
+{
+    if (!_sessionStore)
+        return;
+    // The store stays alive for the read, whatever happens to this client.
+    const auto read = [](std::shared_ptr<SessionStore> store,
+                          QString account) -> QCoro::Task<std::optional<boost::json::object>> {
+        auto record = co_await store->read(std::move(account));
+        co_return record;
+    };
+    _storedAhead = SharedResult<std::optional<boost::json::object>>::fromTask(
+        read(_sessionStore, account()));
 }
 
 QCoro::Task<boost::json::object> OrvexApi::signedInUser()

@@ -17,9 +17,13 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace orvex {
 
 namespace {
+
+constexpr int kFeedGap = 14;
 
 // The rail column's hairline on its left.
 class RailPane : public QWidget {
@@ -159,6 +163,7 @@ void DashboardContent::showAnswer(
 {
     if (!_built || data.signature != _builtSignature)
         rebuildCards(data);
+    _shown = ShownAnswer {data, dismissed, refreshFailed};
     placeFeed(data, dismissed, refreshFailed);
 }
 
@@ -186,7 +191,23 @@ void DashboardContent::rebuildCards(const DashboardData &data)
 
     qDeleteAll(_frames);
     _frames.clear();
-    for (const DashboardCard &card : visibleFeedCards(data, {})) {
+    _unbuilt = visibleFeedCards(data, {});
+    // The window's height bounds what the first screen can show of the feed.
+    buildFrames(window()->height());
+
+    // The rail moves between the two arrangements; the old one goes with its column.
+    delete _rail;
+    _rail = makeDashboardRail(_actions.alerts, data.upcoming, _actions.scope.open);
+    _rail->setParent(this);
+    _rail->hide();
+    arrange(dashboardLayoutFor(width()));
+}
+
+void DashboardContent::buildFrames(int height)
+{
+    int filled = 0;
+    while (!_unbuilt.isEmpty() && filled < height) {
+        const DashboardCard card = _unbuilt.takeFirst();
         auto onDismiss = [dismiss = _actions.onDismiss, id = card.id] {
             if (dismiss)
                 dismiss(id);
@@ -196,14 +217,26 @@ void DashboardContent::rebuildCards(const DashboardData &data)
         frame->setParent(this);
         frame->hide();
         _frames.insert(card.id, frame);
+        filled += frame->sizeHint().height() + kFeedGap;
     }
+}
 
-    // The rail moves between the two arrangements; the old one goes with its column.
-    delete _rail;
-    _rail = makeDashboardRail(_actions.alerts, data.upcoming, _actions.scope.open);
-    _rail->setParent(this);
-    _rail->hide();
-    arrange(dashboardLayoutFor(width()));
+void DashboardContent::paintEvent(QPaintEvent *)
+{
+    if (_unbuilt.isEmpty() || _remainingQueued)
+        return;
+    // After this frame has gone to the screen.
+    _remainingQueued = true;
+    QMetaObject::invokeMethod(this, &DashboardContent::buildRemainingFrames, Qt::QueuedConnection);
+}
+
+void DashboardContent::buildRemainingFrames()
+{
+    _remainingQueued = false;
+    if (_unbuilt.isEmpty() || !_shown)
+        return;
+    buildFrames(std::numeric_limits<int>::max());
+    placeFeed(_shown->data, _shown->dismissed, _shown->refreshFailed);
 }
 
 void DashboardContent::placeFeed(
@@ -251,7 +284,7 @@ void DashboardContent::placeFeed(
     QSet<QString> shown;
     for (const DashboardCard &card : visible) {
         if (DashboardCardFrame *frame = _frames.value(card.id)) {
-            place(frame, 14);
+            place(frame, kFeedGap);
             shown.insert(card.id);
         }
     }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QStackedLayout;
@@ -46,7 +47,8 @@ struct DashboardContentActions {
 };
 
 // An answer on screen: the pinned band over the feed and the rail, side by side from 900 pixels
-// of width, the rail under the feed below that. Cards are rebuilt only for a changed answer.
+// of width, the rail under the feed below that. Cards are rebuilt only for a changed answer; the
+// feed cards below the first screen are built right after it has painted.
 class ORVEX_APP_EXPORT DashboardContent : public QWidget {
     Q_OBJECT
 public:
@@ -58,15 +60,28 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct ShownAnswer {
+        DashboardData data;
+        QSet<QString> dismissed;
+        bool refreshFailed = false;
+    };
+
     void rebuildCards(const DashboardData &data);
+    // Builds the frames of the cards still waiting, in order, until they fill `height` pixels.
+    void buildFrames(int height);
+    void buildRemainingFrames();
     void placeFeed(const DashboardData &data, const QSet<QString> &dismissed, bool refreshFailed);
     void arrange(DashboardLayout layout);
 
     DashboardContentActions _actions;
     QString _builtSignature;
     bool _built = false;
+    std::optional<ShownAnswer> _shown;
+    QList<DashboardCard> _unbuilt;
+    bool _remainingQueued = false;
     QWidget *_pinned;
     QVBoxLayout *_pinnedColumn;
     QWidget *_feedColumn;

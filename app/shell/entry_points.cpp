@@ -48,6 +48,8 @@ void mainEntryPoint(engine::Engine &engine)
         qFatal("%s", failure.what());
     }
 
+    // The stored session is read while the window paints its first frame and builds the shell.
+    services->api().readStoredSessionAhead();
     SystemActivity::attach(engine.messenger());
 
     auto *root = new DisplayModeHost(services->display(), new SystemAppearance(&engine));

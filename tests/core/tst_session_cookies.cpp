@@ -342,6 +342,35 @@ private slots:
         }
     }
 
+    void aReadAheadServesTheRestoreUnlessTheStoreChangesMeanwhile()
+    {
+        Fixture f;
+        const QString cookie
+            = SampleAccounts::of(f.backend).openSession(SampleAccounts::kOrdinaryUserId);
+        const QString record
+            = QString(R"({"origin":"%1","cookies":[{"name":"orvex_session","value":"%2"}]})")
+                  .arg(f.account(), cookie);
+        const auto reads = [&f] { return int(f.host.calls.filter("read ").size()); };
+
+        // The record goes after it was read ahead: the restore still has it.
+        f.store(record);
+        std::unique_ptr<OrvexApi> ahead = f.client();
+        ahead->readStoredSessionAhead();
+        QTRY_COMPARE(reads(), 1);
+        f.host.records.clear();
+        QVERIFY(await(ahead->restoreSession()));
+        QCOMPARE(reads(), 1);
+
+        // A removal queued after the read ahead: the restore reads again and finds nothing.
+        f.store(record);
+        std::unique_ptr<OrvexApi> forgotten = f.client();
+        forgotten->readStoredSessionAhead();
+        QTRY_COMPARE(reads(), 2);
+        forgotten->forgetSession();
+        QVERIFY(!await(forgotten->restoreSession()));
+        QCOMPARE(reads(), 3);
+    }
+
     void storeFailuresReadAsNothingStored()
     {
         Fixture f;

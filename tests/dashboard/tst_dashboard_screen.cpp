@@ -51,6 +51,35 @@ private slots:
             screen.findChild<QAbstractButton *>("dashboard-rail-alerts-see-all"), Qt::LeftButton);
         QCOMPARE(opened, QStringList({"/alerts"}));
     }
+
+    void cardsBelowTheFirstScreenComeRightAfterItPaints()
+    {
+        boost::json::array feed;
+        for (int i = 0; i < 30; ++i)
+            feed.push_back({{"id", "card-" + std::to_string(i)}, {"kind", "earnings_result"},
+                {"title", "Results are out"}, {"link", "/stock/ALPN"}, {"symbol", "ALPN"},
+                {"body", "Something worth a look happened today."},
+                {"occurred_at", "2024-01-02T15:00:00Z"}, {"payload", boost::json::object {}}});
+        const DashboardData data = DashboardData::fromJson(
+            boost::json::object {{"feed", std::move(feed)}, {"as_of", "2024-01-02T15:00:00Z"}});
+        const QList<DashboardCard> cards = visibleFeedCards(data, {});
+        QCOMPARE(cards.size(), 30);
+        const auto frame = [](const QWidget &content, const DashboardCard &card) {
+            return content.findChild<QWidget *>("dashboard-card-" + card.id);
+        };
+
+        DashboardContent content({});
+        content.resize(1240, 500);
+        content.showAnswer(data, {"card-29"}, false);
+        QVERIFY(frame(content, cards.first()));
+        QVERIFY(!frame(content, cards[28]));
+        content.show();
+        QTRY_VERIFY(frame(content, cards[28]));
+        // In answer order after the first screen's cards; a dismissed card stays out.
+        QVERIFY(frame(content, cards[28])->isVisible());
+        QTRY_VERIFY(frame(content, cards[27])->y() < frame(content, cards[28])->y());
+        QVERIFY(!frame(content, cards[29])->isVisible());
+    }
 };
 
 ORVEX_TEST_MAIN(DashboardScreenTest)
