@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
     }
     const double bareMs = median(barePaint);
     std::printf("time to first paint (median of %d): host %.1f ms, bare window %.1f ms, ratio "
-                "%.2f (target at most 1.5)\n",
+                "%.2f (target at most 1.15)\n",
         runs, median(hostPaint), bareMs, median(hostPaint) / bareMs);
     std::printf("restored session to the dashboard painted from the sample backend (median): "
                 "host %.1f ms, bare window first paint %.1f ms, ratio %.2f\n",
