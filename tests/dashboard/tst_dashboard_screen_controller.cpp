@@ -1,5 +1,6 @@
 #include "app/dashboard/dashboard_screen_controller.h"
 #include "app/dashboard/dashboard_screen_view.h"
+#include "sample_backend/market_routes.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -169,6 +170,8 @@ private slots:
     void theRefreshRunsOnlyWhileOnScreen()
     {
         EndpointFixture fixture;
+        // The backend answers the market as open at the fixture's start, not at the wall clock.
+        sample::SampleMarketClock::of(fixture.backend).setNow(fixture.clock.now());
         DashboardScreenController controller(*fixture.api, false);
         waitShown(controller);
         fixture.clock.advance(Millis(300'000));
