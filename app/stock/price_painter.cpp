@@ -112,7 +112,7 @@ private:
             paintChartLines(p, lines);
         }
         LinesInFlight line = mainSeries(axis);
-        // Below the volume bars.
+        // The time labels lie below the bars, clear of what is still being painted.
         timeAxis();
         line.finish();
         QList<std::optional<double>> mainY;
@@ -276,6 +276,7 @@ private:
                 appendNullableLine(lines, other.values, axis, other.color);
         }
         LinesInFlight inFlight = startChartLines(p, lines, volume());
+        // The time labels lie below the bars, clear of what is still being painted.
         timeAxis();
         inFlight.finish();
         const auto pixels = [&](const QList<std::optional<double>> &values) {
