@@ -178,6 +178,18 @@ struct LineStrips {
     std::latch left;
 };
 
+// Wakes one helper, which wakes the next before it sets to work: waking a thread costs the waker
+// tens of microseconds, which the caller spends once and the helpers spend side by side.
+void enlist(const std::shared_ptr<LineStrips> &work, int helpers)
+{
+    if (helpers <= 0)
+        return;
+    stripPool().start([work, helpers] {
+        enlist(work, helpers - 1);
+        work->take();
+    });
+}
+
 LinesInFlight::LinesInFlight(std::shared_ptr<LineStrips> strips) : _strips(std::move(strips))
 {
 }
@@ -236,8 +248,7 @@ LinesInFlight startChartLinesInStrips(QPainter &painter, const QList<ChartLine> 
         edges.append(first + (last - first) * k / count);
     auto work
         = std::make_shared<LineStrips>(*target, setting, std::move(strokes), edges, alongside);
-    for (int k = 0; k < std::min(work->jobs, kMostHelpers); ++k)
-        stripPool().start([work] { work->take(); });
+    enlist(work, std::min(work->jobs, kMostHelpers));
     return LinesInFlight(work);
 }
 
