@@ -41,15 +41,34 @@ struct Paint {
 
 // Bars are summed into images this many device columns wide.
 constexpr int kStripWidth = 128;
+// Rows of one band of an upright line.
+constexpr int kBandRows = 16;
 
 } // namespace
 
 void paintAxisLine(QPainter &painter, QPointF from, QPointF to, QColor color, double width)
 {
-    const double thickness = std::max(width, 1 / painter.deviceTransform().m11());
+    const QTransform device = painter.deviceTransform();
+    const double thickness = std::max(width, 1 / device.m11());
     color.setAlphaF(float(color.alphaF() * width / thickness));
     const double half = thickness / 2;
-    painter.fillRect(QRectF(from, to).normalized().adjusted(-half, -half, half, half), color);
+    const QRectF rect = QRectF(from, to).normalized().adjusted(-half, -half, half, half);
+    if (device.type() > QTransform::TxScale || device.m22() <= 0) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    // In bands a few device rows high that meet on whole rows, so no row is blended twice: the
+    // engine hands a taller antialiased fill to its thread pool, and for an upright rule a pixel
+    // or two wide the hand-off costs many times its pixels.
+    const double scale = device.m22();
+    const double bottom = rect.bottom() * scale + device.dy();
+    for (double top = rect.top() * scale + device.dy(); top < bottom;) {
+        const double next = std::min(bottom, (std::floor(top / kBandRows) + 1) * kBandRows);
+        painter.fillRect(
+            QRectF(rect.left(), (top - device.dy()) / scale, rect.width(), (next - top) / scale),
+            color);
+        top = next;
+    }
 }
 
 void paintVolumeBars(QPainter &painter, const QList<VolumeBar> &bars, double baseline)

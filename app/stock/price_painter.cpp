@@ -1,6 +1,7 @@
 #include "app/stock/price_painter.h"
 
 #include "app/stock/chart_fills.h"
+#include "app/stock/chart_lines.h"
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
 
@@ -46,42 +47,6 @@ void text(
     painter.drawText(QPointF(offset.x() - width * align, offset.y() + metrics.ascent()), label);
 }
 
-// An opaque line drawn as its separate segments, each with square ends: the raster engine fills a
-// lone segment directly, where a wide antialiased polyline is first turned into one outline with a
-// join at every point, many times slower. Where two segments meet, their square ends cover what the
-// join would have; the line's own first and last ends are drawn with `cap`.
-void strokeLine(QPainter &painter, const QPolygonF &line, const QColor &color, double width,
-    Qt::PenCapStyle cap)
-{
-    const qsizetype count = line.size();
-    if (count < 2)
-        return;
-    QList<QLineF> segments;
-    segments.reserve(count - 1);
-    for (qsizetype i = 1; i < count; ++i)
-        segments.append(QLineF(line[i - 1], line[i]));
-    if (cap == Qt::FlatCap) {
-        // A square end reaches half the width past its point; pull the two outer ends back by that.
-        const auto pullBack = [&](QPointF &end, QPointF other) {
-            const QLineF towards(end, other);
-            const double length = towards.length();
-            if (length > 0)
-                end = towards.pointAt(std::min(1.0, width / 2 / length));
-        };
-        QLineF &first = segments.first();
-        QPointF start = first.p1();
-        pullBack(start, first.p2());
-        first.setP1(start);
-        QLineF &last = segments.last();
-        QPointF end = last.p2();
-        pullBack(end, last.p1());
-        last.setP2(end);
-    }
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
-    painter.drawLines(segments);
-}
-
 class Painter {
 public:
     Painter(QPainter &painter, QSizeF size, const PriceChartData &data)
@@ -125,26 +90,31 @@ private:
         if (!d.isIntraday) {
             if (d.overlays.showBollinger)
                 bollinger(axis);
+            QList<ChartLine> lines;
+            const auto indicatorLine = [&](const DatedValues &values, QColor color) {
+                lines.append({indicatorPoints(values, axis), color, 1.5, Qt::SquareCap});
+            };
             if (d.overlays.showSma20)
-                indicatorLine(d.indicators.sma20, axis, QColor(0x38BDF8));
+                indicatorLine(d.indicators.sma20, QColor(0x38BDF8));
             if (d.overlays.showSma50)
-                indicatorLine(d.indicators.sma50, axis, QColor(0xFB923C));
+                indicatorLine(d.indicators.sma50, QColor(0xFB923C));
             if (d.overlays.showSma200)
-                indicatorLine(d.indicators.sma200, axis, QColor(0x34D399));
+                indicatorLine(d.indicators.sma200, QColor(0x34D399));
             if (d.overlays.showEma) {
-                indicatorLine(d.indicators.ema12, axis, QColor(0xA78BFA));
-                indicatorLine(d.indicators.ema26, axis, QColor(0xF87171));
+                indicatorLine(d.indicators.ema12, QColor(0xA78BFA));
+                indicatorLine(d.indicators.ema26, QColor(0xF87171));
             }
             if (d.overlays.showWma) {
-                indicatorLine(d.indicators.wma20, axis, QColor(0x38BDF8));
-                indicatorLine(d.indicators.wma50, axis, QColor(0xFACC15));
-                indicatorLine(d.indicators.wma200, axis, QColor(0xF472B6));
+                indicatorLine(d.indicators.wma20, QColor(0x38BDF8));
+                indicatorLine(d.indicators.wma50, QColor(0xFACC15));
+                indicatorLine(d.indicators.wma200, QColor(0xF472B6));
             }
+            paintChartLines(p, lines);
         }
-        mainSeries(axis);
-        if (d.overlays.showVolume)
-            volume();
+        LinesInFlight line = mainSeries(axis);
+        // The time labels lie below the bars, clear of what is still being painted.
         timeAxis();
+        line.finish();
         QList<std::optional<double>> mainY;
         mainY.reserve(n);
         for (const PricePoint &point : d.prices)
@@ -188,21 +158,19 @@ private:
         p.drawPolyline(lower);
     }
 
-    void indicatorLine(const DatedValues &values, const AxisBounds &axis, const QColor &color)
+    QPolygonF indicatorPoints(const DatedValues &values, const AxisBounds &axis) const
     {
-        if (values.isEmpty())
-            return;
         QPolygonF line;
+        if (values.isEmpty())
+            return line;
         for (int i = 0; i < n; ++i) {
             if (const double *value = values.find(dateKey(d.prices[i].date())))
                 line.append(QPointF(x(i), frame.y(*value, axis)));
         }
-        if (line.isEmpty())
-            return;
-        strokeLine(p, line, color, 1.5, Qt::SquareCap);
+        return line;
     }
 
-    void mainSeries(const AxisBounds &axis)
+    [[nodiscard]] LinesInFlight mainSeries(const AxisBounds &axis)
     {
         QPolygonF line;
         line.reserve(n + 2);
@@ -218,16 +186,20 @@ private:
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawPolygon(area);
-        strokeLine(p, line, d.lineColor, 2, Qt::FlatCap);
+        return startChartLines(p, {{line, d.lineColor, 2, Qt::FlatCap}}, volume());
     }
 
-    void volume()
+    // The volume bars lie below the price band that the lines keep to, so they can be painted
+    // while the lines are; nothing to paint when they are off or there is no volume.
+    std::function<void(QPainter &)> volume() const
     {
+        if (!d.overlays.showVolume)
+            return {};
         double maxVolume = 0;
         for (const PricePoint &point : d.prices)
             maxVolume = std::max(maxVolume, point.volume().value_or(0));
         if (maxVolume <= 0)
-            return;
+            return {};
         const double width = volumeBarWidth(frame.right() - ChartFrame::left, n);
         const QColor up = withOpacity(positive(), 0.25);
         const QColor down = withOpacity(negative(), 0.25);
@@ -242,7 +214,7 @@ private:
             bars.append({x(i) - width / 2, x(i) + width / 2, base - volume / maxVolume * 28,
                 rising ? up : down});
         }
-        paintVolumeBars(p, bars, base);
+        return [bars, base](QPainter &painter) { paintVolumeBars(painter, bars, base); };
     }
 
     void timeAxis()
@@ -256,8 +228,8 @@ private:
     }
 
     // A missing value breaks the line; the next present one starts a new piece.
-    void nullablePolyline(
-        const QList<std::optional<double>> &values, const AxisBounds &axis, const QColor &color)
+    void appendNullableLine(QList<ChartLine> &lines, const QList<std::optional<double>> &values,
+        const AxisBounds &axis, const QColor &color) const
     {
         QPolygonF piece;
         for (int i = 0; i <= int(values.size()) && i <= n; ++i) {
@@ -265,7 +237,8 @@ private:
                 piece.append(QPointF(x(i), frame.y(*values[i], axis)));
                 continue;
             }
-            strokeLine(p, piece, color, 1.5, Qt::FlatCap);
+            if (piece.size() >= 2)
+                lines.append({piece, color, 1.5, Qt::FlatCap});
             piece.clear();
         }
     }
@@ -297,14 +270,15 @@ private:
         QPolygonF mainLine;
         for (int i = 0; i < n; ++i)
             mainLine.append(QPointF(x(i), frame.y(main[i], axis)));
-        strokeLine(p, mainLine, d.lineColor, 2, Qt::FlatCap);
+        QList<ChartLine> lines {{mainLine, d.lineColor, 2, Qt::FlatCap}};
         for (const Aligned &other : others) {
             if (!other.values.isEmpty())
-                nullablePolyline(other.values, axis, other.color);
+                appendNullableLine(lines, other.values, axis, other.color);
         }
-        if (d.overlays.showVolume)
-            volume();
+        LinesInFlight inFlight = startChartLines(p, lines, volume());
+        // The time labels lie below the bars, clear of what is still being painted.
         timeAxis();
+        inFlight.finish();
         const auto pixels = [&](const QList<std::optional<double>> &values) {
             QList<std::optional<double>> ys;
             ys.reserve(values.size());
@@ -415,8 +389,8 @@ void paintHoverMarker(QPainter &painter, const HoverMarks &marks, std::optional<
     const double x = marks.frame.x(i, marks.count);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(withOpacity(muted(), 0.45), 1));
-    painter.drawLine(QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()));
+    paintAxisLine(painter, QPointF(x, ChartFrame::top), QPointF(x, marks.frame.volumeBaseline()),
+        withOpacity(muted(), 0.45), 1);
     for (const HoverMarks::Series &series : marks.series) {
         if (i < series.y.size() && series.y[i])
             focusDot(painter, QPointF(x, *series.y[i]), series.color);

@@ -1,4 +1,5 @@
 #include "app/stock/chart_fills.h"
+#include "tests/support/pixel_difference.h"
 #include "tests/support/test_main.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <functional>
 
 using namespace orvex::chart;
+using orvex::test::largestChannelDifference;
 
 namespace {
 
@@ -24,20 +26,6 @@ QImage rendered(double scale, const Paint &paint)
     painter.setRenderHint(QPainter::Antialiasing);
     paint(painter);
     return image;
-}
-
-int largestChannelDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 QColor translucent(QRgb rgb, double opacity)
