@@ -59,6 +59,14 @@ public:
         document()->documentLayout()->setPaintDevice(nullptr);
     }
 
+    // Lays the text out at the owner's width when a height asked for at another width left it
+    // there.
+    void layOutAtOwnerWidth()
+    {
+        if (lineWrapColumnOrWidth() != _owner->width())
+            setLineWrapColumnOrWidth(_owner->width());
+    }
+
 protected:
     // Copies keep paragraph breaks, list markers and chip symbols.
     QMimeData *createMimeDataFromSelection() const override
@@ -66,6 +74,31 @@ protected:
         auto *data = new QMimeData;
         data->setText(selectionCopyText(textCursor()));
         return data;
+    }
+
+    // Painting and input (hit tests, keys that move through lines) need the text at the owner's
+    // width; resizes and moves while a page's layouts settle do not.
+    bool event(QEvent *event) override
+    {
+        if (usesLayout(event->type()))
+            layOutAtOwnerWidth();
+        return QTextEdit::event(event);
+    }
+
+    bool viewportEvent(QEvent *event) override
+    {
+        if (usesLayout(event->type()))
+            layOutAtOwnerWidth();
+        return QTextEdit::viewportEvent(event);
+    }
+
+    // The owner sets the width the text is laid out at: a new size only moves the scroll range,
+    // instead of laying the whole text out again at the width it already has.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QResizeEvent sameWidth(
+            event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextEdit::resizeEvent(&sameWidth);
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -126,6 +159,28 @@ protected:
     }
 
 private:
+    static bool usesLayout(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::Paint:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::ToolTip:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Table rows are objects, which the layout does not highlight: a selected row is covered with
     // the highlight.
     void paintSelectedRows(QPainter &painter, const QRectF &clip)
@@ -224,6 +279,7 @@ bool ResearchMarkdown::isPlain() const
 
 QTextDocument *ResearchMarkdown::document() const
 {
+    static_cast<ResearchTextView *>(_view)->layOutAtOwnerWidth();
     return _view->document();
 }
 
@@ -245,7 +301,7 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
         // Text that only grew is appended, keeping the reader's selection.
         if (_plain && _streaming && _data.size() > kStreamingParseLimit
             && _data.startsWith(previous)) {
-            appendPlainResearchText(*document(), _data.mid(previous.size()));
+            appendPlainResearchText(*_view->document(), _data.mid(previous.size()));
             _heights.clear();
             fitHeight();
             return;
@@ -264,15 +320,16 @@ void ResearchMarkdown::rebuild()
         blocks = parseResearchMarkdown(_data);
     _plain = !blocks;
     // Laid out once, at this width, when the text is in.
-    document()->clear();
+    QTextDocument *doc = _view->document();
+    doc->clear();
     _view->setLineWrapColumnOrWidth(width());
     if (_plain) {
-        buildPlainResearchDocument(*document(), _data);
+        buildPlainResearchDocument(*doc, _data);
     } else {
-        buildResearchDocument(*document(), *blocks,
+        buildResearchDocument(*doc, *blocks,
             {.stockChipsEnabled = bool(_onStockTap),
                 .imageState = [this](const QUrl &address) { return imageState(address); },
-                .availableWidth = width() - 2 * int(document()->documentMargin())});
+                .availableWidth = width() - 2 * int(doc->documentMargin())});
         _builtWidth = width();
     }
     _view->setObjectName(_plain ? QStringLiteral("research-plain-stream")
@@ -387,15 +444,12 @@ int ResearchMarkdown::heightForWidth(int width) const
     // for the same few widths over and over while they settle.
     if (const auto known = _heights.constFind(width); known != _heights.cend())
         return *known;
-    QTextDocument *doc = document();
-    const qreal previous = doc->textWidth();
-    // Setting even the same width lays the whole text out again.
-    if (previous == width)
-        return *_heights.insert(width, qCeil(doc->size().height()));
-    doc->setTextWidth(width);
-    const int height = qCeil(doc->size().height());
-    doc->setTextWidth(previous);
-    return *_heights.insert(width, height);
+    // The text stays laid out at this width until the view is used: a page's layouts ask for
+    // the widths they then give the widget, often more than one before it is painted. Setting
+    // even the same width lays the whole text out again.
+    if (_view->lineWrapColumnOrWidth() != width)
+        _view->setLineWrapColumnOrWidth(width);
+    return *_heights.insert(width, qCeil(_view->document()->size().height()));
 }
 
 // The text is never scrolled inside: the widget is as tall as the text at its width.
@@ -422,8 +476,6 @@ void ResearchMarkdown::resizeEvent(QResizeEvent *event)
 {
     SelectionBlock::resizeEvent(event);
     _view->setGeometry(rect());
-    if (_view->lineWrapColumnOrWidth() != width())
-        _view->setLineWrapColumnOrWidth(width());
     // Pictures fit the width they were built for.
     const bool picturesShown = std::any_of(_images.cbegin(), _images.cend(),
         [](const ResearchImageState &state) { return !state.image.isNull(); });

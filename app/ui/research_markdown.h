@@ -64,6 +64,7 @@ public:
     const QString &renderedData() const { return _data; }
     // True while the text is shown unparsed.
     bool isPlain() const;
+    // The text, laid out at the widget's width.
     QTextDocument *document() const;
 
     // What a tap on a link with this target does.

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QtMath>
 
 using namespace orvex;
 
@@ -215,6 +216,25 @@ private slots:
             QCOMPARE(view->heightForWidth(600), wide);
         }
         QCOMPARE(layouts.count(), 0);
+    }
+
+    // A page's layouts ask for the height at a width, then give the widget that width: the text is
+    // laid out once for it. Whatever width was asked last, the text is used at the widget's own.
+    void laysOutOnceForTheWidthItIsGiven()
+    {
+        Harness harness;
+        auto view = harness.make(kReport);
+        view->resize(600, 100);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+        const int narrow = view->heightForWidth(400);
+        QSignalSpy layouts(layout, &QAbstractTextDocumentLayout::documentSizeChanged);
+        view->resize(400, narrow);
+        QCOMPARE(layouts.count(), 0);
+        QVERIFY(view->heightForWidth(300) > narrow);
+        QCOMPARE(view->document()->textWidth(), 400);
+        QCOMPARE(qCeil(view->document()->size().height()), narrow);
     }
 
     // Rows follow each other without gaps; a long cell wraps in its column; taps on a cell's chip
