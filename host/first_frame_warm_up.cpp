@@ -4,16 +4,32 @@
 #include <QFontDatabase>
 #include <QImageReader>
 
+#include <fontconfig/fontconfig.h>
+
 namespace orvex::host {
 
+FontConfigWarmUp::FontConfigWarmUp() : _loading([] { FcInit(); })
+{
+}
+
+void FontConfigWarmUp::wait()
+{
+    if (_loading.joinable())
+        _loading.join();
+}
+
 // Each keeps what it loads for the process; the main thread waits for one only if it gets there
-// first.
-FirstFrameWarmUp::FirstFrameWarmUp()
+// first. The font database waits for the configuration: reading it twice at once would cost
+// twice.
+FirstFrameWarmUp::FirstFrameWarmUp(FontConfigWarmUp &fontConfig)
     : _busAndPictures([] {
           QDBusConnection::sessionBus();
           QImageReader::supportedImageFormats();
       }),
-      _fonts([] { QFontDatabase::families(); })
+      _fonts([&fontConfig] {
+          fontConfig.wait();
+          QFontDatabase::families();
+      })
 {
 }
 

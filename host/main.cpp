@@ -23,11 +23,12 @@ void showStartFailure(const QString &reason)
 
 int main(int argc, char *argv[])
 {
+    orvex::host::FontConfigWarmUp fontConfig;
     // Article windows load the web engine later, in this process, and prepare its graphics then.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvexTolvin"));
     QApplication::setOrganizationName(QStringLiteral("OrvexTolvin"));
-    const orvex::host::FirstFrameWarmUp warmUp;
+    const orvex::host::FirstFrameWarmUp warmUp(fontConfig);
 
     const QDir beside(QCoreApplication::applicationDirPath());
     QString error;

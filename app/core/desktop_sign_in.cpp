@@ -11,7 +11,6 @@
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTcpServer>
 #include <QUrlQuery>
 
 namespace orvex {
@@ -114,13 +113,18 @@ QCoro::Task<boost::json::object> browserSignInSteps(OrvexApi &api)
     });
     {
         const PkcePair pkce = PkcePair::generate();
-        server = std::make_unique<LoopbackCallbackServer>(api.origin(),
+        server = openLoopbackCallbackServer(
+            [origin = api.origin()](const DesktopAuthResult &result) {
+                return desktopSignedInUrl(origin, result.error);
+            },
             [outcome](const DesktopAuthResult &result) mutable { outcome.setValue(result); });
-        const quint16 port = server->bind();
-        if (port == 0)
-            throw ApiFailure(server->servers().isEmpty()
+        const quint16 port = server ? server->bind() : 0;
+        if (port == 0) {
+            const QString reason = server ? server->bindError() : QString();
+            throw ApiFailure(reason.isEmpty()
                     ? QStringLiteral("Cannot listen on 127.0.0.1 for the sign-in.")
-                    : server->servers().first()->errorString());
+                    : reason);
+        }
 
         QCoro::Task<boost::json::object> starting
             = api.post(QStringLiteral("/api/v1/auth/desktop/init"),
@@ -133,8 +137,9 @@ QCoro::Task<boost::json::object> browserSignInSteps(OrvexApi &api)
         if (!self || !authUrl || !sessionId || !mayOpenSignInPage(*authUrl, api))
             throw ApiFailure(kInitFailed);
 
-        poll = clock.repeating(kPollInterval, server.get(),
-            [self, id = *sessionId, verifier = pkce.verifier, outcome] {
+        // Ended before the server goes, when this sign-in ends.
+        poll = clock.repeating(
+            kPollInterval, nullptr, [self, id = *sessionId, verifier = pkce.verifier, outcome] {
                 // A failed poll is ignored; the next tick tries again.
                 spawn(pollOnce(self, id, verifier, outcome), [](std::exception_ptr) {});
             });

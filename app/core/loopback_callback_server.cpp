@@ -1,92 +1,19 @@
 #include "app/core/loopback_callback_server.h"
 
-#include "app/core/desktop_sign_in.h"
-
-#include <QHttpServerRequest>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUrlQuery>
+#include "app/core/app_module.h"
 
 namespace orvex {
 
-namespace {
-
-void answer(QTcpSocket *socket, const QByteArray &statusLine, const QByteArray &location = {})
+std::unique_ptr<LoopbackCallbackServer> openLoopbackCallbackServer(
+    LoopbackCallbackServer::LandingPage landingPage,
+    LoopbackCallbackServer::OutcomeHandler onOutcome)
 {
-    QByteArray out = "HTTP/1.1 " + statusLine + "\r\n";
-    if (!location.isEmpty())
-        out += "Location: " + location + "\r\n";
-    out += "Content-Length: 0\r\nConnection: close\r\n\r\n";
-    socket->write(out);
-    socket->flush();
-}
-
-// The browser comes back through a redirect whose query is form-encoded: "+" is a space.
-QUrlQuery formQuery(const QUrl &url)
-{
-    QString encoded = url.query(QUrl::FullyEncoded);
-    encoded.replace(u'+', QStringLiteral("%20"));
-    return QUrlQuery(encoded);
-}
-
-std::optional<QString> nonEmpty(const QUrlQuery &query, const QString &key)
-{
-    if (!query.hasQueryItem(key))
-        return std::nullopt;
-    const QString value = query.queryItemValue(key, QUrl::FullyDecoded);
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-}
-
-} // namespace
-
-LoopbackCallbackServer::LoopbackCallbackServer(
-    QUrl origin, OutcomeHandler onOutcome, QObject *parent)
-    : QAbstractHttpServer(parent), _origin(std::move(origin)), _onOutcome(std::move(onOutcome))
-{
-}
-
-quint16 LoopbackCallbackServer::bind()
-{
-    return listen(QHostAddress::LocalHost, 0);
-}
-
-void LoopbackCallbackServer::shutDown()
-{
-    for (QTcpServer *server : servers()) {
-        server->close();
-        for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
-            socket->abort();
-    }
-    for (QTcpSocket *socket : findChildren<QTcpSocket *>())
-        socket->abort();
-}
-
-bool LoopbackCallbackServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    if (request.url().path() != QLatin1String("/auth-callback")) {
-        answer(socket, "404 Not Found");
-        return true;
-    }
-    const QUrlQuery query = formQuery(request.url());
-    DesktopAuthResult result;
-    result.error = nonEmpty(query, QStringLiteral("error"));
-    if (!result.error)
-        result.ticket = nonEmpty(query, QStringLiteral("ticket"));
-    if (!result.error && !result.ticket) {
-        answer(socket, "400 Bad Request");
-        return true;
-    }
-    answer(socket, "302 Found", desktopSignedInUrl(_origin, result.error).toEncoded());
-    // Reported on the next turn, so the waiting sign-in never tears this server down while it
-    // is still answering.
-    QTimer::singleShot(0, this, [this, result] { _onOutcome(result); });
-    return true;
-}
-
-void LoopbackCallbackServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
-{
-    answer(socket, "404 Not Found");
+    static const auto create = resolveAppModuleEntry<CreateLoopbackCallbackServer>(
+        QStringLiteral("AppLoopbackServer"), kCreateLoopbackCallbackServerSymbol);
+    if (!create)
+        return nullptr;
+    return std::unique_ptr<LoopbackCallbackServer>(
+        create(std::move(landingPage), std::move(onOutcome)));
 }
 
 } // namespace orvex

@@ -21,4 +21,11 @@ inline constexpr int kResearchMarkdownMaxDepth = 12;
 // the limit.
 ORVEX_APP_EXPORT std::optional<QList<MarkdownBlock>> parseResearchMarkdown(const QString &source);
 
+// The reader behind it, on cmark-gfm, lives in a library of its own that the first parse opens,
+// so that start-up does not load it. That library exports this one function, which reads text
+// the budget found worth parsing, with tables when it found any.
+inline constexpr const char kReadResearchMarkdownSymbol[] = "orvex_read_research_markdown";
+using ReadResearchMarkdown
+    = std::optional<QList<MarkdownBlock>> (*)(const QString &source, bool tables);
+
 } // namespace orvex
