@@ -80,7 +80,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(box, 4, 4);
         painter.setClipPath(clip);
-        painter.drawPixmap(box, _picture, sourceRect);
+        painter.drawImage(box, _picture, sourceRect);
     }
 
 private:
@@ -93,9 +93,8 @@ private:
             if (_variant == NewsCardVariant::row)
                 setFixedSize(0, 0);
         }
-        _picture = _watch->stage() == NetworkImageWatch::Stage::loaded
-            ? QPixmap::fromImage(_watch->picture())
-            : QPixmap();
+        _picture
+            = _watch->stage() == NetworkImageWatch::Stage::loaded ? _watch->picture() : QImage();
         updateGeometry();
         update();
     }
@@ -103,7 +102,8 @@ private:
     QString _url;
     NewsCardVariant _variant;
     NetworkImageWatch *_watch;
-    QPixmap _picture;
+    // Drawn as decoded: converting it would copy the whole picture on the main thread.
+    QImage _picture;
 };
 
 QWidget *openIcon(const NewsCardOptions &options)

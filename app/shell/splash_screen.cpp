@@ -40,6 +40,55 @@ private:
     const SplashLaunch &_launch;
 };
 
+} // namespace
+
+// The splash's dark surface with the lock-up and the flat tunnel on it. When nothing on it moves
+// any more, its fade draws one picture of it at the fade's opacity instead of rendering the whole
+// surface again off screen for every frame.
+class SplashSurface : public QWidget {
+public:
+    SplashSurface(const SplashLaunch &launch, QWidget *parent) : QWidget(parent), _launch(launch)
+    {
+        setObjectName(QStringLiteral("launch-splash"));
+        setAutoFillBackground(true);
+        QPalette surface = palette();
+        surface.setColor(QPalette::Window, QColor::fromRgba(splash_palette::kNight));
+        setPalette(surface);
+    }
+
+    bool fadesStill() const { return !_still.isNull(); }
+
+    void fadeStill()
+    {
+        const qreal scale = devicePixelRatioF();
+        _still = QImage(size() * scale, QImage::Format_RGB32);
+        _still.setDevicePixelRatio(scale);
+        _still.fill(palette().color(QPalette::Window));
+        QPainter painter(&_still);
+        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled());
+        setAutoFillBackground(false);
+        for (QWidget *layer : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            layer->hide();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_still.isNull())
+            return;
+        QPainter painter(this);
+        painter.setOpacity(_launch.opacity());
+        painter.drawImage(0, 0, _still);
+    }
+
+private:
+    const SplashLaunch &_launch;
+    QImage _still;
+};
+
+namespace {
+
 // Whether the settings portal's answer for "enable-animations" turns animations off.
 bool animationsDisabledIn(const QDBusMessage &reply)
 {
@@ -98,12 +147,7 @@ SplashGate::SplashGate(
     }
 
     // The first frame is this dark surface alone: nothing it does not show is made before it.
-    _overlay = new QWidget(this);
-    _overlay->setObjectName(QStringLiteral("launch-splash"));
-    _overlay->setAutoFillBackground(true);
-    QPalette surface = _overlay->palette();
-    surface.setColor(QPalette::Window, QColor::fromRgba(splash_palette::kNight));
-    _overlay->setPalette(surface);
+    _overlay = new SplashSurface(*_launch, this);
     _overlay->installEventFilter(this);
     _lockUp = new LockUpView(*_launch, _overlay);
 
@@ -180,8 +224,8 @@ SplashGate::~SplashGate() = default;
 
 void SplashGate::resizeEvent(QResizeEvent *)
 {
-    for (QWidget *layer : {_content, _overlay.data(), _lockUp.data(), _scene.data(),
-             static_cast<QWidget *>(_flatTunnel.data())}) {
+    for (QWidget *layer : {_content, static_cast<QWidget *>(_overlay.data()), _lockUp.data(),
+             _scene.data(), static_cast<QWidget *>(_flatTunnel.data())}) {
         if (layer)
             layer->setGeometry(rect());
     }
@@ -253,6 +297,8 @@ void SplashGate::onFrame()
     if (_overlay && _overlay->isVisible()) {
         if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(_overlay->graphicsEffect()))
             fade->setOpacity(_launch->opacity());
+        if (_overlay->fadesStill())
+            _overlay->update();
         _lockUp->update();
         if (_flatTunnel)
             _flatTunnel->update();
@@ -268,15 +314,20 @@ void SplashGate::onPhaseChanged(SplashPhase phase)
         return;
     }
     // Input passes to the content from the start of the fade.
-    for (QWidget *layer : {_overlay.data(), _scene.data()}) {
+    for (QWidget *layer : {static_cast<QWidget *>(_overlay.data()), _scene.data()}) {
         if (layer)
             layer->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    if (_overlay && _overlay->isVisible() && !_overlay->graphicsEffect()) {
-        auto *fade = new QGraphicsOpacityEffect(_overlay);
-        fade->setOpacity(_launch->opacity());
-        _overlay->setGraphicsEffect(fade);
+    if (!_overlay || !_overlay->isVisible() || _overlay->graphicsEffect() || _overlay->fadesStill())
+        return;
+    // The still lock-up alone on the surface.
+    if (_launch->reduceMotion()) {
+        _overlay->fadeStill();
+        return;
     }
+    auto *fade = new QGraphicsOpacityEffect(_overlay);
+    fade->setOpacity(_launch->opacity());
+    _overlay->setGraphicsEffect(fade);
 }
 
 } // namespace orvex

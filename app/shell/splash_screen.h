@@ -15,6 +15,7 @@
 namespace orvex {
 
 class SplashFlatTunnel;
+class SplashSurface;
 
 // Builds the application content under the splash; it calls `onSettled` once it has settled.
 using SplashContentBuilder
@@ -63,7 +64,7 @@ private:
 
     SplashLaunch *_launch = nullptr;
     QWidget *_content = nullptr;
-    QPointer<QWidget> _overlay;
+    QPointer<SplashSurface> _overlay;
     QPointer<QWidget> _lockUp;
     QPointer<SplashFlatTunnel> _flatTunnel;
     QPointer<QWidget> _scene;

@@ -123,10 +123,16 @@ QCoro::Task<> DetailWindowController::restore()
     if (_restored || !signedIn())
         co_return;
     _restored = true;
-    _registry.restore(boost::json::value(_store.load()));
+    const boost::json::array saved = _store.load();
+    _registry.restore(boost::json::value(saved));
     if (_pageStock)
         _registry.follow(*_pageStock);
-    save();
+    // An unchanged list is not written again: the write waits for the disk while the signed-in
+    // shell starts.
+    if (_registry.toJson() == saved)
+        emit changed();
+    else
+        save();
     const boost::json::object session = _api->exportSession();
     const QList<DetailWindowSpec> windows = _registry.windows();
     const QPointer<DetailWindowController> self(this);

@@ -223,11 +223,20 @@ private slots:
         QVERIFY(f.splash()->isVisible());
         QVERIFY(!f.gate->findChild<SplashFlatTunnel *>());
         QCOMPARE(f.gate->launch().lockUpSeconds(), 3.2);
+        f.content->setAutoFillBackground(true);
+        f.content->setPalette(QPalette(Qt::white));
+        // A corner of the window, away from the lock-up, as the fade goes on.
+        const auto corner = [&f] { return qGray(f.gate->grab().toImage().pixel(2, 2)); };
         f.run(96ms, false);
+        QVERIFY(corner() < 20);
         f.settle();
         QCOMPARE(f.gate->launch().phase(), SplashPhase::leaving);
-        f.run(480ms, false);
+        f.run(304ms, false);
+        const int halfway = corner();
+        QVERIFY2(halfway > 20 && halfway < 235, qPrintable(QString::number(halfway)));
+        f.run(176ms, false);
         QVERIFY(!f.splash());
+        QCOMPARE(corner(), 255);
     }
 
     // Software rasterisers get the flat tunnel: the 3-D one would crawl and cost more memory
