@@ -308,9 +308,16 @@ void SplashGate::onFrame()
 void SplashGate::onPhaseChanged(SplashPhase phase)
 {
     if (phase == SplashPhase::gone) {
-        // The tunnels and the lock-up leave the tree; the content stays.
-        delete _scene.data();
-        delete _overlay.data();
+        // The tunnels and the lock-up leave the tree; the content stays. Each is unwatched
+        // first: a widget being destroyed still sends events, and is then no longer of its type.
+        const auto remove = [this](QObject *layer) {
+            if (layer) {
+                layer->removeEventFilter(this);
+                delete layer;
+            }
+        };
+        remove(_scene.data());
+        remove(_overlay.data());
         return;
     }
     // Input passes to the content from the start of the fade.
