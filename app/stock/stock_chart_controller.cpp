@@ -425,13 +425,30 @@ void StockChartController::savePref(const QString &key, boost::json::value value
 {
     if (_recipe)
         return;
-    // Neither the answer nor a failure is looked at.
-    spawn(
-        this,
-        [](QCoro::Task<boost::json::object> saving) -> QCoro::Task<> {
+    // One write of a key at a time, the latest value last: writes sent together may be stored
+    // in any order.
+    const auto [write, idle] = _prefWrites.try_emplace(key);
+    write->second = std::move(value);
+    if (idle)
+        spawn(this, writePrefs(key), [](std::exception_ptr) {});
+}
+
+QCoro::Task<> StockChartController::writePrefs(QString key)
+{
+    const QPointer<StockChartController> self(this);
+    for (auto write = _prefWrites.find(key); write->second; write = _prefWrites.find(key)) {
+        boost::json::value value = *std::exchange(write->second, std::nullopt);
+        QCoro::Task<boost::json::object> saving
+            = endpoints::savePreference(*_api, key, std::move(value));
+        // Neither the answer nor a failure is looked at.
+        try {
             co_await std::move(saving);
-        }(endpoints::savePreference(*_api, key, std::move(value))),
-        [](std::exception_ptr) {});
+        } catch (...) {
+        }
+        if (!self || !_api)
+            co_return;
+    }
+    _prefWrites.erase(key);
 }
 
 void StockChartController::setHoverIndex(std::optional<int> index)

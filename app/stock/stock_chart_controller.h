@@ -11,7 +11,10 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include <boost/json/value.hpp>
+
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace orvex {
@@ -92,6 +95,7 @@ private:
     QCoro::Task<> determineAvailability(QString symbol);
     QCoro::Task<> syncTickerRangePreference(QString symbol);
     void savePref(const QString &key, boost::json::value value);
+    QCoro::Task<> writePrefs(QString key);
     void saveComparisons(QStringList symbols);
     QString initialRange() const;
     QDate today() const;
@@ -113,6 +117,8 @@ private:
     QList<PricePoint> _sp500;
     QList<PricePoint> _nasdaq;
     chart::NamedSeries _compare;
+    // A preference being written, with the value to write after it, if any.
+    std::map<QString, std::optional<boost::json::value>> _prefWrites;
 };
 
 // The overlay switches in the drop-down's order: label and preference key.

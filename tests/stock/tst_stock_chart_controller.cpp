@@ -126,6 +126,9 @@ private slots:
     void comparisonRules()
     {
         EndpointFixture fixture;
+        // Slow writes: a burst of changes writes the first at once and then only the latest, so
+        // no write can overtake another.
+        fixture.backend.injectFault("/api/v1/preferences", Fault {Fault::Kind::Delay, 100});
         StockChartController chart(*fixture.api, "GLDN", std::nullopt);
         chart.start();
         waitIdle(chart);
@@ -141,6 +144,7 @@ private slots:
         QCOMPARE(chart.overlays().compareSymbols, (QStringList {"HLXS", "KSTL"}));
         QTRY_COMPARE(await(endpoints::getPreference(*fixture.api, "chart_compare_symbols")),
             std::optional<QString>("HLXS,KSTL"));
+        QCOMPARE(preferenceWrites(fixture), size_t(2));
     }
 
     void serverRangePreferenceWins()
