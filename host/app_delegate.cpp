@@ -70,8 +70,8 @@ void AppDelegate::launchAfterFirstFrame(ProgramLoader loadProgram, StartFailure 
 
 void AppDelegate::openMainWindow()
 {
-    // The main window with its engine, the update bridge and the window channel, then every
-    // other bridge: the UI program may call any of them as soon as its entry point runs.
+    // The main window with its engine and the window channel, then every other bridge: the UI
+    // program may call any of them as soon as its entry point runs.
     _mainEngine = std::make_unique<engine::Engine>();
     _mainEngine->setLaunchSurface(QColor::fromRgba(engine::kLaunchSurface));
     _mainWindow
@@ -95,9 +95,9 @@ void AppDelegate::applicationDidFinishLaunching()
         messenger, engine::BinaryMessenger::Side::Host, kMainChannel);
     forwardCalls(*_mainChannel, this, &AppDelegate::handleMainCall);
     // The stored session is read at once, while the first frame is painted and the content
-    // built: the secret store's jobs run on a thread of their own. The audio libraries would
-    // slow the first frame: their bridges open after it, and a window that is never shown paints
-    // no frame to wait for.
+    // built: the secret store's jobs run on a thread of their own. The audio, network and
+    // signature libraries would slow the first frame: their bridges open after it, and a window
+    // that is never shown paints no frame to wait for.
     const auto mayLoad = [this] { return _mainWindowPainted || !_mainWindow->isVisible(); };
     const QDir bridgeFolder(_environment.bridgeFolder);
     _sessionStore = std::make_unique<DeferredBridges>(messenger,
@@ -110,6 +110,11 @@ void AppDelegate::applicationDidFinishLaunching()
             {QStringLiteral("orvextolvin/narration_audio"),
                 QStringLiteral("orvextolvin/live_audio"),
                 QStringLiteral("orvextolvin/live_audio/events")}},
+        mayLoad);
+    _updateBridges = std::make_unique<DeferredBridges>(messenger,
+        DeferredBridges::Library {bridgeFolder.filePath(QStringLiteral("orvex_host_update")),
+            kCreateUpdateBridgesSymbol,
+            {QStringLiteral("orvextolvin/updates"), QStringLiteral("orvextolvin/updates/events")}},
         mayLoad);
     connect(new FirstPaintReporter(_mainWindow.get(), {}), &FirstPaintReporter::painted, this,
         &AppDelegate::mainWindowPainted);
@@ -146,6 +151,7 @@ void AppDelegate::mainWindowPainted()
     _mainWindowPainted = true;
     startWaitingProgram();
     _mediaBridges->loadIfWaiting();
+    _updateBridges->loadIfWaiting();
 }
 
 void AppDelegate::startWaitingProgram()

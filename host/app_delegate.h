@@ -99,6 +99,7 @@ private:
     std::unique_ptr<engine::MethodChannel> _mainChannel;
     std::unique_ptr<DeferredBridges> _sessionStore;
     std::unique_ptr<DeferredBridges> _mediaBridges;
+    std::unique_ptr<DeferredBridges> _updateBridges;
     std::unique_ptr<SystemActivity> _systemActivity;
     std::unique_ptr<ArticleWindowManager> _articleWindows;
     std::unique_ptr<DetailWindowManager> _detailWindows;

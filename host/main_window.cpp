@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
 #include "host/bridge_channels.h"
-#include "host/updates/update_bridge.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -16,8 +15,7 @@ const QString kWindowChannel = QStringLiteral("orvextolvin/window");
 }
 
 MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand)
-    : _updateBridge(std::make_unique<UpdateBridge>(engine.messenger())),
-      _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
+    : _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
 {
     setWindowTitle(QStringLiteral("OrvexTolvin"));
     QPalette background = palette();

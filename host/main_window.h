@@ -14,10 +14,8 @@ class Engine;
 
 namespace orvex::host {
 
-class UpdateBridge;
-
 // The application's main window: the menu bar over the main engine's view at its content size.
-// It owns the update bridge and answers "orvextolvin/window" (full screen).
+// It answers "orvextolvin/window" (full screen).
 // Before it closes it asks its close guard, which may hold the close back (to confirm quitting).
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -43,7 +41,6 @@ protected:
 private:
     QCoro::Task<QVariant> handleWindowCall(engine::MethodCall call);
 
-    std::unique_ptr<UpdateBridge> _updateBridge;
     engine::MethodChannel _windowChannel;
     CloseGuard _closeGuard;
 };

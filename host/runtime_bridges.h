@@ -21,6 +21,8 @@ using CreateRuntimeBridges = RuntimeBridges *(*)(engine::BinaryMessenger &messen
 
 // The library of the narration player and the live audio bridge.
 inline constexpr const char kCreateMediaBridgesSymbol[] = "orvex_create_media_bridges";
+// The library of the update bridge.
+inline constexpr const char kCreateUpdateBridgesSymbol[] = "orvex_create_update_bridges";
 // The library of the session store in the system's secret store.
 inline constexpr const char kCreateSessionKeychainSymbol[] = "orvex_create_session_keychain";
 
