@@ -44,6 +44,7 @@ AppDelegate::~AppDelegate()
 bool AppDelegate::launch()
 {
     openMainWindow();
+    _mainWindow->addMenuBar();
     return runMain();
 }
 
@@ -51,6 +52,7 @@ void AppDelegate::launchAfterFirstFrame(ProgramLoader loadProgram, StartFailure 
 {
     openMainWindow();
     _waitingProgram = [this, loadProgram = std::move(loadProgram), failed = std::move(failed)] {
+        _mainWindow->addMenuBar();
         QString error;
         if (!loadProgram(&error))
             failed(error);
