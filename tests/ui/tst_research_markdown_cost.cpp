@@ -6,9 +6,12 @@
 #include "tests/ui/research_objects.h"
 #include "tests/ui/research_shapes.h"
 
+#include <QScrollArea>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <ctime>
+#include <functional>
 #include <limits>
 
 using namespace orvex;
@@ -29,11 +32,13 @@ struct View {
 
     View() { markdown.resize(600, 100); }
 
-    // CPU time of this thread for one render of the whole text: parse, build, lay out.
+    // CPU time of this thread for one render of the whole text: parse, build, lay out, the end of
+    // a long text too.
     qint64 renderMs(const QString &source)
     {
         const qint64 start = threadCpuMs();
         markdown.setData(source, false);
+        markdown.document()->size();
         return threadCpuMs() - start;
     }
 };
@@ -52,6 +57,27 @@ qint64 plainLayoutMs(const QString &source)
         best = qMin(best, threadCpuMs() - start);
     }
     return best;
+}
+
+// CPU time of this thread for the longest turn of the event loop of a render, until `view` has
+// laid its text out to the end.
+qint64 longestTurnMs(const std::function<void()> &render, const ResearchMarkdown *const &view)
+{
+    qint64 start = threadCpuMs();
+    render();
+    qint64 longest = threadCpuMs() - start;
+    while (!view->isLaidOut()) {
+        start = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = qMax(longest, threadCpuMs() - start);
+    }
+    return longest;
+}
+
+// A row of a test table: the text of `shape` at `size`.
+void row(const char *name, ResearchShape shape, qsizetype size)
+{
+    QTest::newRow(name) << test::researchShape(shape, size);
 }
 
 QString longestReport()
@@ -118,9 +144,6 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         const qsizetype cap = kResearchMarkdownMaxChars;
-        const auto row = [](const char *name, ResearchShape shape, qsizetype size) {
-            QTest::newRow(name) << test::researchShape(shape, size);
-        };
         row("dense formatting", ResearchShape::denseFormatting, cap);
         row("long table", ResearchShape::longTable, 2000);
         row("wide table", ResearchShape::wideTable, test::kWideRowsAtTheLimit);
@@ -152,6 +175,61 @@ private slots:
         qInfo("%lld ms against %lld ms", spent, bound);
         QVERIFY2(spent <= bound + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
+    }
+
+    // However long a text at the limits takes to lay out, the window never waits for it long: a
+    // page opening with it, rendering it again and a narrower page each keep any one turn of the
+    // event loop within half as much again as the whole render of the ordinary report at the
+    // limit (some 40 ms at most on an idle machine, against 50 to 70: the parse and build of the
+    // densest text), the rest laid out in slices of a few milliseconds while the widget grows.
+    // Thread CPU time, measured beside the report's, so that slow builds and busy machines scale
+    // both sides.
+    void slicesEachRender_data()
+    {
+        QTest::addColumn<QString>("source");
+        const qsizetype cap = kResearchMarkdownMaxChars;
+        row("report", ResearchShape::report, cap);
+        row("dense formatting", ResearchShape::denseFormatting, cap);
+        row("short paragraphs as plain text", ResearchShape::shortParagraphs, cap);
+        row("short list items as plain text", ResearchShape::shortItems, cap);
+        row("over the limit", ResearchShape::report, cap + 1);
+    }
+    void slicesEachRender()
+    {
+        QFETCH(QString, source);
+        ManualClock clock;
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        page.setWidget(body);
+        page.resize(600, 800);
+        ResearchMarkdown *view = nullptr;
+        const auto laidOutToTheEnd = [&] {
+            QVERIFY(view->isLaidOut());
+            const int height = view->heightForWidth(view->width());
+            QCOMPARE(view->minimumHeight(), height);
+            QCOMPARE(height, qCeil(view->document()->size().height()));
+        };
+        const qint64 open = longestTurnMs(
+            [&] {
+                view = new ResearchMarkdown(source, {}, {}, false, {}, clock);
+                column->addWidget(view);
+                page.show();
+            },
+            view);
+        laidOutToTheEnd();
+        const qint64 again = longestTurnMs([&] { view->setData(source, false); }, view);
+        laidOutToTheEnd();
+        const int wide = view->width();
+        const qint64 narrower = longestTurnMs([&] { page.resize(450, 800); }, view);
+        laidOutToTheEnd();
+        QVERIFY(view->width() < wide);
+        qInfo("longest turns: %lld ms to open, %lld ms to render again, %lld ms narrower", open,
+            again, narrower);
+        const qint64 longest = qMax(open, qMax(again, narrower));
+        QVERIFY2(2 * longest <= 3 * _reportMs + 5,
+            qPrintable(QStringLiteral("%1 ms against %2 ms").arg(longest).arg(_reportMs)));
     }
 
     // The ordinary report at the limit: under 100 ms where the build is optimised (some 70 ms on
