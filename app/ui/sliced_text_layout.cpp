@@ -42,7 +42,7 @@ void SlicedTextLayout::refill(const std::function<void()> &fill)
 
 bool SlicedTextLayout::laysOutAtOnce() const
 {
-    return _document.characterCount() <= kAtOnceChars;
+    return _document.characterCount() <= kAtOnceChars && _document.blockCount() <= kAtOnceBlocks;
 }
 
 int SlicedTextLayout::width() const
@@ -61,11 +61,14 @@ void SlicedTextLayout::setWidth(int width)
 
 void SlicedTextLayout::restart()
 {
+    // Without a width there is nothing to lay out yet.
+    if (_document.pageSize().isNull())
+        return;
     _laidOutTo = 0;
     _height = 0;
     _complete = false;
     // A page's layouts may ask for the height at several widths before they settle: each lays out
-    // the first screen at once, the rest waits for the width to be used.
+    // the first screen at once, the rest follows in slices at the width last set.
     if (laysOutAtOnce())
         layOut(std::chrono::nanoseconds::max());
     else

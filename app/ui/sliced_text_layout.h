@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/app_export.h"
-
 #include <QObject>
 #include <QTimer>
 #include <QtNumeric>
@@ -17,12 +15,14 @@ namespace orvex {
 // event loop in slices of a few milliseconds, so that laying out a long text never holds the
 // window. The document's own layout works lazily already, but its steps double until one of them
 // lays out most of a long text at once: these slices take their place.
-class ORVEX_APP_EXPORT SlicedTextLayout : public QObject {
+class SlicedTextLayout : public QObject {
     Q_OBJECT
 
 public:
-    // Documents up to this many characters lay out within a few milliseconds: at once.
+    // Documents up to this many characters and blocks lay out within a few milliseconds: at once.
+    // A block costs its layout more than a few characters (a table row is one character).
     static constexpr int kAtOnceChars = 10000;
+    static constexpr int kAtOnceBlocks = 500;
     // The time one slice may take before it yields to the event loop.
     static constexpr std::chrono::milliseconds kSlice {6};
 

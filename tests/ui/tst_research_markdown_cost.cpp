@@ -59,19 +59,24 @@ qint64 plainLayoutMs(const QString &source)
     return best;
 }
 
-// CPU time of this thread for the longest turn of the event loop of a render, until `view` has
-// laid its text out to the end.
-qint64 longestTurnMs(const std::function<void()> &render, const ResearchMarkdown *const &view)
+// CPU time of this thread for the turns of the event loop of a render, until `view` has laid its
+// text out to the end: the first, which the render itself takes, and the longest of the rest.
+struct Turns {
+    qint64 firstMs = 0;
+    qint64 longestLaterMs = 0;
+};
+Turns turnsMs(const std::function<void()> &render, const ResearchMarkdown *const &view)
 {
+    Turns turns;
     qint64 start = threadCpuMs();
     render();
-    qint64 longest = threadCpuMs() - start;
+    turns.firstMs = threadCpuMs() - start;
     while (!view->isLaidOut()) {
         start = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = qMax(longest, threadCpuMs() - start);
+        turns.longestLaterMs = qMax(turns.longestLaterMs, threadCpuMs() - start);
     }
-    return longest;
+    return turns;
 }
 
 // A row of a test table: the text of `shape` at `size`.
@@ -177,13 +182,13 @@ private slots:
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
     }
 
-    // However long a text at the limits takes to lay out, the window never waits for it long: a
-    // page opening with it, rendering it again and a narrower page each keep any one turn of the
-    // event loop within half as much again as the whole render of the ordinary report at the
-    // limit (some 40 ms at most on an idle machine, against 50 to 70: the parse and build of the
-    // densest text), the rest laid out in slices of a few milliseconds while the widget grows.
-    // Thread CPU time, measured beside the report's, so that slow builds and busy machines scale
-    // both sides.
+    // However long a text at the limits takes to lay out, the window never waits for it long. A
+    // page opening with it or new text takes one turn of the event loop for the parse, the build
+    // and the first screen: within half as much again as the whole render of the ordinary report
+    // at the limit (some 40 ms at most on an idle machine against 50 to 70, the densest text;
+    // thread CPU time measured beside the report's, so that slow builds and busy machines scale
+    // both sides). The rest, and all of a narrower page, is laid out in slices of a few
+    // milliseconds of the clock, whatever the machine's load, while the widget grows.
     void slicesEachRender_data()
     {
         QTest::addColumn<QString>("source");
@@ -211,7 +216,7 @@ private slots:
             QCOMPARE(view->minimumHeight(), height);
             QCOMPARE(height, qCeil(view->document()->size().height()));
         };
-        const qint64 open = longestTurnMs(
+        const Turns open = turnsMs(
             [&] {
                 view = new ResearchMarkdown(source, {}, {}, false, {}, clock);
                 column->addWidget(view);
@@ -219,17 +224,24 @@ private slots:
             },
             view);
         laidOutToTheEnd();
-        const qint64 again = longestTurnMs([&] { view->setData(source, false); }, view);
+        const Turns again = turnsMs([&] { view->setData(source, false); }, view);
         laidOutToTheEnd();
         const int wide = view->width();
-        const qint64 narrower = longestTurnMs([&] { page.resize(450, 800); }, view);
+        const Turns narrower = turnsMs([&] { page.resize(450, 800); }, view);
         laidOutToTheEnd();
         QVERIFY(view->width() < wide);
-        qInfo("longest turns: %lld ms to open, %lld ms to render again, %lld ms narrower", open,
-            again, narrower);
-        const qint64 longest = qMax(open, qMax(again, narrower));
-        QVERIFY2(2 * longest <= 3 * _reportMs + 5,
-            qPrintable(QStringLiteral("%1 ms against %2 ms").arg(longest).arg(_reportMs)));
+        qInfo("turns: %lld then %lld ms to open, %lld then %lld ms to render again, %lld then %lld "
+              "ms narrower",
+            open.firstMs, open.longestLaterMs, again.firstMs, again.longestLaterMs,
+            narrower.firstMs, narrower.longestLaterMs);
+        const qint64 build = qMax(open.firstMs, again.firstMs);
+        QVERIFY2(2 * build <= 3 * _reportMs + 5,
+            qPrintable(QStringLiteral("%1 ms against %2 ms").arg(build).arg(_reportMs)));
+#if !defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
+        const qint64 slice = qMax(qMax(open.longestLaterMs, again.longestLaterMs),
+            qMax(narrower.firstMs, narrower.longestLaterMs));
+        QVERIFY2(slice <= 30, qPrintable(QString::number(slice)));
+#endif
     }
 
     // The ordinary report at the limit: under 100 ms where the build is optimised (some 70 ms on
