@@ -56,21 +56,55 @@ double plainLayoutMs(const QString &text)
     return best;
 }
 
+// What one render cost this thread: all of it, until the text is laid out to its end, and the
+// longest stretch of it the window waited for.
+struct Spent {
+    double totalMs = 0;
+    double longestTurnMs = 0;
+
+    void add(double turnMs)
+    {
+        totalMs += turnMs;
+        longestTurnMs = std::max(longestTurnMs, turnMs);
+    }
+};
+
+// Runs the event loop until the view has laid its text out to the end, a slice at a time.
+void finishLayout(const orvex::ResearchMarkdown &view, Spent &spent)
+{
+    while (!view.isLaidOut()) {
+        const double start = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        spent.add(threadCpuMs() - start);
+    }
+}
+
 // Thread CPU time of each render, against laying the same characters out as plain text.
-void reportRenders(benchmark::State &state, const QString &source, const QList<double> &spent,
+void reportRenders(benchmark::State &state, const QString &source, const QList<Spent> &spent,
     const orvex::ResearchMarkdown &view)
 {
-    const double mean = std::accumulate(spent.cbegin(), spent.cend(), 0.0) / double(spent.size());
+    const double mean = std::accumulate(spent.cbegin(), spent.cend(), 0.0,
+                            [](double sum, const Spent &one) { return sum + one.totalMs; })
+        / double(spent.size());
+    const auto worst = [&](double Spent::*field) {
+        double most = 0;
+        for (const Spent &one : spent)
+            most = std::max(most, one.*field);
+        return most;
+    };
     state.counters["chars"] = double(source.size());
     state.counters["markdown"] = view.isPlain() ? 0 : 1;
     state.counters["cpu_ms"] = mean;
-    state.counters["worst_cpu_ms"] = *std::max_element(spent.cbegin(), spent.cend());
+    state.counters["worst_cpu_ms"] = worst(&Spent::totalMs);
+    // The longest the window waited, once the work is cut into slices.
+    state.counters["worst_turn_ms"] = worst(&Spent::longestTurnMs);
     // Against laying the same characters out as plain text, measured beside it.
     state.counters["x_plain_layout"] = mean / plainLayoutMs(source);
 }
 
 // One render of a whole text as a report page does it when the text has arrived: parse, build
-// the document and lay it out at the view's width.
+// the document and lay it out at the view's width, the end of a long text on later turns of the
+// event loop.
 void render(benchmark::State &state, ResearchShape shape)
 {
     application();
@@ -80,23 +114,28 @@ void render(benchmark::State &state, ResearchShape shape)
         QString(), [](QString) {}, [](QString) {}, false, {}, clock);
     view.resize(kWidth, 100);
     view.setData(source, false);
-    QList<double> spent;
+    Spent warmUp;
+    finishLayout(view, warmUp);
+    QList<Spent> spent;
     for (auto _ : state) {
+        Spent one;
         const double start = threadCpuMs();
         view.setData(source, false);
-        spent.append(threadCpuMs() - start);
+        one.add(threadCpuMs() - start);
+        finishLayout(view, one);
+        spent.append(one);
     }
     reportRenders(state, source, spent, view);
 }
 
 // A page that opens with the whole text: built, then laid out while the page's layouts settle
-// its width, until it is on screen.
+// its width, until it is on screen and laid out to its end.
 void show(benchmark::State &state, ResearchShape shape)
 {
     application();
     const QString source = orvex::test::researchShape(shape, state.range(0));
     orvex::ManualClock clock;
-    QList<double> spent;
+    QList<Spent> spent;
     std::unique_ptr<QScrollArea> page;
     orvex::ResearchMarkdown *view = nullptr;
     for (auto _ : state) {
@@ -112,7 +151,10 @@ void show(benchmark::State &state, ResearchShape shape)
         layout->addWidget(view);
         page->show();
         QCoreApplication::processEvents();
-        spent.append(threadCpuMs() - start);
+        Spent one;
+        one.add(threadCpuMs() - start);
+        finishLayout(*view, one);
+        spent.append(one);
     }
     reportRenders(state, source, spent, *view);
 }

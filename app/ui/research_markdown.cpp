@@ -1,13 +1,12 @@
 #include "app/ui/research_markdown.h"
 
 #include "app/ui/display_mode_host.h"
-#include "app/ui/network_image.h"
 #include "app/ui/palette.h"
+#include "app/ui/research_markdown_objects.h"
 #include "app/ui/research_markdown_parse.h"
-#include "app/ui/research_markdown_policy.h"
 #include "app/ui/scope.h"
 #include "app/ui/selection_text.h"
-#include "base/task_runner.h"
+#include "app/ui/sliced_text_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
@@ -22,19 +21,6 @@
 namespace orvex {
 
 namespace {
-
-// The inline object format at a document position, or none.
-std::optional<QTextCharFormat> objectAt(QTextDocument *document, int position)
-{
-    if (position < 0 || position >= document->characterCount() - 1)
-        return std::nullopt;
-    QTextCursor cursor(document);
-    cursor.setPosition(position + 1);
-    const QTextCharFormat format = cursor.charFormat();
-    if (!format.hasProperty(researchObjectProperty))
-        return std::nullopt;
-    return format;
-}
 
 // The read-only text the reader selects with the mouse; taps on links and objects go to the
 // widget, only when the press did not start a selection.
@@ -59,13 +45,13 @@ public:
         document()->documentLayout()->setPaintDevice(nullptr);
     }
 
+    // The text's width is set on the document by its layout, never by the view: the view would
+    // lay out all the text it is tall enough to show at once.
+    SlicedTextLayout &layout() const { return *_layout; }
+
     // Lays the text out at the owner's width when a height asked for at another width left it
     // there.
-    void layOutAtOwnerWidth()
-    {
-        if (lineWrapColumnOrWidth() != _owner->width())
-            setLineWrapColumnOrWidth(_owner->width());
-    }
+    void layOutAtOwnerWidth() { _layout->setWidth(_owner->width()); }
 
 protected:
     // Copies keep paragraph breaks, list markers and chip symbols.
@@ -122,7 +108,7 @@ protected:
             + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
         const int position = document()->documentLayout()->hitTest(point, Qt::ExactHit);
         for (const int candidate : {position, position - 1}) {
-            const auto format = objectAt(document(), candidate);
+            const auto format = researchObjectAt(document(), candidate);
             if (!format)
                 continue;
             if (ResearchObject(format->intProperty(researchObjectProperty))
@@ -141,12 +127,16 @@ protected:
         QPainter painter(viewport());
         const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
         painter.translate(-offset);
-        paintBoxes(painter);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = palette();
         context.palette.setColor(QPalette::Text, ink());
         context.clip = QRectF(event->rect()).translated(offset);
         painter.setClipRect(context.clip);
+        // Boxes and rows below the painted area are not asked where they are: that would lay out
+        // the text down to them. A box starts its padding above its first block.
+        const int end = document()->documentLayout()->hitTest(
+            QPointF(0, context.clip.bottom() + kBoxPadding), Qt::FuzzyHit);
+        paintBoxes(painter, end);
         if (textCursor().hasSelection()) {
             QAbstractTextDocumentLayout::Selection selection;
             selection.cursor = textCursor();
@@ -155,7 +145,7 @@ protected:
             context.selections.append(selection);
         }
         document()->documentLayout()->draw(&painter, context);
-        paintSelectedRows(painter, context.clip);
+        paintSelectedRows(painter, context.clip, end);
     }
 
 private:
@@ -183,16 +173,17 @@ private:
 
     // Table rows are objects, which the layout does not highlight: a selected row is covered with
     // the highlight.
-    void paintSelectedRows(QPainter &painter, const QRectF &clip)
+    void paintSelectedRows(QPainter &painter, const QRectF &clip, int end)
     {
         const QTextCursor selection = textCursor();
         if (!selection.hasSelection())
             return;
         QColor highlight = palette().color(QPalette::Highlight);
         highlight.setAlphaF(0.5f);
-        for (QTextBlock block = document()->findBlock(selection.selectionStart());
-             block.isValid() && block.position() < selection.selectionEnd(); block = block.next()) {
-            const auto format = objectAt(document(), block.position());
+        for (QTextBlock block = document()->findBlock(selection.selectionStart()); block.isValid()
+             && block.position() < selection.selectionEnd() && block.position() <= end;
+             block = block.next()) {
+            const auto format = researchObjectAt(document(), block.position());
             if (block.position() < selection.selectionStart() || !format
                 || ResearchObject(format->intProperty(researchObjectProperty))
                     != ResearchObject::tableRow)
@@ -204,7 +195,7 @@ private:
     }
 
     // Quotes, formulas and code blocks sit in boxes drawn behind their text.
-    void paintBoxes(QPainter &painter)
+    void paintBoxes(QPainter &painter, int end)
     {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
@@ -216,7 +207,8 @@ private:
             if (!boxId)
                 return;
             const bool quote = kind == ResearchBox::quote;
-            const QRectF area = box.adjusted(-10 - (quote ? 3 : 1), -10, 10 + (quote ? 0 : 1), 10);
+            const QRectF area = box.adjusted(-kBoxPadding - (quote ? 3 : 1), -kBoxPadding,
+                kBoxPadding + (quote ? 0 : 1), kBoxPadding);
             if (quote) {
                 painter.fillRect(area, paper());
                 painter.fillRect(QRectF(area.left(), area.top(), 3, area.height()), accent());
@@ -230,8 +222,11 @@ private:
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             const QTextBlockFormat format = block.blockFormat();
             const int id = format.intProperty(researchBoxProperty);
-            if (id != boxId)
+            if (id != boxId) {
                 flush();
+                if (block.position() > end)
+                    break;
+            }
             if (!id)
                 continue;
             QRectF rect = layout->blockBoundingRect(block);
@@ -245,9 +240,18 @@ private:
         painter.restore();
     }
 
+    // How far a painted box reaches around its blocks.
+    static constexpr int kBoxPadding = 10;
+
     ResearchMarkdown *_owner;
+    SlicedTextLayout *_layout = new SlicedTextLayout(*document());
     QPointF _pressAt;
 };
+
+ResearchTextView &viewOf(QTextEdit *view)
+{
+    return *static_cast<ResearchTextView *>(view);
+}
 
 } // namespace
 
@@ -267,7 +271,9 @@ ResearchMarkdown::ResearchMarkdown(QString data, std::function<void(QString)> on
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    rebuild();
+    // The rest of a long text is laid out a slice at a time: the widget grows with it.
+    connect(&viewOf(_view).layout(), &SlicedTextLayout::grown, this, &ResearchMarkdown::fitHeight);
+    rebuild(false);
 }
 
 ResearchMarkdown::~ResearchMarkdown() = default;
@@ -277,9 +283,14 @@ bool ResearchMarkdown::isPlain() const
     return _plain;
 }
 
+bool ResearchMarkdown::isLaidOut() const
+{
+    return viewOf(_view).layout().isComplete();
+}
+
 QTextDocument *ResearchMarkdown::document() const
 {
-    static_cast<ResearchTextView *>(_view)->layOutAtOwnerWidth();
+    viewOf(_view).layOutAtOwnerWidth();
     return _view->document();
 }
 
@@ -302,6 +313,7 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
         if (_plain && _streaming && _data.size() > kStreamingParseLimit
             && _data.startsWith(previous)) {
             appendPlainResearchText(*_view->document(), _data.mid(previous.size()));
+            viewOf(_view).layout().restart();
             _heights.clear();
             fitHeight();
             return;
@@ -310,7 +322,7 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
     });
 }
 
-void ResearchMarkdown::rebuild()
+void ResearchMarkdown::rebuild(bool layOut)
 {
     // Engines share one thread: build in the colours of this widget's own engine.
     if (auto *host = findScope<DisplayModeHost>(this))
@@ -319,123 +331,34 @@ void ResearchMarkdown::rebuild()
     if (!(_streaming && _data.size() > kStreamingParseLimit))
         blocks = parseResearchMarkdown(_data);
     _plain = !blocks;
-    // Laid out once, at this width, when the text is in.
     QTextDocument *doc = _view->document();
-    doc->clear();
-    _view->setLineWrapColumnOrWidth(width());
-    if (_plain) {
-        buildPlainResearchDocument(*doc, _data);
-    } else {
-        buildResearchDocument(*doc, *blocks,
-            {.stockChipsEnabled = bool(_onStockTap),
-                .imageState = [this](const QUrl &address) { return imageState(address); },
-                .availableWidth = width() - 2 * int(doc->documentMargin())});
-        _builtWidth = width();
-    }
+    SlicedTextLayout &layout = viewOf(_view).layout();
+    layout.refill([&] {
+        if (_plain) {
+            buildPlainResearchDocument(*doc, _data);
+        } else {
+            buildResearchDocument(*doc, *blocks,
+                {.stockChipsEnabled = bool(_onStockTap),
+                    .imageState = [this](const QUrl &address) { return imageState(address); },
+                    .availableWidth = width() - 2 * int(doc->documentMargin())});
+            _builtWidth = width();
+        }
+        // The view keeps its cursor's line in view, which would lay the text out down to it.
+        _view->moveCursor(QTextCursor::Start);
+    });
     _view->setObjectName(_plain ? QStringLiteral("research-plain-stream")
                                 : QStringLiteral("research-markdown-body"));
     _heights.clear();
-    fitHeight();
+    _settledHeight = 0;
+    // Laid out at this width when the text is in; a long text built before the widget has its
+    // width once it is used at one.
+    if (layOut || layout.laysOutAtOnce())
+        fitHeight();
 }
 
 ResearchImageState ResearchMarkdown::imageState(const QUrl &address) const
 {
     return _images.value(address);
-}
-
-void ResearchMarkdown::tapLink(const QString &target)
-{
-    const ResearchLinkAction action = researchLinkAction(target);
-    switch (action.kind) {
-    case ResearchLinkAction::Kind::stock:
-        if (_onStockTap)
-            _onStockTap(action.value);
-        break;
-    case ResearchLinkAction::Kind::source:
-        if (_onSourceTap)
-            _onSourceTap(action.value);
-        break;
-    case ResearchLinkAction::Kind::web:
-        spawn(this, confirmAndOpen(action.value), [](std::exception_ptr) {});
-        break;
-    case ResearchLinkAction::Kind::ignore:
-        break;
-    }
-}
-
-QCoro::Task<> ResearchMarkdown::confirmAndOpen(QString address)
-{
-    if (!_services.confirmExternalUrl || !_services.openExternal)
-        co_return;
-    const ExternalUrlOpener opener = _services.openExternal;
-    const bool open = co_await _services.confirmExternalUrl(this, address);
-    if (open && opener)
-        opener(QUrl(address, QUrl::StrictMode));
-}
-
-void ResearchMarkdown::tapObjectAt(int position)
-{
-    const auto format = objectAt(document(), position);
-    if (!format)
-        return;
-    const QString value = format->stringProperty(researchObjectValueProperty);
-    switch (ResearchObject(format->intProperty(researchObjectProperty))) {
-    case ResearchObject::stockChip:
-        if (_onStockTap)
-            _onStockTap(value);
-        break;
-    case ResearchObject::imageButton:
-        requestImage(QUrl(value));
-        break;
-    default:
-        break;
-    }
-}
-
-void ResearchMarkdown::tapTableAt(int position, QPointF point)
-{
-    const auto run = researchTableRunAt(*document(), position, point);
-    if (!run)
-        return;
-    switch (run->kind) {
-    case MarkdownInline::Kind::stock:
-        if (_onStockTap)
-            _onStockTap(run->text);
-        break;
-    case MarkdownInline::Kind::image:
-        if (imageState(QUrl(*run->link)).stage == ResearchImageState::Stage::notRequested)
-            requestImage(QUrl(*run->link));
-        break;
-    default:
-        if (run->link)
-            tapLink(*run->link);
-    }
-}
-
-void ResearchMarkdown::requestImage(const QUrl &address)
-{
-    if (!isSafeResearchImage(address))
-        return;
-    if (!_services.loadImage) {
-        _images[address] = {ResearchImageState::Stage::failed, {}};
-        rebuild();
-        return;
-    }
-    _images[address] = {ResearchImageState::Stage::loading, {}};
-    rebuild();
-    _services.loadImage(address, this, [this, address](QImage image) {
-        _images[address] = {
-            image.isNull() ? ResearchImageState::Stage::failed : ResearchImageState::Stage::loaded,
-            image};
-        rebuild();
-    });
-}
-
-void loadResearchImageFromNetwork(
-    const QUrl &address, QWidget *context, std::function<void(QImage)> done)
-{
-    deliverNetworkImage(context, CachedNetworkImage(address.toString()),
-        [done = std::move(done)](QImage picture, QString) { done(std::move(picture)); });
 }
 
 int ResearchMarkdown::heightForWidth(int width) const
@@ -444,12 +367,25 @@ int ResearchMarkdown::heightForWidth(int width) const
     // for the same few widths over and over while they settle.
     if (const auto known = _heights.constFind(width); known != _heights.cend())
         return *known;
+    SlicedTextLayout &layout = viewOf(_view).layout();
+    // A page's layouts try several widths before they settle: a long text is laid out again only
+    // for the width the widget has, its height at others estimated from it.
+    // A width of nothing shows nothing: its height is not worth a line a character.
+    if (!layout.laysOutAtOnce()
+        && (width <= 0 || (width != this->width() && width != layout.width()))) {
+        const qreal known = qMax<qreal>(layout.height(), _settledHeight);
+        return qCeil(width <= 0 ? known : known * layout.width() / width);
+    }
     // The text stays laid out at this width until the view is used: a page's layouts ask for
-    // the widths they then give the widget, often more than one before it is painted. Setting
-    // even the same width lays the whole text out again.
-    if (_view->lineWrapColumnOrWidth() != width)
-        _view->setLineWrapColumnOrWidth(width);
-    return *_heights.insert(width, qCeil(_view->document()->size().height()));
+    // the widths they then give the widget, often more than one before it is painted.
+    layout.setWidth(width);
+    const int height = qCeil(layout.height());
+    if (!layout.isComplete())
+        // Until the rest is laid out, a text laid out before at another width keeps about its
+        // height, instead of a page scrolled into it jumping back.
+        return qMax(height, _settledHeight);
+    _settledHeight = height;
+    return *_heights.insert(width, height);
 }
 
 // The text is never scrolled inside: the widget is as tall as the text at its width.

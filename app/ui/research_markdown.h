@@ -64,6 +64,9 @@ public:
     const QString &renderedData() const { return _data; }
     // True while the text is shown unparsed.
     bool isPlain() const;
+    // False while the end of a long text is still being laid out, on later turns of the event
+    // loop, and the widget still growing.
+    bool isLaidOut() const;
     // The text, laid out at the widget's width.
     QTextDocument *document() const;
 
@@ -83,7 +86,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void rebuild();
+    void rebuild(bool layOut = true);
     void fitHeight();
     ResearchImageState imageState(const QUrl &address) const;
     void requestImage(const QUrl &address);
@@ -103,6 +106,8 @@ private:
     int _builtWidth = 0;
     // The text's height at each width asked for since it last changed.
     mutable QHash<int, int> _heights;
+    // The height of the text when it was last laid out to its end.
+    mutable int _settledHeight = 0;
 };
 
 } // namespace orvex

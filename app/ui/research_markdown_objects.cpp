@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextCursor>
 
 namespace orvex {
 
@@ -45,6 +46,18 @@ void prepareResearchDocument(QTextDocument &document)
     document.setDocumentMargin(0);
     document.setDefaultFont(researchFont(13));
     ResearchObjectPainter::of(document).clear();
+}
+
+std::optional<QTextCharFormat> researchObjectAt(QTextDocument *document, int position)
+{
+    if (position < 0 || position >= document->characterCount() - 1)
+        return std::nullopt;
+    QTextCursor cursor(document);
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    if (!format.hasProperty(researchObjectProperty))
+        return std::nullopt;
+    return format;
 }
 
 QTextCharFormat researchObjectFormat(

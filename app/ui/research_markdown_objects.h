@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvex {
@@ -25,6 +26,9 @@ QTextCharFormat researchTextFormat(int pixelSize, int weight = 400, const QColor
 
 // Empties `document` for a fresh build: its fonts, margins and tables.
 void prepareResearchDocument(QTextDocument &document);
+
+// The inline object format at a document position, or none.
+std::optional<QTextCharFormat> researchObjectAt(QTextDocument *document, int position);
 
 // The character format of an inline object: what it is, its value, what it shows and what a copy
 // of it reads.

@@ -6,9 +6,12 @@
 #include "tests/ui/research_objects.h"
 #include "tests/ui/research_shapes.h"
 
+#include <QScrollArea>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <ctime>
+#include <functional>
 #include <limits>
 
 using namespace orvex;
@@ -29,11 +32,13 @@ struct View {
 
     View() { markdown.resize(600, 100); }
 
-    // CPU time of this thread for one render of the whole text: parse, build, lay out.
+    // CPU time of this thread for one render of the whole text: parse, build, lay out, the end of
+    // a long text too.
     qint64 renderMs(const QString &source)
     {
         const qint64 start = threadCpuMs();
         markdown.setData(source, false);
+        markdown.document()->size();
         return threadCpuMs() - start;
     }
 };
@@ -52,6 +57,32 @@ qint64 plainLayoutMs(const QString &source)
         best = qMin(best, threadCpuMs() - start);
     }
     return best;
+}
+
+// CPU time of this thread for the turns of the event loop of a render, until `view` has laid its
+// text out to the end: the first, which the render itself takes, and the longest of the rest.
+struct Turns {
+    qint64 firstMs = 0;
+    qint64 longestLaterMs = 0;
+};
+Turns turnsMs(const std::function<void()> &render, const ResearchMarkdown *const &view)
+{
+    Turns turns;
+    qint64 start = threadCpuMs();
+    render();
+    turns.firstMs = threadCpuMs() - start;
+    while (!view->isLaidOut()) {
+        start = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        turns.longestLaterMs = qMax(turns.longestLaterMs, threadCpuMs() - start);
+    }
+    return turns;
+}
+
+// A row of a test table: the text of `shape` at `size`.
+void row(const char *name, ResearchShape shape, qsizetype size)
+{
+    QTest::newRow(name) << test::researchShape(shape, size);
 }
 
 QString longestReport()
@@ -118,9 +149,6 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         const qsizetype cap = kResearchMarkdownMaxChars;
-        const auto row = [](const char *name, ResearchShape shape, qsizetype size) {
-            QTest::newRow(name) << test::researchShape(shape, size);
-        };
         row("dense formatting", ResearchShape::denseFormatting, cap);
         row("long table", ResearchShape::longTable, 2000);
         row("wide table", ResearchShape::wideTable, test::kWideRowsAtTheLimit);
@@ -152,6 +180,68 @@ private slots:
         qInfo("%lld ms against %lld ms", spent, bound);
         QVERIFY2(spent <= bound + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
+    }
+
+    // However long a text at the limits takes to lay out, the window never waits for it long. A
+    // page opening with it or new text takes one turn of the event loop for the parse, the build
+    // and the first screen: within half as much again as the whole render of the ordinary report
+    // at the limit (some 40 ms at most on an idle machine against 50 to 70, the densest text;
+    // thread CPU time measured beside the report's, so that slow builds and busy machines scale
+    // both sides). The rest, and all of a narrower page, is laid out in slices of a few
+    // milliseconds of the clock, whatever the machine's load, while the widget grows.
+    void slicesEachRender_data()
+    {
+        QTest::addColumn<QString>("source");
+        const qsizetype cap = kResearchMarkdownMaxChars;
+        row("report", ResearchShape::report, cap);
+        row("dense formatting", ResearchShape::denseFormatting, cap);
+        row("short paragraphs as plain text", ResearchShape::shortParagraphs, cap);
+        row("short list items as plain text", ResearchShape::shortItems, cap);
+        row("over the limit", ResearchShape::report, cap + 1);
+    }
+    void slicesEachRender()
+    {
+        QFETCH(QString, source);
+        ManualClock clock;
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        page.setWidget(body);
+        page.resize(600, 800);
+        ResearchMarkdown *view = nullptr;
+        const auto laidOutToTheEnd = [&] {
+            QVERIFY(view->isLaidOut());
+            const int height = view->heightForWidth(view->width());
+            QCOMPARE(view->minimumHeight(), height);
+            QCOMPARE(height, qCeil(view->document()->size().height()));
+        };
+        const Turns open = turnsMs(
+            [&] {
+                view = new ResearchMarkdown(source, {}, {}, false, {}, clock);
+                column->addWidget(view);
+                page.show();
+            },
+            view);
+        laidOutToTheEnd();
+        const Turns again = turnsMs([&] { view->setData(source, false); }, view);
+        laidOutToTheEnd();
+        const int wide = view->width();
+        const Turns narrower = turnsMs([&] { page.resize(450, 800); }, view);
+        laidOutToTheEnd();
+        QVERIFY(view->width() < wide);
+        qInfo("turns: %lld then %lld ms to open, %lld then %lld ms to render again, %lld then %lld "
+              "ms narrower",
+            open.firstMs, open.longestLaterMs, again.firstMs, again.longestLaterMs,
+            narrower.firstMs, narrower.longestLaterMs);
+        const qint64 build = qMax(open.firstMs, again.firstMs);
+        QVERIFY2(2 * build <= 3 * _reportMs + 5,
+            qPrintable(QStringLiteral("%1 ms against %2 ms").arg(build).arg(_reportMs)));
+#if !defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
+        const qint64 slice = qMax(qMax(open.longestLaterMs, again.longestLaterMs),
+            qMax(narrower.firstMs, narrower.longestLaterMs));
+        QVERIFY2(slice <= 30, qPrintable(QString::number(slice)));
+#endif
     }
 
     // The ordinary report at the limit: under 100 ms where the build is optimised (some 70 ms on
