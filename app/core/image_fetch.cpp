@@ -5,7 +5,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QThreadPool>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace orvex {
@@ -21,9 +24,25 @@ struct HttpImageFetcher::Shared {
     std::unique_ptr<QNetworkAccessManager> client;
 };
 
+namespace {
+
+// A client's first request loads the TLS libraries and sets them up, even for plain http: 10
+// to 20 ms that would otherwise fall on the thread of the first picture, in the middle of
+// the window's first frames. A pool thread does it once for the process when a fetcher is made.
+void loadTlsAhead()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
+    });
+}
+
+} // namespace
+
 HttpImageFetcher::HttpImageFetcher(Clock &clock, Millis timeout)
     : _shared(std::make_shared<Shared>(Shared {clock, timeout, nullptr}))
 {
+    loadTlsAhead();
 }
 
 namespace {

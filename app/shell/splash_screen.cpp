@@ -33,7 +33,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled());
+        // Without motion nothing but the night surface is behind it.
+        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled(),
+            _launch.reduceMotion() ? LockUpBackdrop::plainSurface : LockUpBackdrop::tunnel);
     }
 
 private:
@@ -65,7 +67,8 @@ public:
         _still.setDevicePixelRatio(scale);
         _still.fill(palette().color(QPalette::Window));
         QPainter painter(&_still);
-        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled());
+        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled(),
+            LockUpBackdrop::plainSurface);
         setAutoFillBackground(false);
         for (QWidget *layer : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             layer->hide();

@@ -41,7 +41,8 @@ const QImage &splashLogo()
     return logo;
 }
 
-void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bool connected)
+void paintSplashLockUp(
+    QPainter &painter, const QRectF &area, double seconds, bool connected, LockUpBackdrop backdrop)
 {
     const SplashLockUpProgress progress = splashLockUpProgress(seconds);
     // Before it arrives nothing of it shows: no picture is decoded and no font loaded for it.
@@ -52,10 +53,12 @@ void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bo
         QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
 
     // Dims the tunnel behind the lock-up as it arrives.
-    QRadialGradient dimming(area.center(), 0.55 * std::min(area.width(), area.height()));
-    dimming.setColorAt(0, withOpacity(kNight, 0.88 * progress.fade));
-    dimming.setColorAt(1, withOpacity(kNight, 0));
-    painter.fillRect(area, dimming);
+    if (backdrop == LockUpBackdrop::tunnel) {
+        QRadialGradient dimming(area.center(), 0.55 * std::min(area.width(), area.height()));
+        dimming.setColorAt(0, withOpacity(kNight, 0.88 * progress.fade));
+        dimming.setColorAt(1, withOpacity(kNight, 0));
+        painter.fillRect(area, dimming);
+    }
 
     const QFont wordmarkFont = pixelFont(34, 300, 0.6);
     const QFont statusFont = pixelFont(13, 400);

@@ -2,6 +2,7 @@
 #include "app/shell/splash_scene_view.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
+#include "app/shell/splash_screen_launch.h"
 #include "app/shell/splash_screen_lock_up.h"
 #include "tests/support/test_main.h"
 
@@ -110,6 +111,33 @@ private slots:
             painter.end();
             QVERIFY2(litSamples(frame, 60) > 300, qPrintable(name));
             keep(frame, name);
+        }
+    }
+
+    // On the plain night surface the dimming is night over night: leaving it out changes no
+    // pixel by more than rounding, as the lock-up arrives and once it stands still.
+    void onThePlainSurfaceTheLockUpLooksTheSameWithoutItsDimming()
+    {
+        for (const double at : {2.2, SplashLaunch::kStillLockUpSeconds}) {
+            const auto overNight = [at](LockUpBackdrop backdrop) {
+                QImage frame(kWindow, QImage::Format_RGB32);
+                frame.fill(QColor::fromRgba(0xFF0E0704));
+                QPainter painter(&frame);
+                paintSplashLockUp(painter, QRectF(QPointF(0, 0), kWindow), at, true, backdrop);
+                return frame;
+            };
+            const QImage plain = overNight(LockUpBackdrop::plainSurface);
+            const QImage dimmed = overNight(LockUpBackdrop::tunnel);
+            int worst = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    const QRgb a = plain.pixel(x, y);
+                    const QRgb b = dimmed.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         }
     }
 
