@@ -4,6 +4,7 @@
 #include "app/shell/splash_screen_flat_tunnel.h"
 #include "app/shell/splash_screen_launch.h"
 #include "app/shell/splash_screen_lock_up.h"
+#include "tests/support/pixel_difference.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
@@ -126,17 +127,8 @@ private slots:
                 paintSplashLockUp(painter, QRectF(QPointF(0, 0), kWindow), at, true, backdrop);
                 return frame;
             };
-            const QImage plain = overNight(LockUpBackdrop::plainSurface);
-            const QImage dimmed = overNight(LockUpBackdrop::tunnel);
-            int worst = 0;
-            for (int y = 0; y < plain.height(); ++y) {
-                for (int x = 0; x < plain.width(); ++x) {
-                    const QRgb a = plain.pixel(x, y);
-                    const QRgb b = dimmed.pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
-                        std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-                }
-            }
+            const int worst = test::largestChannelDifference(
+                overNight(LockUpBackdrop::plainSurface), overNight(LockUpBackdrop::tunnel));
             QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         }
     }
