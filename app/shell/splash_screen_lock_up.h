@@ -25,4 +25,7 @@ enum class LockUpBackdrop { tunnel, plainSurface };
 ORVEX_APP_EXPORT void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds,
     bool connected, LockUpBackdrop backdrop = LockUpBackdrop::tunnel);
 
+// Where, in `area`, the lock-up draws anything but the dimming, at any time.
+ORVEX_APP_EXPORT QRectF splashLockUpBounds(const QRectF &area, bool connected);
+
 } // namespace orvex

@@ -133,6 +133,28 @@ private slots:
         }
     }
 
+    // The still fade keeps a picture of the lock-up's bounds alone: around them the lock-up draws
+    // nothing on the night surface, as it arrives, overshoots and stands still, either status.
+    void theLockUpDrawsNothingOutsideItsBounds()
+    {
+        const QRectF area(QPointF(0, 0), kWindow);
+        const QColor night = QColor::fromRgba(0xFF0E0704);
+        for (const bool connected : {false, true}) {
+            const QRect bounds = splashLockUpBounds(area, connected).toAlignedRect();
+            for (const double at : {2.2, 2.45, SplashLaunch::kStillLockUpSeconds}) {
+                QImage frame(kWindow, QImage::Format_RGB32);
+                frame.fill(night);
+                QPainter painter(&frame);
+                paintSplashLockUp(painter, area, at, connected, LockUpBackdrop::plainSurface);
+                painter.end();
+                QImage boundsAlone(kWindow, QImage::Format_RGB32);
+                boundsAlone.fill(night);
+                QPainter(&boundsAlone).drawImage(bounds.topLeft(), frame.copy(bounds));
+                QVERIFY2(frame == boundsAlone, qPrintable(QString::number(at)));
+            }
+        }
+    }
+
     // The whole splash over live content in a real window: it covers the content, lets it show
     // through as it fades, and leaves it behind. The clock stands still while the window paints.
     void theSplashCoversTheContentAndFadesAway()
