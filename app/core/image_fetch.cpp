@@ -24,25 +24,17 @@ struct HttpImageFetcher::Shared {
     std::unique_ptr<QNetworkAccessManager> client;
 };
 
-namespace {
+HttpImageFetcher::HttpImageFetcher(Clock &clock, Millis timeout)
+    : _shared(std::make_shared<Shared>(Shared {clock, timeout, nullptr}))
+{
+}
 
-// A client's first request loads the TLS libraries and sets them up, even for plain http: 10
-// to 20 ms that would otherwise fall on the thread of the first picture, in the middle of
-// the window's first frames. A pool thread does it once for the process when a fetcher is made.
-void loadTlsAhead()
+void HttpImageFetcher::loadTlsAhead()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
     });
-}
-
-} // namespace
-
-HttpImageFetcher::HttpImageFetcher(Clock &clock, Millis timeout)
-    : _shared(std::make_shared<Shared>(Shared {clock, timeout, nullptr}))
-{
-    loadTlsAhead();
 }
 
 namespace {
