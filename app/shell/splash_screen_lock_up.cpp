@@ -57,7 +57,7 @@ QString splashStatusLine(bool connected)
     return connected ? QStringLiteral("Connected") : QStringLiteral("Connecting to the server…");
 }
 
-const QImage &splashLogo()
+const QImage &brandMark()
 {
     static const QImage logo(QStringLiteral(":/assets/brand/logo.png"));
     return logo;
@@ -99,7 +99,7 @@ void paintSplashLockUp(
     painter.setPen(Qt::NoPen);
     painter.setBrush(halo);
     painter.drawEllipse(QPointF(0, 0), kHalo / 2, kHalo / 2);
-    painter.drawImage(QRectF(-kLogo / 2, -kLogo / 2, kLogo, kLogo), splashLogo());
+    painter.drawImage(QRectF(-kLogo / 2, -kLogo / 2, kLogo, kLogo), brandMark());
     painter.restore();
 
     // The wordmark and the status line, rising into place.
