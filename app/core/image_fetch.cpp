@@ -5,7 +5,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QThreadPool>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace orvex {
@@ -24,6 +27,14 @@ struct HttpImageFetcher::Shared {
 HttpImageFetcher::HttpImageFetcher(Clock &clock, Millis timeout)
     : _shared(std::make_shared<Shared>(Shared {clock, timeout, nullptr}))
 {
+}
+
+void HttpImageFetcher::loadTlsAhead()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
+    });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "app/core/orvex_api.h"
 #include "app/settings/user_avatar.h"
 #include "app/shell/display_mode_switch.h"
+#include "app/shell/splash_screen_lock_up.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"
@@ -46,12 +47,6 @@ const QList<SidebarGroup> &groups()
 constexpr int kBadgeHeight = 14;
 const TextStyle kBadgeStyle {10, 700, 0, 1.1};
 
-QImage brandLogo()
-{
-    static const QImage logo(QStringLiteral(":/assets/brand/logo.png"));
-    return logo;
-}
-
 // The logo at 20 by 20 in front of the product name.
 class BrandRow : public QWidget {
 public:
@@ -67,7 +62,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF logo(10, (height() - 20) / 2.0, 20, 20);
-        const QImage image = brandLogo();
+        const QImage &image = brandMark();
         if (!image.isNull()) {
             const QSizeF fitted = QSizeF(image.size()).scaled(logo.size(), Qt::KeepAspectRatio);
             painter.drawImage(

@@ -33,7 +33,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled());
+        // Without motion nothing but the night surface is behind it.
+        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled(),
+            _launch.reduceMotion() ? LockUpBackdrop::plainSurface : LockUpBackdrop::tunnel);
     }
 
 private:
@@ -43,8 +45,8 @@ private:
 } // namespace
 
 // The splash's dark surface with the lock-up and the flat tunnel on it. When nothing on it moves
-// any more, its fade draws one picture of it at the fade's opacity instead of rendering the whole
-// surface again off screen for every frame.
+// any more, its fade draws one picture of the lock-up and the plain surface around it at the
+// fade's opacity instead of rendering the whole surface again off screen for every frame.
 class SplashSurface : public QWidget {
 public:
     SplashSurface(const SplashLaunch &launch, QWidget *parent) : QWidget(parent), _launch(launch)
@@ -60,12 +62,16 @@ public:
 
     void fadeStill()
     {
+        // A window-sized picture would cost more to make than the fade's first frame may take.
+        _stillArea = splashLockUpBounds(rect(), _launch.settled()).toAlignedRect() & rect();
         const qreal scale = devicePixelRatioF();
-        _still = QImage(size() * scale, QImage::Format_RGB32);
+        _still = QImage(_stillArea.size() * scale, QImage::Format_RGB32);
         _still.setDevicePixelRatio(scale);
         _still.fill(palette().color(QPalette::Window));
         QPainter painter(&_still);
-        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled());
+        painter.translate(-_stillArea.topLeft());
+        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled(),
+            LockUpBackdrop::plainSurface);
         setAutoFillBackground(false);
         for (QWidget *layer : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             layer->hide();
@@ -79,11 +85,15 @@ protected:
             return;
         QPainter painter(this);
         painter.setOpacity(_launch.opacity());
-        painter.drawImage(0, 0, _still);
+        painter.setClipRegion(QRegion(rect()).subtracted(_stillArea));
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setClipping(false);
+        painter.drawImage(_stillArea.topLeft(), _still);
     }
 
 private:
     const SplashLaunch &_launch;
+    QRect _stillArea;
     QImage _still;
 };
 

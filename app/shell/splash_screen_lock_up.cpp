@@ -28,6 +28,28 @@ QFont pixelFont(double size, int weight, double letterSpacing = 0)
     return font;
 }
 
+const QString kProductName = QStringLiteral("OrvexTolvin");
+
+// How far the text rises into place.
+constexpr double kRise = 10;
+
+// Where the lock-up stands in `area`: the halo on top, the wordmark and the status line under it,
+// all centred.
+struct LockUpLayout {
+    explicit LockUpLayout(const QRectF &area)
+        : top(area.center().y() - (kHalo + textHeight) / 2), centreX(area.center().x())
+    {
+    }
+
+    QFont wordmarkFont = pixelFont(34, 300, 0.6);
+    QFont statusFont = pixelFont(13, 400);
+    QFontMetricsF wordmarkMetrics {wordmarkFont};
+    QFontMetricsF statusMetrics {statusFont};
+    double textHeight = wordmarkMetrics.height() + kGap + statusMetrics.height();
+    double top;
+    double centreX;
+};
+
 } // namespace
 
 QString splashStatusLine(bool connected)
@@ -35,13 +57,14 @@ QString splashStatusLine(bool connected)
     return connected ? QStringLiteral("Connected") : QStringLiteral("Connecting to the server…");
 }
 
-const QImage &splashLogo()
+const QImage &brandMark()
 {
     static const QImage logo(QStringLiteral(":/assets/brand/logo.png"));
     return logo;
 }
 
-void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bool connected)
+void paintSplashLockUp(
+    QPainter &painter, const QRectF &area, double seconds, bool connected, LockUpBackdrop backdrop)
 {
     const SplashLockUpProgress progress = splashLockUpProgress(seconds);
     // Before it arrives nothing of it shows: no picture is decoded and no font loaded for it.
@@ -52,25 +75,21 @@ void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bo
         QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
 
     // Dims the tunnel behind the lock-up as it arrives.
-    QRadialGradient dimming(area.center(), 0.55 * std::min(area.width(), area.height()));
-    dimming.setColorAt(0, withOpacity(kNight, 0.88 * progress.fade));
-    dimming.setColorAt(1, withOpacity(kNight, 0));
-    painter.fillRect(area, dimming);
+    if (backdrop == LockUpBackdrop::tunnel) {
+        QRadialGradient dimming(area.center(), 0.55 * std::min(area.width(), area.height()));
+        dimming.setColorAt(0, withOpacity(kNight, 0.88 * progress.fade));
+        dimming.setColorAt(1, withOpacity(kNight, 0));
+        painter.fillRect(area, dimming);
+    }
 
-    const QFont wordmarkFont = pixelFont(34, 300, 0.6);
-    const QFont statusFont = pixelFont(13, 400);
-    const QString wordmark = QStringLiteral("OrvexTolvin");
+    const LockUpLayout layout(area);
     const QString status = splashStatusLine(connected);
-    const QFontMetricsF wordmarkMetrics(wordmarkFont);
-    const QFontMetricsF statusMetrics(statusFont);
-    const double textHeight = wordmarkMetrics.height() + kGap + statusMetrics.height();
-    const double top = area.center().y() - (kHalo + textHeight) / 2;
-    const double centreX = area.center().x();
+    const double centreX = layout.centreX;
 
     // The logo in its halo, growing from half size with a slight overshoot.
     painter.save();
     painter.setOpacity(painter.opacity() * progress.fade);
-    const QPointF logoCentre(centreX, top + kHalo / 2);
+    const QPointF logoCentre(centreX, layout.top + kHalo / 2);
     painter.translate(logoCentre);
     painter.scale(0.5 + 0.5 * progress.logoIn, 0.5 + 0.5 * progress.logoIn);
     QRadialGradient halo(QPointF(0, 0), kHalo / 2);
@@ -80,20 +99,22 @@ void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bo
     painter.setPen(Qt::NoPen);
     painter.setBrush(halo);
     painter.drawEllipse(QPointF(0, 0), kHalo / 2, kHalo / 2);
-    painter.drawImage(QRectF(-kLogo / 2, -kLogo / 2, kLogo, kLogo), splashLogo());
+    painter.drawImage(QRectF(-kLogo / 2, -kLogo / 2, kLogo, kLogo), brandMark());
     painter.restore();
 
     // The wordmark and the status line, rising into place.
     painter.save();
     painter.setOpacity(painter.opacity() * progress.textIn);
-    double y = top + kHalo + (1 - progress.textIn) * 10;
-    painter.setFont(wordmarkFont);
+    double y = layout.top + kHalo + (1 - progress.textIn) * kRise;
+    const QFontMetricsF &wordmarkMetrics = layout.wordmarkMetrics;
+    painter.setFont(layout.wordmarkFont);
     painter.setPen(QColor::fromRgba(kWordmark));
-    painter.drawText(QPointF(centreX - wordmarkMetrics.horizontalAdvance(wordmark) / 2,
+    painter.drawText(QPointF(centreX - wordmarkMetrics.horizontalAdvance(kProductName) / 2,
                          y + wordmarkMetrics.ascent()),
-        wordmark);
+        kProductName);
     y += wordmarkMetrics.height() + kGap;
-    painter.setFont(statusFont);
+    const QFontMetricsF &statusMetrics = layout.statusMetrics;
+    painter.setFont(layout.statusFont);
     painter.setPen(withOpacity(connected ? kTeal : kAmber, 0.85));
     painter.drawText(
         QPointF(centreX - statusMetrics.horizontalAdvance(status) / 2, y + statusMetrics.ascent()),
@@ -101,6 +122,17 @@ void paintSplashLockUp(QPainter &painter, const QRectF &area, double seconds, bo
     painter.restore();
 
     painter.restore();
+}
+
+QRectF splashLockUpBounds(const QRectF &area, bool connected)
+{
+    const LockUpLayout layout(area);
+    const double width = std::max({kHalo, layout.wordmarkMetrics.horizontalAdvance(kProductName),
+        layout.statusMetrics.horizontalAdvance(splashStatusLine(connected))});
+    // Room for the halo's overshoot as it grows in and for antialiased edges.
+    const double margin = 0.1 * kHalo;
+    return QRectF(layout.centreX - width / 2, layout.top, width, kHalo + layout.textHeight + kRise)
+        .adjusted(-margin, -margin, margin, margin);
 }
 
 } // namespace orvex

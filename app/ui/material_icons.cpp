@@ -56,9 +56,11 @@ QString materialGlyph(char32_t codePoint)
 
 QFont materialIconFont(qreal size)
 {
-    static const bool available
-        = QFontDatabase::hasFamily(kFamily) || QFontDatabase::addApplicationFont(kFontFile) >= 0;
-    Q_UNUSED(available);
+    // Registered even when the family is installed: the installed family may resolve to its
+    // compressed web-font copy, whose first use decompresses it for some 10 ms; this file takes
+    // its place.
+    static const int registered = QFontDatabase::addApplicationFont(kFontFile);
+    Q_UNUSED(registered);
     QFont font(kFamily);
     font.setPointSizeF(size * 0.75);
     font.setStyleStrategy(QFont::NoFontMerging);

@@ -2,7 +2,9 @@
 #include "app/shell/splash_scene_view.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
+#include "app/shell/splash_screen_launch.h"
 #include "app/shell/splash_screen_lock_up.h"
+#include "tests/support/pixel_difference.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
@@ -110,6 +112,46 @@ private slots:
             painter.end();
             QVERIFY2(litSamples(frame, 60) > 300, qPrintable(name));
             keep(frame, name);
+        }
+    }
+
+    // On the plain night surface the dimming is night over night: leaving it out changes no
+    // pixel by more than rounding, as the lock-up arrives and once it stands still.
+    void onThePlainSurfaceTheLockUpLooksTheSameWithoutItsDimming()
+    {
+        for (const double at : {2.2, SplashLaunch::kStillLockUpSeconds}) {
+            const auto overNight = [at](LockUpBackdrop backdrop) {
+                QImage frame(kWindow, QImage::Format_RGB32);
+                frame.fill(QColor::fromRgba(0xFF0E0704));
+                QPainter painter(&frame);
+                paintSplashLockUp(painter, QRectF(QPointF(0, 0), kWindow), at, true, backdrop);
+                return frame;
+            };
+            const int worst = test::largestChannelDifference(
+                overNight(LockUpBackdrop::plainSurface), overNight(LockUpBackdrop::tunnel));
+            QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        }
+    }
+
+    // The still fade keeps a picture of the lock-up's bounds alone: around them the lock-up draws
+    // nothing on the night surface, as it arrives, overshoots and stands still, either status.
+    void theLockUpDrawsNothingOutsideItsBounds()
+    {
+        const QRectF area(QPointF(0, 0), kWindow);
+        const QColor night = QColor::fromRgba(0xFF0E0704);
+        for (const bool connected : {false, true}) {
+            const QRect bounds = splashLockUpBounds(area, connected).toAlignedRect();
+            for (const double at : {2.2, 2.45, SplashLaunch::kStillLockUpSeconds}) {
+                QImage frame(kWindow, QImage::Format_RGB32);
+                frame.fill(night);
+                QPainter painter(&frame);
+                paintSplashLockUp(painter, area, at, connected, LockUpBackdrop::plainSurface);
+                painter.end();
+                QImage boundsAlone(kWindow, QImage::Format_RGB32);
+                boundsAlone.fill(night);
+                QPainter(&boundsAlone).drawImage(bounds.topLeft(), frame.copy(bounds));
+                QVERIFY2(frame == boundsAlone, qPrintable(QString::number(at)));
+            }
         }
     }
 
