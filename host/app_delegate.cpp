@@ -44,7 +44,6 @@ AppDelegate::~AppDelegate()
 bool AppDelegate::launch()
 {
     openMainWindow();
-    _mainWindow->addMenuBar();
     return runMain();
 }
 
@@ -52,7 +51,6 @@ void AppDelegate::launchAfterFirstFrame(ProgramLoader loadProgram, StartFailure 
 {
     openMainWindow();
     _waitingProgram = [this, loadProgram = std::move(loadProgram), failed = std::move(failed)] {
-        _mainWindow->addMenuBar();
         QString error;
         if (!loadProgram(&error))
             failed(error);

@@ -18,11 +18,11 @@ private:
     std::jthread _loading;
 };
 
-// Prepares on threads of their own what the main window reads right after its first frame but
-// does not make itself, while the main thread shows the window: the session bus connection (the
-// menu bar asks it whether the desktop shows menus globally), the image-format plugins (its icon
-// is read through them) and the font database (for the menus' titles), on top of `fontConfig`.
-// Needs the application object; joins when it goes.
+// Prepares on threads of their own what the main window's first frame reads but does not make
+// itself, while the main thread loads the UI program: the session bus connection (the menu bar
+// asks it whether the desktop shows menus globally), the image-format plugins (its icon is read
+// through them) and the font database (for its titles), on top of `fontConfig`. Needs the
+// application object; joins when it goes.
 class FirstFrameWarmUp {
 public:
     explicit FirstFrameWarmUp(FontConfigWarmUp &fontConfig);

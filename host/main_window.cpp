@@ -15,8 +15,7 @@ const QString kWindowChannel = QStringLiteral("orvextolvin/window");
 }
 
 MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand)
-    : _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel),
-      _runMenuCommand(std::move(runMenuCommand))
+    : _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
 {
     setWindowTitle(QStringLiteral("OrvexTolvin"));
     QPalette background = palette();
@@ -27,21 +26,13 @@ MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> 
     QWidget *view = engine.view();
     view->setMinimumSize(kMinimumContentSize);
     setCentralWidget(view);
-    resize(kContentSize);
+    buildMenuBar(*menuBar(), std::move(runMenuCommand));
+    resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
 
     forwardCalls(_windowChannel, this, &MainWindow::handleWindowCall);
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::addMenuBar()
-{
-    if (!_runMenuCommand)
-        return;
-    buildMenuBar(*menuBar(), std::exchange(_runMenuCommand, nullptr));
-    resize(width(), height() + menuBar()->sizeHint().height());
-    centre();
-}
 
 void MainWindow::centre()
 {

@@ -26,12 +26,6 @@ public:
     MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand);
     ~MainWindow() override;
 
-    // Builds the menu bar once and grows the window by the bar's height, so that the view keeps
-    // its size, centred again. The window's first frame can go without it: its titles need
-    // the font database and, where the desktop may show menus globally, a call on the session
-    // bus.
-    void addMenuBar();
-
     // Centres the window on the screen it is on.
     void centre();
 
@@ -48,7 +42,6 @@ private:
     QCoro::Task<QVariant> handleWindowCall(engine::MethodCall call);
 
     engine::MethodChannel _windowChannel;
-    std::function<void(MenuCommand)> _runMenuCommand;
     CloseGuard _closeGuard;
 };
 

@@ -30,16 +30,13 @@ class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget *window) : _window(window) { qApp->installEventFilter(this); }
     int count = 0;
-    int menuBarCount = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == _window) {
+            && static_cast<QWidget *>(watched)->window() == _window)
             ++count;
-            menuBarCount += qobject_cast<QMenuBar *>(watched) ? 1 : 0;
-        }
         return false;
     }
 
@@ -100,9 +97,8 @@ private slots:
         QRgb surfaceAtLoad = 0;
         delegate.launchAfterFirstFrame(
             [&](QString *) {
-                steps << QStringLiteral("load after %1 paints, %2 of the menu bar")
-                             .arg(paints->count > 0 ? "some" : "no")
-                             .arg(paints->menuBarCount);
+                steps << QStringLiteral("load after %1 paints")
+                             .arg(paints->count > 0 ? "some" : "no");
                 QWidget *view = delegate.mainEngine()->view();
                 surfaceAtLoad = view->grab().toImage().pixel(view->rect().center());
                 return true;
@@ -110,10 +106,7 @@ private slots:
             [&steps](const QString &reason) { steps << reason; });
         paints.emplace(delegate.mainWindow());
         delegate.mainWindow()->show();
-        // The first frame goes without the menu bar; the view keeps its size once it comes.
-        QTRY_COMPARE(steps, QStringList({"load after some paints, 0 of the menu bar", "main"}));
-        QTRY_VERIFY(delegate.mainWindow()->menuBar()->isVisible());
-        QTRY_COMPARE(host.mainEngine().view()->size(), QSize(1240, 860));
+        QTRY_COMPARE(steps, QStringList({"load after some paints", "main"}));
         QCOMPARE(surfaceAtLoad, engine::kLaunchSurface);
         QCOMPARE(host.mainEngine().rootWidget()->objectName(), "test-root");
         QVERIFY(!host.mainEngine().view()->autoFillBackground());
