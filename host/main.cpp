@@ -31,19 +31,20 @@ int main(int argc, char *argv[])
     const orvex::host::FirstFrameWarmUp warmUp(fontConfig);
 
     const QDir beside(QCoreApplication::applicationDirPath());
+    QString error;
+    if (!orvex::engine::EntryPoints::load(beside.filePath(QStringLiteral("App")), &error)) {
+        showStartFailure(error);
+        return 1;
+    }
+
     QSettings settings;
     orvex::host::AppDelegate delegate({orvex::Clock::system(), settings,
         orvex::host::articleWindowLibrary(beside.filePath(QStringLiteral("orvex_article_window"))),
         [] { return QDBusConnection::sessionBus(); }, beside.path()});
-    // The UI program and its libraries load once the window is on screen.
-    delegate.launchAfterFirstFrame(
-        [&beside](QString *error) {
-            return orvex::engine::EntryPoints::load(beside.filePath(QStringLiteral("App")), error);
-        },
-        [](const QString &reason) {
-            showStartFailure(reason);
-            QCoreApplication::exit(1);
-        });
+    if (!delegate.launch()) {
+        showStartFailure(QStringLiteral("its entry point is missing."));
+        return 1;
+    }
     orvex::host::MainWindow *window = delegate.mainWindow();
     if (const QString readyFile = qEnvironmentVariable("ORVEXTOLVIN_READY_FILE");
         !readyFile.isEmpty())
