@@ -30,14 +30,25 @@ Engine::~Engine()
         delete children().constFirst();
 }
 
+void Engine::setLaunchSurface(const QColor &colour)
+{
+    QPalette surface = _view->palette();
+    surface.setColor(QPalette::Window, colour);
+    _view->setPalette(surface);
+    _view->setAutoFillBackground(!_root);
+}
+
 void Engine::setRootWidget(QWidget *root)
 {
     if (!_view || root == _root)
         return;
     delete _root.data();
     _root = root;
-    if (root)
+    if (root) {
+        // Nothing of the launch surface shows through the program's own.
+        _view->setAutoFillBackground(false);
         _view->layout()->addWidget(root);
+    }
 }
 
 bool Engine::run(const QString &entryPointName)

@@ -24,6 +24,9 @@ public:
     QWidget *view() const { return _view; }
     BinaryMessenger &messenger() const { return *_messenger; }
 
+    // Fills the view with `colour` until the program sets a root widget.
+    void setLaunchSurface(const QColor &colour);
+
     // Makes `root` the one child filling the view, replacing (and deleting) the previous one.
     void setRootWidget(QWidget *root);
     QWidget *rootWidget() const { return _root; }

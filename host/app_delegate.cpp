@@ -2,6 +2,7 @@
 
 #include "base/task_runner.h"
 #include "engine/engine.h"
+#include "engine/launch_surface.h"
 #include "engine/platform_exception.h"
 #include "host/article_window_manager.h"
 #include "host/bridge_channels.h"
@@ -25,6 +26,11 @@ namespace orvex::host {
 
 const QString AppDelegate::kMainChannel = QStringLiteral("orvextolvin/mini_favorites");
 
+namespace {
+// A window not painted by then has no first frame worth waiting for.
+constexpr Millis kFirstFrameWait {1000};
+} // namespace
+
 AppDelegate::AppDelegate(HostEnvironment environment, QObject *parent)
     : QObject(parent), _environment(std::move(environment))
 {
@@ -37,13 +43,45 @@ AppDelegate::~AppDelegate()
 
 bool AppDelegate::launch()
 {
+    openMainWindow();
+    return runMain();
+}
+
+void AppDelegate::launchAfterFirstFrame(ProgramLoader loadProgram, StartFailure failed)
+{
+    openMainWindow();
+    _waitingProgram = [this, loadProgram = std::move(loadProgram), failed = std::move(failed)] {
+        QString error;
+        if (!loadProgram(&error))
+            failed(error);
+        else if (!runMain())
+            failed(QStringLiteral("its entry point is missing."));
+    };
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!_mainWindow->isVisible())
+                startWaitingProgram();
+        },
+        Qt::QueuedConnection);
+    _firstFrameWait
+        = _environment.clock.singleShot(kFirstFrameWait, this, [this] { startWaitingProgram(); });
+}
+
+void AppDelegate::openMainWindow()
+{
     // The main window with its engine and the window channel, then every other bridge: the UI
     // program may call any of them as soon as its entry point runs.
     _mainEngine = std::make_unique<engine::Engine>();
+    _mainEngine->setLaunchSurface(QColor::fromRgba(engine::kLaunchSurface));
     _mainWindow
         = std::make_unique<MainWindow>(*_mainEngine, [this](MenuCommand command) { run(command); });
     _mainWindow->centre();
     applicationDidFinishLaunching();
+}
+
+bool AppDelegate::runMain()
+{
     if (!_mainEngine->run(QStringLiteral("main")))
         return false;
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
@@ -79,7 +117,7 @@ void AppDelegate::applicationDidFinishLaunching()
             {QStringLiteral("orvextolvin/updates"), QStringLiteral("orvextolvin/updates/events")}},
         mayLoad);
     connect(new FirstPaintReporter(_mainWindow.get(), {}), &FirstPaintReporter::painted, this,
-        &AppDelegate::openDeferredBridges);
+        &AppDelegate::mainWindowPainted);
     _systemActivity = std::make_unique<SystemActivity>(messenger, _environment.bus);
     _articleWindows = std::make_unique<ArticleWindowManager>(
         messenger, _environment.articleWindows, _environment.clock);
@@ -108,11 +146,20 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(_mainWindow.get(), &MainWindow::willClose, this, &AppDelegate::mainWindowWillClose);
 }
 
-void AppDelegate::openDeferredBridges()
+void AppDelegate::mainWindowPainted()
 {
     _mainWindowPainted = true;
+    startWaitingProgram();
     _mediaBridges->loadIfWaiting();
     _updateBridges->loadIfWaiting();
+}
+
+void AppDelegate::startWaitingProgram()
+{
+    if (_firstFrameWait)
+        _firstFrameWait->cancel(); // may be running this very call
+    if (auto start = std::exchange(_waitingProgram, nullptr))
+        start();
 }
 
 QCoro::Task<QVariant> AppDelegate::handleMainCall(engine::MethodCall call)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,8 +49,17 @@ public:
     explicit AppDelegate(HostEnvironment environment, QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // Start-up; false when the UI program has no `main`.
+    // Start-up with the UI program loaded: the main window and its bridges, then `main`. False
+    // when the program has no `main`.
     bool launch();
+
+    using ProgramLoader = std::function<bool(QString *error)>;
+    using StartFailure = std::function<void(const QString &reason)>;
+    // Start-up of the process: the main window and its bridges at once, showing the launch
+    // surface. The UI program is loaded and its `main` run after the window's first frame (or
+    // when the window is not shown by the next turn, or not painted in time), so that the window
+    // appears without waiting for the program's libraries. A failure goes to `failed`.
+    void launchAfterFirstFrame(ProgramLoader loadProgram, StartFailure failed);
 
     MainWindow *mainWindow() const { return _mainWindow.get(); }
     engine::Engine *mainEngine() const { return _mainEngine.get(); }
@@ -71,8 +81,11 @@ public:
     void applicationWillTerminate();
 
 private:
+    void openMainWindow();
+    bool runMain();
     void applicationDidFinishLaunching();
-    void openDeferredBridges();
+    void mainWindowPainted();
+    void startWaitingProgram();
     QCoro::Task<QVariant> handleMainCall(engine::MethodCall call);
     QCoro::Task<bool> openStockInMainWindow(QVariant stock);
     void invokeMain(const QString &method);
@@ -93,6 +106,8 @@ private:
     std::unique_ptr<NotificationsBridge> _notifications;
     std::unique_ptr<MiniFavoritesPanel> _miniFavorites;
     QMetaObject::Connection _windowGroupObserver;
+    std::function<void()> _waitingProgram;
+    std::unique_ptr<ClockTimer> _firstFrameWait;
     bool _mainWindowPainted = false;
     bool _raisingWindowGroup = false;
     bool _askingToQuit = false;

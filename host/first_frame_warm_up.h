@@ -2,6 +2,8 @@
 
 #include <thread>
 
+class QWidget;
+
 namespace orvex::host {
 
 // Reads the system's font configuration on a thread of its own from the start of the process,
@@ -31,6 +33,18 @@ private:
     // In the order the menu bar needs them.
     std::jthread _busAndPictures;
     std::jthread _fonts;
+};
+
+// Sizes the shown `window`'s backing store as its first paint will, and faults its pages in on a
+// thread of its own while the main thread gets to that paint: on a virtual machine every first
+// touch of a page traps, and the first frame would otherwise take one trap per page as it fills
+// the window. Writes nothing into the pixels. Joins when it goes.
+class BackingStoreWarmUp {
+public:
+    explicit BackingStoreWarmUp(QWidget &window);
+
+private:
+    std::jthread _faulting;
 };
 
 } // namespace orvex::host

@@ -31,25 +31,25 @@ int main(int argc, char *argv[])
     const orvex::host::FirstFrameWarmUp warmUp(fontConfig);
 
     const QDir beside(QCoreApplication::applicationDirPath());
-    QString error;
-    if (!orvex::engine::EntryPoints::load(beside.filePath(QStringLiteral("App")), &error)) {
-        showStartFailure(error);
-        return 1;
-    }
-
     QSettings settings;
     orvex::host::AppDelegate delegate({orvex::Clock::system(), settings,
         orvex::host::articleWindowLibrary(beside.filePath(QStringLiteral("orvex_article_window"))),
         [] { return QDBusConnection::sessionBus(); }, beside.path()});
-    if (!delegate.launch()) {
-        showStartFailure(QStringLiteral("its entry point is missing."));
-        return 1;
-    }
+    // The UI program and its libraries load once the window is on screen.
+    delegate.launchAfterFirstFrame(
+        [&beside](QString *error) {
+            return orvex::engine::EntryPoints::load(beside.filePath(QStringLiteral("App")), error);
+        },
+        [](const QString &reason) {
+            showStartFailure(reason);
+            QCoreApplication::exit(1);
+        });
     orvex::host::MainWindow *window = delegate.mainWindow();
     if (const QString readyFile = qEnvironmentVariable("ORVEXTOLVIN_READY_FILE");
         !readyFile.isEmpty())
         new orvex::host::FirstPaintReporter(window, readyFile);
     window->show();
+    const orvex::host::BackingStoreWarmUp firstFramePixels(*window);
     const int status = app.exec();
     // Windows and engines closed during the last turns go before the application object.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/launch_surface.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -7,7 +9,8 @@
 namespace orvex::splash_palette {
 
 // The splash's warm colours.
-inline constexpr QRgb kNight = 0xFF0E0704; // the splash surface, fog, text on heat cells
+inline constexpr QRgb kNight
+    = engine::kLaunchSurface; // the splash surface, fog, text on heat cells
 inline constexpr QRgb kPanel = 0xFF1C1009; // panel background, sky horizon
 inline constexpr QRgb kWave = 0xFF3A2414;
 inline constexpr QRgb kAmber = 0xFFF2B24C;

@@ -1,10 +1,19 @@
+#include "engine/entry_points.h"
+#include "engine/launch_surface.h"
 #include "engine/platform_exception.h"
+#include "host/first_frame_warm_up.h"
+#include "host/first_paint_reporter.h"
 #include "host/main_window.h"
 #include "tests/host/support/host_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalSpy>
+
+#include <optional>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -19,6 +28,25 @@ bool isCentred(const QWidget *window)
         = window->frameGeometry().center() - window->screen()->availableGeometry().center();
     return offset.manhattanLength() <= 4;
 }
+
+// Counts the paint events of one window's widgets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *window) : _window(window) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == _window)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *_window;
+};
 
 } // namespace
 
@@ -44,6 +72,25 @@ private slots:
         QTRY_COMPARE(host.mainEngine().view()->size(), QSize(940, 680));
     }
 
+    void theFirstFrameIsPaintedIntoTheStoreFaultedInAhead()
+    {
+        HostFixture host;
+        host::MainWindow *window = host.delegate().mainWindow();
+        QSignalSpy painted(
+            new host::FirstPaintReporter(window, {}), &host::FirstPaintReporter::painted);
+        window->show();
+        const host::BackingStoreWarmUp warmUp(*window);
+        const auto store = [window] {
+            return static_cast<const QImage *>(window->backingStore()->paintDevice());
+        };
+        const uchar *faulted = store()->constBits();
+        QVERIFY(painted.wait());
+        // Kept, not made again at the paint, and holding what the window draws.
+        QCOMPARE(store()->constBits(), faulted);
+        const QPoint middle = window->rect().center();
+        QCOMPARE(store()->pixelColor(middle), window->grab().toImage().pixelColor(middle));
+    }
+
     void everyChannelIsAnsweredWhenMainStarts()
     {
         QStringList missing;
@@ -61,6 +108,57 @@ private slots:
         };
         HostFixture host;
         QCOMPARE(missing, QStringList());
+    }
+
+    void theProgramLoadsOnceTheLaunchSurfaceIsOnScreen()
+    {
+        HostFixture host({}, plainArticleWindows(), HostFixture::Launch::byTest);
+        QStringList steps;
+        TestProgram::current().main = [&steps](engine::Engine &) { steps << "main"; };
+        host::AppDelegate &delegate = host.delegate();
+        std::optional<PaintCounter> paints;
+        QRgb surfaceAtLoad = 0;
+        delegate.launchAfterFirstFrame(
+            [&](QString *) {
+                steps << QStringLiteral("load after %1 paints")
+                             .arg(paints->count > 0 ? "some" : "no");
+                QWidget *view = delegate.mainEngine()->view();
+                surfaceAtLoad = view->grab().toImage().pixel(view->rect().center());
+                return true;
+            },
+            [&steps](const QString &reason) { steps << reason; });
+        paints.emplace(delegate.mainWindow());
+        delegate.mainWindow()->show();
+        QTRY_COMPARE(steps, QStringList({"load after some paints", "main"}));
+        QCOMPARE(surfaceAtLoad, engine::kLaunchSurface);
+        QCOMPARE(host.mainEngine().rootWidget()->objectName(), "test-root");
+        QVERIFY(!host.mainEngine().view()->autoFillBackground());
+    }
+
+    void aProgramThatCannotStartIsReported_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("library missing") << false << "libApp.so: cannot open shared object file";
+        QTest::newRow("no main") << true << "its entry point is missing.";
+    }
+
+    void aProgramThatCannotStartIsReported()
+    {
+        QFETCH(bool, opens);
+        QFETCH(QString, reason);
+        HostFixture host({}, plainArticleWindows(), HostFixture::Launch::byTest);
+        QStringList failures;
+        // Never shown: the program is not held back for a frame that never comes.
+        host.delegate().launchAfterFirstFrame(
+            [&](QString *error) {
+                engine::EntryPoints::install(nullptr);
+                *error = reason;
+                return opens;
+            },
+            [&failures](const QString &failure) { failures << failure; });
+        QTRY_COMPARE(failures, QStringList {reason});
+        QVERIFY(!host.mainEngine().rootWidget());
     }
 
     void theNextLaunchIsCentredAgain()

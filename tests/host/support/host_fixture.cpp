@@ -38,14 +38,14 @@ host::ArticleWindowFactory plainArticleWindows()
     };
 }
 
-HostFixture::HostFixture(QString settingsFile, host::ArticleWindowFactory articles)
+HostFixture::HostFixture(QString settingsFile, host::ArticleWindowFactory articles, Launch launch)
     : _settings(settingsFile.isEmpty() ? _dir.filePath(QStringLiteral("host.ini")) : settingsFile,
         QSettings::IniFormat)
 {
     _delegate = std::make_unique<host::AppDelegate>(host::HostEnvironment {clock, _settings,
         std::move(articles), [] { return QDBusConnection(QStringLiteral("no-bus")); },
         QStringLiteral(HOST_BRIDGE_FOLDER)});
-    if (!_delegate->launch())
+    if (launch == Launch::now && !_delegate->launch())
         qFatal("the test program has no main entry point");
 }
 

@@ -20,8 +20,11 @@ host::ArticleWindowFactory plainArticleWindows();
 // A second fixture over the same settings file is the next launch.
 class HostFixture {
 public:
-    explicit HostFixture(
-        QString settingsFile = {}, host::ArticleWindowFactory articles = plainArticleWindows());
+    // Whether the fixture launches the host with the program installed, or the test does.
+    enum class Launch { now, byTest };
+
+    explicit HostFixture(QString settingsFile = {},
+        host::ArticleWindowFactory articles = plainArticleWindows(), Launch launch = Launch::now);
     ~HostFixture();
 
     host::AppDelegate &delegate() { return *_delegate; }
