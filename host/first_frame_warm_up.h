@@ -21,10 +21,10 @@ private:
 };
 
 // Prepares on threads of their own what the main window's first frame reads but does not make
-// itself, while the main thread makes that window: the session bus connection (the menu bar
-// asks it whether the desktop shows menus globally), the image-format plugins (its icon is read
-// through them) and the font database (for its titles), on top of `fontConfig`. Needs the
-// application object; joins when it goes.
+// itself, while the main thread makes that window: the session bus connection (the host's
+// bridges connect to it), the image-format plugins (the menu bar's icon is read through them)
+// and the font database (for its titles), on top of `fontConfig`. Needs the application object;
+// joins when it goes.
 class FirstFrameWarmUp {
 public:
     explicit FirstFrameWarmUp(FontConfigWarmUp &fontConfig);

@@ -24,6 +24,9 @@ void showStartFailure(const QString &reason)
 int main(int argc, char *argv[])
 {
     orvex::host::FontConfigWarmUp fontConfig;
+    // The menu bar stays in the window, whose sizes count it in, and its making no longer waits
+    // on the session bus to learn whether the desktop shows menus globally.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // Article windows load the web engine later, in this process, and prepare its graphics then.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvexTolvin"));
