@@ -12,6 +12,7 @@
 #include "host/first_paint_reporter.h"
 #include "host/host_window.h"
 #include "host/main_window.h"
+#include "host/menu_bar_place.h"
 #include "host/mini_favorites_panel.h"
 #include "host/notifications/notifications_bridge.h"
 #include "host/placement.h"
@@ -74,8 +75,9 @@ void AppDelegate::openMainWindow()
     // program may call any of them as soon as its entry point runs.
     _mainEngine = std::make_unique<engine::Engine>();
     _mainEngine->setLaunchSurface(QColor::fromRgba(engine::kLaunchSurface));
-    _mainWindow
-        = std::make_unique<MainWindow>(*_mainEngine, [this](MenuCommand command) { run(command); });
+    _mainWindow = std::make_unique<MainWindow>(
+        *_mainEngine, [this](MenuCommand command) { run(command); },
+        rememberedMenuBarHeight(_environment.settings));
     _mainWindow->centre();
     applicationDidFinishLaunching();
 }
@@ -123,7 +125,7 @@ void AppDelegate::applicationDidFinishLaunching()
         messenger, _environment.articleWindows, _environment.clock);
     _detailWindows
         = std::make_unique<DetailWindowManager>(messenger, _mainWindow.get(), _environment.clock);
-    _notifications = std::make_unique<NotificationsBridge>(messenger, _environment.bus());
+    _notifications = std::make_unique<NotificationsBridge>(messenger, _environment.bus);
     _notifications->setRaiseMainWindow([self = QPointer<AppDelegate>(this)] {
         if (self)
             self->raiseMainWindow();
@@ -152,6 +154,14 @@ void AppDelegate::mainWindowPainted()
     startWaitingProgram();
     _mediaBridges->loadIfWaiting();
     _updateBridges->loadIfWaiting();
+    // The menu bar is built, if the first frame only held its place, once the program has started.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rememberMenuBarHeight(
+                _environment.settings, _mainWindow->menuBar()->sizeHint().height());
+        },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::startWaitingProgram()

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/platform_exception.h"
 #include "host/bridge_channels.h"
+#include "host/menu_bar_place.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -14,7 +15,8 @@ namespace {
 const QString kWindowChannel = QStringLiteral("orvextolvin/window");
 }
 
-MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand)
+MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> runMenuCommand,
+    std::optional<int> menuBarHeight)
     : _windowChannel(engine.messenger(), engine::BinaryMessenger::Side::Host, kWindowChannel)
 {
     setWindowTitle(QStringLiteral("OrvexTolvin"));
@@ -26,13 +28,26 @@ MainWindow::MainWindow(engine::Engine &engine, std::function<void(MenuCommand)> 
     QWidget *view = engine.view();
     view->setMinimumSize(kMinimumContentSize);
     setCentralWidget(view);
-    buildMenuBar(*menuBar(), std::move(runMenuCommand));
-    resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
+    _runMenuCommand = std::move(runMenuCommand);
+    if (menuBarHeight)
+        setMenuWidget(new MenuBarPlace(*menuBarHeight));
+    const int barHeight = menuBarHeight ? *menuBarHeight : menuBar()->sizeHint().height();
+    resize(kContentSize.width(), kContentSize.height() + barHeight);
 
     forwardCalls(_windowChannel, this, &MainWindow::handleWindowCall);
 }
 
 MainWindow::~MainWindow() = default;
+
+QMenuBar *MainWindow::menuBar()
+{
+    if (!_menuBar) {
+        _menuBar = new QMenuBar;
+        buildMenuBar(*_menuBar, std::exchange(_runMenuCommand, nullptr));
+        setMenuBar(_menuBar); // the place holder goes
+    }
+    return _menuBar;
+}
 
 void MainWindow::centre()
 {

@@ -23,15 +23,30 @@ const QStringList kPanelKeys {QStringLiteral("account"), QStringLiteral("symbol"
 
 } // namespace
 
-NotificationsBridge::NotificationsBridge(engine::BinaryMessenger &messenger, QDBusConnection bus)
+NotificationsBridge::NotificationsBridge(engine::BinaryMessenger &messenger, Bus bus)
     : _messenger(messenger),
       _channel(messenger, engine::BinaryMessenger::Side::Host, kChannel),
-      _service(bus),
-      _badge(bus)
+      _bus(std::move(bus))
 {
     forwardCalls(_channel, this, &NotificationsBridge::handle);
-    connect(&_service, &DesktopNotifications::actionInvoked, this, &NotificationsBridge::clicked);
-    connect(&_service, &DesktopNotifications::closed, this, &NotificationsBridge::forget);
+}
+
+DesktopNotifications &NotificationsBridge::service()
+{
+    if (!_service) {
+        _service = std::make_unique<DesktopNotifications>(_bus());
+        connect(_service.get(), &DesktopNotifications::actionInvoked, this,
+            &NotificationsBridge::clicked);
+        connect(_service.get(), &DesktopNotifications::closed, this, &NotificationsBridge::forget);
+    }
+    return *_service;
+}
+
+LauncherBadge &NotificationsBridge::badge()
+{
+    if (!_badge)
+        _badge.emplace(_bus());
+    return *_badge;
 }
 
 QCoro::Task<QVariant> NotificationsBridge::handle(engine::MethodCall call)
@@ -46,12 +61,12 @@ QCoro::Task<QVariant> NotificationsBridge::handle(engine::MethodCall call)
     if (method == QLatin1String("setBadge")) {
         const std::optional<double> count
             = arguments::number(arguments::map(call.arguments), QStringLiteral("count"));
-        _badge.show(count ? qint64(*count) : 0);
+        badge().show(count ? qint64(*count) : 0);
         co_return QVariant();
     }
     if (method == QLatin1String("clearDelivered")) {
         for (auto it = _posted.keyBegin(); it != _posted.keyEnd(); ++it)
-            _service.close(*it);
+            service().close(*it);
         _posted.clear();
         _serviceIds.clear();
         co_return QVariant();
@@ -70,7 +85,7 @@ QCoro::Task<QVariant> NotificationsBridge::handle(engine::MethodCall call)
 // Linux asks no permission for banners: they can be shown when a notification service answers.
 QCoro::Task<QString> NotificationsBridge::authorizationStatus(bool logFailure)
 {
-    const auto capabilities = co_await _service.capabilities();
+    const auto capabilities = co_await service().capabilities();
     if (const auto *error = std::get_if<NotificationServiceError>(&capabilities)) {
         if (logFailure)
             qCWarning(lcNotifications).noquote()
@@ -126,7 +141,7 @@ QCoro::Task<QVariant> NotificationsBridge::post(QVariantMap args)
         banner.actions << kOpen << QStringLiteral("Open") << kMarkRead
                        << QStringLiteral("Mark read");
 
-    const auto posted = co_await _service.notify(banner);
+    const auto posted = co_await service().notify(banner);
     if (const auto *error = std::get_if<NotificationServiceError>(&posted))
         throw engine::PlatformException(QStringLiteral("post_failed"), error->message);
     const quint32 serviceId = std::get<quint32>(posted);

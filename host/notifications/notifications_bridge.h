@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvex::host {
@@ -21,8 +22,10 @@ namespace orvex::host {
 class NotificationsBridge : public QObject {
     Q_OBJECT
 public:
+    // The session bus is asked for at the first call, which comes after the first frame.
+    using Bus = std::function<QDBusConnection()>;
     explicit NotificationsBridge(
-        engine::BinaryMessenger &messenger, QDBusConnection bus = QDBusConnection::sessionBus());
+        engine::BinaryMessenger &messenger, Bus bus = [] { return QDBusConnection::sessionBus(); });
 
     // Brings the main window to the front; installed by the application at start-up.
     void setRaiseMainWindow(std::function<void()> raise) { _raiseMainWindow = std::move(raise); }
@@ -41,11 +44,14 @@ private:
     void deliver(const QVariantMap &payload, bool raise);
     void forget(quint32 id);
     void sendClick(const QVariantMap &payload);
+    DesktopNotifications &service();
+    LauncherBadge &badge();
 
     engine::BinaryMessenger &_messenger;
     engine::MethodChannel _channel;
-    DesktopNotifications _service;
-    LauncherBadge _badge;
+    Bus _bus;
+    std::unique_ptr<DesktopNotifications> _service;
+    std::optional<LauncherBadge> _badge;
     std::function<void()> _raiseMainWindow;
     bool _dartReady = false;
     std::optional<QVariantMap> _pendingClick;

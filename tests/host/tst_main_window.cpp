@@ -4,6 +4,7 @@
 #include "host/first_frame_warm_up.h"
 #include "host/first_paint_reporter.h"
 #include "host/main_window.h"
+#include "host/menu_bar_place.h"
 #include "tests/host/support/host_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -170,6 +171,68 @@ private slots:
         }
         HostFixture next(folder.filePath("host.ini"));
         QVERIFY(isCentred(next.delegate().mainWindow()));
+    }
+
+    void theNextLaunchHoldsTheMenuBarsPlaceUntilItsFirstFrameIsPainted()
+    {
+        QTemporaryDir folder;
+        int barHeight = 0;
+        {
+            HostFixture first(folder.filePath("host.ini"));
+            host::MainWindow *window = first.delegate().mainWindow();
+            barHeight = window->menuBar()->sizeHint().height();
+            window->show();
+            QTRY_VERIFY(host::rememberedMenuBarHeight(
+                QSettings(folder.filePath("host.ini"), QSettings::IniFormat)));
+        }
+        HostFixture next(folder.filePath("host.ini"));
+        host::MainWindow *window = next.delegate().mainWindow();
+        QVERIFY(!window->findChild<QMenuBar *>());
+        QSignalSpy painted(
+            new host::FirstPaintReporter(window, {}), &host::FirstPaintReporter::painted);
+        window->show();
+        QVERIFY(painted.wait());
+        QCOMPARE(window->findChild<host::MenuBarPlace *>()->height(), barHeight);
+        QCOMPARE(next.mainEngine().view()->size(), QSize(1240, 860));
+
+        // Built in the place it held, once the first frame is on screen.
+        QTRY_VERIFY(window->findChild<QMenuBar *>());
+        QCOMPARE(window->menuBar()->actions().size(), 2);
+        QTRY_VERIFY(window->menuBar()->isVisible());
+        QTRY_VERIFY(!window->findChild<host::MenuBarPlace *>());
+        QCOMPARE(window->menuBar()->height(), barHeight);
+        QCOMPARE(next.mainEngine().view()->size(), QSize(1240, 860));
+    }
+
+    void theHeldPlaceLooksLikeAnEmptyMenuBar()
+    {
+        QMenuBar bar;
+        host::MenuBarPlace place(bar.sizeHint().height());
+        for (QWidget *widget : {static_cast<QWidget *>(&bar), static_cast<QWidget *>(&place)}) {
+            QPalette background = widget->palette();
+            background.setColor(QPalette::Window, Qt::white);
+            widget->setPalette(background);
+            widget->resize(300, bar.sizeHint().height());
+        }
+        QCOMPARE(place.grab().toImage(), bar.grab().toImage());
+    }
+
+    void aRememberedMenuBarHeightHoldsOnlyForTheFontItWasMeasuredWith()
+    {
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath("host.ini"), QSettings::IniFormat);
+        QCOMPARE(host::rememberedMenuBarHeight(settings), std::nullopt);
+        host::rememberMenuBarHeight(settings, 23);
+        QCOMPARE(host::rememberedMenuBarHeight(settings), 23);
+
+        const QFont font = QApplication::font();
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() * 2);
+        QApplication::setFont(larger);
+        const std::optional<int> afterTheFontChanged = host::rememberedMenuBarHeight(settings);
+        QApplication::setFont(font);
+        QCOMPARE(afterTheFontChanged, std::nullopt);
+        QCOMPARE(host::rememberedMenuBarHeight(settings), 23);
     }
 
     void fullScreenFollowsTheChannel()
