@@ -20,11 +20,11 @@ private:
     std::jthread _loading;
 };
 
-// Prepares on threads of their own what the main window's first frame reads but does not make
-// itself, while the main thread makes that window: the session bus connection (the host's
-// bridges connect to it), the image-format plugins (the menu bar's icon is read through them)
-// and the font database (for its titles), on top of `fontConfig`. Needs the application object;
-// joins when it goes.
+// Prepares on threads of their own what the menu bar and the host's bridges read soon after start
+// but do not make themselves, while the main thread makes and paints the window: the session bus
+// connection, the image-format plugins (the bar's icon is read through them) and the font
+// database (for its titles), on top of `fontConfig`. On a first launch the bar is in the first
+// frame and reads them then. Needs the application object; joins when it goes.
 class FirstFrameWarmUp {
 public:
     explicit FirstFrameWarmUp(FontConfigWarmUp &fontConfig);
