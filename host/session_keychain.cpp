@@ -3,14 +3,18 @@
 #include "engine/platform_exception.h"
 #include "host/bridge_channels.h"
 #include "host/runtime_bridges.h"
+#include "host/runtime_library.h"
+#include "host/secrets/secret_store.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QThread>
 #include <qcoro/qcorofuture.h>
-#include <qt6keychain/keychain.h>
 
+#include <dlfcn.h>
+#include <functional>
 #include <memory>
 
 namespace orvex::host {
@@ -22,19 +26,10 @@ namespace {
 const QString kChannel = QStringLiteral("orvextolvin/session_store");
 const QString kBadArgs = QStringLiteral("bad_args");
 
-struct JobOutcome {
-    QKeychain::Error error = QKeychain::NoError;
-    QByteArray data;
-};
-
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
-// The secret store's library loads and its round trips go on here, not on the UI thread.
-// QtKeychain keeps its job queue on the thread that ran its first job, so one thread serves every
+// The secret store's round trips go on here, not on the UI thread. One thread serves every
 // keychain of the process; it stops with the application and starts again with the next one.
 QThread *g_jobThread = nullptr;
+QObject *g_jobContext = nullptr;
 
 void stopJobThread()
 {
@@ -42,39 +37,58 @@ void stopJobThread()
     g_jobThread->wait();
 }
 
-QThread &jobThread()
+QObject &jobContext()
 {
     if (!g_jobThread) {
         g_jobThread = new QThread;
         g_jobThread->setObjectName(QStringLiteral("session-keychain"));
+        g_jobContext = new QObject;
+        g_jobContext->moveToThread(g_jobThread);
     }
     if (!g_jobThread->isRunning()) {
         g_jobThread->start();
         qAddPostRoutine(&stopJobThread);
     }
-    return *g_jobThread;
+    return *g_jobContext;
 }
 
-// Runs one secret-store job to its end on the job thread; the job is ours until then.
-QCoro::Task<JobOutcome> runJob(QKeychain::Job *job)
+// The store's library, opened by the first job: it sits beside this one.
+CreateSecretStore secretStoreEntry()
 {
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::Job, DeleteLater> owned(job);
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> finished = promise->future();
-    // Connected before the start, since a job may finish at once.
-    QObject::connect(job, &QKeychain::Job::finished, job, [promise] { promise->finish(); });
-    job->moveToThread(&jobThread());
-    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
-    co_await finished;
-    JobOutcome outcome {job->error(), {}};
-    if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(job))
-        outcome.data = reading->binaryData();
-    co_return outcome;
+    static const CreateSecretStore entry = [] {
+        Dl_info self {};
+        dladdr(reinterpret_cast<void *>(&secretStoreEntry), &self);
+        const QString folder = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath();
+        return resolveRuntimeEntry<CreateSecretStore>(
+            folder + QStringLiteral("/orvex_host_secrets"), kCreateSecretStoreSymbol,
+            "The secret store is not available");
+    }();
+    return entry;
 }
 
-engine::PlatformException failure(QKeychain::Error error)
+using Job = std::function<SecretStoreOutcome(SecretStore &)>;
+
+// Runs one job on the job thread, against the session bus the process already holds.
+QCoro::Task<SecretStoreOutcome> runJob(Job job)
+{
+    auto promise = std::make_shared<QPromise<SecretStoreOutcome>>();
+    promise->start();
+    QFuture<SecretStoreOutcome> finished = promise->future();
+    QMetaObject::invokeMethod(
+        &jobContext(),
+        [promise, job = std::move(job)] {
+            const CreateSecretStore create = secretStoreEntry();
+            const std::unique_ptr<SecretStore> store(
+                create ? create(SessionKeychain::kService) : nullptr);
+            promise->addResult(
+                store ? job(*store) : SecretStoreOutcome {SecretStoreError::noService, {}});
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    co_return co_await finished;
+}
+
+engine::PlatformException failure(SecretStoreError error)
 {
     return engine::PlatformException(
         QStringLiteral("keychain"), QStringLiteral("Keychain error %1").arg(int(error)));
@@ -127,12 +141,12 @@ QCoro::Task<QVariant> SessionKeychain::runInTurn(
 
 QCoro::Task<QVariant> SessionKeychain::read(QString account)
 {
-    auto *job = new QKeychain::ReadPasswordJob(kService);
-    job->setKey(account);
-    const JobOutcome outcome = co_await runJob(job);
-    if (outcome.error == QKeychain::EntryNotFound)
+    // Named: the compiler destroys a lambda temporary in a co_await expression twice.
+    Job job = [account](SecretStore &store) { return store.read(account); };
+    const SecretStoreOutcome outcome = co_await runJob(std::move(job));
+    if (outcome.error == SecretStoreError::notFound)
         co_return QVariant();
-    if (outcome.error != QKeychain::NoError)
+    if (outcome.error != SecretStoreError::none)
         throw failure(outcome.error);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder(outcome.data);
@@ -143,21 +157,19 @@ QCoro::Task<QVariant> SessionKeychain::read(QString account)
 
 QCoro::Task<QVariant> SessionKeychain::write(QString account, QString value)
 {
-    auto *job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(account);
-    job->setBinaryData(value.toUtf8());
-    const JobOutcome outcome = co_await runJob(job);
-    if (outcome.error != QKeychain::NoError)
+    Job job = [account, data = value.toUtf8()](
+                  SecretStore &store) { return store.write(account, data); };
+    const SecretStoreOutcome outcome = co_await runJob(std::move(job));
+    if (outcome.error != SecretStoreError::none)
         throw failure(outcome.error);
     co_return QVariant();
 }
 
 QCoro::Task<QVariant> SessionKeychain::remove(QString account)
 {
-    auto *job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(account);
-    const JobOutcome outcome = co_await runJob(job);
-    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+    Job job = [account](SecretStore &store) { return store.remove(account); };
+    const SecretStoreOutcome outcome = co_await runJob(std::move(job));
+    if (outcome.error != SecretStoreError::none && outcome.error != SecretStoreError::notFound)
         throw failure(outcome.error);
     co_return QVariant();
 }

@@ -7,8 +7,8 @@
 
 namespace orvex::host {
 
-// Keeps the UI program's session in the system's secret store (the Secret Service through
-// QtKeychain), one item per account under one service, and serves it on
+// Keeps the UI program's session in the system's secret store (the Secret Service, through
+// `SecretServiceClient`), one item per account under one service, and serves it on
 // "orvextolvin/session_store". Items are handled one at a time in the order the calls came.
 // The value is opaque here and never leaves except as the answer to "read". The jobs run on a
 // thread of their own, so the window paints and builds its content meanwhile.

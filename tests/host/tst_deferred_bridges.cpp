@@ -61,12 +61,12 @@ private slots:
     {
         HostFixture host;
         QVERIFY(!loaded("libQt6Multimedia"));
-        QVERIFY(!loaded("libqt6keychain"));
+        QVERIFY(!loaded("liborvex_host_keychain"));
 
         const engine::MethodResult missing
             = host.main("orvextolvin/session_store").call("read", QVariantMap {});
         QCOMPARE(missing.errorCode, "bad_args");
-        QVERIFY(loaded("libqt6keychain"));
+        QVERIFY(loaded("liborvex_host_keychain"));
         QVERIFY(!loaded("libQt6Multimedia"));
 
         QCOMPARE(

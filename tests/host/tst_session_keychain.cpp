@@ -4,6 +4,11 @@
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <qcoro/qcorotask.h>
 
 using namespace orvex;
@@ -44,6 +49,110 @@ struct Store {
     host::SessionKeychain keychain {engine.messenger()};
     engine::MethodChannel channel;
 };
+
+// The secret service seen directly, over an unencrypted transfer: items as earlier versions of
+// the store laid them out.
+class DirectSecretService {
+public:
+    DirectSecretService()
+    {
+        QDBusMessage reply = call(kServicePath, "org.freedesktop.Secret.Service", "OpenSession",
+            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        _session = reply.arguments().value(1).value<QDBusObjectPath>();
+    }
+
+    QDBusObjectPath store(const QMap<QString, QString> &attributes, const QByteArray &value)
+    {
+        QVariantMap properties {
+            {"org.freedesktop.Secret.Item.Label", host::SessionKeychain::kService},
+            {"org.freedesktop.Secret.Item.Attributes", mapOf(attributes)}};
+        QDBusArgument secret;
+        secret.beginStructure();
+        secret << _session << QByteArray() << value << QStringLiteral("text/plain");
+        secret.endStructure();
+        const QDBusMessage reply
+            = call("/org/freedesktop/secrets/aliases/default", "org.freedesktop.Secret.Collection",
+                "CreateItem", {properties, QVariant::fromValue(secret), true});
+        return reply.arguments().value(0).value<QDBusObjectPath>();
+    }
+
+    QList<QDBusObjectPath> find(const QMap<QString, QString> &attributes)
+    {
+        const QDBusMessage reply = call(
+            kServicePath, "org.freedesktop.Secret.Service", "SearchItems", {mapOf(attributes)});
+        QList<QDBusObjectPath> items;
+        const QDBusArgument unlocked = reply.arguments().value(0).value<QDBusArgument>();
+        unlocked >> items;
+        return items;
+    }
+
+    QVariant property(const QDBusObjectPath &item, const QString &name)
+    {
+        const QDBusMessage reply = call(item.path(), "org.freedesktop.DBus.Properties", "Get",
+            {QStringLiteral("org.freedesktop.Secret.Item"), name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    QMap<QString, QString> attributes(const QDBusObjectPath &item)
+    {
+        QMap<QString, QString> attributes;
+        property(item, "Attributes").value<QDBusArgument>() >> attributes;
+        return attributes;
+    }
+
+    QByteArray secret(const QDBusObjectPath &item)
+    {
+        const QDBusMessage reply = call(item.path(), "org.freedesktop.Secret.Item", "GetSecret",
+            {QVariant::fromValue(_session)});
+        const QDBusArgument secret = reply.arguments().value(0).value<QDBusArgument>();
+        QDBusObjectPath session;
+        QByteArray parameters;
+        QByteArray value;
+        QString contentType;
+        secret.beginStructure();
+        secret >> session >> parameters >> value >> contentType;
+        secret.endStructure();
+        return value;
+    }
+
+private:
+    static constexpr const char *kServicePath = "/org/freedesktop/secrets";
+
+    // An "a{ss}" for the bus, which has no marshaller registered for it here.
+    static QVariant mapOf(const QMap<QString, QString> &attributes)
+    {
+        QDBusArgument map;
+        map.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+        for (auto entry = attributes.begin(); entry != attributes.end(); ++entry) {
+            map.beginMapEntry();
+            map << entry.key() << entry.value();
+            map.endMapEntry();
+        }
+        map.endMap();
+        return QVariant::fromValue(map);
+    }
+
+    static QDBusMessage call(const QString &path, const QString &interface, const QString &method,
+        const QVariantList &arguments)
+    {
+        QDBusMessage message
+            = QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            qFatal("%s: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+        return reply;
+    }
+
+    QDBusObjectPath _session;
+};
+
+// The layout of every item the store has ever written.
+QMap<QString, QString> storedLayout(const QString &account)
+{
+    return {{"server", host::SessionKeychain::kService}, {"user", account}, {"type", "base64"},
+        {"xdg:schema", "org.qt.keychain"}};
+}
 
 } // namespace
 
@@ -110,6 +219,29 @@ private slots:
         Store next;
         QCOMPARE(next.read(kAccount).value, QVariant(kSession));
         next.call("delete", QVariantMap {{"account", kAccount}});
+    }
+
+    // Sessions that earlier versions stored still read after an update, and what is written now
+    // is laid out the same way.
+    void itemsKeepTheLayoutEarlierVersionsStored()
+    {
+        DirectSecretService service;
+        service.store(storedLayout(kOtherAccount), kSession.toUtf8().toBase64());
+        Store store;
+        QCOMPARE(store.read(kOtherAccount).value, QVariant(kSession));
+
+        store.call("write", QVariantMap {{"account", kAccount}, {"value", kSession}});
+        const QList<QDBusObjectPath> written
+            = service.find({{"server", host::SessionKeychain::kService}, {"user", kAccount}});
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(service.attributes(written.constFirst()), storedLayout(kAccount));
+        QCOMPARE(service.property(written.constFirst(), "Label"),
+            QVariant(host::SessionKeychain::kService));
+        QCOMPARE(service.secret(written.constFirst()), kSession.toUtf8().toBase64());
+
+        store.call("delete", QVariantMap {{"account", kAccount}});
+        store.call("delete", QVariantMap {{"account", kOtherAccount}});
+        QCOMPARE(store.read(kOtherAccount).value, QVariant());
     }
 
     void argumentsAreCheckedAccountFirst_data()
