@@ -30,6 +30,9 @@ const QString AppDelegate::kMainChannel = QStringLiteral("orvextolvin/mini_favor
 namespace {
 // A window not painted by then has no first frame worth waiting for.
 constexpr Millis kFirstFrameWait {1000};
+// The updater's library opens this long after the first frame, not among the frames that bring
+// up the shell; its calls wait meanwhile.
+constexpr Millis kUpdatesAfterFirstFrame {2000};
 } // namespace
 
 AppDelegate::AppDelegate(HostEnvironment environment, QObject *parent)
@@ -117,7 +120,7 @@ void AppDelegate::applicationDidFinishLaunching()
         DeferredBridges::Library {bridgeFolder.filePath(QStringLiteral("orvex_host_update")),
             kCreateUpdateBridgesSymbol,
             {QStringLiteral("orvextolvin/updates"), QStringLiteral("orvextolvin/updates/events")}},
-        mayLoad);
+        [this] { return _updatesDue || !_mainWindow->isVisible(); });
     connect(new FirstPaintReporter(_mainWindow.get(), {}), &FirstPaintReporter::painted, this,
         &AppDelegate::mainWindowPainted);
     _systemActivity = std::make_unique<SystemActivity>(messenger, _environment.bus);
@@ -153,7 +156,10 @@ void AppDelegate::mainWindowPainted()
     _mainWindowPainted = true;
     startWaitingProgram();
     _mediaBridges->loadIfWaiting();
-    _updateBridges->loadIfWaiting();
+    _updatesWait = _environment.clock.singleShot(kUpdatesAfterFirstFrame, this, [this] {
+        _updatesDue = true;
+        _updateBridges->loadIfWaiting();
+    });
     // The menu bar is built, if the first frame only held its place, once the program has started.
     QMetaObject::invokeMethod(
         this,

@@ -66,6 +66,7 @@ public:
     SystemActivity *systemActivity() const { return _systemActivity.get(); }
     ArticleWindowManager *articleWindows() const { return _articleWindows.get(); }
     DeferredBridges *mediaBridges() const { return _mediaBridges.get(); }
+    DeferredBridges *updateBridges() const { return _updateBridges.get(); }
     DeferredBridges *sessionStore() const { return _sessionStore.get(); }
     DetailWindowManager *detailWindows() const { return _detailWindows.get(); }
     MiniFavoritesPanel *miniFavorites() const { return _miniFavorites.get(); }
@@ -108,7 +109,9 @@ private:
     QMetaObject::Connection _windowGroupObserver;
     std::function<void()> _waitingProgram;
     std::unique_ptr<ClockTimer> _firstFrameWait;
+    std::unique_ptr<ClockTimer> _updatesWait;
     bool _mainWindowPainted = false;
+    bool _updatesDue = false;
     bool _raisingWindowGroup = false;
     bool _askingToQuit = false;
     bool _quitConfirmed = false;

@@ -14,6 +14,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 
+#include <optional>
+
 namespace orvex {
 
 namespace {
@@ -21,28 +23,50 @@ namespace {
 // A missing portal must not hold up the first window.
 constexpr int kPortalTimeoutMs = 300;
 
-class LockUpView : public QWidget {
+} // namespace
+
+class SplashLockUpView : public QWidget {
 public:
-    LockUpView(const SplashLaunch &launch, QWidget *parent) : QWidget(parent), _launch(launch)
+    SplashLockUpView(const SplashLaunch &launch, QWidget *parent) : QWidget(parent), _launch(launch)
     {
         setObjectName(QStringLiteral("launch-splash-lock-up"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // Repaints when what it shows has moved on: a still lock-up changes only with its status
+    // line, and a full-window repaint per frame would hold up the content being built beneath.
+    void refresh()
+    {
+        if (!_painted || *_painted != shown())
+            update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        _painted = shown();
         QPainter painter(this);
         // Without motion nothing but the night surface is behind it.
-        paintSplashLockUp(painter, rect(), _launch.lockUpSeconds(), _launch.settled(),
-            _launch.reduceMotion() ? LockUpBackdrop::plainSurface : LockUpBackdrop::tunnel);
+        paintSplashLockUp(painter, rect(), _painted->seconds, _painted->settled,
+            _painted->still ? LockUpBackdrop::plainSurface : LockUpBackdrop::tunnel);
     }
 
 private:
-    const SplashLaunch &_launch;
-};
+    struct Shown {
+        double seconds;
+        bool settled;
+        bool still;
+        bool operator==(const Shown &) const = default;
+    };
 
-} // namespace
+    Shown shown() const
+    {
+        return {_launch.lockUpSeconds(), _launch.settled(), _launch.reduceMotion()};
+    }
+
+    const SplashLaunch &_launch;
+    std::optional<Shown> _painted;
+};
 
 // The splash's dark surface with the lock-up and the flat tunnel on it. When nothing on it moves
 // any more, its fade draws one picture of the lock-up and the plain surface around it at the
@@ -159,7 +183,7 @@ SplashGate::SplashGate(
     // The first frame is this dark surface alone: nothing it does not show is made before it.
     _overlay = new SplashSurface(*_launch, this);
     _overlay->installEventFilter(this);
-    _lockUp = new LockUpView(*_launch, _overlay);
+    _lockUp = new SplashLockUpView(*_launch, _overlay);
 
     connect(_launch, &SplashLaunch::frame, this, &SplashGate::onFrame);
     connect(_launch, &SplashLaunch::phaseChanged, this, &SplashGate::onPhaseChanged);
@@ -234,8 +258,9 @@ SplashGate::~SplashGate() = default;
 
 void SplashGate::resizeEvent(QResizeEvent *)
 {
-    for (QWidget *layer : {_content, static_cast<QWidget *>(_overlay.data()), _lockUp.data(),
-             _scene.data(), static_cast<QWidget *>(_flatTunnel.data())}) {
+    for (QWidget *layer :
+        {_content, static_cast<QWidget *>(_overlay.data()), static_cast<QWidget *>(_lockUp.data()),
+            _scene.data(), static_cast<QWidget *>(_flatTunnel.data())}) {
         if (layer)
             layer->setGeometry(rect());
     }
@@ -309,7 +334,7 @@ void SplashGate::onFrame()
             fade->setOpacity(_launch->opacity());
         if (_overlay->fadesStill())
             _overlay->update();
-        _lockUp->update();
+        _lockUp->refresh();
         if (_flatTunnel)
             _flatTunnel->update();
     }

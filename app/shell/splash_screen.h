@@ -15,6 +15,7 @@
 namespace orvex {
 
 class SplashFlatTunnel;
+class SplashLockUpView;
 class SplashSurface;
 
 // Builds the application content under the splash; it calls `onSettled` once it has settled.
@@ -65,7 +66,7 @@ private:
     SplashLaunch *_launch = nullptr;
     QWidget *_content = nullptr;
     QPointer<SplashSurface> _overlay;
-    QPointer<QWidget> _lockUp;
+    QPointer<SplashLockUpView> _lockUp;
     QPointer<SplashFlatTunnel> _flatTunnel;
     QPointer<QWidget> _scene;
     SplashContentBuilder _builder;

@@ -9,6 +9,7 @@
 
 using namespace orvex;
 using namespace orvex::test;
+using namespace std::chrono_literals;
 using Kind = engine::MethodResult::Kind;
 
 namespace {
@@ -89,6 +90,27 @@ private slots:
         QCOMPARE(calls.answers[0].errorMessage, "A session account is required.");
         QCOMPARE(calls.answers[1].errorMessage, "A session account is required.");
         QCOMPARE(calls.answers[2].kind, Kind::NotImplemented);
+    }
+
+    // Its library would otherwise open among the frames that bring up the shell.
+    void theUpdaterOpensTwoSecondsAfterTheFirstFrame()
+    {
+        HostFixture host;
+        host::MainWindow *window = host.delegate().mainWindow();
+        window->show();
+        PendingCalls calls(host.mainEngine());
+        calls.call("orvextolvin/updates", "unknown");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(100);
+        QVERIFY(!host.delegate().updateBridges()->isLoaded());
+        QVERIFY(calls.answers.isEmpty());
+
+        host.clock.advance(1999ms);
+        QVERIFY(!host.delegate().updateBridges()->isLoaded());
+        host.clock.advance(1ms);
+        QVERIFY(host.delegate().updateBridges()->isLoaded());
+        QTRY_COMPARE(calls.answers.size(), 1);
+        QCOMPARE(calls.answers[0].kind, Kind::NotImplemented);
     }
 
     void heldCallsAreAnsweredWhenTheLibraryIsMissing()

@@ -239,6 +239,18 @@ private slots:
         QCOMPARE(corner(), 255);
     }
 
+    void aStillLockUpIsNotRepaintedWhileNothingOnItChanges()
+    {
+        Fixture f(true);
+        auto *lockUp = f.gate->findChild<QWidget *>(QStringLiteral("launch-splash-lock-up"));
+        QTRY_VERIFY(lockUp->isVisible());
+        QTest::qWait(20);
+        const EventCounter paints(QEvent::Paint, lockUp);
+        f.run(160ms, false);
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 0);
+    }
+
     // Software rasterisers get the flat tunnel: the 3-D one would crawl and cost more memory
     // than the rest of the application.
     void softwareRenderersAreToldFromGpus_data()
