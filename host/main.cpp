@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <malloc.h>
+
 namespace {
 
 void showStartFailure(const QString &reason)
@@ -23,6 +25,10 @@ void showStartFailure(const QString &reason)
 
 int main(int argc, char *argv[])
 {
+    // Buffers of 128 KiB and more (pictures, answers) go back to the system when freed. The
+    // allocator would otherwise raise that bar after the first large free and keep such buffers
+    // in the heap, whose holes stay resident after start-up's transient pictures are gone.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     orvex::host::FontConfigWarmUp fontConfig;
     // The menu bar stays in the window, whose sizes count it in, and its making no longer waits
     // on the session bus to learn whether the desktop shows menus globally.
