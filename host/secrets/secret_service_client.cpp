@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
@@ -191,11 +192,23 @@ public:
         return unlocked;
     }
 
-    // The items that match, unlocked first: the user is asked only when nothing is open.
-    ObjectPaths items(const Attributes &attributes, bool unlockAll)
+    // Starts looking for the items that match, without waiting for the answer.
+    QDBusPendingCall search(const Attributes &attributes)
     {
-        const QVariantList found = call(kServicePath, kServiceInterface,
-            QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kSecrets, kServicePath, kServiceInterface, QStringLiteral("SearchItems"));
+        call.setArguments({QVariant::fromValue(attributes)});
+        return _bus.asyncCall(call);
+    }
+
+    // The items `search` found, unlocked first: the user is asked only when nothing is open.
+    ObjectPaths items(QDBusPendingCall search, bool unlockAll)
+    {
+        search.waitForFinished();
+        const QDBusMessage reply = search.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            throw Failure {errorOf(reply)};
+        const QVariantList found = reply.arguments();
         ObjectPaths unlocked = qdbus_cast<ObjectPaths>(found.value(0));
         const ObjectPaths locked = qdbus_cast<ObjectPaths>(found.value(1));
         if (!locked.isEmpty() && (unlockAll || unlocked.isEmpty()))
@@ -228,9 +241,9 @@ private:
 // A transfer session, closed when it goes.
 class TransferSession {
 public:
-    explicit TransferSession(ServiceCalls &calls) : _calls(calls)
+    TransferSession(ServiceCalls &calls, std::optional<SecretTransferKeys> keys)
+        : _calls(calls), _keys(std::move(keys))
     {
-        _keys = SecretTransferKeys::generate();
         if (!_keys)
             throw Failure {SecretStoreError::other};
         QDBusMessage reply
@@ -319,13 +332,14 @@ SecretServiceClient::SecretServiceClient(QDBusConnection bus, QString service)
 SecretStoreOutcome SecretServiceClient::read(const QString &account)
 {
     return guarded(_bus, [&](ServiceCalls &calls) -> SecretStoreOutcome {
-        const ObjectPaths found
-            = calls.items({{QStringLiteral("server"), _service}, {QStringLiteral("user"), account},
-                              {QStringLiteral("type"), kEncoding}},
-                false);
+        const QDBusPendingCall search = calls.search({{QStringLiteral("server"), _service},
+            {QStringLiteral("user"), account}, {QStringLiteral("type"), kEncoding}});
+        // Made while the service searches.
+        std::optional<SecretTransferKeys> keys = SecretTransferKeys::generate();
+        const ObjectPaths found = calls.items(search, false);
         if (found.isEmpty())
             return {SecretStoreError::notFound, {}};
-        const TransferSession session(calls);
+        const TransferSession session(calls, std::move(keys));
         const QVariantList reply = calls.call(found.constFirst().path(), kItemInterface,
             QStringLiteral("GetSecret"), {QVariant::fromValue(session.path())});
         const QByteArray encoded = session.open(qdbus_cast<TransferredSecret>(reply.value(0)));
@@ -343,7 +357,7 @@ SecretStoreOutcome SecretServiceClient::write(const QString &account, const QByt
         const QDBusObjectPath collection = calls.defaultCollection();
         if (!calls.unlock({collection}).contains(collection))
             return {SecretStoreError::accessDenied, {}};
-        const TransferSession session(calls);
+        const TransferSession session(calls, SecretTransferKeys::generate());
         const Attributes attributes {{QStringLiteral("server"), _service},
             {QStringLiteral("user"), account}, {QStringLiteral("type"), kEncoding},
             {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")}};
@@ -363,7 +377,8 @@ SecretStoreOutcome SecretServiceClient::remove(const QString &account)
 {
     return guarded(_bus, [&](ServiceCalls &calls) -> SecretStoreOutcome {
         const ObjectPaths found = calls.items(
-            {{QStringLiteral("server"), _service}, {QStringLiteral("user"), account}}, true);
+            calls.search({{QStringLiteral("server"), _service}, {QStringLiteral("user"), account}}),
+            true);
         if (found.isEmpty())
             return {SecretStoreError::notFound, {}};
         for (const QDBusObjectPath &item : found) {
