@@ -94,7 +94,6 @@ class PromptWait : public QObject {
 public:
     std::optional<bool> dismissed;
     QDBusVariant result;
-    bool serviceGone = false;
     QEventLoop loop;
 
 public slots:
@@ -104,11 +103,7 @@ public slots:
         result = value;
         loop.quit();
     }
-    void vanished()
-    {
-        serviceGone = true;
-        loop.quit();
-    }
+    void vanished() { loop.quit(); }
 };
 
 // The calls of one operation on the service.
@@ -116,27 +111,38 @@ class ServiceCalls {
 public:
     explicit ServiceCalls(QDBusConnection &bus) : _bus(bus) { }
 
-    QDBusMessage send(const QString &path, const QString &interface, const QString &method,
-        const QVariantList &arguments)
+    static QDBusMessage message(const QString &path, const QString &interface,
+        const QString &method, const QVariantList &arguments = {})
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kSecrets, path, interface, method);
         call.setArguments(arguments);
-        return _bus.call(call);
+        return call;
+    }
+
+    // The reply's arguments; throws the store's error for an error reply.
+    static QVariantList answerOf(const QDBusMessage &reply)
+    {
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            throw Failure {errorOf(reply)};
+        return reply.arguments();
+    }
+
+    QDBusMessage send(const QString &path, const QString &interface, const QString &method,
+        const QVariantList &arguments)
+    {
+        return _bus.call(message(path, interface, method, arguments));
     }
 
     // Without waiting for the answer.
     void post(const QString &path, const QString &interface, const QString &method)
     {
-        _bus.send(QDBusMessage::createMethodCall(kSecrets, path, interface, method));
+        _bus.send(message(path, interface, method));
     }
 
     QVariantList call(const QString &path, const QString &interface, const QString &method,
         const QVariantList &arguments = {})
     {
-        const QDBusMessage reply = send(path, interface, method, arguments);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            throw Failure {errorOf(reply)};
-        return reply.arguments();
+        return answerOf(send(path, interface, method, arguments));
     }
 
     // Lets the service ask the user, when it has a prompt for it. The prompt's result, or none
@@ -195,20 +201,15 @@ public:
     // Starts looking for the items that match, without waiting for the answer.
     QDBusPendingCall search(const Attributes &attributes)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kSecrets, kServicePath, kServiceInterface, QStringLiteral("SearchItems"));
-        call.setArguments({QVariant::fromValue(attributes)});
-        return _bus.asyncCall(call);
+        return _bus.asyncCall(message(kServicePath, kServiceInterface,
+            QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)}));
     }
 
     // The items `search` found, unlocked first: the user is asked only when nothing is open.
     ObjectPaths items(QDBusPendingCall search, bool unlockAll)
     {
         search.waitForFinished();
-        const QDBusMessage reply = search.reply();
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            throw Failure {errorOf(reply)};
-        const QVariantList found = reply.arguments();
+        const QVariantList found = answerOf(search.reply());
         ObjectPaths unlocked = qdbus_cast<ObjectPaths>(found.value(0));
         const ObjectPaths locked = qdbus_cast<ObjectPaths>(found.value(1));
         if (!locked.isEmpty() && (unlockAll || unlocked.isEmpty()))
