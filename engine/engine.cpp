@@ -48,6 +48,9 @@ void Engine::setRootWidget(QWidget *root)
         // Nothing of the launch surface shows through the program's own.
         _view->setAutoFillBackground(false);
         _view->layout()->addWidget(root);
+        // Now, not at the layout's next turn: a root that waits for its first frame before it
+        // builds more must find itself on screen when it looks on the next turn.
+        root->show();
     }
 }
 

@@ -1,9 +1,11 @@
 #include "app/shell/splash_screen.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
 #include "app/shell/splash_screen_lock_up.h"
+#include "engine/engine.h"
 #include "tests/support/test_main.h"
 
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 using namespace orvex;
 using namespace std::chrono_literals;
@@ -129,26 +131,39 @@ private slots:
         QCOMPARE(f.gate->childAt(200, 150), f.content.data());
     }
 
-    // Nothing the first frame does not show is made before it; a gate that is never painted
-    // does not hold its content back.
+    // Nothing the first frame does not show is made before it, also when the gate is the root a
+    // program gives the window's engine; a gate that is never painted does not hold its content
+    // back.
     void theFirstFrameIsTheSurfaceAlone_data()
     {
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("on screen: after the first paint") << true;
-        QTest::newRow("not on screen: on the next turn") << false;
+        QTest::addColumn<QString>("place");
+        QTest::newRow("on screen: after the first paint") << "window";
+        QTest::newRow("an engine's root: after the first paint") << "engine";
+        QTest::newRow("not on screen: on the next turn") << "nowhere";
     }
     void theFirstFrameIsTheSurfaceAlone()
     {
-        QFETCH(bool, shown);
+        QFETCH(QString, place);
+        const bool shown = place != QLatin1String("nowhere");
+        // As a program does: the window is on screen before the gate is made.
+        engine::Engine engine;
+        engine.view()->resize(400, 300);
+        engine.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(engine.view()));
         Fixture f(false, {}, false);
+        SplashGate *gate = f.gate.get();
+        // The gate goes before the fixture's clock.
+        const auto dropRoot = qScopeGuard([&engine] { engine.setRootWidget(nullptr); });
         QVERIFY(!f.content);
         QVERIFY(!f.scene);
         f.splashPaints = new EventCounter(QEvent::Paint, f.splash());
-        if (shown)
-            f.gate->show();
+        if (place == QLatin1String("engine"))
+            engine.setRootWidget(f.gate.release());
+        else if (shown)
+            gate->show();
         QTRY_VERIFY(f.content);
         QVERIFY(f.scene);
-        QCOMPARE(f.content->parentWidget(), f.gate.get());
+        QCOMPARE(f.content->parentWidget(), gate);
         QVERIFY(shown ? f.paintsBeforeContent > 0 : f.paintsBeforeContent == 0);
     }
 
