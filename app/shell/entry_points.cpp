@@ -18,6 +18,7 @@
 #include "app/shell/ui_preferences.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
+#include "app/ui/material_icons.h"
 #include "app/ui/selection_copy.h"
 #include "app/ui/system_appearance.h"
 #include "app/update/update_controller.h"
@@ -35,6 +36,8 @@ namespace {
 // desktop shell (or the update-required screen), which answers the host's calls.
 void mainEntryPoint(engine::Engine &engine)
 {
+    // Before any text is laid out: adding it later would drop every font the window has loaded.
+    registerMaterialIconFont();
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
     ApiOptions options;
     options.sessionStore = createSessionStore(engine);

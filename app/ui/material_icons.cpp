@@ -54,13 +54,18 @@ QString materialGlyph(char32_t codePoint)
     return QString::fromUcs4(&mapped, 1);
 }
 
-QFont materialIconFont(qreal size)
+void registerMaterialIconFont()
 {
     // Registered even when the family is installed: the installed family may resolve to its
     // compressed web-font copy, whose first use decompresses it for some 10 ms; this file takes
     // its place.
     static const int registered = QFontDatabase::addApplicationFont(kFontFile);
     Q_UNUSED(registered);
+}
+
+QFont materialIconFont(qreal size)
+{
+    registerMaterialIconFont();
     QFont font(kFamily);
     font.setPointSizeF(size * 0.75);
     font.setStyleStrategy(QFont::NoFontMerging);

@@ -7,6 +7,7 @@
 #include "engine/entry_points.h"
 #include "tests/support/test_main.h"
 
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 extern "C" const orvex::engine::EntryPointTable *orvex_entry_points();
@@ -17,6 +18,24 @@ using namespace orvex;
 class EntryPointsTest : public QObject {
     Q_OBJECT
 private slots:
+    // First of this file: the font is added once per process. Adding one empties the font caches,
+    // so every font that the shell had loaded by then would load again.
+    void mainAddsTheIconFontBeforeTheShellLaysOutText()
+    {
+        engine::EntryPoints::install(orvex_entry_points());
+        engine::Engine engine;
+        engine.view()->resize(1240, 860);
+        engine.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(engine.view()));
+        QVERIFY(engine.run(QStringLiteral("main")));
+        QSignalSpy fontsChanged(qGuiApp, &QGuiApplication::fontDatabaseChanged);
+        DesktopShell *shell = nullptr;
+        QTRY_VERIFY((shell = engine.rootWidget()->findChild<DesktopShell *>()));
+        QTRY_VERIFY(!shell->signIn().restoring());
+        QTRY_VERIFY(engine.rootWidget()->findChild<SplashGate *>()->launch().settled());
+        QCOMPARE(fontsChanged.count(), 0);
+    }
+
     void mainBuildsTheClientOverTheApplicationFolder_data()
     {
         QTest::addColumn<bool>("hasHome");
