@@ -4,16 +4,21 @@
 #include "host/first_frame_warm_up.h"
 #include "host/first_paint_reporter.h"
 #include "host/main_window.h"
+#include "host/startup_heap.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 #include <malloc.h>
 
 namespace {
+
+// How long start-up's heap lasts from the window's showing.
+constexpr std::chrono::seconds kStartUp {1};
 
 void showStartFailure(const QString &reason)
 {
@@ -25,6 +30,8 @@ void showStartFailure(const QString &reason)
 
 int main(int argc, char *argv[])
 {
+    // Before any other thread runs.
+    orvex::host::StartupHeap startupHeap;
     // Buffers of 128 KiB and more (pictures, answers) go back to the system when freed. The
     // allocator would otherwise raise that bar after the first large free and keep such buffers
     // in the heap, whose holes stay resident after start-up's transient pictures are gone.
@@ -59,6 +66,8 @@ int main(int argc, char *argv[])
         new orvex::host::FirstPaintReporter(window, readyFile);
     window->show();
     const orvex::host::BackingStoreWarmUp firstFramePixels(*window);
+    // By then the program has built its first screen, even on a slow machine.
+    QTimer::singleShot(kStartUp, [&startupHeap] { startupHeap.settle(); });
     const int status = app.exec();
     // Windows and engines closed during the last turns go before the application object.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
