@@ -200,7 +200,10 @@ void DashboardContent::rebuildCards(const DashboardData &data)
     _rail = makeDashboardRail(_actions.alerts, data.upcoming, _actions.scope.open);
     _rail->setParent(this);
     _rail->hide();
-    arrange(dashboardLayoutFor(width()));
+    // Before its first showing the content has no size of its own yet; it will fill its parent,
+    // and arranging for that width now saves arranging again when it shows.
+    const bool sized = testAttribute(Qt::WA_Resized) || parentWidget() == nullptr;
+    arrange(dashboardLayoutFor(sized ? width() : parentWidget()->width()));
 }
 
 void DashboardContent::buildFrames(int height)

@@ -80,6 +80,20 @@ private slots:
         QTRY_VERIFY(frame(content, cards[27])->y() < frame(content, cards[28])->y());
         QVERIFY(!frame(content, cards[29])->isVisible());
     }
+
+    // Built unseen in a wide page, the first answer is arranged for the page's width at once, not
+    // for the content's unset size and then again when it shows.
+    void theFirstAnswerIsArrangedForThePageItWillFill()
+    {
+        const DashboardData data = DashboardData::fromJson(boost::json::object {
+            {"feed", boost::json::array {}}, {"as_of", "2024-01-02T15:00:00Z"}});
+        QWidget page;
+        page.resize(1240, 860);
+        auto *content = new DashboardContent({}, &page);
+        content->hide();
+        content->showAnswer(data, {}, false);
+        QCOMPARE(content->layoutShown(), DashboardLayout::railBeside);
+    }
 };
 
 ORVEX_TEST_MAIN(DashboardScreenTest)
