@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::uintptr_t kReserve = 32u << 20; // start-up's heap, with room to spare
 constexpr std::uintptr_t kHugePage = 2u << 20;
-constexpr int kDefaultTopPad = 128 * 1024; // the allocator's own
+// The allocator's own, as its manual gives them.
+constexpr int kDefaultTopPad = 128 * 1024;
+constexpr int kDefaultTrimThreshold = 128 * 1024;
 
 std::uintptr_t programBreak()
 {
@@ -32,6 +34,10 @@ StartupHeap::StartupHeap()
     void *volatile growth = std::malloc(mallinfo2().keepcost + 4096);
     std::free(growth);
     mallopt(M_MMAP_MAX, 65536);
+    // Only this growth takes the reserve, not every thread's heap; and no free gives it back
+    // before start-up ends.
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+    mallopt(M_TRIM_THRESHOLD, int(2 * kReserve));
     const std::uintptr_t after = programBreak();
     // Another allocator (a sanitizer's) leaves the break where it was.
     if (after < before + kReserve / 2)
@@ -51,7 +57,7 @@ void StartupHeap::settle()
 {
     if (std::exchange(_settled, true))
         return;
-    mallopt(M_TOP_PAD, kDefaultTopPad);
+    mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
     if (_begin != 0)
         madvise(reinterpret_cast<void *>(_begin), _end - _begin, MADV_NOHUGEPAGE);
     // Splits the huge pages where start-up's freed memory lies and gives back the unused top.

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 using orvex::host::StartupHeap;
@@ -70,6 +72,14 @@ private slots:
             blocks.push_back(std::make_unique<char[]>(1024));
         const auto last = reinterpret_cast<std::uintptr_t>(blocks.back().get());
         QVERIFY(last >= heap.begin() && last < heap.end());
+        // Freeing the top block keeps the reserve until start-up ends.
+        blocks.pop_back();
+        QCOMPARE(programBreak(), heap.end());
+
+        // Another thread's heap does not take a reserve of its own.
+        const std::size_t before = mallinfo2().arena;
+        std::thread([] { std::free(std::malloc(1024)); }).join();
+        QVERIFY(mallinfo2().arena - before < (4u << 20));
 
         blocks.clear();
         heap.settle();
