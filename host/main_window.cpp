@@ -45,6 +45,9 @@ QMenuBar *MainWindow::menuBar()
         _menuBar = new QMenuBar;
         buildMenuBar(*_menuBar, std::exchange(_runMenuCommand, nullptr));
         setMenuBar(_menuBar); // the place holder goes
+        // Shown now rather than on the next turn: meanwhile the content would take the bar's
+        // height and give it back, and each change of its size repaints all of it.
+        _menuBar->show();
     }
     return _menuBar;
 }

@@ -30,23 +30,27 @@ bool isCentred(const QWidget *window)
     return offset.manhattanLength() <= 4;
 }
 
-// Counts the paint events of one window's widgets.
-class PaintCounter : public QObject {
+// Counts the events of one type that a widget and those inside it receive.
+class EventCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget *window) : _window(window) { qApp->installEventFilter(this); }
+    EventCounter(QWidget *scope, QEvent::Type type) : _scope(scope), _type(type)
+    {
+        qApp->installEventFilter(this);
+    }
     int count = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == _window)
+        if (event->type() == _type && watched->isWidgetType()
+            && (watched == _scope || _scope->isAncestorOf(static_cast<QWidget *>(watched))))
             ++count;
         return false;
     }
 
 private:
-    QWidget *_window;
+    QWidget *_scope;
+    QEvent::Type _type;
 };
 
 } // namespace
@@ -117,7 +121,7 @@ private slots:
         QStringList steps;
         TestProgram::current().main = [&steps](engine::Engine &) { steps << "main"; };
         host::AppDelegate &delegate = host.delegate();
-        std::optional<PaintCounter> paints;
+        std::optional<EventCounter> paints;
         QRgb surfaceAtLoad = 0;
         delegate.launchAfterFirstFrame(
             [&](QString *) {
@@ -128,7 +132,7 @@ private slots:
                 return true;
             },
             [&steps](const QString &reason) { steps << reason; });
-        paints.emplace(delegate.mainWindow());
+        paints.emplace(delegate.mainWindow(), QEvent::Paint);
         delegate.mainWindow()->show();
         QTRY_COMPARE(steps, QStringList({"load after some paints", "main"}));
         QCOMPARE(surfaceAtLoad, engine::kLaunchSurface);
@@ -195,13 +199,17 @@ private slots:
         QCOMPARE(window->findChild<host::MenuBarPlace *>()->height(), barHeight);
         QCOMPARE(next.mainEngine().view()->size(), QSize(1240, 860));
 
-        // Built in the place it held, once the first frame is on screen.
+        // Built in the place it held, once the first frame is on screen. The content keeps its
+        // size meanwhile: each change of it would repaint the whole window.
+        const EventCounter resizes(next.mainEngine().view(), QEvent::Resize);
         QTRY_VERIFY(window->findChild<QMenuBar *>());
         QCOMPARE(window->menuBar()->actions().size(), 2);
         QTRY_VERIFY(window->menuBar()->isVisible());
         QTRY_VERIFY(!window->findChild<host::MenuBarPlace *>());
         QCOMPARE(window->menuBar()->height(), barHeight);
         QCOMPARE(next.mainEngine().view()->size(), QSize(1240, 860));
+        QTest::qWait(50);
+        QCOMPARE(resizes.count, 0);
     }
 
     void theHeldPlaceLooksLikeAnEmptyMenuBar()
