@@ -180,6 +180,13 @@ SplashGate::SplashGate(
         };
     }
 
+    // The content's layer lies under the splash from the start. While the splash covers it, what
+    // the content shows or changes needs no paint, and each such paint would repaint the splash
+    // over it.
+    _contentLayer = new QWidget(this);
+    _contentLayer->setObjectName(QStringLiteral("splash-gate-content"));
+    _contentLayer->setUpdatesEnabled(false);
+
     // The first frame is this dark surface alone: nothing it does not show is made before it.
     _overlay = new SplashSurface(*_launch, this);
     _overlay->installEventFilter(this);
@@ -211,12 +218,11 @@ void SplashGate::buildBehindFirstFrame()
     QPointer<SplashLaunch> launch(_launch);
 
     // The content goes underneath, so it starts while the splash shows.
-    _content = std::exchange(_builder, nullptr)(this, [launch] {
+    _content = std::exchange(_builder, nullptr)(_contentLayer, [launch] {
         if (launch)
             launch->settle();
     });
-    _content->setGeometry(rect());
-    _content->lower();
+    _content->setGeometry(_contentLayer->rect());
     _content->show();
 
     if (_launch->reduceMotion() || _launch->sceneFailed()
@@ -258,9 +264,9 @@ SplashGate::~SplashGate() = default;
 
 void SplashGate::resizeEvent(QResizeEvent *)
 {
-    for (QWidget *layer :
-        {_content, static_cast<QWidget *>(_overlay.data()), static_cast<QWidget *>(_lockUp.data()),
-            _scene.data(), static_cast<QWidget *>(_flatTunnel.data())}) {
+    for (QWidget *layer : {_contentLayer, _content, static_cast<QWidget *>(_overlay.data()),
+             static_cast<QWidget *>(_lockUp.data()), _scene.data(),
+             static_cast<QWidget *>(_flatTunnel.data())}) {
         if (layer)
             layer->setGeometry(rect());
     }
@@ -342,6 +348,8 @@ void SplashGate::onFrame()
 
 void SplashGate::onPhaseChanged(SplashPhase phase)
 {
+    // The content shows through from the fade's first frame.
+    _contentLayer->setUpdatesEnabled(true);
     if (phase == SplashPhase::gone) {
         // The tunnels and the lock-up leave the tree; the content stays. Each is unwatched
         // first: a widget being destroyed still sends events, and is then no longer of its type.

@@ -64,6 +64,7 @@ private:
     void stopMotion();
 
     SplashLaunch *_launch = nullptr;
+    QWidget *_contentLayer = nullptr;
     QWidget *_content = nullptr;
     QPointer<SplashSurface> _overlay;
     QPointer<SplashLockUpView> _lockUp;

@@ -114,7 +114,7 @@ private slots:
         Fixture f;
         QVERIFY(f.content);
         QVERIFY(f.scene);
-        QCOMPARE(f.content->parentWidget(), f.gate.get());
+        QVERIFY(f.gate->isAncestorOf(f.content));
         QCOMPARE(f.gate->childAt(200, 150), f.scene.data());
 
         f.run(304ms, true);
@@ -163,7 +163,7 @@ private slots:
             gate->show();
         QTRY_VERIFY(f.content);
         QVERIFY(f.scene);
-        QCOMPARE(f.content->parentWidget(), gate);
+        QVERIFY(gate->isAncestorOf(f.content));
         QVERIFY(shown ? f.paintsBeforeContent > 0 : f.paintsBeforeContent == 0);
     }
 
@@ -264,6 +264,24 @@ private slots:
         f.run(160ms, false);
         QTest::qWait(50);
         QCOMPARE(paints.count, 0);
+    }
+
+    // The content built and changed under the splash paints neither itself nor the splash over it
+    // again; from the fade on, it paints.
+    void theContentUnderTheSplashPaintsNothingUntilTheFade()
+    {
+        Fixture f(true, {}, false);
+        f.splashPaints = new EventCounter(QEvent::Paint, f.splash());
+        f.gate->show();
+        QTRY_VERIFY(f.content);
+        const EventCounter contentPaints(QEvent::Paint, f.content.data());
+        (new QWidget(f.content))->show();
+        f.content->update();
+        QTest::qWait(50);
+        QCOMPARE(f.splashPaints->count, f.paintsBeforeContent);
+        QCOMPARE(contentPaints.count, 0);
+        f.settle();
+        QTRY_VERIFY(contentPaints.count > 0);
     }
 
     // Software rasterisers get the flat tunnel: the 3-D one would crawl and cost more memory
