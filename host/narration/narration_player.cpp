@@ -117,7 +117,7 @@ void NarrationPlayer::load(const QUrl &url)
         player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia) {
                 // The item stays loaded, back at its start.
-                _player->setPosition(0);
+                _player->stop();
                 send(QStringLiteral("completed"));
             }
         });
