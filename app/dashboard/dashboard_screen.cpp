@@ -10,6 +10,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
 #include <QResizeEvent>
@@ -76,21 +77,26 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // After this paint has reached the screen.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    QFile file(_file);
-                    if (file.open(QIODevice::WriteOnly))
-                        file.write("painted\n");
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
+            // Once this paint has reached the screen: ahead of work queued before it, such as
+            // the pictures' first requests, which the frame does not wait for.
+            QCoreApplication::postEvent(this, new QEvent(kPainted), Qt::HighEventPriority);
         }
         return false;
     }
 
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kPainted)
+            return QObject::event(event);
+        QFile file(_file);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("painted\n");
+        deleteLater();
+        return true;
+    }
+
 private:
+    static inline const auto kPainted = QEvent::Type(QEvent::registerEventType());
     QString _file;
 };
 
