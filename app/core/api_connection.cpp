@@ -3,6 +3,7 @@
 #include "app/core/backend_origin.h"
 #include "app/core/json_read.h"
 #include "app/core/set_cookie.h"
+#include "app/core/tls_libraries.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,6 +18,9 @@ ApiConnection::ApiConnection(QUrl origin, Clock &clock, QString clientVersion)
       _network(std::make_unique<QNetworkAccessManager>())
 {
     _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Ready by the first request, which is made once the stored session has been read.
+    if (_origin.scheme() == QLatin1String("https"))
+        loadTlsLibraries();
 }
 
 ApiConnection::~ApiConnection() = default;

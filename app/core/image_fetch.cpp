@@ -1,14 +1,13 @@
 #include "app/core/image_fetch.h"
 
 #include "app/core/shared_result.h"
+#include "app/core/tls_libraries.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSslConfiguration>
-#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace orvex {
@@ -27,14 +26,6 @@ struct HttpImageFetcher::Shared {
 HttpImageFetcher::HttpImageFetcher(Clock &clock, Millis timeout)
     : _shared(std::make_shared<Shared>(Shared {clock, timeout, nullptr}))
 {
-}
-
-void HttpImageFetcher::loadTlsAhead()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
-    });
 }
 
 namespace {
@@ -149,14 +140,18 @@ void watch(QNetworkReply *reply, Clock &clock, Millis timeout, qint64 maxBytes,
 
 QCoro::Task<FetchedImage> HttpImageFetcher::operator()(QString address, qint64 maxBytes) const
 {
-    if (!_shared->client)
-        _shared->client = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request {QUrl(address)};
+    const std::shared_ptr<Shared> shared = _shared; // this copy may go while the TLS loads
+    const QUrl url(address);
+    if (url.scheme() == QLatin1String("https"))
+        co_await loadTlsLibraries();
+    if (!shared->client)
+        shared->client = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request {url};
     request.setRawHeader("accept", "image/*");
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     SharedResult<FetchedImage> result;
-    watch(_shared->client->get(request), _shared->clock, _shared->timeout, maxBytes, result);
+    watch(shared->client->get(request), shared->clock, shared->timeout, maxBytes, result);
     co_return co_await result;
 }
 

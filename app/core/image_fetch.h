@@ -47,9 +47,6 @@ public:
 
     explicit HttpImageFetcher(Clock &clock = Clock::system(), Millis timeout = Millis(20'000));
 
-    // The first request of a client loads the TLS libraries and sets them up: 10 to 20 ms on its
-    // thread. This has a pool thread do it now, once for the process.
-    static void loadTlsAhead();
     QCoro::Task<FetchedImage> operator()(QString address, qint64 maxBytes) const;
 
 private:

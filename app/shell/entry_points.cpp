@@ -4,7 +4,6 @@
 #include "app/core/file_response_store.h"
 #include "app/core/host_values.h"
 #include "app/core/image_disk_cache.h"
-#include "app/core/image_fetch.h"
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
 #include "app/shell/app_root.h"
@@ -66,9 +65,6 @@ void mainEntryPoint(engine::Engine &engine)
         BuildInfo::current(), Clock::system(), {}, &engine);
     QObject::connect(updates, &QObject::destroyed, [updateSettings] { delete updateSettings; });
     const auto makeShell = [services, &messenger, updates](QWidget *parent) {
-        // Its pictures come over https: the first would load the TLS libraries on this thread
-        // as the shell's first frame is made. After the window's first frame they load aside.
-        HttpImageFetcher::loadTlsAhead();
         auto *shell = new DesktopShell(services->api(), services->preferences(), parent);
         shell->showDisplayRow(services->display());
         auto *hostCalls = new ShellHostCalls(*shell, messenger, services->display(), shell);

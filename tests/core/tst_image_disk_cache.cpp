@@ -7,6 +7,7 @@
 #include "tests/support/test_main.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -230,6 +231,23 @@ private slots:
             QVERIFY(failure.isEmpty());
         } catch (const std::exception &e) {
             QCOMPARE(QString::fromUtf8(e.what()), failure);
+        }
+    }
+
+    void httpsFetcherReportsARefusedConnection()
+    {
+        // A port nobody listens on any more: refused once the TLS libraries are up.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const HttpImageFetcher fetch;
+        try {
+            test::await(fetch(QStringLiteral("https://127.0.0.1:%1/a.png").arg(port),
+                ImageDiskCache::maxImageBytes));
+            QFAIL("a closed port answered");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Connection refused"));
         }
     }
 
