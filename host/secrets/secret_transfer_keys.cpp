@@ -1,10 +1,9 @@
 #include "host/secrets/secret_transfer_keys.h"
 
-#include <openssl/bn.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
+#include <gcrypt.h>
+
+#include <cstring>
+#include <mutex>
 
 namespace orvex::host {
 
@@ -13,52 +12,111 @@ namespace {
 constexpr int kGroupBytes = 128;
 constexpr int kAesKeyBytes = 16;
 constexpr int kIvBytes = 16;
+constexpr int kSha256Bytes = 32;
 
-struct BignumFree {
-    void operator()(BIGNUM *number) const { BN_clear_free(number); }
-};
-using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
+// The 1024-bit IETF group's prime; its generator is 2.
+constexpr const char *kGroupPrimeHex
+    = "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E34"
+      "04DDEF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6"
+      "F406B7EDEE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF";
 
-struct ContextFree {
-    void operator()(BN_CTX *context) const { BN_CTX_free(context); }
-    void operator()(EVP_PKEY_CTX *context) const { EVP_PKEY_CTX_free(context); }
-    void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
-};
-template<typename T>
-using Context = std::unique_ptr<T, ContextFree>;
-
-Bignum groupPrime()
+// The library is already in the process for the session bus's sake, and may have been set up
+// there; whoever comes first sets it up the same way.
+void setUpLibrary()
 {
-    return Bignum(BN_get_rfc2409_prime_1024(nullptr));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
+            return;
+        gcry_control(GCRYCTL_SET_PREFERRED_RNG_TYPE, GCRY_RNG_TYPE_SYSTEM);
+        gcry_check_version(nullptr);
+        // Numbers are wiped when released; the locked pool would only add a warning where
+        // memory cannot be locked.
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
 }
 
-Bignum fromBytes(const QByteArray &bytes)
+struct NumberRelease {
+    void operator()(gcry_mpi_t number) const { gcry_mpi_release(number); }
+};
+using Number = std::unique_ptr<gcry_mpi, NumberRelease>;
+
+Number groupPrime()
 {
-    return Bignum(BN_bin2bn(
-        reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), nullptr));
+    gcry_mpi_t prime = nullptr;
+    if (gcry_mpi_scan(&prime, GCRYMPI_FMT_HEX, kGroupPrimeHex, 0, nullptr) != 0)
+        return nullptr;
+    return Number(prime);
+}
+
+Number fromBytes(const QByteArray &bytes)
+{
+    gcry_mpi_t number = nullptr;
+    if (gcry_mpi_scan(&number, GCRYMPI_FMT_USG, bytes.constData(), size_t(bytes.size()), nullptr)
+        != 0)
+        return nullptr;
+    return Number(number);
+}
+
+// Big-endian, left-padded with zeros to `width` bytes (0: as few as it takes); none when it does
+// not fit.
+std::optional<QByteArray> toBytes(gcry_mpi_t number, int width = 0)
+{
+    size_t length = 0;
+    if (gcry_mpi_print(GCRYMPI_FMT_USG, nullptr, 0, &length, number) != 0)
+        return std::nullopt;
+    if (width == 0)
+        width = int(length);
+    if (length > size_t(width))
+        return std::nullopt;
+    QByteArray bytes(width, '\0');
+    auto *end = reinterpret_cast<unsigned char *>(bytes.data()) + width;
+    if (length > 0 && gcry_mpi_print(GCRYMPI_FMT_USG, end - length, length, nullptr, number) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        explicit_bzero(bytes.data(), size_t(bytes.size()));
 }
 
 // Wipes what it holds when it goes.
 struct SecretBytes {
     QByteArray bytes;
-    ~SecretBytes() { OPENSSL_cleanse(bytes.data(), size_t(bytes.size())); }
+    ~SecretBytes() { wipe(bytes); }
 };
 
-// Without salt or info, as the transfer has none.
+std::optional<QByteArray> hmacSha256(const QByteArray &key, const QByteArray &message)
+{
+    gcry_md_hd_t hash = nullptr;
+    if (gcry_md_open(&hash, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) != 0)
+        return std::nullopt;
+    std::optional<QByteArray> digest;
+    if (gcry_md_setkey(hash, key.constData(), size_t(key.size())) == 0) {
+        gcry_md_write(hash, message.constData(), size_t(message.size()));
+        if (const unsigned char *value = gcry_md_read(hash, GCRY_MD_SHA256))
+            digest = QByteArray(reinterpret_cast<const char *>(value), kSha256Bytes);
+    }
+    gcry_md_close(hash);
+    return digest;
+}
+
+// Without salt or info, as the transfer has none; at most one block of output.
 std::optional<QByteArray> hkdfSha256(const QByteArray &input, int length)
 {
-    const Context<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr));
-    QByteArray output(length, Qt::Uninitialized);
-    size_t written = size_t(length);
-    const auto *data = reinterpret_cast<const unsigned char *>(input.constData());
-    if (!context || EVP_PKEY_derive_init(context.get()) <= 0
-        || EVP_PKEY_CTX_set_hkdf_md(context.get(), EVP_sha256()) <= 0
-        || EVP_PKEY_CTX_set1_hkdf_key(context.get(), data, int(input.size())) <= 0
-        || EVP_PKEY_derive(
-               context.get(), reinterpret_cast<unsigned char *>(output.data()), &written)
-            <= 0
-        || written != size_t(length))
+    SecretBytes pseudoRandomKey;
+    if (std::optional<QByteArray> extracted = hmacSha256(QByteArray(kSha256Bytes, '\0'), input))
+        pseudoRandomKey.bytes = std::move(*extracted);
+    else
         return std::nullopt;
+    std::optional<QByteArray> block = hmacSha256(pseudoRandomKey.bytes, QByteArray(1, '\1'));
+    if (!block)
+        return std::nullopt;
+    QByteArray output = block->left(length);
+    wipe(*block);
     return output;
 }
 
@@ -68,29 +126,46 @@ std::optional<QByteArray> aes128Cbc(
 {
     if (key.size() != kAesKeyBytes || iv.size() != kIvBytes)
         return std::nullopt;
-    const Context<EVP_CIPHER_CTX> context(EVP_CIPHER_CTX_new());
-    QByteArray output(input.size() + kIvBytes, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(output.data());
-    int written = 0;
-    int last = 0;
-    if (!context
-        || EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
-               reinterpret_cast<const unsigned char *>(key.constData()),
-               reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0)
-            <= 0
-        || EVP_CipherUpdate(context.get(), out, &written,
-               reinterpret_cast<const unsigned char *>(input.constData()), int(input.size()))
-            <= 0
-        || EVP_CipherFinal_ex(context.get(), out + written, &last) <= 0)
+    if (!encrypt && (input.isEmpty() || input.size() % kIvBytes != 0))
         return std::nullopt;
-    output.resize(written + last);
-    return output;
+    QByteArray text = input;
+    if (encrypt) {
+        const int pad = kIvBytes - int(input.size() % kIvBytes);
+        text.append(pad, char(pad));
+    }
+    gcry_cipher_hd_t cipher = nullptr;
+    if (gcry_cipher_open(&cipher, GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_CBC, 0) != 0)
+        return std::nullopt;
+    auto *data = text.data();
+    const size_t size = size_t(text.size());
+    const bool done = gcry_cipher_setkey(cipher, key.constData(), size_t(key.size())) == 0
+        && gcry_cipher_setiv(cipher, iv.constData(), size_t(iv.size())) == 0
+        && (encrypt ? gcry_cipher_encrypt(cipher, data, size, nullptr, 0)
+                    : gcry_cipher_decrypt(cipher, data, size, nullptr, 0))
+            == 0;
+    gcry_cipher_close(cipher);
+    if (!done) {
+        wipe(text);
+        return std::nullopt;
+    }
+    if (encrypt)
+        return text;
+    const int pad = static_cast<unsigned char>(text.back());
+    bool padded = pad >= 1 && pad <= kIvBytes;
+    for (int i = 1; padded && i <= pad; ++i)
+        padded = static_cast<unsigned char>(text[text.size() - i]) == pad;
+    if (!padded) {
+        wipe(text);
+        return std::nullopt;
+    }
+    text.chop(pad);
+    return text;
 }
 
 } // namespace
 
 struct SecretTransferKeys::Exponent {
-    Bignum value;
+    Number value;
 };
 
 SecretTransferKeys::SecretTransferKeys(std::unique_ptr<Exponent> exponent, QByteArray publicKey)
@@ -103,50 +178,48 @@ SecretTransferKeys &SecretTransferKeys::operator=(SecretTransferKeys &&) noexcep
 
 SecretTransferKeys::~SecretTransferKeys()
 {
-    OPENSSL_cleanse(_aesKey.data(), size_t(_aesKey.size()));
+    wipe(_aesKey);
 }
 
 std::optional<SecretTransferKeys> SecretTransferKeys::generate()
 {
-    const Bignum prime = groupPrime();
-    Bignum exponent(BN_secure_new());
-    const Bignum generator(BN_new());
-    Bignum publicKey(BN_new());
-    const Context<BN_CTX> context(BN_CTX_new());
-    if (!prime || !exponent || !generator || !publicKey || !context
-        || BN_set_word(generator.get(), 2) != 1
-        || BN_priv_rand(exponent.get(), kGroupBytes * 8, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) != 1
-        || BN_is_zero(exponent.get()) || BN_is_one(exponent.get()))
+    setUpLibrary();
+    const Number prime = groupPrime();
+    if (!prime)
         return std::nullopt;
-    BN_set_flags(exponent.get(), BN_FLG_CONSTTIME);
-    if (BN_mod_exp(publicKey.get(), generator.get(), exponent.get(), prime.get(), context.get())
-        != 1)
+    SecretBytes random {QByteArray(kGroupBytes, Qt::Uninitialized)};
+    gcry_randomize(random.bytes.data(), size_t(random.bytes.size()), GCRY_STRONG_RANDOM);
+    Number exponent = fromBytes(random.bytes);
+    if (!exponent || gcry_mpi_cmp_ui(exponent.get(), 1) <= 0)
         return std::nullopt;
-    QByteArray bytes(BN_num_bytes(publicKey.get()), Qt::Uninitialized);
-    BN_bn2bin(publicKey.get(), reinterpret_cast<unsigned char *>(bytes.data()));
-    return SecretTransferKeys(std::make_unique<Exponent>(Exponent {std::move(exponent)}), bytes);
+    const Number publicKey(gcry_mpi_new(kGroupBytes * 8));
+    const Number generator(gcry_mpi_set_ui(nullptr, 2));
+    gcry_mpi_powm(publicKey.get(), generator.get(), exponent.get(), prime.get());
+    std::optional<QByteArray> bytes = toBytes(publicKey.get());
+    if (!bytes)
+        return std::nullopt;
+    return SecretTransferKeys(
+        std::make_unique<Exponent>(Exponent {std::move(exponent)}), std::move(*bytes));
 }
 
 bool SecretTransferKeys::agree(const QByteArray &otherPublicKey)
 {
+    wipe(_aesKey);
     _aesKey.clear();
-    const Bignum prime = groupPrime();
-    const Bignum other = fromBytes(otherPublicKey);
-    const Bignum upperBound(BN_dup(prime.get()));
-    const Bignum shared(BN_secure_new());
-    const Context<BN_CTX> context(BN_CTX_new());
-    if (!prime || !other || !upperBound || !shared || !context
-        || BN_sub_word(upperBound.get(), 1) != 1)
+    const Number prime = groupPrime();
+    const Number other = fromBytes(otherPublicKey);
+    if (!prime || !other)
         return false;
-    if (BN_cmp(other.get(), BN_value_one()) <= 0 || BN_cmp(other.get(), upperBound.get()) >= 0)
+    const Number upperBound(gcry_mpi_new(kGroupBytes * 8));
+    gcry_mpi_sub_ui(upperBound.get(), prime.get(), 1);
+    if (gcry_mpi_cmp_ui(other.get(), 1) <= 0 || gcry_mpi_cmp(other.get(), upperBound.get()) >= 0)
         return false;
-    if (BN_mod_exp(shared.get(), other.get(), _exponent->value.get(), prime.get(), context.get())
-        != 1)
-        return false;
-    SecretBytes sharedBytes {QByteArray(kGroupBytes, Qt::Uninitialized)};
-    if (BN_bn2binpad(
-            shared.get(), reinterpret_cast<unsigned char *>(sharedBytes.bytes.data()), kGroupBytes)
-        != kGroupBytes)
+    const Number shared(gcry_mpi_new(kGroupBytes * 8));
+    gcry_mpi_powm(shared.get(), other.get(), _exponent->value.get(), prime.get());
+    SecretBytes sharedBytes;
+    if (std::optional<QByteArray> bytes = toBytes(shared.get(), kGroupBytes))
+        sharedBytes.bytes = std::move(*bytes);
+    else
         return false;
     std::optional<QByteArray> key = hkdfSha256(sharedBytes.bytes, kAesKeyBytes);
     if (!key)
@@ -158,8 +231,7 @@ bool SecretTransferKeys::agree(const QByteArray &otherPublicKey)
 std::optional<SecretTransferKeys::Sealed> SecretTransferKeys::seal(const QByteArray &plain) const
 {
     QByteArray iv(kIvBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(iv.data()), kIvBytes) != 1)
-        return std::nullopt;
+    gcry_create_nonce(iv.data(), size_t(iv.size()));
     std::optional<QByteArray> cipherText = aes128Cbc(true, _aesKey, iv, plain);
     if (!cipherText)
         return std::nullopt;
