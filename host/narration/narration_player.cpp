@@ -60,6 +60,8 @@ QCoro::Task<QVariant> NarrationPlayer::handle(engine::MethodCall call)
         _rate = float(arguments::number(args, QStringLiteral("rate")).value_or(1.0));
         if (!_loadedUrl || *_loadedUrl != *url)
             load(*url);
+        else
+            reloadIfEnded();
         if (const auto position = arguments::number(args, QStringLiteral("position"));
             position && std::isfinite(*position) && *position > 0)
             seek(*position);
@@ -74,8 +76,10 @@ QCoro::Task<QVariant> NarrationPlayer::handle(engine::MethodCall call)
     }
     if (method == QLatin1String("seek")) {
         const double position = arguments::number(args, QStringLiteral("position")).value_or(0.0);
-        if (std::isfinite(position) && _player)
+        if (std::isfinite(position) && _player) {
+            reloadIfEnded();
             seek(std::max(position, 0.0));
+        }
         co_return QVariant();
     }
     if (method == QLatin1String("setRate")) {
@@ -116,7 +120,7 @@ void NarrationPlayer::load(const QUrl &url)
     connect(
         player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia) {
-                // The item stays loaded, back at its start.
+                // The item stays loaded; the next play starts it from its start.
                 _player->stop();
                 send(QStringLiteral("completed"));
             }
@@ -143,6 +147,16 @@ void NarrationPlayer::unload()
     }
     _output.reset();
     _loadedUrl.reset();
+}
+
+// Rewinding a finished stream can leave the media backend stalled before its end, so an
+// ended item is loaded afresh before it plays or seeks again.
+void NarrationPlayer::reloadIfEnded()
+{
+    if (_player->mediaStatus() != QMediaPlayer::EndOfMedia)
+        return;
+    const QUrl url = *_loadedUrl;
+    load(url);
 }
 
 void NarrationPlayer::seek(double position)

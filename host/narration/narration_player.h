@@ -30,6 +30,7 @@ private:
     QCoro::Task<QVariant> handle(engine::MethodCall call);
     void load(const QUrl &url);
     void unload();
+    void reloadIfEnded();
     void seek(double seconds);
     void sendPosition();
     void send(const QString &method, const QVariant &arguments = {});

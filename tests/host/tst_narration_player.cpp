@@ -195,6 +195,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 30000);
         QVERIFY(rig.heard.first().method == "position");
         QVERIFY(rig.heard.first().arguments.toMap().value("position").toDouble() < 0.4);
+
+        // A seek after the end holds for the next play.
+        rig.heard.clear();
+        rig.call("seek", QVariantMap {{"position", 0.45}});
+        rig.call("play", QVariantMap {{"url", rig.url("/media/tone.wav")}});
+        QTRY_VERIFY_WITH_TIMEOUT(rig.names().contains("completed"), 30000);
+        for (const MethodCall &call : rig.heard)
+            if (call.method == "position" && call.arguments.toMap().contains("duration"))
+                QVERIFY2(call.arguments.toMap().value("position").toDouble() >= 0.44,
+                    qPrintable(rig.names().join(',')));
     }
 
     void aPlayStartsAtItsPosition()
