@@ -7,8 +7,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvex {
 
@@ -49,6 +51,43 @@ struct LockUpLayout {
     double top;
     double centreX;
 };
+
+// The halo at full strength, at the painting device's `scale`: made once, then copied.
+const QImage &haloImage(qreal scale)
+{
+    static QImage halo;
+    if (!halo.isNull() && halo.devicePixelRatio() == scale)
+        return halo;
+    const int side = qCeil(kHalo * scale);
+    halo = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    QRadialGradient gradient(QPointF(side, side) / 2, side / 2.0);
+    gradient.setColorAt(0.0, withOpacity(kAmber, 0.42));
+    gradient.setColorAt(0.55, withOpacity(kOrange, 0.12));
+    gradient.setColorAt(1.0, withOpacity(kOrange, 0));
+    QPainter painter(&halo);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(halo.rect(), gradient);
+    painter.end();
+    halo.setDevicePixelRatio(scale);
+    return halo;
+}
+
+// Centred on the painter's origin. At full size it goes on whole pixels, unfiltered: a plain copy.
+void drawHalo(QPainter &painter)
+{
+    const QImage &halo = haloImage(painter.device()->devicePixelRatioF());
+    const QRectF area(-kHalo / 2, -kHalo / 2, kHalo, kHalo);
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.drawImage(area, halo);
+        return;
+    }
+    const QPointF topLeft = painter.worldTransform().map(area.topLeft());
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), halo);
+    painter.restore();
+}
 
 } // namespace
 
@@ -92,13 +131,10 @@ void paintSplashLockUp(
     const QPointF logoCentre(centreX, layout.top + kHalo / 2);
     painter.translate(logoCentre);
     painter.scale(0.5 + 0.5 * progress.logoIn, 0.5 + 0.5 * progress.logoIn);
-    QRadialGradient halo(QPointF(0, 0), kHalo / 2);
-    halo.setColorAt(0.0, withOpacity(kAmber, 0.42 * progress.pulse));
-    halo.setColorAt(0.55, withOpacity(kOrange, 0.12 * progress.pulse));
-    halo.setColorAt(1.0, withOpacity(kOrange, 0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(halo);
-    painter.drawEllipse(QPointF(0, 0), kHalo / 2, kHalo / 2);
+    const double logoOpacity = painter.opacity();
+    painter.setOpacity(logoOpacity * progress.pulse);
+    drawHalo(painter);
+    painter.setOpacity(logoOpacity);
     painter.drawImage(QRectF(-kLogo / 2, -kLogo / 2, kLogo, kLogo), brandMark());
     painter.restore();
 
