@@ -5,7 +5,7 @@
 #include "app/core/orvex_api.h"
 #include "app/settings/user_avatar.h"
 #include "app/shell/display_mode_switch.h"
-#include "app/shell/splash_screen_lock_up.h"
+#include "app/ui/brand_mark.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"

@@ -2,6 +2,7 @@
 
 #include "app/core/orvex_api.h"
 #include "app/shell/sign_in_session.h"
+#include "app/ui/brand_mark.h"
 #include "app/ui/google_logo.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
@@ -73,8 +74,8 @@ QWidget *brandLogo()
     logo->setObjectName(QStringLiteral("sign-in-logo"));
     logo->setAccessibleName(QStringLiteral("OrvexTolvin logo"));
     logo->setFixedSize(32, 32);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brand/logo.png"))
-                        .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(QPixmap::fromImage(
+        brandMark().scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return logo;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/shell/splash_palette.h"
 #include "app/shell/splash_screen_geometry.h"
+#include "app/ui/brand_mark.h"
 #include "app/ui/text_style.h"
 
 #include <QFontMetricsF>
@@ -94,12 +95,6 @@ void drawHalo(QPainter &painter)
 QString splashStatusLine(bool connected)
 {
     return connected ? QStringLiteral("Connected") : QStringLiteral("Connecting to the server…");
-}
-
-const QImage &brandMark()
-{
-    static const QImage logo(QStringLiteral(":/assets/brand/logo.png"));
-    return logo;
 }
 
 void paintSplashLockUp(

@@ -2,7 +2,6 @@
 
 #include "app/app_export.h"
 
-#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -12,9 +11,6 @@ namespace orvex {
 
 // "Connected" once the content has settled, until then the promise of it.
 ORVEX_APP_EXPORT QString splashStatusLine(bool connected);
-
-// The brand mark, decoded once from the application's assets for the splash and the sidebar.
-ORVEX_APP_EXPORT const QImage &brandMark();
 
 // What the lock-up is drawn over: a tunnel, which it dims behind itself, or the plain night
 // surface, where the dimming would change nothing and only cost a window-sized gradient.
