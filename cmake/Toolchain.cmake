@@ -5,6 +5,10 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# Debug information names files relative to the clone, so that a clone in another folder gets
+# the same objects (and the compiler cache's hits, scripts/test).
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)
+
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
@@ -30,3 +34,64 @@ set(ORVEX_PCH_HEADERS
     <QObject> <QString> <QList> <QHash> <QVariant> <QDateTime> <QPointer> <QByteArray>
     <QWidget> <boost/json.hpp> <qcoro/qcorotask.h>
     <functional> <memory> <optional> <vector>)
+
+# Sorts sources into batches of about eight from one folder. A file's batch follows from its
+# folder and its name alone: adding a file changes its own batch, not every batch after it, and
+# the compiler cache keeps the rest. Sets <prefix>_batches to the batches' names, each relative
+# folder's path made an identifier with the batch's number, and <prefix>_<name> to its sources.
+function(orvex_sort_into_batches prefix base_dir)
+  set(folders "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(folder ${source} DIRECTORY)
+    list(APPEND folders "${folder}")
+  endforeach()
+  set(batches "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(folder ${source} DIRECTORY)
+    set(in_folder ${folders})
+    list(FILTER in_folder INCLUDE REGEX "^${folder}$")
+    list(LENGTH in_folder count)
+    math(EXPR batch_count "(${count} + 7) / 8")
+    get_filename_component(name ${source} NAME)
+    string(MD5 digest "${name}")
+    string(SUBSTRING "${digest}" 0 6 digest)
+    math(EXPR batch "0x${digest} % ${batch_count}")
+    file(RELATIVE_PATH relative_folder "${base_dir}" "${folder}")
+    string(MAKE_C_IDENTIFIER "${relative_folder}_${batch}" batch_name)
+    list(APPEND batches ${batch_name})
+    list(APPEND ${prefix}_${batch_name} ${source})
+    set(${prefix}_${batch_name} ${${prefix}_${batch_name}} PARENT_SCOPE)
+  endforeach()
+  list(REMOVE_DUPLICATES batches)
+  set(${prefix}_batches ${batches} PARENT_SCOPE)
+endfunction()
+
+# Writes one source that includes the given ones by their paths from the project's root, never
+# by absolute paths, so that the compiler cache serves a clone in another folder; its target
+# must have the project's root among its include folders. The given sources stay in their
+# target for AUTOMOC, which scans them, but are compiled only through the batch.
+function(orvex_write_batch output)
+  set(content "")
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH source_from_root "${PROJECT_SOURCE_DIR}" "${source}")
+    string(APPEND content "#include \"${source_from_root}\"\n")
+  endforeach()
+  file(GENERATE OUTPUT ${output} CONTENT "${content}")
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()
+
+# Compiles a target's sources in batches, each batch one translation unit, so that the Qt and
+# Boost headers are read once per batch instead of once per file.
+function(orvex_unity_by_folder target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(TRANSFORM sources PREPEND "${source_dir}/" REGEX "^[^/]")
+  list(FILTER sources EXCLUDE REGEX "^${PROJECT_BINARY_DIR}/")
+  orvex_sort_into_batches(unity "${source_dir}" ${sources})
+  foreach(batch IN LISTS unity_batches)
+    set(batch_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/${batch}.cpp")
+    orvex_write_batch(${batch_source} ${unity_${batch}})
+    target_sources(${target} PRIVATE ${batch_source})
+  endforeach()
+endfunction()

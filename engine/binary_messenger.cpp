@@ -55,3 +55,5 @@ void BinaryMessenger::send(
 }
 
 } // namespace orvex::engine
+
+#include "moc_binary_messenger.cpp"

@@ -74,3 +74,5 @@ void Engine::setTestBinding(bool enabled)
 }
 
 } // namespace orvex::engine
+
+#include "moc_engine.cpp"

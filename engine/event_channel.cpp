@@ -167,3 +167,5 @@ EventSubscription *EventChannel::listen(const QVariant &arguments, QObject *pare
 }
 
 } // namespace orvex::engine
+
+#include "moc_event_channel.cpp"

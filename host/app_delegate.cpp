@@ -329,3 +329,5 @@ void AppDelegate::applicationWillTerminate()
 }
 
 } // namespace orvex::host
+
+#include "moc_app_delegate.cpp"

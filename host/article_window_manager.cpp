@@ -112,3 +112,5 @@ bool ArticleWindowManager::open(const QUrl &url, const QString &title)
 }
 
 } // namespace orvex::host
+
+#include "moc_article_window_manager.cpp"

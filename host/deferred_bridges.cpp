@@ -83,3 +83,5 @@ void DeferredBridges::shutdown()
 }
 
 } // namespace orvex::host
+
+#include "moc_deferred_bridges.cpp"

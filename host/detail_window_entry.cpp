@@ -204,3 +204,5 @@ QCoro::Task<QVariant> DetailWindowEntry::relayLock(bool locked)
 }
 
 } // namespace orvex::host
+
+#include "moc_detail_window_entry.cpp"

@@ -219,3 +219,5 @@ QCoro::Task<bool> DetailWindowManager::selectStock(QString symbol)
 }
 
 } // namespace orvex::host
+
+#include "moc_detail_window_manager.cpp"

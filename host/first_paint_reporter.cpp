@@ -35,3 +35,5 @@ bool FirstPaintReporter::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvex::host
+
+#include "moc_first_paint_reporter.cpp"

@@ -65,3 +65,5 @@ void bringForward(QWidget *window)
 }
 
 } // namespace orvex::host
+
+#include "moc_host_window.cpp"

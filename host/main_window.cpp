@@ -90,3 +90,5 @@ QCoro::Task<QVariant> MainWindow::handleWindowCall(engine::MethodCall call)
 }
 
 } // namespace orvex::host
+
+#include "moc_main_window.cpp"

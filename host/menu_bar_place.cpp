@@ -68,3 +68,5 @@ void MenuBarPlace::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex::host
+
+#include "moc_menu_bar_place.cpp"

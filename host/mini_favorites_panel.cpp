@@ -147,3 +147,5 @@ QCoro::Task<QVariant> MiniFavoritesPanel::handlePanelCall(engine::MethodCall cal
 }
 
 } // namespace orvex::host
+
+#include "moc_mini_favorites_panel.cpp"

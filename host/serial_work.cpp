@@ -31,3 +31,5 @@ void SerialWork::finish()
 }
 
 } // namespace orvex::host
+
+#include "moc_serial_work.cpp"

@@ -193,3 +193,5 @@ extern "C" Q_DECL_EXPORT orvex::host::RuntimeBridges *orvex_create_session_keych
 {
     return new KeychainBridge(messenger);
 }
+
+#include "moc_session_keychain.cpp"

@@ -92,3 +92,5 @@ void SystemActivity::release(uint cookie)
 }
 
 } // namespace orvex::host
+
+#include "moc_system_activity.cpp"

@@ -26,12 +26,6 @@ struct Account {
         {"milestone_all_time_high", true}};
 };
 
-QString textOf(const boost::json::value &value)
-{
-    const auto &text = value.as_string();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 std::string utf8(const QString &text)
 {
     return text.toStdString();

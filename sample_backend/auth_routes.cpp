@@ -27,7 +27,7 @@ HttpResponse badRequest(const QString &sentence, const QString &code)
     return HttpResponse::error(400, sentence, code);
 }
 
-QString jsonText(const boost::json::object &object, std::string_view key)
+QString stringField(const boost::json::object &object, std::string_view key)
 {
     const auto *value = object.if_contains(key);
     return value && value->is_string() ? QString::fromStdString(std::string(value->as_string()))
@@ -120,7 +120,7 @@ void installAuthRoutes(SampleBackend &backend)
             const auto body = request.jsonBody();
             const auto *object = body ? body->if_object() : nullptr;
             const auto *port = object ? object->if_contains("port") : nullptr;
-            const QString challenge = object ? jsonText(*object, "challenge") : QString();
+            const QString challenge = object ? stringField(*object, "challenge") : QString();
             if (!port || !port->is_int64() || port->as_int64() <= 0 || port->as_int64() > 65535
                 || challenge.size() != 43)
                 return badRequest(
@@ -160,9 +160,9 @@ void installAuthRoutes(SampleBackend &backend)
             const auto body = request.jsonBody();
             const auto *object = body ? body->if_object() : nullptr;
             auto *signIn
-                = object ? accounts.desktopSignInByTicket(jsonText(*object, "ticket")) : nullptr;
+                = object ? accounts.desktopSignInByTicket(stringField(*object, "ticket")) : nullptr;
             if (!signIn || signIn->done
-                || !SampleAccounts::verifierMatches(*signIn, jsonText(*object, "verifier")))
+                || !SampleAccounts::verifierMatches(*signIn, stringField(*object, "verifier")))
                 return badRequest(QStringLiteral("The sign-in ticket is not valid."),
                     QStringLiteral("invalid_ticket"));
             return signedInWithCookie(accounts, *signIn, {{"ok", true}});

@@ -117,7 +117,7 @@ const BlogArticle *findArticle(const HttpRequest &request)
     return nullptr;
 }
 
-HttpResponse notFound()
+HttpResponse articleNotFound()
 {
     return HttpResponse::error(
         404, QStringLiteral("That article was not found."), QStringLiteral("not_found"));
@@ -169,7 +169,7 @@ void installBlogRoutes(SampleBackend &backend)
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexblog/articles/{slug}"),
         [state](const HttpRequest &request, const QString &user) {
             const BlogArticle *article = findArticle(request);
-            return article ? articlePage(*article, *state, state->of(user)) : notFound();
+            return article ? articlePage(*article, *state, state->of(user)) : articleNotFound();
         });
     for (const Method method : {Method::Post, Method::Delete}) {
         userRoute(backend, method, QStringLiteral("/api/v1/orvexblog/articles/{slug}/like"),
@@ -177,7 +177,7 @@ void installBlogRoutes(SampleBackend &backend)
                 const HttpRequest &request, const QString &user) {
                 const BlogArticle *article = findArticle(request);
                 if (!article)
-                    return notFound();
+                    return articleNotFound();
                 Reader &reader = state->of(user);
                 if (like)
                     reader.liked.insert(article->slug);

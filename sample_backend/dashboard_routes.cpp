@@ -2,6 +2,7 @@
 
 #include "sample_backend/dashboard_cards.h"
 #include "sample_backend/favorites_routes.h"
+#include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
@@ -25,11 +26,6 @@ const QStringList kFeedOrder {QStringLiteral("orvexwire_briefing"),
     QStringLiteral("earnings_upcoming"), QStringLiteral("sec_8k"), QStringLiteral("index_change"),
     QStringLiteral("congress_trade"), QStringLiteral("guru_move"),
     QStringLiteral("market_headlines"), QStringLiteral("note_anniversary")};
-
-QString textOf(const boost::json::value &value)
-{
-    return QString::fromStdString(std::string(value.as_string()));
-}
 
 boost::json::array ranked(boost::json::array cards)
 {
@@ -177,3 +173,5 @@ void installDashboardRoutes(SampleBackend &backend)
 }
 
 } // namespace orvex::sample
+
+#include "moc_dashboard_routes.cpp"

@@ -146,3 +146,5 @@ void installFavoritesRoutes(SampleBackend &backend)
 }
 
 } // namespace orvex::sample
+
+#include "moc_favorites_routes.cpp"

@@ -150,3 +150,5 @@ void installMarketRoutes(SampleBackend &backend)
 }
 
 } // namespace orvex::sample
+
+#include "moc_market_routes.cpp"

@@ -224,3 +224,5 @@ void installQuoteStreamRoutes(SampleBackend &backend)
 }
 
 } // namespace orvex::sample
+
+#include "moc_quote_stream_routes.cpp"

@@ -15,4 +15,10 @@ HttpResponse invalidRequest(const QString &sentence, const QString &code)
     return HttpResponse::error(400, sentence, code);
 }
 
+QString textOf(const boost::json::value &value)
+{
+    const auto &text = value.as_string();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 } // namespace orvex::sample

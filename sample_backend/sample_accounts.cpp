@@ -212,3 +212,5 @@ QPair<QByteArray, QByteArray> SampleAccounts::deletedSessionCookieHeader()
 }
 
 } // namespace orvex::sample
+
+#include "moc_sample_accounts.cpp"

@@ -242,3 +242,5 @@ void SampleBackend::respond(HttpConnection &connection, const HttpResponse &resp
 }
 
 } // namespace orvex::sample
+
+#include "moc_sample_backend.cpp"

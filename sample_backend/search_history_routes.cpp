@@ -22,10 +22,9 @@ struct History {
     boost::json::array items; // newest first
 };
 
-QString textOf(const boost::json::value &value)
+QString trimmedText(const boost::json::value &value)
 {
-    const auto &text = value.as_string();
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    return textOf(value).trimmed();
 }
 
 // The entry a body describes, or the sentence why it is not one.
@@ -33,16 +32,16 @@ std::variant<boost::json::object, QString> entryFrom(const HttpRequest &request)
 {
     const std::optional<boost::json::object> body = objectBody(request);
     const auto *query = body ? body->if_contains("query") : nullptr;
-    if (!query || !query->is_string() || textOf(*query).isEmpty())
+    if (!query || !query->is_string() || trimmedText(*query).isEmpty())
         return QStringLiteral("Query cannot be empty.");
-    boost::json::object entry {{"query", textOf(*query).toStdString()}};
+    boost::json::object entry {{"query", trimmedText(*query).toStdString()}};
     for (const char *key : {"result_symbol", "result_name", "result_type"}) {
         const auto *value = body->if_contains(key);
         if (!value || value->is_null())
             continue;
         if (!value->is_string())
             return QStringLiteral("Search results must be text.");
-        entry[key] = textOf(*value).toStdString();
+        entry[key] = trimmedText(*value).toStdString();
     }
     for (const auto &[key, value] : entry) {
         if (textOf(value).size() > kTextLimit)
@@ -53,7 +52,9 @@ std::variant<boost::json::object, QString> entryFrom(const HttpRequest &request)
 
 bool sameQuery(const boost::json::value &entry, const boost::json::object &other)
 {
-    return textOf(entry.at("query")).compare(textOf(other.at("query")), Qt::CaseInsensitive) == 0;
+    return trimmedText(entry.at("query"))
+               .compare(trimmedText(other.at("query")), Qt::CaseInsensitive)
+        == 0;
 }
 
 template<typename Predicate>

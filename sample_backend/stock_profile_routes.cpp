@@ -129,7 +129,7 @@ struct Executive {
     int yearBorn = 0;
 };
 
-QString slugOf(const QString &name)
+QString executiveSlug(const QString &name)
 {
     return name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
@@ -149,7 +149,7 @@ std::vector<Executive> executivesOf(const SampleCompany &company)
 Object executiveJson(const Executive &executive)
 {
     return {{"name", jsonText(executive.name)}, {"title", jsonText(executive.title)},
-        {"slug", jsonText(slugOf(executive.name))}, {"pay", std::round(executive.pay)},
+        {"slug", jsonText(executiveSlug(executive.name))}, {"pay", std::round(executive.pay)},
         {"currency_pay", "USD"}, {"year_born", executive.yearBorn}, {"has_bio", true}};
 }
 
@@ -180,7 +180,7 @@ HttpResponse executiveBioOf(const HttpRequest &request, const SampleCompany &com
 {
     const QString slug = request.params.value(QStringLiteral("slug"));
     for (const Executive &executive : executivesOf(company)) {
-        if (slugOf(executive.name) != slug)
+        if (executiveSlug(executive.name) != slug)
             continue;
         const QString summary = executive.name + QStringLiteral(" is ") + company.name
             + QStringLiteral("'s ") + executive.title + u'.';

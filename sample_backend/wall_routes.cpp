@@ -14,7 +14,7 @@ namespace {
 
 constexpr qint64 kEarningsPerPage = 3;
 constexpr std::size_t kColumnRows = 6;
-constexpr std::size_t kHeadlines = 8;
+constexpr std::size_t kWallHeadlines = 8;
 
 // The session's path as a few points: open, the day's extremes, close.
 boost::json::array intraday(const QString &symbol)
@@ -86,7 +86,7 @@ boost::json::object moversColumn()
 boost::json::object newsColumn(const std::vector<SampleStory> &stories)
 {
     boost::json::array articles;
-    for (std::size_t i = 0; i < std::min(stories.size(), kHeadlines); ++i)
+    for (std::size_t i = 0; i < std::min(stories.size(), kWallHeadlines); ++i)
         articles.push_back(stories[i].toWallJson());
     return {{"stale", false}, {"articles", std::move(articles)}};
 }

@@ -205,7 +205,7 @@ Briefing *findBriefing(std::vector<Briefing> &briefings, const QString &idText)
     return found == briefings.end() ? nullptr : &*found;
 }
 
-HttpResponse notFound()
+HttpResponse briefingNotFound()
 {
     return HttpResponse::error(
         404, QStringLiteral("That briefing was not found."), QStringLiteral("not_found"));
@@ -281,7 +281,7 @@ HttpResponse articlePage(const HttpRequest &request, std::vector<Briefing> &brie
 {
     Briefing *briefing = findBriefing(briefings, request.params.value(QStringLiteral("id")));
     if (!briefing)
-        return notFound();
+        return briefingNotFound();
     const bool markRead = briefing->unread() && !briefing->generating;
     if (markRead)
         briefing->readAt = QDateTime::currentDateTimeUtc();
@@ -359,7 +359,7 @@ void installWireRoutes(SampleBackend &backend)
             Briefing *briefing
                 = findBriefing(state->of(user), request.params.value(QStringLiteral("id")));
             if (!briefing)
-                return notFound();
+                return briefingNotFound();
             if (!briefing->archivedAt)
                 briefing->archivedAt = QDateTime::currentDateTimeUtc();
             return HttpResponse::json(boost::json::object {

@@ -279,3 +279,5 @@ QCoro::Task<bool> AlertsController::sendMarks(
 }
 
 } // namespace orvex
+
+#include "moc_alerts_controller.cpp"

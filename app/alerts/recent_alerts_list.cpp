@@ -239,3 +239,5 @@ void RecentAlertsList::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_recent_alerts_list.cpp"

@@ -170,3 +170,5 @@ ApiFailure ApiConnection::timeoutFailure() const
 }
 
 } // namespace orvex
+
+#include "moc_api_connection.cpp"

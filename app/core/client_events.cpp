@@ -360,3 +360,5 @@ void WidgetAppearance::reset()
 }
 
 } // namespace orvex
+
+#include "moc_client_events.cpp"

@@ -115,3 +115,5 @@ void ClientFlagRefresher::dispose()
 }
 
 } // namespace orvex
+
+#include "moc_client_flags.cpp"

@@ -79,3 +79,5 @@ void MarketAwarePoller::marketChanged()
 }
 
 } // namespace orvex
+
+#include "moc_market_aware_poller.cpp"

@@ -94,3 +94,5 @@ void MarketStatusSource::store(MarketStatus status)
 }
 
 } // namespace orvex
+
+#include "moc_market_status_source.cpp"

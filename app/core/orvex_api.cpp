@@ -122,3 +122,5 @@ bool OrvexApi::isAdmin() const
 }
 
 } // namespace orvex
+
+#include "moc_orvex_api.cpp"

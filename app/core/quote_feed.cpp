@@ -98,3 +98,5 @@ void QuoteFeed::syncPoller()
 }
 
 } // namespace orvex
+
+#include "moc_quote_feed.cpp"

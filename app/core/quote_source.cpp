@@ -340,3 +340,5 @@ void QuoteSource::setStatus(QuoteStreamStatus status)
 }
 
 } // namespace orvex
+
+#include "moc_quote_source.cpp"

@@ -194,3 +194,5 @@ void DashboardInkArea::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_dashboard_card_parts.cpp"

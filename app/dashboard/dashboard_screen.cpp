@@ -396,3 +396,5 @@ void DashboardScreen::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_dashboard_screen.cpp"

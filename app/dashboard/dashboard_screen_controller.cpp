@@ -99,3 +99,5 @@ QCoro::Task<> DashboardScreenController::runDismiss(QString cardId)
 }
 
 } // namespace orvex
+
+#include "moc_dashboard_screen_controller.cpp"

@@ -218,3 +218,5 @@ QWidget *makeDashboardRail(
 }
 
 } // namespace orvex
+
+#include "moc_dashboard_screen_parts.cpp"

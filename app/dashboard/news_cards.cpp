@@ -19,8 +19,8 @@ constexpr char32_t kFavoriteNewsGlyph = 0xE838; // star
 constexpr char32_t kMorningGlyph = 0xE430; // wb_sunny
 constexpr char32_t kClosingGlyph = 0xE3A8; // brightness_3
 
-const TextStyle kTitleStyle {14, 600};
-const TextStyle kBodyStyle {12.5, 400};
+const TextStyle kNewsTitleStyle {14, 600};
+const TextStyle kNewsBodyStyle {12.5, 400};
 const TextStyle kOverlineStyle {10.5, 700, 1};
 
 // The 8 × 8 accent dot of an unread briefing.
@@ -46,7 +46,7 @@ QWidget *titleRow(char32_t glyph, const QString &title)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(new IconGlyph(glyph, 16, &accent));
-    layout->addWidget(new StyledText(title, kTitleStyle, &ink), 1);
+    layout->addWidget(new StyledText(title, kNewsTitleStyle, &ink), 1);
     return row;
 }
 
@@ -167,12 +167,12 @@ QWidget *buildOrvexWireBriefing(
                                              : QStringLiteral("ORVEXWIRE MORNING BRIEFING"),
         kOverlineStyle, &muted));
     column->addSpacing(4);
-    auto *title = new StyledText(card.title, kTitleStyle, &ink);
+    auto *title = new StyledText(card.title, kNewsTitleStyle, &ink);
     title->setMaxLines(2);
     column->addWidget(title);
     if (card.body && !card.body->isEmpty()) {
         column->addSpacing(3);
-        auto *body = new StyledText(*card.body, kBodyStyle, &muted);
+        auto *body = new StyledText(*card.body, kNewsBodyStyle, &muted);
         body->setMaxLines(6);
         column->addWidget(body);
     }

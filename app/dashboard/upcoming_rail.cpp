@@ -94,3 +94,5 @@ UpcomingRail::UpcomingRail(QList<DashboardCard> cards, DashboardOpen open, QWidg
 }
 
 } // namespace orvex
+
+#include "moc_upcoming_rail.cpp"

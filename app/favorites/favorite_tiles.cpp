@@ -159,3 +159,5 @@ QWidget *favoriteCard(const FavoriteTileInputs &inputs, double width)
 }
 
 } // namespace orvex
+
+#include "moc_favorite_tiles.cpp"

@@ -315,3 +315,5 @@ QWidget *FavoritesScreen::footer()
 }
 
 } // namespace orvex
+
+#include "moc_favorites_screen.cpp"

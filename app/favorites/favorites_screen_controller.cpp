@@ -279,3 +279,5 @@ void FavoritesScreenController::liveQuotesChanged()
 }
 
 } // namespace orvex
+
+#include "moc_favorites_screen_controller.cpp"

@@ -17,7 +17,7 @@ namespace orvex {
 
 namespace {
 
-const TextStyle kTitleStyle {12, 700, 0.2};
+const TextStyle kQuoteTitleStyle {12, 700, 0.2};
 const TextStyle kSubtitleStyle {11};
 const TextStyle kPriceStyle {14, 600, -0.2};
 const TextStyle kChangeStyle {11, 600};
@@ -144,7 +144,7 @@ QWidget *titleRow(const QuoteCardOptions &options)
         layout->addWidget(options.leading);
         layout->addSpacing(6);
     }
-    auto *title = new StyledText(options.title, kTitleStyle, &ink);
+    auto *title = new StyledText(options.title, kQuoteTitleStyle, &ink);
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(title);
     const QString subtitle = options.subtitle.trimmed();

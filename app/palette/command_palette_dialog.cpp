@@ -342,3 +342,5 @@ QCoro::Task<PaletteAction> showCommandPalette(QWidget *context, CommandPaletteOp
 }
 
 } // namespace orvex
+
+#include "moc_command_palette_dialog.cpp"

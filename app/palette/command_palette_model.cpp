@@ -117,3 +117,5 @@ void CommandPaletteModel::setError(const QString &text)
 }
 
 } // namespace orvex
+
+#include "moc_command_palette_model.cpp"

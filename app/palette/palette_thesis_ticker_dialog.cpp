@@ -113,3 +113,5 @@ QCoro::Task<std::optional<QString>> showPaletteThesisTickerDialog(QWidget *conte
 }
 
 } // namespace orvex
+
+#include "moc_palette_thesis_ticker_dialog.cpp"

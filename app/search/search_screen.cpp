@@ -284,3 +284,5 @@ QWidget *SearchScreen::buildRecentSearches()
 }
 
 } // namespace orvex
+
+#include "moc_search_screen.cpp"

@@ -155,3 +155,5 @@ void SearchScreenController::refreshHistory()
 }
 
 } // namespace orvex
+
+#include "moc_search_screen_controller.cpp"

@@ -294,3 +294,5 @@ void AccountPreferencesController::close()
 }
 
 } // namespace orvex
+
+#include "moc_account_preferences_controller.cpp"

@@ -452,3 +452,5 @@ QCoro::Task<> showAccountPreferences(QWidget *context, OrvexApi &api)
 }
 
 } // namespace orvex
+
+#include "moc_account_preferences_dialog.cpp"

@@ -191,3 +191,5 @@ void DisplayModePicker::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_display_mode_picker.cpp"

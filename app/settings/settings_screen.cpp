@@ -221,3 +221,5 @@ void SettingsScreen::revealUpdates()
 }
 
 } // namespace orvex
+
+#include "moc_settings_screen.cpp"

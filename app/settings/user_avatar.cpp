@@ -56,3 +56,5 @@ void UserAvatar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_user_avatar.cpp"

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -69,3 +70,6 @@ struct ORVEX_APP_EXPORT PageGates {
 };
 
 } // namespace orvex
+
+// Pages travel in queued signals and test data rows.
+Q_DECLARE_METATYPE(orvex::AppPage)

@@ -50,3 +50,5 @@ void AppRoot::settle()
 }
 
 } // namespace orvex
+
+#include "moc_app_root.cpp"

@@ -516,3 +516,5 @@ QCoro::Task<> DesktopShell::runConfirmLogout()
 }
 
 } // namespace orvex
+
+#include "moc_desktop_shell.cpp"

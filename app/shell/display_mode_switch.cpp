@@ -98,3 +98,5 @@ void DisplayModeSwitch::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_display_mode_switch.cpp"

@@ -24,3 +24,5 @@ PageContext EngineServices::context() const
 }
 
 } // namespace orvex
+
+#include "moc_engine_services.cpp"

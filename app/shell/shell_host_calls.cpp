@@ -135,3 +135,5 @@ void ShellHostCalls::displayModeChanged()
 }
 
 } // namespace orvex
+
+#include "moc_shell_host_calls.cpp"

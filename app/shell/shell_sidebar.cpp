@@ -322,3 +322,5 @@ void ShellSidebar::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_shell_sidebar.cpp"

@@ -123,3 +123,5 @@ void ShellUpdates::reopenResumeScreen()
 }
 
 } // namespace orvex
+
+#include "moc_shell_updates.cpp"

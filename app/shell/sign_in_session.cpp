@@ -102,3 +102,5 @@ QCoro::Task<> SignInSession::runLogout()
 }
 
 } // namespace orvex
+
+#include "moc_sign_in_session.cpp"

@@ -202,3 +202,5 @@ void SignInView::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_sign_in_view.cpp"

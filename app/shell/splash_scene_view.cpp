@@ -209,3 +209,5 @@ void SplashTunnelView::fail()
 }
 
 } // namespace orvex
+
+#include "moc_splash_scene_view.cpp"

@@ -381,3 +381,5 @@ void SplashGate::onPhaseChanged(SplashPhase phase)
 }
 
 } // namespace orvex
+
+#include "moc_splash_screen.cpp"

@@ -52,3 +52,5 @@ void SplashFlatTunnel::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_splash_screen_flat_tunnel.cpp"

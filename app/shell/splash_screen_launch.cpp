@@ -146,3 +146,5 @@ void SplashLaunch::onFadeFrame()
 }
 
 } // namespace orvex
+
+#include "moc_splash_screen_launch.cpp"

@@ -287,3 +287,5 @@ void UiPreferences::clearSearchHistory()
 }
 
 } // namespace orvex
+
+#include "moc_ui_preferences.cpp"

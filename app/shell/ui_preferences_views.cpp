@@ -19,7 +19,7 @@ boost::json::string jsonText(const QString &text)
 }
 
 // A JSON value's text form, for range keys and values stored by other writers.
-QString textForm(const boost::json::value &value)
+QString storedText(const boost::json::value &value)
 {
     if (value.is_string())
         return json::toQString(value.as_string());
@@ -59,7 +59,7 @@ void UiPreferences::loadChartRanges()
     }
     if (const auto tickers = stored("ticker_chart_ranges"); tickers && tickers->is_object()) {
         for (const auto &member : tickers->as_object()) {
-            const QString range = textForm(member.value()).toUpper();
+            const QString range = storedText(member.value()).toUpper();
             if (chartRangeNames().contains(range))
                 _tickerChartRanges.insert(json::toQString(member.key()).toUpper(), range);
         }

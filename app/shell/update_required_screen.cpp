@@ -61,3 +61,5 @@ void UpdateRequiredScreen::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_update_required_screen.cpp"

@@ -234,3 +234,5 @@ QCoro::Task<> AnalystConsensusController::runLoad()
 }
 
 } // namespace orvex
+
+#include "moc_analyst_consensus.cpp"

@@ -98,3 +98,5 @@ void TargetRangeTrack::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_analyst_consensus_track.cpp"

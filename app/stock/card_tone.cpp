@@ -131,3 +131,5 @@ void ToneBox::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_card_tone.cpp"

@@ -247,3 +247,5 @@ void CompanyPeersCard::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_company_peers.cpp"

@@ -70,3 +70,5 @@ QString CompareSearch::emptyText() const
 }
 
 } // namespace orvex
+
+#include "moc_compare_search.cpp"

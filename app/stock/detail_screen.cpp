@@ -532,3 +532,5 @@ bool DetailScreen::keyboardScroll(QKeyEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_detail_screen.cpp"

@@ -411,3 +411,5 @@ void DetailScreenController::update(OrvexApi &api, DetailScreenInputs inputs)
 }
 
 } // namespace orvex
+
+#include "moc_detail_screen_controller.cpp"

@@ -301,3 +301,5 @@ QWidget *EconomicMoatCard::usableBody(const EconomicMoatData &data)
 }
 
 } // namespace orvex
+
+#include "moc_economic_moat.cpp"

@@ -172,3 +172,5 @@ QCoro::Task<> EconomicMoatController::poll(quint64 generation)
 }
 
 } // namespace orvex
+
+#include "moc_economic_moat_controller.cpp"

@@ -358,3 +358,5 @@ void ExecutiveBioMarkdownView::build()
 }
 
 } // namespace orvex
+
+#include "moc_executive_bio_markdown.cpp"

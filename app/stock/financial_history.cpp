@@ -158,3 +158,5 @@ void FinancialHistoryController::toggleSeries(const QString &key)
 }
 
 } // namespace orvex
+
+#include "moc_financial_history.cpp"

@@ -314,3 +314,5 @@ void FinancialHistoryChart::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_financial_history_chart.cpp"

@@ -50,3 +50,5 @@ void FlipOverlay::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_financial_history_flip.cpp"

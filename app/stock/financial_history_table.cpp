@@ -377,3 +377,5 @@ void FinancialHistoryTable::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_financial_history_table.cpp"

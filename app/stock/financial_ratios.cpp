@@ -196,3 +196,5 @@ void FinancialRatiosController::setSymbol(const QString &symbol)
 }
 
 } // namespace orvex
+
+#include "moc_financial_ratios.cpp"

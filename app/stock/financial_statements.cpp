@@ -382,3 +382,5 @@ bool FinancialStatementsCard::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_financial_statements.cpp"

@@ -186,3 +186,5 @@ QString FinancialStatementsController::zoomText() const
 }
 
 } // namespace orvex
+
+#include "moc_financial_statements_controller.cpp"

@@ -300,3 +300,5 @@ QCoro::Task<> KeyExecutivesController::runKickoff(KeyExecutive executive)
 }
 
 } // namespace orvex
+
+#include "moc_key_executives.cpp"

@@ -276,3 +276,5 @@ void OrvexDividendCard::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_orvexdividend.cpp"

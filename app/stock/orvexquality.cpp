@@ -237,3 +237,5 @@ void OrvexQualityCard::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_orvexquality.cpp"

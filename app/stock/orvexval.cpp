@@ -398,3 +398,5 @@ QWidget *OrvexValCard::breakdown(const OrvexValData &data)
 }
 
 } // namespace orvex
+
+#include "moc_orvexval.cpp"

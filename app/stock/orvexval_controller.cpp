@@ -175,3 +175,5 @@ void OrvexValController::applyAiSliders()
 }
 
 } // namespace orvex
+
+#include "moc_orvexval_controller.cpp"

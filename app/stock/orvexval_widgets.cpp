@@ -122,3 +122,5 @@ void DriverSlider::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_orvexval_widgets.cpp"

@@ -208,3 +208,5 @@ void OverlaysPanel::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_overlays_panel.cpp"

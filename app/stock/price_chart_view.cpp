@@ -74,3 +74,5 @@ void PriceChartView::leaveEvent(QEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_price_chart_view.cpp"

@@ -212,3 +212,5 @@ void SectionTabBar::openMore()
 }
 
 } // namespace orvex
+
+#include "moc_section_tab_bar.cpp"

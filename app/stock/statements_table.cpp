@@ -491,3 +491,5 @@ bool StatementsTable::event(QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_statements_table.cpp"

@@ -360,3 +360,5 @@ void StockChart::openCompare()
 }
 
 } // namespace orvex
+
+#include "moc_stock_chart.cpp"

@@ -479,3 +479,5 @@ chart::PriceChartData StockChartController::paintData(const QColor &lineColor) c
 }
 
 } // namespace orvex
+
+#include "moc_stock_chart_controller.cpp"

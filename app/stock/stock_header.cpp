@@ -292,3 +292,5 @@ void StockActionRow::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_stock_header.cpp"

@@ -463,3 +463,5 @@ void CompanyProfileCard::setState(const StockOverviewState &state)
 }
 
 } // namespace orvex
+
+#include "moc_stock_overview_cards.cpp"

@@ -279,3 +279,5 @@ void StockScoresCard::setState(const json::Object &data, const std::optional<QSt
 }
 
 } // namespace orvex
+
+#include "moc_stock_scores.cpp"

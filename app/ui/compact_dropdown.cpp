@@ -175,3 +175,5 @@ void CompactDropdown::openMenu()
 }
 
 } // namespace orvex
+
+#include "moc_compact_dropdown.cpp"

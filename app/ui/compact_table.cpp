@@ -367,3 +367,5 @@ void NavArrow::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_compact_table.cpp"

@@ -133,3 +133,5 @@ QCoro::Task<bool> showConfirmationDialog(QWidget *context, QString title, QStrin
 }
 
 } // namespace orvex
+
+#include "moc_confirmation_dialog.cpp"

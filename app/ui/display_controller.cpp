@@ -59,3 +59,5 @@ void DisplayController::publish()
 }
 
 } // namespace orvex
+
+#include "moc_display_controller.cpp"

@@ -95,3 +95,5 @@ void rebuildDescendants(QWidget *root)
 }
 
 } // namespace orvex
+
+#include "moc_display_mode_host.cpp"

@@ -18,3 +18,5 @@ void FilledBox::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_filled_box.cpp"

@@ -19,3 +19,5 @@ void FramedGroup::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_framed_group.cpp"

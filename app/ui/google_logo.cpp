@@ -32,3 +32,5 @@ void GoogleLogo::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_google_logo.cpp"

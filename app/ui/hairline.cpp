@@ -10,3 +10,5 @@ Hairline::Hairline(QWidget *parent) : FilledBox(line, nullptr, parent)
 }
 
 } // namespace orvex
+
+#include "moc_hairline.cpp"

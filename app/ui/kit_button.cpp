@@ -161,3 +161,5 @@ void KitIconButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_kit_button.cpp"

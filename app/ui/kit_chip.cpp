@@ -88,3 +88,5 @@ void KitChip::changeEvent(QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_kit_chip.cpp"

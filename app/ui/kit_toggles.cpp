@@ -143,3 +143,5 @@ void CheckRow::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_kit_toggles.cpp"

@@ -205,3 +205,5 @@ QString updatedTime(const std::optional<QString> &isoTimestamp)
 }
 
 } // namespace orvex
+
+#include "moc_market_status_indicator.cpp"

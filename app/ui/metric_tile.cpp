@@ -175,3 +175,5 @@ StyledText *label(const QString &text, ColorGetter color, qreal size, int weight
 }
 
 } // namespace orvex
+
+#include "moc_metric_tile.cpp"

@@ -55,3 +55,5 @@ void MiniSparkline::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_mini_sparkline.cpp"

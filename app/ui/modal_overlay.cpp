@@ -111,3 +111,5 @@ void ModalOverlay::resizeEvent(QResizeEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_modal_overlay.cpp"

@@ -127,3 +127,5 @@ void NetworkImageWatch::watch(std::optional<CachedNetworkImage> image)
 }
 
 } // namespace orvex
+
+#include "moc_network_image.cpp"

@@ -129,3 +129,5 @@ FailurePanel::FailurePanel(const QString &errorText, std::function<void()> retry
 }
 
 } // namespace orvex
+
+#include "moc_notice.cpp"

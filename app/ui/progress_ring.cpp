@@ -46,3 +46,5 @@ void ProgressRing::hideEvent(QHideEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_progress_ring.cpp"

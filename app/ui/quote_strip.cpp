@@ -130,3 +130,5 @@ void QuoteStrip::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_quote_strip.cpp"

@@ -422,3 +422,5 @@ void ResearchMarkdown::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_research_markdown.cpp"

@@ -192,3 +192,5 @@ void ResearchObjectPainter::drawObject(
 }
 
 } // namespace orvex
+
+#include "moc_research_markdown_objects.cpp"

@@ -79,3 +79,5 @@ QWidget *makeOpenInWindowButton(const QString &id, const QString &title, std::fu
 }
 
 } // namespace orvex
+
+#include "moc_section_actions.cpp"

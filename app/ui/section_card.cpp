@@ -106,3 +106,5 @@ void SectionCard::refreshActions()
 }
 
 } // namespace orvex
+
+#include "moc_section_card.cpp"

@@ -10,8 +10,8 @@ namespace orvex {
 
 namespace {
 
-constexpr int kHeight = 28;
-constexpr int kPadding = 10;
+constexpr int kHeaderHeight = 28;
+constexpr int kHeaderPadding = 10;
 
 // The 20 by 20 tile holding the icon at 13 in the accent colour.
 class IconTile : public QWidget {
@@ -44,7 +44,7 @@ SectionHeader::SectionHeader(
       _title(new StyledText(title.toUpper(), {11, 700, 0.6}, &ink, this)),
       _badge(options.badge)
 {
-    setFixedHeight(kHeight);
+    setFixedHeight(kHeaderHeight);
     _title->setAccessibleName(title);
     if (options.icon)
         _icon = new IconTile(options.icon, this);
@@ -71,14 +71,14 @@ void SectionHeader::setTrailing(QWidget *trailing)
 
 QSize SectionHeader::sizeHint() const
 {
-    int width = 2 * kPadding + _title->naturalWidth();
+    int width = 2 * kHeaderPadding + _title->naturalWidth();
     if (_icon)
         width += 20 + int(kHeaderGap);
     for (const QWidget *slot : {_badge.data(), _trailing.data()}) {
         if (slot)
             width += slot->sizeHint().width() + int(kHeaderGap);
     }
-    return {width, kHeight};
+    return {width, kHeaderHeight};
 }
 
 void SectionHeader::resizeEvent(QResizeEvent *)
@@ -88,7 +88,7 @@ void SectionHeader::resizeEvent(QResizeEvent *)
 
 void SectionHeader::relayout()
 {
-    const QSizeF box(qMax(0, width() - 2 * kPadding), kHeight);
+    const QSizeF box(qMax(0, width() - 2 * kHeaderPadding), kHeaderHeight);
     const qreal titleWidth = _title->naturalWidth();
     const qreal lineHeight = _title->sizeHint().height();
 
@@ -107,7 +107,7 @@ void SectionHeader::relayout()
         = QSizeF(titleWidth + (subtitleWidth ? kHeaderGap + *subtitleWidth : 0), lineHeight);
 
     const HeaderSlotRects rects = layoutHeaderSlots(sizes, titleWidth, box);
-    const QPointF origin(kPadding, 0);
+    const QPointF origin(kHeaderPadding, 0);
     if (_icon)
         _icon->move((rects.icon.topLeft() + origin).toPoint());
     const TitleSlotLayout title = layoutTitleSlot(rects.title.width(), titleWidth, subtitleWidth);
@@ -118,7 +118,7 @@ void SectionHeader::relayout()
         // Both texts are centred on the same line, so their baselines sit close together.
         const qreal subtitleHeight = _subtitle->sizeHint().height();
         _subtitle->setGeometry(QRectF(titleRect.right() + kHeaderGap,
-            (kHeight - subtitleHeight) / 2 + 0.5, title.subtitleWidth, subtitleHeight)
+            (kHeaderHeight - subtitleHeight) / 2 + 0.5, title.subtitleWidth, subtitleHeight)
                                    .toAlignedRect());
     }
     if (_badge)
@@ -128,3 +128,5 @@ void SectionHeader::relayout()
 }
 
 } // namespace orvex
+
+#include "moc_section_header.cpp"

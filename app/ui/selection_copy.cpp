@@ -402,3 +402,5 @@ int SelectionIndexedStack::addPage(QWidget *page)
 }
 
 } // namespace orvex
+
+#include "moc_selection_copy.cpp"

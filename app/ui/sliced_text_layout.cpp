@@ -110,3 +110,5 @@ bool SlicedTextLayout::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_sliced_text_layout.cpp"

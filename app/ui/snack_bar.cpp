@@ -13,8 +13,8 @@ namespace orvex {
 
 namespace {
 
-constexpr int kPadding = 14;
-constexpr int kHeight = 36;
+constexpr int kBarPadding = 14;
+constexpr int kBarHeight = 36;
 constexpr int kMargin = 16;
 const TextStyle kStyle {12, 500};
 
@@ -84,13 +84,14 @@ void SnackBar::place()
     const int available = std::max(0, host->width() - 2 * kMargin);
     const int actions = _actions ? _actions->sizeHint().width() + 8 : 0;
     const int natural
-        = QFontMetrics(textFont(kStyle)).horizontalAdvance(_text) + 2 * kPadding + actions;
+        = QFontMetrics(textFont(kStyle)).horizontalAdvance(_text) + 2 * kBarPadding + actions;
     const int width = std::min(available, natural);
-    setGeometry((host->width() - width) / 2, host->height() - kMargin - kHeight, width, kHeight);
+    setGeometry(
+        (host->width() - width) / 2, host->height() - kMargin - kBarHeight, width, kBarHeight);
     if (_actions) {
         const QSize size = _actions->sizeHint();
-        _actions->setGeometry(width - kPadding / 2 - size.width(), (kHeight - size.height()) / 2,
-            size.width(), size.height());
+        _actions->setGeometry(width - kBarPadding / 2 - size.width(),
+            (kBarHeight - size.height()) / 2, size.width(), size.height());
     }
 }
 
@@ -105,9 +106,11 @@ void SnackBar::paintEvent(QPaintEvent *)
     painter.setPen(canvas());
     painter.setFont(textFont(kStyle));
     const int actions = _actions ? _actions->width() + 8 : 0;
-    const QRect inner = rect().adjusted(kPadding, 0, -kPadding - actions, 0);
+    const QRect inner = rect().adjusted(kBarPadding, 0, -kBarPadding - actions, 0);
     painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
         painter.fontMetrics().elidedText(_text, Qt::ElideRight, inner.width()));
 }
 
 } // namespace orvex
+
+#include "moc_snack_bar.cpp"

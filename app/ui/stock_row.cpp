@@ -279,3 +279,5 @@ void StockRow::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_stock_row.cpp"

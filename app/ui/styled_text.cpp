@@ -238,3 +238,5 @@ void IconGlyph::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_styled_text.cpp"

@@ -81,3 +81,5 @@ void SystemAppearance::adopt(Brightness brightness)
 }
 
 } // namespace orvex
+
+#include "moc_system_appearance.cpp"

@@ -28,3 +28,5 @@ bool WindowLayer::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_window_layer.cpp"

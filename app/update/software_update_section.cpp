@@ -240,3 +240,5 @@ void SoftwareUpdateSection::reveal()
 }
 
 } // namespace orvex
+
+#include "moc_software_update_section.cpp"

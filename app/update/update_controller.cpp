@@ -309,3 +309,5 @@ void UpdateController::decline(bool skip)
 }
 
 } // namespace orvex
+
+#include "moc_update_controller.cpp"

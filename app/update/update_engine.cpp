@@ -195,3 +195,5 @@ QCoro::Task<> MacUpdateEngine::discard()
 }
 
 } // namespace orvex
+
+#include "moc_update_engine.cpp"

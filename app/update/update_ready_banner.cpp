@@ -67,3 +67,5 @@ void UpdateReadyBanner::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_update_ready_banner.cpp"

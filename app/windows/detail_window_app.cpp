@@ -209,3 +209,5 @@ void DetailWindowApp::refresh(bool rebuild)
 }
 
 } // namespace orvex
+
+#include "moc_detail_window_app.cpp"

@@ -202,3 +202,5 @@ QCoro::Task<QVariant> DetailWindowController::handleHostCall(engine::MethodCall 
 }
 
 } // namespace orvex
+
+#include "moc_detail_window_controller.cpp"

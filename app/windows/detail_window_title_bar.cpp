@@ -207,3 +207,5 @@ void DetailFooter::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_detail_window_title_bar.cpp"

@@ -116,3 +116,5 @@ void DetailWindowView::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_detail_window_view.cpp"

@@ -338,3 +338,5 @@ QWidget *MiniFavoritesView::footer()
 }
 
 } // namespace orvex
+
+#include "moc_mini_favorites.cpp"

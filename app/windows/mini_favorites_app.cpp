@@ -128,3 +128,5 @@ void MiniFavoritesApp::rebuild()
 }
 
 } // namespace orvex
+
+#include "moc_mini_favorites_app.cpp"

@@ -218,3 +218,5 @@ QString MiniFavoritesController::footerStatus() const
 }
 
 } // namespace orvex
+
+#include "moc_mini_favorites_controller.cpp"

@@ -87,3 +87,5 @@ QStringList ArticleWebPage::chooseFiles(FileSelectionMode, const QStringList &, 
 }
 
 } // namespace orvex::host
+
+#include "moc_article_web_page.cpp"

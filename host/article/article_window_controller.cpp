@@ -224,3 +224,5 @@ extern "C" Q_DECL_EXPORT orvex::host::ArticleWindow *orvex_create_article_window
 {
     return new orvex::host::ArticleWindowController(request);
 }
+
+#include "moc_article_window_controller.cpp"

@@ -204,3 +204,5 @@ QVariantMap LiveAudioChannel::eventMap(const LiveAudioEvent &event)
 }
 
 } // namespace orvex::host
+
+#include "moc_live_audio_channel.cpp"

@@ -56,3 +56,5 @@ void LogindSessionEvents::sessionPropertiesChanged(
 }
 
 } // namespace orvex::host
+
+#include "moc_session_events.cpp"

@@ -184,3 +184,5 @@ void NarrationPlayer::send(const QString &method, const QVariant &arguments)
 }
 
 } // namespace orvex::host
+
+#include "moc_narration_player.cpp"

@@ -70,3 +70,5 @@ void DesktopNotifications::onClosed(quint32 id, quint32)
 }
 
 } // namespace orvex::host
+
+#include "moc_desktop_notifications.cpp"

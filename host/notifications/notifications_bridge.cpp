@@ -203,3 +203,5 @@ void NotificationsBridge::sendClick(const QVariantMap &payload)
 }
 
 } // namespace orvex::host
+
+#include "moc_notifications_bridge.cpp"

@@ -397,3 +397,5 @@ QString AppcastUpdater::stagedVersion() const
 }
 
 } // namespace orvex::host
+
+#include "moc_appcast_updater.cpp"

@@ -283,3 +283,5 @@ QSet<QString> UpdateBridge::allowedChannels() const
 }
 
 } // namespace orvex::host
+
+#include "moc_update_bridge.cpp"

@@ -3,7 +3,6 @@
 
 using namespace orvex;
 using namespace std::chrono_literals;
-namespace json = boost::json;
 using Invalidation = cache_policy::Invalidation;
 
 Q_DECLARE_METATYPE(std::optional<orvex::CachePolicy>)
@@ -90,7 +89,8 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(bool, kept);
-        QCOMPARE(cache_policy::isCacheable(json::parse(answer.toStdString()).as_object()), kept);
+        QCOMPARE(
+            cache_policy::isCacheable(boost::json::parse(answer.toStdString()).as_object()), kept);
     }
 
     void writesForgetWhatTheyChanged_data()
@@ -118,7 +118,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, body);
         QFETCH(Invalidation, expected);
-        const json::value value = json::parse(body.toStdString());
+        const boost::json::value value = boost::json::parse(body.toStdString());
         QCOMPARE(cache_policy::afterWrite(path, &value), expected);
     }
 
@@ -136,7 +136,7 @@ private slots:
 
     void scopeIsTheUsersTextId()
     {
-        const json::object text {{"id", "u-1"}}, number {{"id", 7}}, empty {{"id", ""}};
+        const boost::json::object text {{"id", "u-1"}}, number {{"id", 7}}, empty {{"id", ""}};
         QCOMPARE(cache_policy::scopeFor(&text), std::optional<QString>("u-1"));
         QCOMPARE(cache_policy::scopeFor(&number), std::nullopt);
         QCOMPARE(cache_policy::scopeFor(&empty), std::nullopt);

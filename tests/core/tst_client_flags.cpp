@@ -18,19 +18,14 @@ namespace {
 
 const QString kFlagsPath = QStringLiteral("/api/v1/client-flags");
 
-QCoro::Task<> settled(SharedResult<> result)
-{
-    co_await result;
-}
-
 boost::json::value parsed(const QString &text)
 {
     return boost::json::parse(text.toStdString());
 }
 
 // Signed in to the sample backend through the client's own sign-in, on a manual clock.
-struct Fixture : test::EndpointFixture {
-    Fixture() : EndpointFixture(test::SignIn::DevLogin) { }
+struct FlagsFixture : test::EndpointFixture {
+    FlagsFixture() : EndpointFixture(test::SignIn::DevLogin) { }
 
     int flagRequests() const { return backend.requestCount(kFlagsPath); }
     // One round trip, so any request sent before it has reached the backend.
@@ -150,7 +145,7 @@ private slots:
 
     void refreshAdoptsAndNotifiesOnlyChanges()
     {
-        Fixture f;
+        FlagsFixture f;
         QVERIFY(!f.api->flag("feature_thesis"));
         SampleAccounts::of(f.backend).setFeatureFlags(
             SampleAccounts::kOrdinaryUserId, {{"feature_thesis", true}});
@@ -169,7 +164,7 @@ private slots:
 
     void refreshForAFormerAccountAdoptsNothing()
     {
-        Fixture f;
+        FlagsFixture f;
         SampleAccounts::of(f.backend).setFeatureFlags(
             SampleAccounts::kOrdinaryUserId, {{"feature_thesis", true}});
         f.backend.injectFault(kFlagsPath, Fault {Fault::Kind::Delay, 100});
@@ -180,10 +175,10 @@ private slots:
 
     void resumeBoundaryAndTimer()
     {
-        Fixture f;
+        FlagsFixture f;
         ClientFlagRefresher refresher(*f.api, f.clock);
         refresher.onResumed(); // never refreshed: refresh now
-        await(settled(refresher.refresh()));
+        await(test::settled(refresher.refresh()));
         QCOMPARE(f.flagRequests(), 1);
 
         f.clock.advance(Millis(59 * 1000));
@@ -192,13 +187,13 @@ private slots:
         QCOMPARE(f.flagRequests(), 1);
         f.clock.advance(Millis(1000));
         refresher.onResumed();
-        await(settled(refresher.refresh())); // joins the running refresh
+        await(test::settled(refresher.refresh())); // joins the running refresh
         QCOMPARE(f.flagRequests(), 2);
 
         refresher.start();
         refresher.start();
         f.clock.advance(ClientFlagRefresher::kInterval);
-        await(settled(refresher.refresh()));
+        await(test::settled(refresher.refresh()));
         QCOMPARE(f.flagRequests(), 3);
 
         refresher.dispose();

@@ -46,7 +46,7 @@ Visit visit(const QUrl &url)
 
 // The sample backend, a host that keeps session records, a client on a manual clock, and a
 // browser stand-in that the client's opener drives.
-struct Fixture {
+struct SignInFixture {
     SampleBackend backend;
     engine::Engine engine;
     test::FakeSessionHost host {engine};
@@ -58,7 +58,7 @@ struct Fixture {
     QList<Visit> visits;
     ExternalOpener::Launcher previous;
 
-    explicit Fixture(bool withRoutes = true)
+    explicit SignInFixture(bool withRoutes = true)
     {
         if (withRoutes)
             installRoutes(backend);
@@ -75,7 +75,7 @@ struct Fixture {
             co_return;
         });
     }
-    ~Fixture() { ExternalOpener::setLauncher(previous); }
+    ~SignInFixture() { ExternalOpener::setLauncher(previous); }
 
     // The loopback port the client announced for the sign-in the browser was sent to.
     quint16 callbackPort()
@@ -158,7 +158,7 @@ private slots:
 
     void completeSignInThroughTheBrowser()
     {
-        Fixture f;
+        SignInFixture f;
         f.browse = true;
         const boost::json::object user = await(f.api->signInWithGoogle());
         QCOMPARE(user.at("id"), "u-1001");
@@ -176,7 +176,7 @@ private slots:
 
     void pollCompletesFirst()
     {
-        Fixture f;
+        SignInFixture f;
         auto signIn = f.api->signInWithGoogle();
         QTRY_VERIFY(!f.opened.isEmpty());
         // The user approves in the browser, which never reaches the callback.
@@ -227,7 +227,7 @@ private slots:
         QFETCH(QString, signedInError);
         QFETCH(QString, failure);
 
-        Fixture f;
+        SignInFixture f;
         auto signIn = f.api->signInWithGoogle();
         QTRY_VERIFY(!f.opened.isEmpty());
         const quint16 port = f.callbackPort();
@@ -261,7 +261,7 @@ private slots:
     void unsafeSignInPagesAreNotOpened()
     {
         QFETCH(QString, authUrl);
-        Fixture f(false);
+        SignInFixture f(false);
         f.backend.route(SampleBackend::Method::Post, "/api/v1/auth/desktop/init",
             [authUrl](const HttpRequest &) {
                 return HttpResponse::json(
@@ -274,7 +274,7 @@ private slots:
 
     void devLogin()
     {
-        Fixture f;
+        SignInFixture f;
         const boost::json::object user = await(f.api->signIn());
         QCOMPARE(user.at("id"), "u-1001");
         QVERIFY(f.api->ownsStoredSession());
@@ -288,7 +288,7 @@ private slots:
 
     void signOut()
     {
-        Fixture f;
+        SignInFixture f;
         await(f.api->signIn());
         const QString cookie = f.api->cookieJar().value("orvex_session").value();
         await(f.api->signOut());
@@ -304,7 +304,7 @@ private slots:
 
     void signOutWhileTheBackendIsDown()
     {
-        Fixture f;
+        SignInFixture f;
         await(f.api->signIn());
         f.backend.injectFault("/api/v1/csrf", Fault {Fault::Kind::Drop});
         f.backend.injectFault("/auth/logout", Fault {Fault::Kind::Drop});

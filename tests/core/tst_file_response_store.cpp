@@ -10,7 +10,7 @@ using namespace orvex;
 
 namespace {
 
-const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/fund/VTI?b=2&a=1");
+const QString kFundUrl = QStringLiteral("http://127.0.0.1:8765/api/v1/fund/VTI?b=2&a=1");
 const QDateTime storedAt(QDate(2024, 1, 2), QTime(15, 0, 0, 123), Qt::UTC);
 
 StoredResponse response(const std::string &json = R"({"n":1})")
@@ -35,37 +35,38 @@ private slots:
     {
         QTemporaryDir dir;
         FileResponseStore store(dir.path());
-        test::await(store.write("user/../1", key, response()));
-        const QString path = store.pathFor("user/../1", key);
+        test::await(store.write("user/../1", kFundUrl, response()));
+        const QString path = store.pathFor("user/../1", kFundUrl);
         QCOMPARE(path,
             dir.path() + '/' + cache_files::digestName("user/../1") + '/'
-                + cache_files::digestName(key) + ".json");
-        QVERIFY(
-            QRegularExpression("^[0-9a-f]{32}$").match(cache_files::digestName(key)).hasMatch());
+                + cache_files::digestName(kFundUrl) + ".json");
+        QVERIFY(QRegularExpression("^[0-9a-f]{32}$")
+                    .match(cache_files::digestName(kFundUrl))
+                    .hasMatch());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
-            "{\"v\":1,\"key\":\"" + key.toUtf8()
+            "{\"v\":1,\"key\":\"" + kFundUrl.toUtf8()
                 + "\",\"json\":\"{\\\"n\\\":1}\",\"etag\":\"\\\"e\\\"\","
                   "\"storedAt\":\"2024-01-02T15:00:00.123Z\","
                   "\"expiresAt\":\"2024-01-02T15:05:00.123Z\"}");
         QVERIFY(!QFile::exists(path + ".tmp"));
 
-        const auto read = test::await(store.read("user/../1", key));
+        const auto read = test::await(store.read("user/../1", kFundUrl));
         QVERIFY(read);
         QCOMPARE(read->json, response().json);
         QCOMPARE(read->etag, response().etag);
         QCOMPARE(read->storedAt, storedAt);
         QCOMPARE(read->expiresAt, response().expiresAt);
-        QCOMPARE(test::await(store.read("other", key)), std::nullopt);
+        QCOMPARE(test::await(store.read("other", kFundUrl)), std::nullopt);
     }
 
     void unusableFilesAreDeletedWhenRead_data()
     {
         QTest::addColumn<QByteArray>("content");
-        const QByteArray good = FileResponseStore::encode(key, response());
+        const QByteArray good = FileResponseStore::encode(kFundUrl, response());
         QTest::newRow("foreign version") << QByteArray(good).replace(R"("v":1)", R"("v":2)");
-        QTest::newRow("other key") << FileResponseStore::encode(key + "&c=3", response());
+        QTest::newRow("other kFundUrl") << FileResponseStore::encode(kFundUrl + "&c=3", response());
         QTest::newRow("not json") << QByteArray("{\"v\":1,");
         QTest::newRow("bad time") << QByteArray(good).replace(
             "2024-01-02T15:00:00.123Z", "yesterday");
@@ -77,9 +78,9 @@ private slots:
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         FileResponseStore store(dir.path());
-        const QString path = store.pathFor("u", key);
+        const QString path = store.pathFor("u", kFundUrl);
         plant(path, content);
-        QCOMPARE(test::await(store.read("u", key)), std::nullopt);
+        QCOMPARE(test::await(store.read("u", kFundUrl)), std::nullopt);
         QVERIFY(!QFile::exists(path));
     }
 
@@ -87,7 +88,7 @@ private slots:
     {
         QTemporaryDir dir;
         FileResponseStore store(dir.path());
-        const QString folder = QFileInfo(store.pathFor("u", key)).absolutePath();
+        const QString folder = QFileInfo(store.pathFor("u", kFundUrl)).absolutePath();
         const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-30);
         for (int i = 0; i < 385; ++i) {
             const QString path = folder + QString("/old-%1.json").arg(i, 3, 10, QChar('0'));
@@ -97,9 +98,9 @@ private slots:
             file.setFileTime(old.addSecs(i), QFileDevice::FileModificationTime);
         }
         for (int i = 0; i < 19; ++i)
-            test::await(store.write("u", key + QString::number(i), response()));
+            test::await(store.write("u", kFundUrl + QString::number(i), response()));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 404);
-        test::await(store.write("u", key + "-last", response()));
+        test::await(store.write("u", kFundUrl + "-last", response()));
         const QStringList left = QDir(folder).entryList(QDir::Files);
         QCOMPARE(left.size(), 400);
         for (int i = 0; i < 5; ++i)
@@ -111,12 +112,13 @@ private slots:
     {
         QTemporaryDir dir;
         FileResponseStore store(dir.path());
-        test::await(store.write("u", key, response()));
-        test::await(store.write("u", key + "&x", response()));
-        plant(QFileInfo(store.pathFor("u", key)).absolutePath() + "/junk.json", "junk");
-        test::await(store.deleteWhere("u", [](const QString &k) { return k == key; }));
-        QCOMPARE(QDir(QFileInfo(store.pathFor("u", key)).absolutePath()).entryList(QDir::Files),
-            QStringList {cache_files::digestName(key + "&x") + ".json"});
+        test::await(store.write("u", kFundUrl, response()));
+        test::await(store.write("u", kFundUrl + "&x", response()));
+        plant(QFileInfo(store.pathFor("u", kFundUrl)).absolutePath() + "/junk.json", "junk");
+        test::await(store.deleteWhere("u", [](const QString &k) { return k == kFundUrl; }));
+        QCOMPARE(
+            QDir(QFileInfo(store.pathFor("u", kFundUrl)).absolutePath()).entryList(QDir::Files),
+            QStringList {cache_files::digestName(kFundUrl + "&x") + ".json"});
         test::await(store.clearAll());
         QVERIFY(!QFileInfo::exists(dir.path()));
     }

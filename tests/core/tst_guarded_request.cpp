@@ -22,8 +22,8 @@ namespace {
 const QString kRawPath = QStringLiteral("/api/v1/test/raw");
 
 // A signed-in client of the sample backend with one route whose answer each test sets.
-struct Fixture : test::ScriptedRoute, test::EndpointFixture {
-    Fixture()
+struct GuardFixture : test::ScriptedRoute, test::EndpointFixture {
+    GuardFixture()
     {
         next = HttpResponse::json({{"ok", true}});
         install(backend, kRawPath);
@@ -80,7 +80,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, json);
 
-        Fixture f;
+        GuardFixture f;
         f.answer(status, body, type);
         const OrvexRawHttpResponse response = await(sendGuardedRequest(*f.api, "GET", kRawPath));
         QCOMPARE(response.statusCode(), status);
@@ -118,7 +118,7 @@ private slots:
         QFETCH(bool, sessionEnds);
         QFETCH(bool, latched);
 
-        Fixture f;
+        GuardFixture f;
         f.answer(status, body);
         QCOMPARE(f.failureOf(sendGuardedRequest(*f.api, "GET", kRawPath)), failure);
         QCOMPARE(f.api->hasSession(), !sessionEnds);
@@ -164,7 +164,7 @@ private slots:
         QFETCH(bool, sendsToken);
         QFETCH(int, status);
 
-        Fixture f;
+        GuardFixture f;
         if (holdToken)
             await(f.api->csrfToken());
         GuardedRequestOptions options;
@@ -184,7 +184,7 @@ private slots:
 
     void queryAndBodyAreSentAsGiven()
     {
-        Fixture f;
+        GuardFixture f;
         GuardedRequestOptions options;
         options.query = {{"b", "2"}, {"a", "x y"}};
         options.rawBody = R"({"z":1,"a":2})";
@@ -197,7 +197,7 @@ private slots:
 
     void answerHeadersAreLowerCasedAndJoined()
     {
-        Fixture f;
+        GuardFixture f;
         f.next.headers = {{"Content-Disposition", "attachment; filename=\"trades.csv\""},
             {"Set-Cookie", "a=1; Path=/"}, {"Set-Cookie", "b=2; Path=/"}};
         const OrvexRawHttpResponse response = await(sendGuardedRequest(*f.api, "GET", kRawPath));
@@ -209,7 +209,7 @@ private slots:
 
     void csrfRejectionIsRetriedOnce()
     {
-        Fixture f;
+        GuardFixture f;
         // A held token the server no longer knows: one retry with a fresh one succeeds.
         await(f.api->csrfToken());
         SampleAccounts::of(f.backend).revokeCsrfTokens();
@@ -235,7 +235,7 @@ private slots:
         const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
         closed.close();
         OrvexApi away(ApiOptions {origin});
-        Fixture f;
+        GuardFixture f;
         QCOMPARE(f.failureOf(sendGuardedRequest(away, "GET", kRawPath)),
             "Cannot reach the Go API at " + origin + ". Start the local Go server and retry.");
 

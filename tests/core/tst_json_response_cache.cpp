@@ -7,7 +7,6 @@
 
 using namespace orvex;
 using namespace std::chrono_literals;
-namespace json = boost::json;
 
 namespace {
 
@@ -32,7 +31,7 @@ struct FakeBackend {
         return [this](std::optional<QString> etag) { return respond(this, std::move(etag)); };
     }
 
-    void answerWith(json::object body, std::optional<QString> etag = std::nullopt)
+    void answerWith(boost::json::object body, std::optional<QString> etag = std::nullopt)
     {
         answer = [body, etag](const auto &) { return JsonResponse {body, etag, false}; };
     }
@@ -92,24 +91,24 @@ const CachePolicy market {5s, 12h, 7 * 24h, true};
 const CachePolicy section {5min, 0s, 7 * 24h, true};
 const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/movers");
 
-bool keepAll(const json::object &)
+bool keepAll(const boost::json::object &)
 {
     return true;
 }
 
-bool keepReady(const json::object &answer)
+bool keepReady(const boost::json::object &answer)
 {
     return !answer.contains("status");
 }
 
-struct Fixture {
+struct CacheFixture {
     ManualClock clock;
     std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
     JsonResponseCache cache {clock, store, isOutage};
     FakeBackend backend;
     QList<QDateTime> savedCopies;
 
-    Fixture() { cache.setScope(QStringLiteral("user-1")); }
+    CacheFixture() { cache.setScope(QStringLiteral("user-1")); }
 
     QCoro::Task<JsonAnswer> share(const CachePolicy &policy, bool background = false,
         const QString &url = key, JsonResponseCache::AnswerTest cacheable = keepAll)
@@ -117,7 +116,7 @@ struct Fixture {
         return cache.getOrLoad(url, backend.loader(), background, policy, std::move(cacheable),
             [this](const QDateTime &storedAt) { savedCopies.append(storedAt); });
     }
-    QCoro::Task<json::object> get(const CachePolicy &policy, bool background = false,
+    QCoro::Task<boost::json::object> get(const CachePolicy &policy, bool background = false,
         QString url = key, JsonResponseCache::AnswerTest cacheable = keepAll)
     {
         QCoro::Task<JsonAnswer> sharing = share(policy, background, url, std::move(cacheable));
@@ -126,7 +125,7 @@ struct Fixture {
     }
 };
 
-json::object answer(int n)
+boost::json::object answer(int n)
 {
     return {{"n", n}};
 }
@@ -138,8 +137,8 @@ class JsonResponseCacheTest : public QObject {
 private slots:
     void concurrentCallersShareOneLoadAndOneAnswer()
     {
-        Fixture f;
-        f.backend.answerWith({{"rows", json::array {1, 2}}});
+        CacheFixture f;
+        f.backend.answerWith({{"rows", boost::json::array {1, 2}}});
         f.backend.gate.emplace();
         auto first = f.share(section);
         auto second = f.share(section);
@@ -155,7 +154,7 @@ private slots:
 
     void staleAnswerIsServedWhileOneRefreshRuns()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1), "\"v1\"");
         test::await(f.get(market));
         f.backend.answerWith(answer(2), "\"v2\"");
@@ -181,7 +180,7 @@ private slots:
 
     void notModifiedRenewsTheHeldAnswer()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1), "\"e\"");
         test::await(f.get(section));
         f.clock.advance(4min);
@@ -196,7 +195,7 @@ private slots:
 
     void notModifiedWithoutHeldAnswerFails()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answer = [](const auto &) { return JsonResponse {std::nullopt, {}, true}; };
         QVERIFY_THROWS_EXCEPTION(std::logic_error, test::await(f.get(section)));
     }
@@ -215,7 +214,7 @@ private slots:
         QFETCH(int, ageDays);
         QFETCH(bool, outage);
         QFETCH(bool, servesSaved);
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1), "\"e\"");
         test::await(f.get(section));
         const QDateTime savedAt = f.clock.now();
@@ -245,7 +244,7 @@ private slots:
 
     void refusedAnswerIsReturnedAndForgetsTheOldOne()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1));
         test::await(f.get(section, false, key, keepReady));
         QVERIFY(f.cache.holds(key));
@@ -258,7 +257,7 @@ private slots:
 
     void memoryStaysWithinItsEntryBound()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1), "\"e\"");
         const auto url = [](int i) { return key + "?page=" + QString::number(i); };
         for (int i = 0; i <= JsonResponseCache::maxEntries; ++i)
@@ -272,7 +271,7 @@ private slots:
 
     void freshInMemoryGivesTheHeldAnswerOnlyWhileFresh()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1), "\"e\"");
         QCOMPARE(f.cache.freshInMemory(key), nullptr);
         const JsonAnswer loaded = test::await(f.share(section));
@@ -285,7 +284,7 @@ private slots:
 
     void freshInMemoryHitCountsAsAUse()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1));
         const auto url = [](int i) { return key + "?page=" + QString::number(i); };
         for (int i = 0; i < JsonResponseCache::maxEntries; ++i)
@@ -298,7 +297,7 @@ private slots:
 
     void expiredAnswerWithoutEtagIsDroppedAtTheNextSave()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1));
         test::await(f.get(market, false, key + "?a"));
         f.clock.advance(6s);
@@ -309,7 +308,7 @@ private slots:
 
     void diskWritesAreThrottledPerKey()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1));
         test::await(f.get(section, true));
         f.clock.advance(10s);
@@ -322,7 +321,7 @@ private slots:
 
     void scopeSeparatesAccounts()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1));
         test::await(f.get(section));
         f.cache.setScope(QStringLiteral("user-1"));
@@ -339,7 +338,7 @@ private slots:
 
     void invalidationDuringLoadKeepsItsAnswerOut()
     {
-        Fixture f;
+        CacheFixture f;
         f.backend.answerWith(answer(1));
         f.backend.gate.emplace();
         auto pending = f.get(section);

@@ -18,22 +18,17 @@ using orvex::test::await;
 
 namespace {
 
-QCoro::Task<> settled(SharedResult<> result)
-{
-    co_await result;
-}
-
 const QDateTime kNow(QDate(2024, 1, 2), QTime(15, 0), Qt::UTC);
 
 // The sample backend, a test engine whose host keeps the session records, and a client.
-struct Fixture {
+struct CookieFixture {
     SampleBackend backend;
     engine::Engine engine;
     test::FakeSessionHost host {engine};
     ManualClock clock;
     std::unique_ptr<OrvexApi> api;
 
-    Fixture()
+    CookieFixture()
     {
         installRoutes(backend);
         backend.start();
@@ -143,7 +138,7 @@ private slots:
     // the next start nor reaches a request.
     void badCookiesNeitherSignOutNorReachAHeader()
     {
-        Fixture f;
+        CookieFixture f;
         await(f.api->signIn());
         f.backend.route(
             SampleBackend::Method::Get, "/api/v1/test/cookies", [](const HttpRequest &) {
@@ -161,7 +156,7 @@ private slots:
                 return HttpResponse::json({{"ok", true}});
             });
         await(f.api->request("GET", "/api/v1/test/cookies"));
-        await(settled(f.api->storeQueue()));
+        await(test::settled(f.api->storeQueue()));
         const QString session = f.api->cookieJar().value("orvex_session").value();
 
         std::unique_ptr<OrvexApi> restarted = f.client();
@@ -172,7 +167,7 @@ private slots:
 
     void onlyChangesArePersisted()
     {
-        Fixture f;
+        CookieFixture f;
         await(f.api->signIn());
         QVERIFY(f.api->ownsStoredSession());
         QVERIFY(f.storedRecord().contains("orvex_session"));
@@ -189,7 +184,7 @@ private slots:
             RequestOptions options;
             options.query = {{"c", cookie}};
             await(f.api->request("GET", "/api/v1/test/cookie", options));
-            await(settled(f.api->storeQueue()));
+            await(test::settled(f.api->storeQueue()));
         };
         answerSetting("absent=; Max-Age=0");
         answerSetting("orvex_session=" + f.api->cookieJar().value("orvex_session").value());
@@ -200,7 +195,7 @@ private slots:
 
     void guardGoesStaleWhenTheAccountChanges()
     {
-        Fixture f;
+        CookieFixture f;
         await(f.api->signIn());
         auto guard = f.api->captureSessionGuard();
         QVERIFY(guard->current());
@@ -295,7 +290,7 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(QString, storedAfter);
 
-        Fixture f;
+        CookieFixture f;
         SampleAccounts &accounts = SampleAccounts::of(f.backend);
         const QString cookie = accounts.openSession(SampleAccounts::kOrdinaryUserId);
         const auto fill = [&](const QString &value) {
@@ -316,7 +311,7 @@ private slots:
             reached = "failure";
             QVERIFY(e.message().startsWith("Cannot reach the Go API at"));
         }
-        await(settled(f.api->storeQueue()));
+        await(test::settled(f.api->storeQueue()));
         QCOMPARE(reached, outcome);
         QCOMPARE(f.api->authenticated(), outcome == "restored");
         QCOMPARE(f.api->ownsStoredSession(), outcome == "restored");
@@ -344,7 +339,7 @@ private slots:
 
     void aReadAheadServesTheRestoreUnlessTheStoreChangesMeanwhile()
     {
-        Fixture f;
+        CookieFixture f;
         const QString cookie
             = SampleAccounts::of(f.backend).openSession(SampleAccounts::kOrdinaryUserId);
         const QString record
@@ -373,7 +368,7 @@ private slots:
 
     void storeFailuresReadAsNothingStored()
     {
-        Fixture f;
+        CookieFixture f;
         f.store("anything");
         f.host.failing = true;
         QVERIFY(!await(f.api->restoreSession()));
@@ -385,7 +380,7 @@ private slots:
 
     void lateAnswersOfAFormerAccountLeaveTheNewOneAlone()
     {
-        Fixture f;
+        CookieFixture f;
         await(f.api->signIn());
         const QString firstCookie = f.api->cookieJar().value("orvex_session").value();
         f.backend.route(SampleBackend::Method::Get, "/api/v1/test/late", [](const HttpRequest &) {
@@ -409,7 +404,7 @@ private slots:
         QVERIFY(f.api->authenticated());
         QVERIFY(f.api->cookieJar().value("orvex_session").has_value());
         QVERIFY(f.api->cookieJar().value("orvex_session") != firstCookie);
-        await(settled(f.api->storeQueue()));
+        await(test::settled(f.api->storeQueue()));
         QCOMPARE(f.storedRecord(), record);
         QVERIFY(!f.host.calls.contains("delete " + f.account()));
     }

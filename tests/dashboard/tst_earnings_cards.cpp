@@ -11,7 +11,7 @@ using namespace orvex::test;
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 1, 5), QTime(15, 0), Qt::UTC);
+const QDateTime kEarningsNow(QDate(2025, 1, 5), QTime(15, 0), Qt::UTC);
 
 DashboardCard upcoming(const QByteArray &payload, const QByteArray &body = "null")
 {
@@ -58,7 +58,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, detail);
         QFETCH(QDate, day);
-        const DateCardOptions options = earningsUpcomingOptions(upcoming(payload, body), kNow);
+        const DateCardOptions options
+            = earningsUpcomingOptions(upcoming(payload, body), kEarningsNow);
         QCOMPARE(options.detail.value_or(QString()), detail);
         QCOMPARE(options.date, QDateTime(day, QTime(0, 0), Qt::LocalTime));
         QCOMPARE(options.title, QStringLiteral("AAPL reports"));
@@ -118,7 +119,7 @@ private slots:
         QFETCH(bool, figures);
         QFETCH(QColor, colour);
         const DashboardCard card = result(payload);
-        const DateCardOptions options = earningsResultOptions(card, kNow);
+        const DateCardOptions options = earningsResultOptions(card, kEarningsNow);
         QCOMPARE(options.detail.value_or(QString()), detail);
         QCOMPARE(options.badge, QStringLiteral("Earnings result"));
         QWidget host;

@@ -16,8 +16,8 @@ const QString kQuotes = "/api/v1/favorites/quotes";
 const QString kIntraday = "/api/v1/stocks/{symbol}/chart/intraday";
 
 // The favourites controller over the sample backend's ordinary user, first load finished.
-struct Fixture {
-    Fixture()
+struct FavoritesFixture {
+    FavoritesFixture()
     {
         controller = std::make_unique<FavoritesScreenController>(*session.api, Millis(5000));
         settle();
@@ -48,7 +48,7 @@ class FavoritesScreenControllerTest : public QObject {
 private slots:
     void loadsFavoritesQuotesAndSparklines()
     {
-        Fixture f;
+        FavoritesFixture f;
         QVERIFY(!f.controller->error());
         QCOMPARE(f.controller->stocks().size(), 6);
         const Stock &first = f.controller->stocks().first();
@@ -65,7 +65,7 @@ private slots:
 
     void failedQuotesStillListTheFavorites()
     {
-        Fixture f;
+        FavoritesFixture f;
         f.session.backend.injectFault(kQuotes, {.sentence = "Quotes are resting."});
         f.controller->load();
         f.settle();
@@ -86,7 +86,7 @@ private slots:
 
     void failedFavoritesKeepTheListAndReportTheFailure()
     {
-        Fixture f;
+        FavoritesFixture f;
         const QStringList before = f.symbols();
         f.controller->toggleStar(f.controller->stocks().first());
         QTRY_VERIFY(!f.controller->isStarPending(before.first()));
@@ -109,7 +109,7 @@ private slots:
 
     void onlyTheNewestLoadLands()
     {
-        Fixture f;
+        FavoritesFixture f;
         f.session.backend.injectFault(kFavorites, {.kind = Fault::Kind::Delay, .delayMs = 400});
         f.controller->load();
         const int slow = f.controller->loadGeneration();
@@ -129,7 +129,7 @@ private slots:
 
     void aControllerGoneMidLoadIgnoresTheAnswer()
     {
-        Fixture f;
+        FavoritesFixture f;
         f.session.backend.injectFault(kFavorites, {.kind = Fault::Kind::Delay, .delayMs = 200});
         f.controller->load();
         QTRY_COMPARE(f.session.backend.requestCount(kFavorites), 2);
@@ -139,7 +139,7 @@ private slots:
 
     void starsToggleAtOnceAndComeBackOnFailure()
     {
-        Fixture f;
+        FavoritesFixture f;
         const Stock stock = f.controller->stocks().first();
         f.session.backend.injectFault(
             "/api/v1/favorites/remove", {.status = 503, .sentence = "Try again soon."});

@@ -26,8 +26,8 @@ const QString kStale = "This command is no longer current. Open the palette agai
 
 // A shown shell over the sample backend's ordinary user, once the restore has settled and the
 // client flags are in.
-struct Fixture {
-    Fixture()
+struct PaletteFixture {
+    PaletteFixture()
     {
         shell = std::make_unique<DesktopShell>(*session.api, preferences);
         shell->resize(1240, 860);
@@ -42,7 +42,7 @@ struct Fixture {
             *accounts.user(sample::SampleAccounts::kOrdinaryUserId)));
         test::await(session.api->refreshClientFlags());
     }
-    ~Fixture() { shell.reset(); }
+    ~PaletteFixture() { shell.reset(); }
 
     CommandPaletteDialog *palette() const
     {
@@ -144,7 +144,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, stock);
         QFETCH(QString, dialogError);
-        Fixture f;
+        PaletteFixture f;
         f.run(text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTEST(QString::fromLatin1(pageInfo(f.shell->navigation().page()).value), "page");
         const auto &open = f.shell->navigation().stock();
@@ -157,7 +157,7 @@ private slots:
 
     void onPanelsAChangeGoesThroughThePanelsChecks()
     {
-        Fixture f;
+        PaletteFixture f;
         QVERIFY(f.shell->navigate(AppPage::panels));
         f.run("make it red", Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(f.snack(), "Panels could not be loaded.");
@@ -179,7 +179,7 @@ private slots:
     void rowsOfAnAccountWithoutGatesAreUnavailable()
     {
         QFETCH(QString, error);
-        Fixture f;
+        PaletteFixture f;
         f.withoutGates();
         QFETCH(QString, text);
         f.run(text);
@@ -189,7 +189,7 @@ private slots:
 
     void theGuardKeepsOnePaletteAndClearsOnClose()
     {
-        Fixture f;
+        PaletteFixture f;
         CommandPaletteDialog *first = f.open();
         QVERIFY(first);
         QVERIFY(f.shell->commands().paletteOpen());
@@ -201,7 +201,7 @@ private slots:
 
     void aCommandAfterTheShellMovedOnIsRefused()
     {
-        Fixture f;
+        PaletteFixture f;
         const auto palette = GlobalPalette::open(*f.shell);
         QVERIFY(palette->current());
         f.shell->navigate(AppPage::movers);
@@ -213,7 +213,7 @@ private slots:
 
     void anAccountChangeIsLatchedEvenWhenUndone()
     {
-        Fixture f;
+        PaletteFixture f;
         const auto palette = GlobalPalette::open(*f.shell);
         const auto original = f.session.api->user();
         f.session.api->connection().setUser(std::make_shared<boost::json::object>(*original));
@@ -226,7 +226,7 @@ private slots:
 
     void anOpenStockOffersItsSectionsFirst()
     {
-        Fixture f;
+        PaletteFixture f;
         f.shell->openStock(Stock(Stock::Fields {.symbol = "AAPL", .name = "AAPL"}), false);
         auto *page = f.shell->findChild<DetailScreen *>();
         QVERIFY(page);
@@ -277,7 +277,7 @@ private slots:
         QFETCH(bool, panels);
         QFETCH(QString, ticker);
         QFETCH(bool, moveOn);
-        Fixture f;
+        PaletteFixture f;
         if (!panels)
             f.withoutGates();
         const auto palette = GlobalPalette::open(*f.shell);
@@ -305,7 +305,7 @@ private slots:
         const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
         if (folder.isEmpty())
             QSKIP("ORVEX_SCREENSHOT_DIR is not set");
-        Fixture f;
+        PaletteFixture f;
         QTest::keyClicks(f.open()->field(), "new");
         QTest::keyClick(f.palette()->field(), Qt::Key_Down);
         QTest::qWait(100);

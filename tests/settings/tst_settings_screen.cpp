@@ -48,8 +48,8 @@ public:
     void setVaunSilenceEnd(bool on) override { silence = on; }
 };
 
-struct Fixture {
-    explicit Fixture(UpdateController *updates = nullptr)
+struct SettingsFixture {
+    explicit SettingsFixture(UpdateController *updates = nullptr)
         : session(clock),
           preferences(dir.filePath("ui_preferences.json")),
           display(preferences, Brightness::dark)
@@ -98,7 +98,7 @@ private slots:
 
     void choosingAModeReachesEveryPicker()
     {
-        Fixture f;
+        SettingsFixture f;
         DisplayModeSwitch sidebar(f.display);
         f.screen->findChild<QAbstractButton *>("display-mode-card-dark")->click();
         QCOMPARE(f.display.mode(), DisplayMode::dark);
@@ -117,7 +117,7 @@ private slots:
 
     void theBlockedSentenceShowsOnlyWhileBannersAreOn()
     {
-        Fixture f;
+        SettingsFixture f;
         f.notifications.denied = true;
         Q_EMIT f.notifications.changed();
         auto *blocked = f.screen->findChild<QWidget *>("settings-native-notifications-blocked");
@@ -129,7 +129,7 @@ private slots:
 
     void voiceChoicesAreStored()
     {
-        Fixture f;
+        SettingsFixture f;
         f.voice.key = "f8";
         SettingsScreen screen({*f.session.api, f.display, f.notifications, f.voice, f.clock});
         auto *key = screen.findChild<CompactDropdown *>("settings-vaun-key");
@@ -140,21 +140,21 @@ private slots:
 
     void theLastCardDependsOnTheUpdateController()
     {
-        Fixture without;
+        SettingsFixture without;
         QVERIFY(!without.screen->findChild<QWidget *>("settings-software-update"));
         QCOMPARE(without.screen->findChild<StyledText *>("settings-build")->text(),
             BuildInfo::current().display());
         QVERIFY(without.screen->findChild<QWidget *>("settings-open-preferences")->isVisible());
 
         test::UpdateFixture updates;
-        Fixture with(&updates.controller);
+        SettingsFixture with(&updates.controller);
         QVERIFY(with.screen->findChild<QWidget *>("settings-software-update"));
         QVERIFY(!with.screen->findChild<QWidget *>("settings-build"));
     }
 
     void signedOutTheAccountRowOnlyExplains()
     {
-        Fixture f;
+        SettingsFixture f;
         test::await(f.session.api->signOut());
         QCOMPARE(f.screen->findChild<StyledText *>("settings-account-text")->text(),
             "Sign in to manage your name, news digest and favorites alerts.");

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(orvex::AppPage)
-
 using namespace orvex;
 using namespace std::chrono_literals;
 

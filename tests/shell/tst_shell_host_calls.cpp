@@ -42,8 +42,8 @@ struct FakeHostChannel {
 };
 
 // A shell over the sample backend with its host calls on a test engine.
-struct Fixture {
-    explicit Fixture(bool signedIn)
+struct HostCallsFixture {
+    explicit HostCallsFixture(bool signedIn)
     {
         if (!signedIn)
             signedOutApi = std::make_unique<OrvexApi>(
@@ -51,7 +51,7 @@ struct Fixture {
         shell = std::make_unique<DesktopShell>(api(), preferences);
         calls = std::make_unique<ShellHostCalls>(*shell, engine.messenger(), display);
     }
-    ~Fixture()
+    ~HostCallsFixture()
     {
         // Replies to the calls nobody waits for come back on later turns of the loop.
         for (int turn = 0; turn < 3; ++turn)
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QVariant, arguments);
         QFETCH(QVariant, reply);
         QFETCH(QString, shown);
-        Fixture f(true);
+        HostCallsFixture f(true);
         QSignalSpy focus(&f.shell->commands(), &ShellCommands::settingsUpdatesFocusChanged);
 
         QCOMPARE(f.call(method, arguments), reply);
@@ -131,7 +131,7 @@ private slots:
 
     void miniFavoritesOpensWithTheSession()
     {
-        Fixture f(true);
+        HostCallsFixture f(true);
         QCOMPARE(f.call("requestOpen"), QVariant(true));
         QCOMPARE(f.host.methods(), QStringList {"open"});
         const QVariantMap session = f.host.calls.front().arguments.toMap();
@@ -150,7 +150,7 @@ private slots:
 
     void signedOutCallsAnswerFalse()
     {
-        Fixture f(false);
+        HostCallsFixture f(false);
         QCOMPARE(f.call("openStock", stockMap("ORVX")), QVariant(false));
         QVERIFY(!f.shell->findChild<SnackBar *>());
         QCOMPARE(f.call("requestOpen"), QVariant(false));
@@ -166,7 +166,7 @@ private slots:
 
     void theUpdateMenuHearsOnlyChanges()
     {
-        Fixture f(true);
+        HostCallsFixture f(true);
         f.calls->setUpdateMenu(false, std::nullopt);
         f.calls->setUpdateMenu(true, QStringLiteral("0.2.0+5000"));
         f.calls->setUpdateMenu(true, QStringLiteral("0.2.0+5000"));
@@ -187,7 +187,7 @@ private slots:
 
     void aNewDisplayModeReachesBothKindsOfWindow()
     {
-        Fixture f(true);
+        HostCallsFixture f(true);
         f.display.setMode(DisplayMode::dark);
         f.display.setMode(DisplayMode::dark);
         QTRY_COMPARE(f.host.methods(), QStringList {"displayModeChanged"});

@@ -4,7 +4,6 @@
 
 using namespace orvex;
 
-Q_DECLARE_METATYPE(orvex::AppPage)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 Q_DECLARE_METATYPE(std::optional<orvex::StockKind>)
 Q_DECLARE_METATYPE(std::optional<QString>)

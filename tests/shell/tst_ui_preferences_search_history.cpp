@@ -11,7 +11,7 @@ using namespace orvex;
 
 namespace {
 
-struct Fixture {
+struct HistoryFixture {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("ui_preferences.json"));
     UiPreferences preferences {path};
@@ -79,7 +79,7 @@ private slots:
 
     void addingPutsTheQueryFirstOnceAndKeepsTwenty()
     {
-        Fixture f;
+        HistoryFixture f;
         for (int i = 1; i <= 21; ++i)
             f.preferences.addSearchHistory(QStringLiteral("q%1").arg(i));
         QList<SearchHistoryItem> items = f.preferences.getSearchHistory();
@@ -102,7 +102,7 @@ private slots:
 
     void blankQueryIsRefused()
     {
-        Fixture f;
+        HistoryFixture f;
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, f.preferences.addSearchHistory("   "));
         QVERIFY(f.preferences.getSearchHistory().isEmpty());
     }
@@ -121,7 +121,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, left);
-        Fixture f;
+        HistoryFixture f;
         f.preferences.setSearchHistory(
             {entry("sh-1", "alpha"), entry("sh-2", "beta"), entry(QString(), "gamma")});
         f.preferences.removeSearchHistoryItem(text);
@@ -130,7 +130,7 @@ private slots:
 
     void historySharesTheFileWithTheDisplayMode()
     {
-        Fixture f;
+        HistoryFixture f;
         f.write(
             R"({"display_mode": "dark", "search_history": [{"query": "a"}, 5, {"query": "b"}]})");
         QCOMPARE(queriesOf(f.preferences.getSearchHistory()), (QStringList {"a", "b"}));

@@ -32,7 +32,7 @@ void compareInBothPalettes(const CardTone &actual, const CardTone &expected)
     setCurrentPalette(Brightness::light);
 }
 
-bool hasText(const QWidget &root, const QString &text)
+bool qualityHasText(const QWidget &root, const QString &text)
 {
     const auto texts = root.findChildren<StyledText *>();
     return std::any_of(texts.cbegin(), texts.cend(),
@@ -231,8 +231,8 @@ private slots:
         QTRY_VERIFY(card.controller().failed());
         QVERIFY(!card.controller().data());
         QVERIFY(card.findChild<QWidget *>("quality-error"));
-        QVERIFY(hasText(card, "Unable to load OrvexQuality."));
-        QVERIFY(hasText(card, "The grade service is down."));
+        QVERIFY(qualityHasText(card, "Unable to load OrvexQuality."));
+        QVERIFY(qualityHasText(card, "The grade service is down."));
         fixture.backend.clearFaults();
         card.findChild<QAbstractButton *>("quality-retry")->click();
         QTRY_VERIFY(card.findChild<QWidget *>("quality-graded"));
@@ -268,7 +268,7 @@ private slots:
         OrvexQualityCard card(*fixture.api, "alpn");
         QTRY_VERIFY(!card.controller().loading());
         QVERIFY(card.findChild<QWidget *>(body));
-        QVERIFY(hasText(card, text));
+        QVERIFY(qualityHasText(card, text));
     }
 };
 

@@ -50,4 +50,11 @@ T await(QCoro::Task<T> task, int timeoutMs = 10000)
         return std::move(*value);
 }
 
+// A task that finishes when `awaitable` settles (a shared result), for await().
+template<typename Awaitable>
+QCoro::Task<> settled(Awaitable awaitable)
+{
+    co_await awaitable;
+}
+
 } // namespace orvex::test

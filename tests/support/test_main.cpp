@@ -2,9 +2,16 @@
 
 #include "engine/engine.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace orvex::test {
+
+std::map<std::string, TestRun> &registeredTests()
+{
+    static std::map<std::string, TestRun> tests;
+    return tests;
+}
 
 void prepareTestProcess()
 {
@@ -12,6 +19,13 @@ void prepareTestProcess()
     // Tests never touch the user's own data folders.
     QStandardPaths::setTestModeEnabled(true);
     qputenv("TZ", "America/New_York");
+}
+
+bool registerTest(const char *sourceFile, TestRun run)
+{
+    registeredTests().emplace(
+        QFileInfo(QString::fromUtf8(sourceFile)).completeBaseName().toStdString(), run);
+    return true;
 }
 
 } // namespace orvex::test

@@ -3,19 +3,30 @@
 #include <QApplication>
 #include <QTest>
 
+#include <map>
+#include <string>
+
 namespace orvex::test {
 
 // Prepares a test process: the test binding, a fixed time zone and a private data folder.
 void prepareTestProcess();
 
+using TestRun = int (*)(int argc, char *argv[]);
+
+// Adds the test of `sourceFile` (named after it, tst_<unit>) to its executable. Tests are
+// compiled in batches, one executable each; the executable's first argument names the test to
+// run, and without one it runs them all.
+bool registerTest(const char *sourceFile, TestRun run);
+
+// The registered tests by name.
+std::map<std::string, TestRun> &registeredTests();
+
 } // namespace orvex::test
 
-// Like QTEST_MAIN, with the test process prepared first.
+// Registers a test class with its executable, whose main (test_main.cpp) makes the application.
 #define ORVEX_TEST_MAIN(TestObject)                                                                \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        orvex::test::prepareTestProcess();                                                         \
-        QApplication app(argc, argv);                                                              \
-        TestObject test;                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
+    [[maybe_unused]] static const bool orvexRegistered##TestObject                                 \
+        = orvex::test::registerTest(__FILE__, [](int argc, char *argv[]) {                         \
+              TestObject test;                                                                     \
+              return QTest::qExec(&test, argc, argv);                                              \
+          });

@@ -16,7 +16,7 @@ using namespace orvex;
 
 namespace {
 
-const QString kReport = QStringLiteral(
+const QString kMarkdownReport = QStringLiteral(
     "# Quarterly review\n"
     "Revenue grew **12%** on strong demand for [[stock:BRK.B]] and [[stock:^GSPC]] "
     "peers[^1]. See [the filing](https://example.com/filing) or [source](source:doc-7).\n\n"
@@ -114,7 +114,7 @@ private slots:
     void linkTaps()
     {
         Harness harness;
-        auto view = harness.make(kReport);
+        auto view = harness.make(kMarkdownReport);
         view->tapLink(QStringLiteral("stock/AAPL"));
         view->tapLink(QStringLiteral("source://abc"));
         view->tapLink(QStringLiteral("ftp://example.com/x"));
@@ -206,7 +206,7 @@ private slots:
     void laysOutOncePerWidth()
     {
         Harness harness;
-        auto view = harness.make(kReport);
+        auto view = harness.make(kMarkdownReport);
         const int narrow = view->heightForWidth(300);
         const int wide = view->heightForWidth(600);
         QSignalSpy layouts(
@@ -223,7 +223,7 @@ private slots:
     void laysOutOnceForTheWidthItIsGiven()
     {
         Harness harness;
-        auto view = harness.make(kReport);
+        auto view = harness.make(kMarkdownReport);
         view->resize(600, 100);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -295,7 +295,7 @@ private slots:
             frame.setPalette(palette);
             auto *layout = new QVBoxLayout(&frame);
             layout->setContentsMargins(16, 16, 16, 16);
-            auto view = harness.make(kReport);
+            auto view = harness.make(kMarkdownReport);
             layout->addWidget(view.release());
             layout->addStretch();
             frame.resize(560, 1100);

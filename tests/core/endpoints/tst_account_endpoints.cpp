@@ -19,9 +19,9 @@ namespace ep = orvex::endpoints;
 namespace {
 
 // One wrapper call; yields a short text of what the wrapper returned.
-using Call = std::function<QCoro::Task<QString>(OrvexApi &api, UiPreferences &preferences)>;
+using AccountCall = std::function<QCoro::Task<QString>(OrvexApi &api, UiPreferences &preferences)>;
 
-struct Fixture : test::EndpointFixture {
+struct AccountFixture : test::EndpointFixture {
     using EndpointFixture::EndpointFixture;
 
     QTemporaryDir dir;
@@ -93,7 +93,7 @@ QString channelsText(const AlertChannels &channels)
         .arg(channels.week52);
 }
 
-Call markRead(ep::InboxReadMarks marks)
+AccountCall markRead(ep::InboxReadMarks marks)
 {
     return [marks](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
         const qint64 updated = co_await ep::markInboxRead(api, marks);
@@ -103,14 +103,14 @@ Call markRead(ep::InboxReadMarks marks)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(AccountCall)
 
 class AccountEndpointsTest : public QObject {
     Q_OBJECT
 private slots:
     void wrappersSendAndRead_data()
     {
-        QTest::addColumn<Call>("call");
+        QTest::addColumn<AccountCall>("call");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
@@ -119,7 +119,7 @@ private slots:
         QTest::addColumn<QString>("result");
 
         QTest::newRow("profileNames")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const auto answer = co_await ep::profileNames(api);
                    co_return member(answer, "given_name");
                })
@@ -130,7 +130,7 @@ private slots:
             << ""
             << "Ada";
         QTest::newRow("saveProfileNames")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const auto answer
                        = co_await ep::saveProfileNames(api, QStringLiteral("Grace"), std::nullopt);
                    co_return member(answer, "name");
@@ -142,7 +142,7 @@ private slots:
             << R"({"given_name":"Grace","family_name":null})"
             << "Grace";
         QTest::newRow("accountPreferences")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    co_await ep::savePreference(api, QStringLiteral("digest_hour"), 7);
                    const auto preferences = co_await ep::accountPreferences(api);
                    co_return text(preferences);
@@ -153,7 +153,7 @@ private slots:
             << ""
             << ""
             << R"({"digest_hour":7})";
-        QTest::newRow("getPreference") << Call(
+        QTest::newRow("getPreference") << AccountCall(
             [](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                 const auto value = co_await ep::getPreference(api, QStringLiteral("digest hour"));
                 co_return value.value_or(QStringLiteral("none"));
@@ -163,18 +163,20 @@ private slots:
                                        << "name=digest%20hour"
                                        << ""
                                        << "none";
-        QTest::newRow("savePreference") << Call([](OrvexApi &api,
-                                                    UiPreferences &) -> QCoro::Task<QString> {
-            const auto answer = co_await ep::savePreference(api, QStringLiteral("digest_hour"), 12);
-            co_return member(answer, "value");
-        }) << "/api/v1/preferences"
-                                        << "POST"
-                                        << "/api/v1/preferences"
-                                        << ""
-                                        << R"({"name":"digest_hour","value":12})"
-                                        << "12";
+        QTest::newRow("savePreference")
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+                   const auto answer
+                       = co_await ep::savePreference(api, QStringLiteral("digest_hour"), 12);
+                   co_return member(answer, "value");
+               })
+            << "/api/v1/preferences"
+            << "POST"
+            << "/api/v1/preferences"
+            << ""
+            << R"({"name":"digest_hour","value":12})"
+            << "12";
         QTest::newRow("alertChannels")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const AlertChannels channels = co_await ep::alertChannels(api);
                    co_return channelsText(channels);
                })
@@ -185,7 +187,7 @@ private slots:
             << ""
             << "1 1 0";
         QTest::newRow("saveAlertChannels")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const AlertChannels wanted {false, true, true};
                    co_await ep::saveAlertChannels(api, wanted);
                    const AlertChannels channels = co_await ep::alertChannels(api);
@@ -198,7 +200,7 @@ private slots:
             << R"({"name":"alert_channels","value":{"in_app":{"price_move":false,"all_time_high":true,"week52":true}}})"
             << "0 1 1";
         QTest::newRow("favoritesAlertPreferences")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const auto rules = co_await ep::favoritesAlertPreferences(api);
                    co_return member(rules, "threshold");
                })
@@ -209,7 +211,7 @@ private slots:
             << ""
             << "5.0";
         QTest::newRow("saveFavoritesAlertPreferences")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    boost::json::object rule {{"threshold", 7.5}};
                    const boost::json::object saved
                        = co_await ep::saveFavoritesAlertPreferences(api, std::move(rule));
@@ -221,8 +223,8 @@ private slots:
             << ""
             << R"({"threshold":7.5})"
             << "7.5";
-        QTest::newRow("chartOverlayPreferences") << Call([](OrvexApi &api, UiPreferences &)
-                                                             -> QCoro::Task<QString> {
+        QTest::newRow("chartOverlayPreferences") << AccountCall([](OrvexApi &api, UiPreferences &)
+                                                                    -> QCoro::Task<QString> {
             co_await ep::savePreference(api, QStringLiteral("chart_show_ema"), true);
             const ChartOverlayPrefs prefs = co_await ep::chartOverlayPreferences(api);
             co_return QStringLiteral("volume %1 ema %2").arg(prefs.showVolume).arg(prefs.showEma);
@@ -233,7 +235,7 @@ private slots:
                                                  << ""
                                                  << "volume 1 ema 1";
         QTest::newRow("searchHistory")
-            << Call([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
                    co_await ep::recordSearchHistory(api, preferences, QStringLiteral("b"));
                    co_await ep::recordSearchHistory(api, preferences, QStringLiteral("a"));
                    const auto items = co_await ep::searchHistory(api, preferences);
@@ -246,7 +248,7 @@ private slots:
             << ""
             << "a,b";
         QTest::newRow("recordSearchHistory")
-            << Call([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
                    co_await ep::recordSearchHistory(api, preferences, QStringLiteral(" nvlx "),
                        QStringLiteral("Novalux"), QString(), std::nullopt);
                    co_return queriesOf(preferences.getSearchHistory());
@@ -258,7 +260,7 @@ private slots:
             << R"({"query":"nvlx","result_name":"Novalux"})"
             << "nvlx";
         QTest::newRow("deleteSearchHistoryItem")
-            << Call([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
                    co_await ep::recordSearchHistory(api, preferences, QStringLiteral("sh 1"));
                    co_await ep::deleteSearchHistoryItem(api, preferences, QStringLiteral("sh 1"));
                    co_return queriesOf(preferences.getSearchHistory());
@@ -270,7 +272,7 @@ private slots:
             << ""
             << "";
         QTest::newRow("clearSearchHistory")
-            << Call([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &preferences) -> QCoro::Task<QString> {
                    co_await ep::recordSearchHistory(api, preferences, QStringLiteral("a"));
                    co_await ep::clearSearchHistory(api, preferences);
                    const auto items = co_await ep::searchHistory(api, preferences);
@@ -283,7 +285,7 @@ private slots:
             << ""
             << "";
         QTest::newRow("favorites")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const auto answer = co_await ep::favorites(api);
                    co_return QString::number(json::objects(answer, "items").size());
                })
@@ -293,17 +295,18 @@ private slots:
             << ""
             << ""
             << "6";
-        QTest::newRow("quotes") << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
-            const auto answer = co_await ep::quotes(api);
-            co_return QString::number(json::objectAt(answer, "quotes")->size());
-        }) << "/api/v1/favorites/quotes"
+        QTest::newRow("quotes") << AccountCall(
+            [](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+                const auto answer = co_await ep::quotes(api);
+                co_return QString::number(json::objectAt(answer, "quotes")->size());
+            }) << "/api/v1/favorites/quotes"
                                 << "GET"
                                 << "/api/v1/favorites/quotes"
                                 << ""
                                 << ""
                                 << "6";
         QTest::newRow("setFavorite on")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    co_await ep::setFavorite(api, QStringLiteral("otec"), true);
                    const auto answer = co_await ep::favorites(api);
                    co_return QString::number(json::objects(answer, "items").size());
@@ -315,7 +318,7 @@ private slots:
             << R"({"symbol":"otec"})"
             << "7";
         QTest::newRow("setFavorite off")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    co_await ep::setFavorite(api, QStringLiteral("ALPN"), false);
                    const auto answer = co_await ep::favorites(api);
                    co_return QString::number(json::objects(answer, "items").size());
@@ -326,17 +329,18 @@ private slots:
             << ""
             << R"({"symbol":"ALPN"})"
             << "5";
-        QTest::newRow("search") << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
-            const QList<Stock> rows = co_await ep::search(api, QStringLiteral(" otmf "));
-            co_return symbolsOf(rows);
-        }) << "/api/v1/search"
+        QTest::newRow("search") << AccountCall(
+            [](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+                const QList<Stock> rows = co_await ep::search(api, QStringLiteral(" otmf "));
+                co_return symbolsOf(rows);
+            }) << "/api/v1/search"
                                 << "GET"
                                 << "/api/v1/search"
                                 << "q=OTMF&type=all&limit=60&newsLimit=1"
                                 << ""
                                 << "OTMF OTMFX";
         QTest::newRow("inbox first page")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const InboxPage page = co_await ep::inbox(api);
                    co_return pageText(page);
                })
@@ -347,7 +351,7 @@ private slots:
             << ""
             << "120..71 next 71";
         QTest::newRow("inbox older page")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const InboxPage page = co_await ep::inbox(api, 21);
                    co_return pageText(page);
                })
@@ -358,7 +362,7 @@ private slots:
             << ""
             << "20..1 next none";
         QTest::newRow("inboxUnreadCount")
-            << Call([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
+            << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const InboxUnread unread = co_await ep::inboxUnreadCount(api);
                    co_return QStringLiteral("%1 of %2").arg(unread.count).arg(unread.newestId);
                })
@@ -396,14 +400,14 @@ private slots:
     }
     void wrappersSendAndRead()
     {
-        QFETCH(Call, call);
+        QFETCH(AccountCall, call);
         QFETCH(QString, pattern);
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, query);
         QFETCH(QString, body);
         QFETCH(QString, result);
-        Fixture f;
+        AccountFixture f;
         QCOMPARE(test::await(call(*f.api, f.preferences)), result);
         std::vector<SampleBackend::SeenRequest> seen = f.backend.requestsTo(pattern);
         std::erase_if(seen, [&](const auto &request) { return request.method != method; });
@@ -433,14 +437,14 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, symbols);
-        Fixture f(false);
+        AccountFixture f(false);
         f.answer(SampleBackend::Method::Get, QStringLiteral("/api/v1/search"), answer);
         QCOMPARE(symbolsOf(test::await(ep::search(*f.api, QStringLiteral("vti")))), symbols);
     }
 
     void searchRefusesRowsThatAreNotObjectsAndSkipsBlankQueries()
     {
-        Fixture f(false);
+        AccountFixture f(false);
         f.answer(SampleBackend::Method::Get, QStringLiteral("/api/v1/search"),
             R"({"stocks": [{"symbol": "VTI"}], "funds": ["VTI"]})");
         QVERIFY_THROWS_EXCEPTION(
@@ -461,7 +465,7 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(qint64, updated);
-        Fixture f(false);
+        AccountFixture f(false);
         f.answer(SampleBackend::Method::Post, QStringLiteral("/api/v1/inbox/read"), answer);
         QCOMPARE(test::await(ep::markInboxRead(*f.api, {.ids = {3, 5}})), updated);
     }
@@ -480,14 +484,14 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(std::optional<QString>, expected);
-        Fixture f;
+        AccountFixture f;
         test::await(ep::savePreference(*f.api, "digest_hour", *json::parse(value.toStdString())));
         QCOMPARE(test::await(ep::getPreference(*f.api, "digest_hour")), expected);
     }
 
     void failuresGiveNoneOrDefaults()
     {
-        Fixture f;
+        AccountFixture f;
         f.backend.injectFault(QStringLiteral("/api/v1/preferences"), Fault {});
         f.backend.injectFault(QStringLiteral("/api/v1/preferences/chart-overlays"), Fault {});
         QCOMPARE(test::await(ep::getPreference(*f.api, "digest_hour")), std::nullopt);
@@ -520,7 +524,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, firstName);
         QFETCH(QString, lastName);
-        Fixture f;
+        AccountFixture f;
         boost::json::object user = *f.api->user();
         user["name"] = "Old Name";
         user["first_name"] = "Old";
@@ -543,7 +547,7 @@ private slots:
 
     void failedProfileSaveChangesNothing()
     {
-        Fixture f;
+        AccountFixture f;
         const auto before = f.api->user();
         f.backend.injectFault(QStringLiteral("/api/v1/me/profile"),
             Fault {
@@ -570,7 +574,7 @@ private slots:
         QFETCH(bool, signedIn);
         QFETCH(int, status);
         QFETCH(int, posts);
-        Fixture f;
+        AccountFixture f;
         if (!signedIn)
             f.api->clearSession();
         if (status)
@@ -594,7 +598,7 @@ private slots:
 
     void serverHistoryReplacesTheLocalOne()
     {
-        Fixture f;
+        AccountFixture f;
         f.preferences.setSearchHistory({SearchHistoryItem {.query = "only here"}});
         test::await(f.api->request(QStringLiteral("POST"), QStringLiteral("/api/v1/search/history"),
             RequestOptions {.body = boost::json::object {{"query", "from elsewhere"}}}));

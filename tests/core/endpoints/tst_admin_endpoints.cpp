@@ -18,13 +18,13 @@ const QString kExportPath = QStringLiteral("/api/v1/admin/prompt-gaps/export");
 
 // The sample backend with an administrator's client. `canned` paths answer `answer` in place
 // of the sample routes.
-struct Fixture {
+struct AdminFixture {
     SampleBackend backend;
     ManualClock clock;
     HttpResponse answer;
     std::unique_ptr<OrvexApi> api;
 
-    explicit Fixture(QList<QPair<SampleBackend::Method, QString>> canned = {},
+    explicit AdminFixture(QList<QPair<SampleBackend::Method, QString>> canned = {},
         const char *userId = SampleAccounts::kAdministratorId)
     {
         for (const auto &[method, path] : canned)
@@ -466,7 +466,7 @@ private slots:
 
     void wrappers()
     {
-        Fixture f;
+        AdminFixture f;
         f.confirm();
         test::runWrapperRow(f.backend, *f.api);
     }
@@ -487,7 +487,7 @@ private slots:
     {
         QFETCH(QString, relative);
         QFETCH(QString, sent);
-        Fixture f;
+        AdminFixture f;
         await(endpoints::adminRequest(*f.api, orvex::HttpMethod::Get, relative));
         QCOMPARE(f.backend.requestsTo(QStringLiteral("/api/v1/admin/dashboard")).back().path, sent);
     }
@@ -520,7 +520,7 @@ private slots:
 
     void promptGapsExport()
     {
-        Fixture f;
+        AdminFixture f;
         const AdminDownload download = await(
             endpoints::adminPromptGapsExport(*f.api, QString(), 30, QStringLiteral("open")));
         QCOMPARE(download.fileName, QStringLiteral("prompt-gaps-open-30d.csv"));
@@ -569,7 +569,7 @@ private slots:
         QFETCH(QByteArray, disposition);
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
-        Fixture f({{SampleBackend::Method::Get, kExportPath}});
+        AdminFixture f({{SampleBackend::Method::Get, kExportPath}});
         f.answerWith(status, body, status < 300 ? "text/csv" : "text/html");
         if (!disposition.isEmpty())
             f.answer.headers.append({"Content-Disposition", disposition});
@@ -584,7 +584,7 @@ private slots:
 
     void exportAfterTheSessionEndedSignsOut()
     {
-        Fixture f({{SampleBackend::Method::Get, kExportPath}});
+        AdminFixture f({{SampleBackend::Method::Get, kExportPath}});
         f.answerWith(401, R"({"error":"Sign in to continue.","code":"unauthenticated"})");
         QVERIFY_THROWS_EXCEPTION(SessionExpired,
             await(endpoints::adminPromptGapsExport(*f.api, QString(), 30, QStringLiteral("open"))));
@@ -627,7 +627,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(WrapperCall, call);
         QFETCH(QString, outcome);
-        Fixture f({{SampleBackend::Method::Post, path}});
+        AdminFixture f({{SampleBackend::Method::Post, path}});
         f.answerWith(200, answer);
         QCOMPARE(test::outcomeOf(call, *f.api), outcome);
     }
@@ -657,7 +657,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, sentence);
         QFETCH(QString, outcome);
-        Fixture f({}, user.constData());
+        AdminFixture f({}, user.constData());
         if (status)
             f.backend.injectFault(QStringLiteral("/api/v1/admin/orvexblog/jobs/{id}/status"),
                 Fault {.status = status, .sentence = sentence});
@@ -671,7 +671,7 @@ private slots:
 
     void otherUsersMeetTheGate()
     {
-        Fixture f({}, SampleAccounts::kOrdinaryUserId);
+        AdminFixture f({}, SampleAccounts::kOrdinaryUserId);
         try {
             await(endpoints::adminDashboard(*f.api));
             QFAIL("the dashboard answered an ordinary user");
@@ -682,7 +682,7 @@ private slots:
 
     void writesWaitForConfirmation()
     {
-        Fixture f;
+        AdminFixture f;
         const auto expire = [&f] {
             return await(endpoints::adminExpireCache(*f.api, QStringLiteral("expired")));
         };

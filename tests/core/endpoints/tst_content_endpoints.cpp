@@ -20,7 +20,7 @@ using namespace orvex::sample;
 
 namespace {
 
-using Call = test::WrapperCall;
+using ContentCall = test::WrapperCall;
 
 const QString kPagePath = QStringLiteral("/api/v1/orvexwire/page");
 // The sample wire: fifteen briefings, 101 the oldest, 115 the newest; the ordinary user has
@@ -28,7 +28,7 @@ const QString kPagePath = QStringLiteral("/api/v1/orvexwire/page");
 constexpr qint64 kNewestBriefing = 115;
 constexpr qint64 kReadBriefing = 101;
 
-using Fixture = test::EndpointFixture;
+using ContentFixture = test::EndpointFixture;
 
 QString compact(const boost::json::value &value)
 {
@@ -148,7 +148,7 @@ QString firstSlug()
 }
 
 // A wire page route that always answers `answer`.
-void scriptWirePage(Fixture &f, boost::json::object answer)
+void scriptWirePage(ContentFixture &f, boost::json::object answer)
 {
     f.backend.route(SampleBackend::Method::Get, kPagePath,
         [answer](const HttpRequest &) { return HttpResponse::json(answer); });
@@ -161,7 +161,7 @@ class ContentEndpointsTest : public QObject {
 private slots:
     void wrappers_data()
     {
-        QTest::addColumn<Call>("call");
+        QTest::addColumn<ContentCall>("call");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("query");
@@ -171,19 +171,20 @@ private slots:
         const QString day = QStringLiteral("2026-12-11");
         const QString slug = firstSlug();
         QTest::newRow("dashboard")
-            << Call([](OrvexApi &api) { return keysText(endpoints::dashboard(api)); }) << "GET"
+            << ContentCall([](OrvexApi &api) { return keysText(endpoints::dashboard(api)); })
+            << "GET"
             << "/api/v1/dashboard"
             << ""
             << ""
             << "pinned,rail,feed,degraded,as_of";
-        QTest::newRow("dismissDashboardCard") << Call([day](OrvexApi &api) {
+        QTest::newRow("dismissDashboardCard") << ContentCall([day](OrvexApi &api) {
             return rawText(endpoints::dismissDashboardCard(api, "movers-" + day));
         }) << "POST"
                                               << "/api/v1/dashboard/dismiss"
                                               << ""
                                               << R"({"card_id":"movers-2026-12-11"})"
                                               << R"({"dismissed":"movers-2026-12-11"})";
-        QTest::newRow("homeMarketNews") << Call([](OrvexApi &api) {
+        QTest::newRow("homeMarketNews") << ContentCall([](OrvexApi &api) {
             return newsText(endpoints::homeMarketNews(api, std::nullopt, 5, 0));
         }) << "GET"
                                         << "/api/v1/home/market-news"
@@ -191,7 +192,7 @@ private slots:
                                         << ""
                                         << "5 stories|more 1|next 5|cursor set|quotes none";
         QTest::newRow("homeStockNews, empty cursor left out")
-            << Call([](OrvexApi &api) {
+            << ContentCall([](OrvexApi &api) {
                    return newsText(endpoints::homeStockNews(api, QString(), 4, 0));
                })
             << "GET"
@@ -200,7 +201,7 @@ private slots:
             << ""
             << "4 stories|more 1|next 4|cursor set|quotes match";
         QTest::newRow("homeNewsQuotes in the given order")
-            << Call([](OrvexApi &api) {
+            << ContentCall([](OrvexApi &api) {
                    return quotesText(endpoints::homeNewsQuotes(api, {symbolAt(1), symbolAt(0)}));
                })
             << "GET"
@@ -209,39 +210,39 @@ private slots:
             << QStringList {symbolAt(0) + "=priced", symbolAt(1) + "=priced"}.join(
                    QLatin1Char(','));
         QTest::newRow("orvexWirePage")
-            << Call([](OrvexApi &api) { return wireText(endpoints::orvexWirePage(api, 1)); })
+            << ContentCall([](OrvexApi &api) { return wireText(endpoints::orvexWirePage(api, 1)); })
             << "GET" << kPagePath << "view=unread"
             << ""
             << "3 articles|view unread|unread 3|pages 1";
-        QTest::newRow("orvexWireArticle") << Call([](OrvexApi &api) {
+        QTest::newRow("orvexWireArticle") << ContentCall([](OrvexApi &api) {
             return detailText(endpoints::orvexWireArticle(api, kNewestBriefing, {}, "unread"));
         }) << "GET"
                                           << "/api/v1/orvexwire/115/page"
                                           << "view=unread"
                                           << ""
                                           << "115|closing|marked 1";
-        QTest::newRow("archiveArticle") << Call([](OrvexApi &api) {
+        QTest::newRow("archiveArticle") << ContentCall([](OrvexApi &api) {
             return doneText(endpoints::archiveArticle(api, kNewestBriefing - 1));
         }) << "POST"
                                         << "/api/v1/news/articles/114/archive"
                                         << ""
                                         << ""
                                         << "done";
-        QTest::newRow("archiveAllArticles of a type") << Call([](OrvexApi &api) {
+        QTest::newRow("archiveAllArticles of a type") << ContentCall([](OrvexApi &api) {
             return numberText(endpoints::archiveAllArticles(api, "morning"));
         }) << "POST"
                                                       << "/api/v1/news/articles/archive-all"
                                                       << "type=morning"
                                                       << ""
                                                       << "5";
-        QTest::newRow("archiveAllArticles")
-            << Call([](OrvexApi &api) { return numberText(endpoints::archiveAllArticles(api)); })
-            << "POST"
-            << "/api/v1/news/articles/archive-all"
-            << ""
-            << ""
-            << "15";
-        QTest::newRow("generateOrvexWireArticle") << Call([](OrvexApi &api) {
+        QTest::newRow("archiveAllArticles") << ContentCall([](OrvexApi &api) {
+            return numberText(endpoints::archiveAllArticles(api));
+        }) << "POST"
+                                            << "/api/v1/news/articles/archive-all"
+                                            << ""
+                                            << ""
+                                            << "15";
+        QTest::newRow("generateOrvexWireArticle") << ContentCall([](OrvexApi &api) {
             return rawText(endpoints::generateOrvexWireArticle(api, "closing"));
         }) << "POST"
                                                   << "/api/v1/news/generate"
@@ -249,38 +250,39 @@ private slots:
                                                   << R"({"article_type":"closing"})"
                                                   << R"({"article_id":116,"status":"generating"})";
         QTest::newRow("orvexWall")
-            << Call([](OrvexApi &api) { return keysText(endpoints::orvexWall(api)); }) << "GET"
+            << ContentCall([](OrvexApi &api) { return keysText(endpoints::orvexWall(api)); })
+            << "GET"
             << "/api/v1/orvexwall/wall"
             << ""
             << ""
             << "as_of,signed_in,market,columns,poll_seconds";
-        QTest::newRow("orvexWallEarningsDay") << Call([](OrvexApi &api) {
+        QTest::newRow("orvexWallEarningsDay") << ContentCall([](OrvexApi &api) {
             return keysText(endpoints::orvexWallEarningsDay(api, "2026-12-14", 5));
         }) << "GET"
                                               << "/api/v1/orvexwall/earnings/day"
                                               << "date=2026-12-14&offset=5"
                                               << ""
                                               << "entries,remaining,next_offset,stale";
-        QTest::newRow("getBlogArticles")
-            << Call([](OrvexApi &api) { return blogIndexText(endpoints::getBlogArticles(api, 2)); })
-            << "GET"
-            << "/api/v1/orvexblog/articles"
-            << "page=2"
-            << ""
-            << "page 2 of 3|6 cards";
-        QTest::newRow("getBlogArticle") << Call([slug](OrvexApi &api) {
+        QTest::newRow("getBlogArticles") << ContentCall([](OrvexApi &api) {
+            return blogIndexText(endpoints::getBlogArticles(api, 2));
+        }) << "GET"
+                                         << "/api/v1/orvexblog/articles"
+                                         << "page=2"
+                                         << ""
+                                         << "page 2 of 3|6 cards";
+        QTest::newRow("getBlogArticle") << ContentCall([slug](OrvexApi &api) {
             return blogArticleText(endpoints::getBlogArticle(api, slug));
         }) << "GET"
                                         << "/api/v1/orvexblog/articles/" + slug << ""
                                         << "" << slug + "|5 likes|liked 0";
-        QTest::newRow("toggleBlogLike on") << Call([slug](OrvexApi &api) {
+        QTest::newRow("toggleBlogLike on") << ContentCall([slug](OrvexApi &api) {
             return rawText(endpoints::toggleBlogLike(api, slug, true));
         }) << "POST"
                                            << "/api/v1/orvexblog/articles/" + slug + "/like"
                                            << ""
                                            << ""
                                            << R"({"liked":true,"like_count":6})";
-        QTest::newRow("toggleBlogLike off") << Call([slug](OrvexApi &api) {
+        QTest::newRow("toggleBlogLike off") << ContentCall([slug](OrvexApi &api) {
             return rawText(endpoints::toggleBlogLike(api, slug, false));
         }) << "DELETE"
                                             << "/api/v1/orvexblog/articles/" + slug + "/like"
@@ -288,13 +290,14 @@ private slots:
                                             << ""
                                             << R"({"liked":false,"like_count":5})";
         QTest::newRow("subscribeBlog")
-            << Call([](OrvexApi &api) { return rawText(endpoints::subscribeBlog(api)); }) << "POST"
+            << ContentCall([](OrvexApi &api) { return rawText(endpoints::subscribeBlog(api)); })
+            << "POST"
             << "/api/v1/orvexblog/subscribe"
             << ""
             << R"({"source":"macos_app"})"
             << R"({"subscribed":true})";
         QTest::newRow("unsubscribeBlog")
-            << Call([](OrvexApi &api) { return rawText(endpoints::unsubscribeBlog(api)); })
+            << ContentCall([](OrvexApi &api) { return rawText(endpoints::unsubscribeBlog(api)); })
             << "POST"
             << "/api/v1/orvexblog/unsubscribe"
             << ""
@@ -303,13 +306,13 @@ private slots:
     }
     void wrappers()
     {
-        QFETCH(Call, call);
+        QFETCH(ContentCall, call);
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, query);
         QFETCH(QString, body);
         QFETCH(QString, result);
-        Fixture f;
+        ContentFixture f;
         QCOMPARE(test::outcomeOf(call, *f.api), result);
         QCOMPARE(f.backend.requestsTo(path).size(), 1u);
         test::verifyLastRequest(f.backend, method, path, query, body.toUtf8());
@@ -357,7 +360,7 @@ private slots:
         QFETCH(QString, view);
         QFETCH(QString, type);
         QFETCH(QString, query);
-        Fixture f;
+        ContentFixture f;
         if (article) {
             test::await(endpoints::orvexWireArticle(*f.api, kReadBriefing, type, view));
             QCOMPARE(f.lastTo("/api/v1/orvexwire/101/page").query, query);
@@ -369,7 +372,7 @@ private slots:
 
     void redirectIsFollowedOnceToTheUnreadView()
     {
-        Fixture f;
+        ContentFixture f;
         const OrvexWireFeedPage page
             = test::await(endpoints::orvexWirePage(*f.api, 2, "pinned", "morning"));
         const auto seen = f.backend.requestsTo(kPagePath);
@@ -382,7 +385,7 @@ private slots:
 
     void secondRedirectFailsAndKeepsTheCount()
     {
-        Fixture f(false);
+        ContentFixture f(false);
         scriptWirePage(f, {{"redirect", "/orvexwire?view=unread"}});
         f.api->setUnreadNewsCount(5);
         try {
@@ -397,7 +400,7 @@ private slots:
 
     void redirectBesideArticlesIsAPage()
     {
-        Fixture f(false);
+        ContentFixture f(false);
         scriptWirePage(f,
             {{"redirect", "/elsewhere"}, {"articles", boost::json::array {}},
                 {"tab_counts", {{"unread", 4}}}});
@@ -408,7 +411,7 @@ private slots:
 
     void pageLoadsNotifyOnlyWhenTheCountChanges()
     {
-        Fixture f;
+        ContentFixture f;
         QSignalSpy changed(f.api.get(), &OrvexApi::changed);
         test::await(endpoints::orvexWirePage(*f.api, 1));
         QCOMPARE(f.api->unreadNewsCount(), 3);
@@ -431,7 +434,7 @@ private slots:
         QFETCH(qint64, id);
         QFETCH(qint64, before);
         QFETCH(qint64, after);
-        Fixture f;
+        ContentFixture f;
         f.api->setUnreadNewsCount(before);
         test::await(endpoints::orvexWireArticle(*f.api, id));
         QCOMPARE(f.api->unreadNewsCount(), after);
@@ -439,7 +442,7 @@ private slots:
 
     void archivingLowersTheCountAndAgreesWithTheServer()
     {
-        Fixture f;
+        ContentFixture f;
         test::await(endpoints::orvexWirePage(*f.api, 1));
         test::await(endpoints::archiveArticle(*f.api, kNewestBriefing));
         QCOMPARE(f.api->unreadNewsCount(), 2);
@@ -456,7 +459,7 @@ private slots:
 
     void failedWireCallsKeepTheCount()
     {
-        Fixture f;
+        ContentFixture f;
         f.api->setUnreadNewsCount(3);
         QVERIFY_THROWS_EXCEPTION(ApiFailure, test::await(endpoints::archiveArticle(*f.api, 9999)));
         f.backend.injectFault("/api/v1/news/articles/archive-all", Fault {});
@@ -468,14 +471,14 @@ private slots:
 
     void noSymbolsMakeNoQuoteRequest()
     {
-        Fixture f;
+        ContentFixture f;
         QVERIFY(test::await(endpoints::homeNewsQuotes(*f.api, {})).isEmpty());
         QCOMPARE(f.backend.requestCount("/api/v1/home/stock-news/quotes"), 0);
     }
 
     void newsPagesFollowTheCursor()
     {
-        Fixture f;
+        ContentFixture f;
         const NewsPage first = test::await(endpoints::homeStockNews(*f.api, std::nullopt, 5, 0));
         const NewsPage second
             = test::await(endpoints::homeStockNews(*f.api, first.cursor(), 5, first.nextOffset()));
@@ -492,7 +495,7 @@ private slots:
 
     void followingChangesTheDashboardAndTheWall()
     {
-        Fixture f;
+        ContentFixture f;
         const auto &companies = SampleUniverse::instance().companies();
         QStringList expected;
         for (std::size_t i = 1; i <= 6; ++i)
@@ -510,7 +513,7 @@ private slots:
 
     void blogSlugIsOneEncodedSegment()
     {
-        Fixture f;
+        ContentFixture f;
         QVERIFY_THROWS_EXCEPTION(
             ApiFailure, test::await(endpoints::getBlogArticle(*f.api, "a b/c?")));
         QCOMPARE(f.backend.requestsTo("/api/v1/orvexblog/articles/{slug}").back().path,

@@ -23,7 +23,7 @@ namespace {
 const QString historyPath = QStringLiteral("/api/v1/market/index/{symbol}/history");
 
 // What a wrapper handed back, as JSON the table can point into.
-QCoro::Task<boost::json::value> readBack(QCoro::Task<QList<PricePoint>> task)
+QCoro::Task<boost::json::value> readBackHistory(QCoro::Task<QList<PricePoint>> task)
 {
     const QList<PricePoint> points = co_await std::move(task);
     QStringList seen;
@@ -82,7 +82,7 @@ private slots:
             << "/api/v1/market-indices" << QString() << "/categories/0/indices/0/symbol"
             << "^OX500";
         QTest::newRow("index history") << Call([](OrvexApi &api) {
-            return readBack(marketIndexHistory(api, "^OX500", "2024-01-02", "2024-01-05"));
+            return readBackHistory(marketIndexHistory(api, "^OX500", "2024-01-02", "2024-01-05"));
         }) << "/api/v1/market/index/%5EOX500/history"
                                        << "from=2024-01-02&to=2024-01-05"
                                        << "/points" <<
@@ -239,8 +239,8 @@ private slots:
         QFETCH(QString, points);
         Fixture f(false);
         f.script(SampleBackend::Method::Get, historyPath, {answer});
-        const boost::json::value history = test::await(
-            readBack(endpoints::marketIndexHistory(*f.api, "^OX500", "2024-01-01", "2024-01-31")));
+        const boost::json::value history = test::await(readBackHistory(
+            endpoints::marketIndexHistory(*f.api, "^OX500", "2024-01-01", "2024-01-31")));
         QCOMPARE(shownAt(history, "/points"), points);
     }
 

@@ -1,0 +1,28 @@
+#include "tests/support/test_main.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The first argument names the test; the rest are its own (QTest's options and functions).
+int main(int argc, char *argv[])
+{
+    const auto &tests = orvex::test::registeredTests();
+    if (argc > 1 && argv[1][0] != '-') {
+        const auto test = tests.find(argv[1]);
+        if (test == tests.end()) {
+            std::fprintf(stderr, "%s holds no test named %s\n", argv[0], argv[1]);
+            return 2;
+        }
+        std::memmove(&argv[1], &argv[2], sizeof(char *) * std::size_t(argc - 1));
+        --argc;
+        orvex::test::prepareTestProcess();
+        QApplication app(argc, argv);
+        return test->second(argc, argv);
+    }
+    orvex::test::prepareTestProcess();
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (const auto &[name, run] : tests)
+        failures += run(argc, argv) != 0;
+    return failures;
+}
