@@ -77,6 +77,9 @@ function(orvex_write_batch output)
     string(APPEND content "#include \"${source_from_root}\"\n")
   endforeach()
   file(GENERATE OUTPUT ${output} CONTENT "${content}")
+  # A batch includes sources, which GCC takes for headers: their own anonymous-namespace types in
+  # a coroutine's frame read to it as types without linkage shared across files.
+  set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
   set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 
