@@ -62,11 +62,14 @@ struct GapFilter {
     QString status;
 };
 
+// Nothing when the status is not one of the three or the days are not a whole number.
 std::optional<GapFilter> gapFilter(const HttpRequest &request)
 {
-    GapFilter filter {queryText(request, "category"), queryNumber(request, "days", 30),
+    const std::optional<qint64> days
+        = queryNumber(request, QStringLiteral("days"), 30, 1, 3650, OutOfRange::Clamp);
+    GapFilter filter {queryText(request, "category"), days.value_or(0),
         queryText(request, "status", QStringLiteral("open"))};
-    if (filter.status != u"open" && filter.status != u"done" && filter.status != u"all")
+    if (!days || (filter.status != u"open" && filter.status != u"done" && filter.status != u"all"))
         return std::nullopt;
     return filter;
 }
@@ -111,6 +114,15 @@ HttpResponse unknownJob()
         404, QStringLiteral("Job not found."), QStringLiteral("job_not_found"));
 }
 
+// The job of the path's "{job_id}"; none for an id that is not a whole number.
+std::map<qint64, boost::json::object>::iterator findJob(
+    AdminState &state, const HttpRequest &request)
+{
+    const std::optional<qint64> id
+        = pathNumber(request, QStringLiteral("job_id"), 0, std::numeric_limits<qint64>::max());
+    return id ? state.jobs.find(*id) : state.jobs.end();
+}
+
 HttpResponse enqueued(
     AdminState &state, const QString &administrator, const char *kind, boost::json::value slug)
 {
@@ -153,7 +165,12 @@ void installAdminPromptGapRoutes(SampleBackend &backend, const std::shared_ptr<A
         [state](const HttpRequest &request, const QString &) {
             const std::optional<GapFilter> filter = gapFilter(request);
             if (!filter)
-                return invalid(QStringLiteral("The status is open, done or all."));
+                return invalid(QStringLiteral(
+                    "Give a status of open, done or all and a whole number of days."));
+            const auto offset = queryNumber(
+                request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
+            if (!offset)
+                return badQuery(QStringLiteral("offset"));
             const boost::json::array requests = selectedRequests(*state, *filter);
             QSet<std::string> users;
             for (const boost::json::value &row : requests)
@@ -165,9 +182,7 @@ void installAdminPromptGapRoutes(SampleBackend &backend, const std::shared_ptr<A
             }
             return HttpResponse::json(boost::json::object {{"report",
                 {{"total", requests.size()}, {"users", users.size()}, {"groups", std::move(groups)},
-                    {"requests",
-                        page(requests, 50, std::max<qint64>(queryNumber(request, "offset", 0), 0))},
-                    {"categories", categories}}}});
+                    {"requests", page(requests, 50, *offset)}, {"categories", categories}}}});
         });
     adminRoute(backend, state, Method::Post, QStringLiteral("prompt-gaps/done"),
         [state](const HttpRequest &request, const QString &administrator) {
@@ -198,8 +213,8 @@ void installAdminPromptGapRoutes(SampleBackend &backend, const std::shared_ptr<A
         [state](const HttpRequest &request, const QString &) {
             const std::optional<GapFilter> filter = gapFilter(request);
             if (!filter || queryText(request, "format") != u"csv")
-                return invalid(
-                    QStringLiteral("Exports are CSV with a status of open, done or all."));
+                return invalid(QStringLiteral("Exports are CSV with a status of open, done or all "
+                                              "and a whole number of days."));
             QByteArray csv = "created_at,user_id,category,capability,source,prompt\n";
             for (const boost::json::value &row : selectedRequests(*state, *filter)) {
                 QByteArrayList fields;
@@ -254,8 +269,7 @@ void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("orvexblog/jobs/{job_id}/status"),
         [state](const HttpRequest &request, const QString &) {
-            const auto job
-                = state->jobs.find(request.params.value(QStringLiteral("job_id")).toLongLong());
+            const auto job = findJob(*state, request);
             if (job == state->jobs.end())
                 return unknownJob();
             const boost::json::object answer = job->second;
@@ -264,8 +278,7 @@ void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
         });
     adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/jobs/{job_id}/retry"),
         [state](const HttpRequest &request, const QString &administrator) {
-            const auto job
-                = state->jobs.find(request.params.value(QStringLiteral("job_id")).toLongLong());
+            const auto job = findJob(*state, request);
             if (job == state->jobs.end())
                 return unknownJob();
             if (job->second.at("status") != "failed" || job->second.at("retryable") != true)

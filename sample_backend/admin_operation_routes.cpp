@@ -154,17 +154,31 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("dashboard/audit-log"),
         [state](const HttpRequest &request, const QString &) {
-            const qint64 limit = std::clamp<qint64>(queryNumber(request, "limit", 50), 1, 200);
-            const qint64 offset = std::max<qint64>(queryNumber(request, "offset", 0), 0);
+            const auto limit
+                = queryNumber(request, QStringLiteral("limit"), 50, 1, 200, OutOfRange::Clamp);
+            if (!limit)
+                return badQuery(QStringLiteral("limit"));
+            const auto offset = queryNumber(
+                request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
+            if (!offset)
+                return badQuery(QStringLiteral("offset"));
             boost::json::array newestFirst(state->audit.rbegin(), state->audit.rend());
             return HttpResponse::json(
-                boost::json::object {{"actions", page(newestFirst, limit, offset)},
-                    {"total", state->audit.size()}, {"limit", limit}, {"offset", offset}});
+                boost::json::object {{"actions", page(newestFirst, *limit, *offset)},
+                    {"total", state->audit.size()}, {"limit", *limit}, {"offset", *offset}});
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("host/metrics"),
         [](const HttpRequest &request, const QString &) {
-            const qint64 hours = std::clamp<qint64>(queryNumber(request, "hours", 24), 1, 24 * 30);
-            const qint64 buckets = std::clamp<qint64>(queryNumber(request, "buckets", 120), 1, 500);
+            const auto hoursAsked
+                = queryNumber(request, QStringLiteral("hours"), 24, 1, 24 * 30, OutOfRange::Clamp);
+            if (!hoursAsked)
+                return badQuery(QStringLiteral("hours"));
+            const auto bucketsAsked
+                = queryNumber(request, QStringLiteral("buckets"), 120, 1, 500, OutOfRange::Clamp);
+            if (!bucketsAsked)
+                return badQuery(QStringLiteral("buckets"));
+            const qint64 hours = *hoursAsked;
+            const qint64 buckets = *bucketsAsked;
             const QDateTime now = QDateTime::currentDateTimeUtc();
             const qint64 step = hours * 3600 / buckets;
             boost::json::array series;
@@ -176,8 +190,14 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("token-usage"),
         [state](const HttpRequest &request, const QString &) {
-            const qint64 limit = std::clamp<qint64>(queryNumber(request, "limit", 50), 1, 200);
-            const qint64 offset = std::max<qint64>(queryNumber(request, "offset", 0), 0);
+            const auto limit
+                = queryNumber(request, QStringLiteral("limit"), 50, 1, 200, OutOfRange::Clamp);
+            if (!limit)
+                return badQuery(QStringLiteral("limit"));
+            const auto offset = queryNumber(
+                request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
+            if (!offset)
+                return badQuery(QStringLiteral("offset"));
             boost::json::array users;
             const QStringList ids = AdminState::userIds();
             // The heaviest spender first.
@@ -197,7 +217,7 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
                         utc(QDateTime::currentDateTimeUtc().addSecs(-900 * (u + 1)))}});
             }
             return HttpResponse::json(boost::json::object {
-                {"users", page(users, limit, offset)}, {"total", users.size()}});
+                {"users", page(users, *limit, *offset)}, {"total", users.size()}});
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("token-usage/{user_id}"),
         [](const HttpRequest &request, const QString &) {
@@ -211,9 +231,16 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("dashboard/top-tickers"),
         [](const HttpRequest &request, const QString &) {
-            const qint64 limit = std::clamp<qint64>(queryNumber(request, "limit", 10), 1, 50);
-            const qint64 windowDays
-                = std::clamp<qint64>(queryNumber(request, "window_days", 7), 1, 365);
+            const auto limitAsked
+                = queryNumber(request, QStringLiteral("limit"), 10, 1, 50, OutOfRange::Clamp);
+            if (!limitAsked)
+                return badQuery(QStringLiteral("limit"));
+            const auto windowAsked
+                = queryNumber(request, QStringLiteral("window_days"), 7, 1, 365, OutOfRange::Clamp);
+            if (!windowAsked)
+                return badQuery(QStringLiteral("window_days"));
+            const qint64 limit = *limitAsked;
+            const qint64 windowDays = *windowAsked;
             boost::json::array viewed;
             boost::json::array favorited;
             const auto &companies = SampleUniverse::instance().companies();

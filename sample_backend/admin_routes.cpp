@@ -115,13 +115,6 @@ QString queryText(const HttpRequest &request, const char *key, const QString &fa
     return query.hasQueryItem(name) ? query.queryItemValue(name, QUrl::FullyDecoded) : fallback;
 }
 
-qint64 queryNumber(const HttpRequest &request, const char *key, qint64 fallback)
-{
-    bool ok = false;
-    const qint64 value = queryText(request, key).toLongLong(&ok);
-    return ok ? value : fallback;
-}
-
 HttpResponse invalid(const QString &sentence)
 {
     return HttpResponse::error(400, sentence, QStringLiteral("invalid_request"));

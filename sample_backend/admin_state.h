@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_backend.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,9 +57,10 @@ std::string utc(const QDateTime &time);
 // The JSON body when it is an object, else an empty object.
 boost::json::object bodyObject(const HttpRequest &request);
 QString queryText(const HttpRequest &request, const char *key, const QString &fallback = {});
-qint64 queryNumber(const HttpRequest &request, const char *key, qint64 fallback);
 HttpResponse invalid(const QString &sentence);
 boost::json::array page(const boost::json::array &rows, qint64 limit, qint64 offset);
+// The largest offset paging takes: one past the rows gives an empty page.
+constexpr qint64 kAnyOffset = std::numeric_limits<qint64>::max();
 
 void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);
 void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);

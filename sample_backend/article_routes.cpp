@@ -1,5 +1,6 @@
 #include "sample_backend/article_routes.h"
 
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_news.h"
 
@@ -32,13 +33,13 @@ void installArticleRoutes(SampleBackend &backend)
 {
     backend.route(SampleBackend::Method::Get, "/articles/{index}", [](const HttpRequest &request) {
         const std::vector<SampleStory> &stories = stockStories();
-        bool ok = false;
-        const qsizetype index = request.params.value(QStringLiteral("index")).toLongLong(&ok);
-        if (!ok || index < 0 || index >= qsizetype(stories.size()))
+        const std::optional<qint64> index
+            = pathNumber(request, QStringLiteral("index"), 0, qint64(stories.size()) - 1);
+        if (!index)
             return HttpResponse::error(
                 404, QStringLiteral("Not found."), QStringLiteral("not_found"));
-        const SampleStory &story = stories[std::size_t(index)];
-        const qsizetype next = (index + 1) % qsizetype(stories.size());
+        const SampleStory &story = stories[std::size_t(*index)];
+        const qint64 next = (*index + 1) % qint64(stories.size());
         HttpResponse page;
         page.contentType = "text/html; charset=utf-8";
         page.body = QString::fromUtf8(kPage)

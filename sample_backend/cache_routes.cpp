@@ -1,5 +1,6 @@
 #include "sample_backend/cache_routes.h"
 
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_backend.h"
 
 #include <QCryptographicHash>
@@ -17,18 +18,23 @@ const QByteArray picture
                              "AwARyAIhaUsgXkAAAAASUVORK5CYII=");
 
 constexpr int slowPictureMs = 1500;
+// What "?bytes=" may make the backend hold for one answer: above a client's largest picture.
+constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
 
 HttpResponse pictureAnswer(const HttpRequest &request)
 {
+    const std::optional<qint64> size
+        = queryNumber(request, QStringLiteral("bytes"), 0, 0, kMaxPictureBytes);
+    if (!size)
+        return badQuery(QStringLiteral("bytes"));
     HttpResponse response;
     response.body = picture;
     response.contentType = "image/png";
     const QUrlQuery query = request.query();
     if (query.hasQueryItem(QStringLiteral("type")))
         response.contentType = query.queryItemValue(QStringLiteral("type")).toLatin1();
-    const qsizetype size = query.queryItemValue(QStringLiteral("bytes")).toLongLong();
-    if (size > response.body.size())
-        response.body.append(QByteArray(size - response.body.size(), '\0'));
+    if (*size > response.body.size())
+        response.body.append(QByteArray(*size - response.body.size(), '\0'));
     return response;
 }
 

@@ -1,6 +1,7 @@
 #include "sample_backend/inbox_routes.h"
 
 #include "sample_backend/per_user.h"
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"

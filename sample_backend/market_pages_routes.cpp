@@ -1,6 +1,7 @@
 #include "sample_backend/market_pages_routes.h"
 
 #include "sample_backend/cache_routes.h"
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_market_data.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace orvex::sample {
@@ -292,13 +294,15 @@ HttpResponse fundOverviewOf(const SampleFund &fund)
 
 HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund)
 {
-    bool offsetWhole = false, limitWhole = false;
-    const int offset = request.query().queryItemValue(QStringLiteral("offset")).toInt(&offsetWhole);
-    const int limit = request.query().queryItemValue(QStringLiteral("limit")).toInt(&limitWhole);
-    if (!offsetWhole || !limitWhole || offset < 0 || limit < 1 || limit > kMaxHoldingsPage)
+    const QUrlQuery query = request.query();
+    const std::optional<qint64> offset = wholeNumber(
+        query.queryItemValue(QStringLiteral("offset")), 0, std::numeric_limits<qint64>::max());
+    const std::optional<qint64> limit
+        = wholeNumber(query.queryItemValue(QStringLiteral("limit")), 1, kMaxHoldingsPage);
+    if (!offset || !limit)
         return badRequest(QStringLiteral("Give offset from 0 and limit from 1 to 50."));
     Array holdings;
-    for (int i = offset; i < int(fund.holdings.size()) && i < offset + limit; ++i) {
+    for (qint64 i = *offset; i < qint64(fund.holdings.size()) && i - *offset < *limit; ++i) {
         const SampleFund::Holding &holding = fund.holdings[std::size_t(i)];
         Object row {{"symbol", jsonText(holding.symbol)},
             {"name", jsonText(instrumentName(holding.symbol))}, {"weight", holding.weight},
@@ -309,8 +313,8 @@ HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund)
         }
         holdings.push_back(std::move(row));
     }
-    return HttpResponse::json(Object {{"symbol", jsonText(fund.symbol)}, {"offset", offset},
-        {"limit", limit}, {"total", fund.holdings.size()}, {"holdings", std::move(holdings)}});
+    return HttpResponse::json(Object {{"symbol", jsonText(fund.symbol)}, {"offset", *offset},
+        {"limit", *limit}, {"total", fund.holdings.size()}, {"holdings", std::move(holdings)}});
 }
 
 // Fictional investors whose portfolios are companies of the universe.

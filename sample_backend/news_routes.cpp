@@ -1,5 +1,6 @@
 #include "sample_backend/news_routes.h"
 
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 

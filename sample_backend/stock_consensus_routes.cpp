@@ -1,3 +1,4 @@
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/stock_route_parts.h"
 
 #include <cmath>
@@ -42,9 +43,9 @@ struct Desk {
 
 HttpResponse priceTargetNewsOf(const HttpRequest &request, const SampleCompany &company)
 {
-    bool whole = false;
-    const int limit = request.query().queryItemValue(QStringLiteral("limit")).toInt(&whole);
-    if (!whole || limit < 1 || limit > 100)
+    const std::optional<qint64> limit
+        = wholeNumber(request.query().queryItemValue(QStringLiteral("limit")), 1, 100);
+    if (!limit)
         return badRequest(QStringLiteral("The limit must be a number from 1 to 100."));
     if (company.symbol == QLatin1String(kUncovered))
         return HttpResponse::json(Object {{"price_target_news", Array {}}});
@@ -57,7 +58,7 @@ HttpResponse priceTargetNewsOf(const HttpRequest &request, const SampleCompany &
     // Each desk published twice: a recent target over an older one.
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < int(std::size(desks)); ++i) {
-            if (int(changes.size()) >= limit)
+            if (qint64(changes.size()) >= *limit)
                 break;
             const QString key = company.symbol + QString::fromLatin1(desks[i].firm);
             const double target = std::round(price

@@ -1,3 +1,4 @@
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/stock_route_parts.h"
 
 #include <QHash>
@@ -149,17 +150,16 @@ HttpResponse ratiosOf(const HttpRequest &request, const SampleCompany &company)
     Array years;
     for (int back = 0; back < kRatioYears; ++back)
         years.emplace_back(std::to_string(lastFiscalYear() - back));
-    int year = lastFiscalYear();
-    const QString asked = request.query().queryItemValue(QStringLiteral("year"));
-    if (!asked.isEmpty()) {
-        bool whole = false;
-        year = asked.toInt(&whole);
-        if (!whole || year > lastFiscalYear() || year <= lastFiscalYear() - kRatioYears)
-            return notFound(QStringLiteral("No ratios are available for that year."));
-    }
+    const std::optional<qint64> year
+        = queryNumber(request, QStringLiteral("year"), lastFiscalYear(), 1, 9999);
+    if (!year)
+        return badQuery(QStringLiteral("year"));
+    if (*year > lastFiscalYear() || *year <= lastFiscalYear() - kRatioYears)
+        return notFound(QStringLiteral("No ratios are available for that year."));
     return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
-        {"available_years", std::move(years)}, {"selected_year", jsonText(QString::number(year))},
-        {"reported_currency", "USD"}, {"ratios", ratiosAt(company, lastFiscalYear() - year)}});
+        {"available_years", std::move(years)}, {"selected_year", jsonText(QString::number(*year))},
+        {"reported_currency", "USD"},
+        {"ratios", ratiosAt(company, int(lastFiscalYear() - *year))}});
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "sample_backend/transcript_research_routes.h"
 
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_universe.h"
 
-#include <QUrlQuery>
 #include <QWebSocket>
 #include <boost/json.hpp>
+
+#include <limits>
 
 namespace orvex::sample {
 
@@ -16,6 +18,15 @@ QByteArray runEvent(int seq, const char *type, const char *text)
 {
     return QByteArray::fromStdString(
         boost::json::serialize(boost::json::object {{"seq", seq}, {"type", type}, {"text", text}}));
+}
+
+// The sequence number of the last event the client has: 0 when it has none, nothing when it is
+// not a whole number from 0.
+std::optional<qint64> resumeAfter(const QUrl &url)
+{
+    HttpRequest request;
+    request.url = url;
+    return queryNumber(request, QStringLiteral("after"), 0, 0, std::numeric_limits<qint64>::max());
 }
 
 std::optional<QByteArray> decideUpgrade(const SampleAccounts &accounts, const HttpRequest &request)
@@ -37,6 +48,8 @@ std::optional<QByteArray> decideUpgrade(const SampleAccounts &accounts, const Ht
             "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
             "Connection: Upgrade\r\nSec-WebSocket-Accept: bm90IHRoZSBhbnN3ZXI=\r\n\r\n");
     }
+    if (!resumeAfter(request.url))
+        return badQuery(QStringLiteral("after")).bytes(true);
     return std::nullopt;
 }
 
@@ -45,12 +58,13 @@ void sendEvents(std::unique_ptr<QWebSocket> owned)
     QWebSocket *socket = owned.release();
     QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
     const QUrl url = socket->requestUrl();
-    const int after = QUrlQuery(url).queryItemValue(QStringLiteral("after")).toInt();
     const bool mixed = url.path().contains(QStringLiteral("/run-mixed/"));
 
     const QList<QByteArray> events {runEvent(1, "status", "running"),
         runEvent(2, "delta", "Margins widened"), runEvent(3, "done", "")};
-    for (int seq = after + 1; seq <= int(events.size()); ++seq) {
+    // Refused before the upgrade unless it is a whole number from 0.
+    const qint64 after = std::min(resumeAfter(url).value_or(0), qint64(events.size()));
+    for (qint64 seq = after + 1; seq <= events.size(); ++seq) {
         if (mixed && seq == 2) {
             socket->sendTextMessage(QStringLiteral("[1, 2]"));
             socket->sendTextMessage(QStringLiteral("not json"));
@@ -98,20 +112,6 @@ std::optional<QString> bodyText(const HttpRequest &request, const char *key)
     return QString::fromStdString(std::string(value->get_string()));
 }
 
-// "SYMBOL/year/quarter" of a company of the universe, or nothing.
-std::optional<QString> callKey(const HttpRequest &request)
-{
-    const SampleCompany *company
-        = SampleUniverse::instance().company(request.params.value(QStringLiteral("symbol")));
-    bool yearOk = false;
-    bool quarterOk = false;
-    const int year = request.params.value(QStringLiteral("year")).toInt(&yearOk);
-    const int quarter = request.params.value(QStringLiteral("quarter")).toInt(&quarterOk);
-    if (!company || !yearOk || !quarterOk || quarter < 1 || quarter > 4)
-        return std::nullopt;
-    return QStringLiteral("%1/%2/%3").arg(company->symbol).arg(year).arg(quarter);
-}
-
 using RunHandler = std::function<HttpResponse(
     const HttpRequest &request, ResearchRuns &runs, boost::json::object &run)>;
 using CallHandler = std::function<HttpResponse(
@@ -129,18 +129,26 @@ SampleBackend::Handler forRun(
     };
 }
 
-// Session checked and the company's call identified before `handler` runs.
+// Session checked and the company's call identified before `handler` runs: 404 for an unknown
+// company, 400 for a year or quarter that is not one.
 SampleBackend::Handler forCall(
     SampleAccounts &accounts, std::shared_ptr<ResearchRuns> runs, CallHandler handler)
 {
     return [&accounts, runs, handler](const HttpRequest &request) {
         if (auto refusal = accounts.requireSession(request))
             return *refusal;
-        const std::optional<QString> key = callKey(request);
-        if (!key)
+        const SampleCompany *company
+            = SampleUniverse::instance().company(request.params.value(QStringLiteral("symbol")));
+        if (!company)
             return HttpResponse::error(
                 404, QStringLiteral("Unknown symbol."), QStringLiteral("not_found"));
-        return handler(request, *runs, *key);
+        const std::optional<qint64> year = pathNumber(request, QStringLiteral("year"), 1, 9999);
+        const std::optional<qint64> quarter = pathNumber(request, QStringLiteral("quarter"), 1, 4);
+        if (!year || !quarter)
+            return badRequest(QStringLiteral("Give a year and a quarter from 1 to 4."));
+        // "SYMBOL/year/quarter"
+        return handler(request, *runs,
+            QStringLiteral("%1/%2/%3").arg(company->symbol).arg(*year).arg(*quarter));
     };
 }
 

@@ -1,10 +1,13 @@
 #include "sample_backend/transcript_routes.h"
 
+#include "sample_backend/request_arguments.h"
+#include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_universe.h"
 
 #include <cmath>
+#include <variant>
 
 namespace orvex::sample {
 
@@ -135,21 +138,18 @@ SampleBackend::Handler forCompany(SampleAccounts &accounts, Answer answer)
     };
 }
 
-std::optional<FiscalQuarter> quarterOf(const HttpRequest &request)
+// The path's quarter on record, or the answer that refuses it: 400 for a year or quarter that is
+// not one, 404 for one without a call.
+std::variant<FiscalQuarter, HttpResponse> quarterOf(const HttpRequest &request)
 {
-    bool yearOk = false;
-    bool quarterOk = false;
-    const int year = request.params.value(QStringLiteral("year")).toInt(&yearOk);
-    const int quarter = request.params.value(QStringLiteral("quarter")).toInt(&quarterOk);
-    if (!yearOk || !quarterOk || !onRecord(year, quarter))
-        return std::nullopt;
-    return FiscalQuarter {year, quarter};
-}
-
-HttpResponse noCall()
-{
-    return HttpResponse::error(
-        404, QStringLiteral("No transcript for this quarter."), QStringLiteral("not_found"));
+    const std::optional<qint64> year = pathNumber(request, QStringLiteral("year"), 1, 9999);
+    const std::optional<qint64> quarter = pathNumber(request, QStringLiteral("quarter"), 1, 4);
+    if (!year || !quarter)
+        return invalidRequest(QStringLiteral("Give a year and a quarter from 1 to 4."));
+    if (!onRecord(int(*year), int(*quarter)))
+        return HttpResponse::error(
+            404, QStringLiteral("No transcript for this quarter."), QStringLiteral("not_found"));
+    return FiscalQuarter {int(*year), int(*quarter)};
 }
 
 } // namespace
@@ -166,9 +166,10 @@ void installTranscriptRoutes(SampleBackend &backend)
             }));
         backend.route(Method::Get, root + QStringLiteral("{symbol}/transcripts/{year}/{quarter}"),
             forCompany(accounts, [](const SampleCompany &company, const HttpRequest &request) {
-                const std::optional<FiscalQuarter> q = quarterOf(request);
-                if (!q)
-                    return noCall();
+                const auto quarter = quarterOf(request);
+                if (const auto *refusal = std::get_if<HttpResponse>(&quarter))
+                    return *refusal;
+                const FiscalQuarter *q = &std::get<FiscalQuarter>(quarter);
                 return HttpResponse::json(
                     boost::json::object {{"symbol", company.symbol.toStdString()},
                         {"year", q->year}, {"quarter", q->quarter}, {"status", "available"},
@@ -182,9 +183,10 @@ void installTranscriptRoutes(SampleBackend &backend)
     backend.route(Method::Get,
         QStringLiteral("/api/v1/stock/{symbol}/earnings-events/{year}/{quarter}/coverage"),
         forCompany(accounts, [](const SampleCompany &company, const HttpRequest &request) {
-            const std::optional<FiscalQuarter> q = quarterOf(request);
-            if (!q)
-                return noCall();
+            const auto quarter = quarterOf(request);
+            if (const auto *refusal = std::get_if<HttpResponse>(&quarter))
+                return *refusal;
+            const FiscalQuarter *q = &std::get<FiscalQuarter>(quarter);
             return HttpResponse::json(boost::json::object {{"symbol", company.symbol.toStdString()},
                 {"year", q->year}, {"quarter", q->quarter},
                 {"call_date", callDate(q->year, q->quarter).toString(Qt::ISODate).toStdString()},

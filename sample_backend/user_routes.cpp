@@ -16,23 +16,4 @@ void userRoute(SampleBackend &backend, SampleBackend::Method method, const QStri
         });
 }
 
-std::optional<qint64> queryNumber(
-    const HttpRequest &request, const QString &key, qint64 fallback, qint64 min, qint64 max)
-{
-    const QUrlQuery query = request.query();
-    if (!query.hasQueryItem(key))
-        return fallback;
-    bool ok = false;
-    const qint64 value = query.queryItemValue(key).toLongLong(&ok);
-    if (!ok || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
-HttpResponse badQuery(const QString &key)
-{
-    return HttpResponse::error(400, QStringLiteral("The value of \"%1\" is not valid.").arg(key),
-        QStringLiteral("invalid_query"));
-}
-
 } // namespace orvex::sample

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace orvex::sample {
 
@@ -13,13 +12,5 @@ namespace orvex::sample {
 using UserHandler = std::function<HttpResponse(const HttpRequest &request, const QString &userId)>;
 void userRoute(SampleBackend &backend, SampleBackend::Method method, const QString &pattern,
     UserHandler handler);
-
-// A whole number from the query: `fallback` when the key is absent, nothing when its value is
-// not a whole number or lies outside `min`..`max`.
-std::optional<qint64> queryNumber(
-    const HttpRequest &request, const QString &key, qint64 fallback, qint64 min, qint64 max);
-
-// The 400 answer for a query value the route cannot use.
-HttpResponse badQuery(const QString &key);
 
 } // namespace orvex::sample

@@ -1,6 +1,7 @@
 #include "sample_backend/wall_routes.h"
 
 #include "sample_backend/favorites_routes.h"
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_calendar.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"

@@ -1,5 +1,6 @@
 #include "sample_backend/wire_routes.h"
 
+#include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace orvex::sample {
@@ -198,10 +200,9 @@ private:
 
 Briefing *findBriefing(std::vector<Briefing> &briefings, const QString &idText)
 {
-    bool ok = false;
-    const qint64 id = idText.toLongLong(&ok);
+    const std::optional<qint64> id = wholeNumber(idText, 0, std::numeric_limits<qint64>::max());
     const auto found = std::find_if(briefings.begin(), briefings.end(),
-        [&](const Briefing &briefing) { return ok && briefing.id == id; });
+        [&](const Briefing &briefing) { return id && briefing.id == *id; });
     return found == briefings.end() ? nullptr : &*found;
 }
 
