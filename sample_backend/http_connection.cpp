@@ -25,6 +25,11 @@ HttpResponse refusal(int status, const QString &sentence, const char *code)
     return HttpResponse::error(status, sentence, QString::fromLatin1(code));
 }
 
+HttpResponse requestTimedOut()
+{
+    return refusal(408, QStringLiteral("The request did not arrive in time."), "request_timeout");
+}
+
 HttpResponse malformed()
 {
     return refusal(400, QStringLiteral("The request is not valid HTTP."), "bad_request");
@@ -201,6 +206,21 @@ void HttpConnection::refuse(const QByteArray &rawAnswer)
     QTimer::singleShot(kLinger, _socket, [socket = _socket] { socket->disconnectFromHost(); });
 }
 
+bool HttpConnection::waitingForRequest() const
+{
+    return _state == State::ReadingHead || _state == State::ReadingBody;
+}
+
+void HttpConnection::evict()
+{
+    const bool begun = _state == State::ReadingBody || _socket->bytesAvailable() > 0;
+    _deadline.stop();
+    _state = State::Closing;
+    if (begun)
+        _socket->write(requestTimedOut().bytes(true));
+    _socket->disconnectFromHost();
+}
+
 void HttpConnection::process()
 {
     _processing = true;
@@ -295,6 +315,7 @@ void HttpConnection::waitForRequest()
 {
     _state = State::ReadingHead;
     _closeAfterAnswer = false;
+    _waitingSince = std::chrono::steady_clock::now();
     _deadline.start();
 }
 
@@ -310,8 +331,7 @@ void HttpConnection::timedOut()
         }
         [[fallthrough]];
     case State::ReadingBody:
-        refuse(
-            refusal(408, QStringLiteral("The request did not arrive in time."), "request_timeout"));
+        refuse(requestTimedOut());
         return;
     case State::Closing:
         _socket->disconnectFromHost(); // the refused client has stopped sending

@@ -19,7 +19,13 @@ struct ConnectionLimits {
     // A request must be complete this long after the connection is ready for it; an idle
     // connection is closed after as long.
     std::chrono::milliseconds requestTimeout = std::chrono::seconds(10);
+    // Connections one client address may hold, busy or waiting; more are refused with 429.
     int connectionsPerAddress = 128;
+    // Of those, how many may wait for a request at once. Past it a new connection takes the place
+    // of the one that has waited longest, so that connections held without a request (all local
+    // clients share one address) cannot keep out a client that sends one. Keep it below
+    // connectionsPerAddress.
+    int waitingPerAddress = 64;
 };
 
 // One client connection: reads one request at a time within the limits, refusing a head or a
@@ -48,6 +54,13 @@ public:
     void refuse(const HttpResponse &response);
     void refuse(const QByteArray &rawAnswer);
 
+    // True while no request is being answered: the connection waits for one, or for its rest.
+    bool waitingForRequest() const;
+    // When it began to wait for its current request.
+    std::chrono::steady_clock::time_point waitingSince() const { return _waitingSince; }
+    // Closes the connection to make room for another client; a request begun is answered 408.
+    void evict();
+
 private:
     enum class State { ReadingHead, ReadingBody, Handling, HandedOver, Closing };
 
@@ -67,6 +80,7 @@ private:
     bool _closeAfterAnswer = false;
     bool _processing = false;
     QTimer _deadline;
+    std::chrono::steady_clock::time_point _waitingSince;
 };
 
 } // namespace orvex::sample

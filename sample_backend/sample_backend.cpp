@@ -144,7 +144,7 @@ void SampleBackend::acceptConnections()
 {
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         const QHostAddress address = socket->peerAddress();
-        if (_openPerAddress.value(address) >= _limits.connectionsPerAddress) {
+        if (!makeRoom(address)) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             socket->write(
                 HttpResponse::error(429, QStringLiteral("Too many connections from this address."),
@@ -153,17 +153,34 @@ void SampleBackend::acceptConnections()
             socket->disconnectFromHost();
             continue;
         }
-        ++_openPerAddress[address];
-        connect(socket, &QObject::destroyed, this, [this, address] {
-            if (--_openPerAddress[address] <= 0)
-                _openPerAddress.remove(address);
-        });
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        new HttpConnection(
+        auto *connection = new HttpConnection(
             socket, _limits, [this](HttpConnection &connection, HttpRequest request) {
                 handle(connection, std::move(request));
             });
+        _heldPerAddress[address].push_back({socket, connection});
     }
+}
+
+bool SampleBackend::makeRoom(const QHostAddress &address)
+{
+    std::vector<HeldConnection> &held = _heldPerAddress[address];
+    const auto open = [](const HeldConnection &connection) {
+        return connection.socket && connection.socket->state() != QAbstractSocket::UnconnectedState;
+    };
+    std::erase_if(held, std::not_fn(open));
+    std::vector<HttpConnection *> waiting;
+    for (const HeldConnection &connection : held) {
+        if (connection.http && connection.http->waitingForRequest())
+            waiting.push_back(connection.http);
+    }
+    if (!waiting.empty() && qsizetype(waiting.size()) >= _limits.waitingPerAddress)
+        (*std::min_element(waiting.begin(), waiting.end(),
+             [](const HttpConnection *a, const HttpConnection *b) {
+                 return a->waitingSince() < b->waitingSince();
+             }))
+            ->evict();
+    return std::count_if(held.begin(), held.end(), open) < _limits.connectionsPerAddress;
 }
 
 void SampleBackend::handle(HttpConnection &connection, HttpRequest request)

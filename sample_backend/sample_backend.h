@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
@@ -102,6 +103,9 @@ private:
         SocketHandler onOpen;
     };
     void acceptConnections();
+    // Whether `address` may hold one more connection, once the connection that has waited
+    // longest for its request is closed when too many wait.
+    bool makeRoom(const QHostAddress &address);
     void handle(HttpConnection &connection, HttpRequest request);
     void handleUpgrade(HttpConnection &connection, HttpRequest request, const QStringList &parts);
     void openWebSockets();
@@ -122,8 +126,11 @@ private:
     std::vector<SeenRequest> _seen;
     bool _recording = true;
     ConnectionLimits _limits;
-    // Declared before the servers: their sockets count themselves out here as they go.
-    QHash<QHostAddress, int> _openPerAddress;
+    struct HeldConnection {
+        QPointer<QTcpSocket> socket;
+        QPointer<HttpConnection> http; // none once the socket has left HTTP (a WebSocket)
+    };
+    QHash<QHostAddress, std::vector<HeldConnection>> _heldPerAddress;
     std::unique_ptr<QTcpServer> _server;
     QWebSocketServer _webSockets;
     quint16 _port = 0;

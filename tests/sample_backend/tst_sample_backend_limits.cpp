@@ -165,6 +165,46 @@ private slots:
         QVERIFY(second.waitForAnswers());
         QCOMPARE(second.statuses(), QList<int> {200});
     }
+
+    void aPromptClientIsServedWhileSlowConnectionsAreHeld()
+    {
+        ConnectionLimits limits;
+        // No slow connection reaches its time-out during the test: room is made otherwise.
+        limits.requestTimeout = 1h;
+        const quint16 port = start(limits);
+        // As many slow connections as one address may hold: half send nothing, half only part
+        // of a request.
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < limits.connectionsPerAddress; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(port));
+            if (i % 2 == 1)
+                slow.back()->send("GET /status HTTP/1.1\r\nHost: 12");
+        }
+
+        RawConnection prompt(port);
+        prompt.send("GET /status HTTP/1.1\r\n\r\n");
+        QVERIFY(prompt.waitForAnswers());
+        QCOMPARE(prompt.statuses(), QList<int> {200});
+
+        // Those that waited longest were closed to make room; as many as may wait are held.
+        const auto held = [&slow] {
+            return std::count_if(
+                slow.begin(), slow.end(), [](const std::unique_ptr<RawConnection> &connection) {
+                    return !connection->ended();
+                });
+        };
+        const int stillWaiting = limits.waitingPerAddress - 1; // the prompt client waits too
+        QVERIFY(QTest::qWaitFor([&] { return held() == stillWaiting; }, 3000));
+        for (const std::unique_ptr<RawConnection> &connection : slow) {
+            const QList<int> statuses = connection->statuses();
+            QVERIFY2(statuses.isEmpty() || statuses == QList<int> {408},
+                connection->received().constData());
+        }
+        prompt.send("GET /status HTTP/1.1\r\n\r\n");
+        QVERIFY(prompt.waitForAnswers(2));
+        QCOMPARE(prompt.statuses(), (QList<int> {200, 200}));
+        QCOMPARE(held(), stillWaiting);
+    }
 };
 
 ORVEX_TEST_MAIN(SampleBackendLimitsTest)
