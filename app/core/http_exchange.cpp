@@ -52,6 +52,24 @@ void limitReadBuffer(QNetworkReply *reply, qint64 size)
         [reply, size] { reply->setReadBufferSize(size); });
 }
 
+bool answerCutShort(const QNetworkReply &reply, qint64 received)
+{
+    // Codes below the content errors are the socket's, TLS's and the proxy's; of those only
+    // the proxy's sign-in also stands for a status (407).
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::ProtocolFailure
+        || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied
+            && error != QNetworkReply::ProxyAuthenticationRequiredError))
+        return true;
+    // The library may report a body cut short as the answer's error status, or even as
+    // complete: the announced length decides where there is one. A 204 or 304 has no body
+    // whatever it announces, and the library drops the length of a body it decompresses.
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return status != 204 && status != 304 && length.isValid()
+        && !reply.hasRawHeader("content-encoding") && received < length.toLongLong();
+}
+
 QNetworkReply *sendRequest(QNetworkAccessManager &network, const QNetworkRequest &request,
     HttpMethod method, const QByteArray &body)
 {
@@ -155,13 +173,18 @@ QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest requ
           });
     QCoro::Task<ReplyProgress> finished = waitForFinished(reply, clock, timeout);
     const ReplyProgress progress = co_await std::move(finished);
+    if (!tooLong) {
+        ensureArrived(progress);
+        take();
+    }
     if (tooLong)
         throw answerTooLongFailure();
-    ensureArrived(progress);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw self->transportFailure(*reply);
-    take();
+    // Whatever the library made of it, a cut answer is an unreachable server, never an answer.
+    if (answerCutShort(*reply, received))
+        throw unreachableFailure(origin);
     QByteArray answerBody = pieces.size() == 1 ? pieces.takeFirst() : QByteArray();
     answerBody.reserve(received);
     for (const QByteArray &piece : std::exchange(pieces, {}))

@@ -33,6 +33,10 @@ ORVEX_APP_EXPORT QNetworkReply *sendRequest(QNetworkAccessManager &network,
     const QNetworkRequest &request, HttpMethod method, const QByteArray &body);
 // The library stops reading the socket while `size` bytes of the answer wait unread.
 ORVEX_APP_EXPORT void limitReadBuffer(QNetworkReply *reply, qint64 size);
+// Whether the finished reply's body, of which `received` bytes arrived, was cut short by the
+// connection: a failed connection or framing, or fewer bytes than the answer announced. The
+// error the library derives from an HTTP error status is not one of these.
+ORVEX_APP_EXPORT bool answerCutShort(const QNetworkReply &reply, qint64 received);
 
 // One complete answer of the backend, body included.
 struct HttpAnswer {
@@ -50,7 +54,8 @@ struct HttpAnswer {
 // Sends `request` with the connection's HTTP client and reads the whole answer. The connection
 // must be made and the request taken within 30 s; the headers, and then the body, each arrive
 // within `timeout` or the call fails with the connection's time-out failure. A body past
-// kAnswerLimit is cut off and fails. `ensureAccount` runs once the request is out, after the
+// kAnswerLimit is cut off and fails; one that the connection cut short fails as a transport
+// failure and never reaches the caller. `ensureAccount` runs once the request is out, after the
 // headers and after the body, and throws to stop the call. The answer's cookies go into the jar,
 // and then `guard` (if any) accepts them.
 ORVEX_APP_EXPORT QCoro::Task<HttpAnswer> exchange(ApiConnection &connection,

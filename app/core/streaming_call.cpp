@@ -149,6 +149,11 @@ QCoro::Task<std::optional<QByteArray>> StreamingCall::readErrorBody()
     auto complete = [this, collected, collect, result]() mutable {
         if (!collect())
             return;
+        // A body the connection cut short could still parse as a whole answer.
+        if (answerCutShort(*_reply, collected->size())) {
+            fail(std::make_exception_ptr(connectionLostFailure()));
+            return;
+        }
         _stall.reset();
         result.setValue(*collected);
     };
@@ -180,16 +185,17 @@ void StreamingCall::readChunks()
         return;
     while (_reply && _reply->bytesAvailable() > 0) {
         const QByteArray chunk = _reply->read(readBuffer);
+        _received += chunk.size();
         armStall();
         deliver(chunk);
         if (_closed || _paused)
             return;
     }
     if (_bodyEnded && _reply) {
-        if (_reply->error() == QNetworkReply::NoError)
-            finish();
-        else
+        if (answerCutShort(*_reply, _received))
             fail(std::make_exception_ptr(connectionLostFailure()));
+        else
+            finish();
     }
 }
 

@@ -80,6 +80,8 @@ private:
     std::optional<SharedResult<>> _aborted;
     bool _paused = false;
     bool _bodyEnded = false;
+    // Body bytes handed on so far.
+    qint64 _received = 0;
 };
 
 // A streaming call whose output is a stream of T.
