@@ -16,6 +16,7 @@ CookieJar CookieJar::fromList(const boost::json::array &list)
         if (name && value)
             jar.set(*name, *value);
     }
+    jar.holdAsSession();
     return jar;
 }
 
@@ -46,8 +47,33 @@ bool CookieJar::set(const QString &name, const QString &value)
             return true;
         }
     }
+    if (_cookies.size() >= kMaxCookies && !dropOldest())
+        return false;
     _cookies.append({name, value});
     return true;
+}
+
+bool CookieJar::dropOldest()
+{
+    const auto oldest = std::find_if(_cookies.begin(), _cookies.end(),
+        [this](const Cookie &cookie) { return !_sessionNames.contains(cookie.first); });
+    if (oldest == _cookies.end())
+        return false;
+    _cookies.erase(oldest);
+    return true;
+}
+
+void CookieJar::clear()
+{
+    _cookies.clear();
+    _sessionNames.clear();
+}
+
+void CookieJar::holdAsSession()
+{
+    _sessionNames.clear();
+    for (const Cookie &cookie : _cookies)
+        _sessionNames.insert(cookie.first);
 }
 
 bool CookieJar::remove(const QString &name)

@@ -140,6 +140,8 @@ void OrvexApi::holdUser(boost::json::object user)
     _flags.adopt(user.contains("feature_flags") ? user.at("feature_flags") : boost::json::value());
     _unreadNewsCount = unreadCountOf(user);
     _connection->setUser(std::make_shared<const boost::json::object>(std::move(user)));
+    // The cookies that signed the user in are the ones a flood of new cookies must not push out.
+    _connection->cookieJar().holdAsSession();
     _connection->nextEpoch();
     _ownsStoredSession = true;
     emit changed();

@@ -107,7 +107,8 @@ std::optional<SetCookie> SetCookie::parse(const QByteArray &header, const QDateT
 
 bool isValidCookie(const QString &name, const QString &value)
 {
-    if (!isCookieName(name) || value.isEmpty())
+    // Both are ASCII when valid: characters count as bytes.
+    if (!isCookieName(name) || value.isEmpty() || name.size() + value.size() > kMaxCookieBytes)
         return false;
     const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
     const QStringView octets = quoted ? QStringView(value).sliced(1, value.size() - 2) : value;

@@ -23,8 +23,12 @@ struct ORVEX_APP_EXPORT SetCookie {
     static std::optional<SetCookie> parse(const QByteArray &header, const QDateTime &now);
 };
 
+// The longest cookie, name and value together, that browsers keep.
+inline constexpr qsizetype kMaxCookieBytes = 4096;
+
 // A name that is an HTTP token and a non-empty value of cookie octets, optionally inside one
-// pair of double quotes (RFC 6265): never a blank, comma, backslash or control character.
+// pair of double quotes (RFC 6265): never a blank, comma, backslash or control character. Name
+// and value together take at most kMaxCookieBytes.
 ORVEX_APP_EXPORT bool isValidCookie(const QString &name, const QString &value);
 
 } // namespace orvex

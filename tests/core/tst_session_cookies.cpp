@@ -103,6 +103,14 @@ private slots:
             << QByteArray("s=x; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Expires=soon") << "t=1"
             << true;
         QTest::newRow("tab around value") << QByteArray("s=\tx\t") << "s=x; t=1" << true;
+
+        // Name and value together may take 4096 bytes, as in browsers; a longer cookie is
+        // refused and the one held stays.
+        const QByteArray longest(4095, 'x');
+        QTest::newRow("cookie of 4096 bytes")
+            << "u=" + longest << "s=old; t=1; u=" + QString::fromLatin1(longest) << true;
+        QTest::newRow("cookie past 4096 bytes") << "u=" + longest + 'x' << "s=old; t=1" << false;
+        QTest::newRow("new value past 4096 bytes") << "s=" + longest + 'x' << "s=old; t=1" << false;
     }
 
     void setCookieTable()
