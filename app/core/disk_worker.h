@@ -42,10 +42,14 @@ private:
     template<typename T>
     static QCoro::Task<T> awaitResult(QFuture<T> future)
     {
-        if constexpr (std::is_void_v<T>)
+        if constexpr (std::is_void_v<T>) {
             co_await future;
-        else
-            co_return co_await future;
+        } else {
+            // Awaiting the future itself would copy the result out, a whole answer at times,
+            // on the awaiting thread.
+            co_await QFuture<void>(future);
+            co_return future.takeResult();
+        }
     }
 
     QThreadPool _pool;

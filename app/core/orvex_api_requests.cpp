@@ -1,7 +1,7 @@
 // OrvexApi: the request core.
 #include "app/core/orvex_api.h"
 
-#include "app/core/answer_object.h"
+#include "app/core/answer_reader.h"
 #include "app/core/api_failure.h"
 #include "app/core/http_exchange.h"
 #include "app/core/json_read.h"
@@ -256,7 +256,7 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
         }
         QCoro::Task<HttpAnswer> exchanging = exchange(*_connection, std::move(request), method,
             std::move(body), timeout, checkAccount, options.compassGuard.get());
-        const HttpAnswer answer = co_await std::move(exchanging);
+        HttpAnswer answer = co_await std::move(exchanging);
         const int status = answer.status;
         const std::optional<QByteArray> etagHeader = answer.header("etag");
         const std::optional<QString> etag
@@ -272,8 +272,11 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             _connection->markOnline();
             co_return JsonResponse {std::nullopt, etag, true};
         }
-        std::optional<boost::json::object> parsed = json::answerObject(
-            std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
+        QCoro::Task<std::optional<boost::json::object>> reading
+            = json::readAnswerAside(std::move(answer.body));
+        std::optional<boost::json::object> parsed = co_await std::move(reading);
+        if (!self)
+            throw ApiConnection::closedFailure();
         if (!parsed)
             throw ApiFailure(
                 QStringLiteral("The Go server returned an unexpected response (%1).").arg(status));

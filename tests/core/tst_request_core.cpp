@@ -1,3 +1,4 @@
+#include "app/core/answer_reader.h"
 #include "app/core/api_failure.h"
 #include "app/core/guarded_request.h"
 #include "app/core/http_exchange.h"
@@ -12,8 +13,10 @@
 #include "tests/support/scripted_route.h"
 #include "tests/support/test_main.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
 
 using namespace orvex;
 using namespace orvex::sample;
@@ -337,6 +340,26 @@ private slots:
                               "Content-Length: 99999999999\r\n\r\n[");
             });
         QCOMPARE(f.failureOf(f.api->request("GET", "/api/v1/test/announced")).message(),
+            "The Go server sent an unexpectedly long answer.");
+    }
+
+    // A large answer is read on a worker thread, never on the one that asked; one of tiny
+    // values past its element budget fails as a body past the limit does.
+    void largeAnswersAreReadAside()
+    {
+        Fixture f;
+        static std::atomic<QThread *> readOn = nullptr;
+        orvex::json::setAnswerReadProbe([] { readOn = QThread::currentThread(); });
+        const auto unset = qScopeGuard([] { orvex::json::setAnswerReadProbe(nullptr); });
+        const int prices = 64 * 1024;
+        f.answer(200, "[" + QByteArray("123.456,").repeated(prices) + "0]");
+        const boost::json::object answer = await(f.api->request("GET", kAnswerPath));
+        QCOMPARE(answer.at("data").as_array().size(), std::size_t(prices + 1));
+        QVERIFY(readOn.load() != nullptr);
+        QVERIFY(readOn.load() != QThread::currentThread());
+
+        f.answer(200, "[" + QByteArray("0,").repeated(512 * 1024) + "0]");
+        QCOMPARE(f.failureOf(f.api->request("GET", kAnswerPath)).message(),
             "The Go server sent an unexpectedly long answer.");
     }
 

@@ -1,0 +1,97 @@
+#include "app/core/answer_reader.h"
+#include "tests/support/heap_peak.h"
+#include "tests/support/test_main.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+namespace json = orvex::json;
+
+class AnswerReaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Both passes must agree with the parser on every shape of document it takes or refuses.
+    void readsAsTheParserDoes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("wrappedUnder"); // empty: the document is the answer
+        QTest::newRow("object") << QByteArray(R"({"b":1,"a":2.5})") << "";
+        QTest::newRow("list") << QByteArray("[1,[2,[]],{}]") << "data";
+        QTest::newRow("scalar") << QByteArray(" true ") << "value";
+        QTest::newRow("null") << QByteArray("null") << "value";
+        QTest::newRow("text") << QByteArray(R"("x")") << "value";
+        QTest::newRow("large numbers")
+            << QByteArray("[18446744073709551615,-9223372036854775808,1e300,-0.0]") << "data";
+        QTest::newRow("repeated key") << QByteArray(R"({"a":[1,2,3],"b":0,"a":{"c":null}})") << "";
+        // Escapes make the parser hand text over in parts.
+        const QByteArray escaped = QByteArray(R"(\u00e9\n)").repeated(2000);
+        QTest::newRow("escaped key and text")
+            << QByteArray("{\"" + escaped + "\":[\"" + escaped + "\"]}") << "";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("broken") << QByteArray(R"({"a":)") << "";
+        QTest::newRow("trailing text") << QByteArray("[1] x") << "";
+        QTest::newRow("not UTF-8") << QByteArray("[\"\xff\"]") << "";
+    }
+    void readsAsTheParserDoes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, wrappedUnder);
+        const std::string text = body.toStdString();
+        boost::json::error_code ec;
+        const boost::json::value parsed = boost::json::parse(text, ec);
+        const json::AnswerRead read = json::readAnswer(text, 1 << 20);
+        QVERIFY(!read.pastBudget);
+        QCOMPARE(read.object.has_value(), !ec);
+        if (!read.object)
+            return;
+        const boost::json::value &answer = wrappedUnder.isEmpty()
+            ? boost::json::value(*read.object)
+            : read.object->at(wrappedUnder.toStdString());
+        QCOMPARE(boost::json::serialize(answer), boost::json::serialize(parsed));
+        QVERIFY(answer == parsed);
+    }
+
+    // A value takes one element, an object member three, a non-empty table one more.
+    void elementBudget_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("elements");
+        QTest::newRow("list") << QByteArray("[0,0,0]") << 5;
+        QTest::newRow("empty list") << QByteArray("[]") << 1;
+        QTest::newRow("object") << QByteArray(R"({"a":"x"})") << 5;
+        QTest::newRow("nested") << QByteArray(R"([{"a":[null]}])") << 9;
+    }
+    void elementBudget()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, elements);
+        const json::AnswerRead within = json::readAnswer(body.toStdString(), elements);
+        QVERIFY(within.object);
+        QVERIFY(!within.pastBudget);
+        const json::AnswerRead past = json::readAnswer(body.toStdString(), elements - 1);
+        QVERIFY(!past.object);
+        QVERIFY(past.pastBudget);
+    }
+
+    // A body of tiny values is refused by the budget of its own size; one of ordinary values
+    // passes it and is built in little more than the space its elements take.
+    void answerMemory()
+    {
+        const std::string zeros = "[" + QByteArray("0,").repeated(1 << 20).toStdString() + "0]";
+        QVERIFY(json::readAnswer(zeros, json::answerElementBudget(zeros.size())).pastBudget);
+
+        const std::string prices
+            = "[" + QByteArray("123.456,").repeated(1 << 20).toStdString() + "0]";
+        orvex::test::HeapPeak peak;
+        const json::AnswerRead read
+            = json::readAnswer(prices, json::answerElementBudget(prices.size()));
+        QVERIFY(read.object);
+        QCOMPARE(read.object->at("data").as_array().size(), std::size_t(1 << 20) + 1);
+        // Each element is a 16-byte value, twice its text; with the body itself the answer
+        // stays under four times its size (the old parser held each element twice, and more).
+        QCOMPARE_LT(peak.growth(), qint64(prices.size()) * 3 + (64 << 10));
+    }
+};
+
+ORVEX_TEST_MAIN(AnswerReaderTest)
+#include "tst_answer_reader.moc"
