@@ -158,8 +158,15 @@ QCoro::Task<> saveOne(JsonResponseCache &cache, FileResponseStore &store, QStrin
     loop.quit();
 }
 
-// Saves answers that go to disk, one at a time, while a 0 ms timer measures how long the event
-// loop is held.
+// The longest wait between two turns of the event loop, on the wall clock and in the loop
+// thread's own CPU time, while answers are saved one at a time.
+struct LoopStalls {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Saves answers, one at a time, while a 0 ms timer measures how long the event loop is held;
+// `toDisk` tells whether they go to disk or stay in memory, the loop being the same otherwise.
 void diskWriteEventLoopStall(benchmark::State &state)
 {
     application();
@@ -167,14 +174,16 @@ void diskWriteEventLoopStall(benchmark::State &state)
     auto store = std::make_shared<FileResponseStore>(dir.path());
     JsonResponseCache cache(Clock::system(), store, nullptr);
     cache.setScope(QStringLiteral("user"));
-    const CachePolicy policy {5min, 0s, 7 * 24h, true};
+    const CachePolicy onDisk {5min, 0s, 7 * 24h, true};
+    const CachePolicy inMemory {5min, 0s, 7 * 24h, false};
     const json::object answer = answerOf(std::size_t(state.range(0)));
     const auto next = std::make_shared<json::object>();
     const JsonResponseCache::Loader loader = loaderOf(next);
     double worstCallMs = 0;
     double worstCallCpuMs = 0;
-    double worstStallMs = 0;
-    double worstStallCpuMs = 0;
+    LoopStalls writing;
+    LoopStalls notWriting;
+    LoopStalls *stalls = &writing;
     int round = 0;
     QElapsedTimer sinceTick;
     double cpuAtTick = 0;
@@ -182,13 +191,16 @@ void diskWriteEventLoopStall(benchmark::State &state)
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double cpu = threadCpuMs();
-        worstStallMs = std::max(worstStallMs, sinceTick.nsecsElapsed() / 1e6);
-        worstStallCpuMs = std::max(worstStallCpuMs, cpu - cpuAtTick);
+        stalls->wallMs = std::max(stalls->wallMs, sinceTick.nsecsElapsed() / 1e6);
+        stalls->cpuMs = std::max(stalls->cpuMs, cpu - cpuAtTick);
         sinceTick.restart();
         cpuAtTick = cpu;
     });
     for (auto _ : state) {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 40; ++i) {
+            // Saves to disk and in memory alternate, so that both meet the same machine.
+            const bool toDisk = i % 2 == 0;
+            stalls = toDisk ? &writing : &notWriting;
             QEventLoop loop;
             *next = answer;
             QElapsedTimer call;
@@ -196,9 +208,11 @@ void diskWriteEventLoopStall(benchmark::State &state)
             const double cpuBefore = threadCpuMs();
             saveOne(cache, *store,
                 QStringLiteral("http://127.0.0.1:8765/api/v1/fund/F%1_%2").arg(round).arg(i),
-                loader, policy, loop);
-            worstCallMs = std::max(worstCallMs, call.nsecsElapsed() / 1e6);
-            worstCallCpuMs = std::max(worstCallCpuMs, threadCpuMs() - cpuBefore);
+                loader, toDisk ? onDisk : inMemory, loop);
+            if (toDisk) {
+                worstCallMs = std::max(worstCallMs, call.nsecsElapsed() / 1e6);
+                worstCallCpuMs = std::max(worstCallCpuMs, threadCpuMs() - cpuBefore);
+            }
             sinceTick.start();
             cpuAtTick = threadCpuMs();
             ticker.start();
@@ -209,9 +223,13 @@ void diskWriteEventLoopStall(benchmark::State &state)
     }
     state.counters["worst_call_ms"] = worstCallMs;
     state.counters["worst_call_cpu_ms"] = worstCallCpuMs;
-    state.counters["worst_loop_stall_ms"] = worstStallMs;
+    state.counters["worst_loop_stall_ms"] = writing.wallMs;
     // The event loop's own work between two turns, whatever else the machine runs.
-    state.counters["worst_loop_stall_cpu_ms"] = worstStallCpuMs;
+    state.counters["worst_loop_stall_cpu_ms"] = writing.cpuMs;
+    // The same loop saving in memory only: what writing adds is the difference.
+    state.counters["no_write_worst_loop_stall_ms"] = notWriting.wallMs;
+    state.counters["no_write_worst_loop_stall_cpu_ms"] = notWriting.cpuMs;
+    state.counters["stall_over_no_write_ms"] = writing.wallMs - notWriting.wallMs;
 }
 BENCHMARK(diskWriteEventLoopStall)
     ->Arg(16 * 1024)

@@ -1,5 +1,6 @@
 #include "app/core/cache_files.h"
 #include "app/core/file_response_store.h"
+#include "base/task_runner.h"
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
@@ -59,6 +60,26 @@ private slots:
         QCOMPARE(read->storedAt, storedAt);
         QCOMPARE(read->expiresAt, response().expiresAt);
         QCOMPARE(test::await(store.read("other", kFundUrl)), std::nullopt);
+    }
+
+    // Writes nobody waits for land in the order given, a large early one never overtaken by a
+    // small later one of the same key, and a read queued after them sees the last.
+    void writesOfAKeyKeepTheirOrder()
+    {
+        QTemporaryDir dir;
+        FileResponseStore store(dir.path());
+        const int writes = 40;
+        for (int i = 0; i < writes; ++i) {
+            const std::string padding((writes - i) * 16 * 1024, ' ');
+            spawn(store.write(
+                      "u", kFundUrl, response(R"({"n":)" + std::to_string(i) + padding + "}")),
+                nullptr);
+            spawn(store.write("u", kFundUrl + QString::number(i), response()), nullptr);
+        }
+        const auto read = test::await(store.read("u", kFundUrl));
+        QVERIFY(read);
+        QCOMPARE(read->json,
+            R"({"n":)" + std::to_string(writes - 1) + std::string(16 * 1024, ' ') + "}");
     }
 
     void unusableFilesAreDeletedWhenRead_data()
