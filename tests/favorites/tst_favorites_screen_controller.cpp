@@ -120,6 +120,8 @@ private slots:
         QCOMPARE(f.controller->loadGeneration(), slow + 1);
         f.settle();
         QVERIFY(f.controller->quoteWarning());
+        // The newest load's sparklines land after it settles; only then is a change the old one's.
+        QTRY_COMPARE(f.controller->sparks().size(), f.controller->stocks().size());
         // The slow answer of the older load arrives and changes nothing.
         QSignalSpy changes(f.controller.get(), &FavoritesScreenController::changed);
         QTest::qWait(600);
