@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace orvex {
 
 namespace {
@@ -35,7 +37,8 @@ std::optional<QDateTime> timeFrom(const boost::json::value *value)
 // A cache file's content, or nothing when it is not one of ours in this format.
 std::optional<CacheFile> decode(const QByteArray &bytes)
 {
-    const std::optional<json::Value> parsed = json::parse(bytes.toStdString());
+    const std::optional<json::Value> parsed
+        = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!parsed || !parsed->is_object())
         return std::nullopt;
     const json::Object &object = parsed->get_object();
@@ -90,19 +93,48 @@ QString FileResponseStore::pathFor(const QString &scope, const QString &key) con
         + QStringLiteral(".json");
 }
 
+namespace {
+
+// Appends `text` to `out` as a JSON string, quoted and escaped, in one pass and with no copy of
+// the text on the way.
+void appendJsonString(QByteArray &out, std::string_view text)
+{
+    boost::json::serializer writer;
+    writer.reset(boost::json::string_view(text.data(), text.size()));
+    while (!writer.done()) {
+        const qsizetype at = out.size();
+        const qsizetype room = std::max<qsizetype>(out.capacity() - at, 4096);
+        out.resize(at + room);
+        const std::size_t written = writer.read(out.data() + at, std::size_t(room)).size();
+        out.resize(at + qsizetype(written));
+    }
+}
+
+void appendMember(QByteArray &out, const char *name, std::string_view text)
+{
+    out += name;
+    appendJsonString(out, text);
+}
+
+} // namespace
+
 QByteArray FileResponseStore::encode(const QString &key, const StoredResponse &response)
 {
-    boost::json::object object;
-    object["v"] = formatVersion;
-    object["key"] = json::toStdString(key);
-    object["json"] = response.json;
+    const std::string keyText = json::toStdString(key);
+    QByteArray out;
+    // Room for the answer with its quotes escaped, most often enough.
+    out.reserve(qsizetype(response.json.size() + response.json.size() / 4 + keyText.size()) + 256);
+    out += "{\"v\":" + QByteArray::number(formatVersion);
+    appendMember(out, ",\"key\":", keyText);
+    appendMember(out, ",\"json\":", response.json);
     if (response.etag)
-        object["etag"] = json::toStdString(*response.etag);
+        appendMember(out, ",\"etag\":", json::toStdString(*response.etag));
     else
-        object["etag"] = nullptr;
-    object["storedAt"] = json::toStdString(timeText(response.storedAt));
-    object["expiresAt"] = json::toStdString(timeText(response.expiresAt));
-    return QByteArray::fromStdString(boost::json::serialize(object));
+        out += ",\"etag\":null";
+    appendMember(out, ",\"storedAt\":", json::toStdString(timeText(response.storedAt)));
+    appendMember(out, ",\"expiresAt\":", json::toStdString(timeText(response.expiresAt)));
+    out += '}';
+    return out;
 }
 
 QCoro::Task<std::optional<StoredResponse>> FileResponseStore::read(QString scope, QString key)

@@ -1,11 +1,13 @@
 #include "app/core/json_response_cache.h"
 
+#include "app/core/answer_reader.h"
 #include "app/core/disk_worker.h"
 #include "app/core/shared_result.h"
 #include "base/task_runner.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <list>
 #include <stdexcept>
 
@@ -16,8 +18,11 @@ namespace {
 using Object = boost::json::object;
 using Decoded = JsonAnswer;
 
+// An answer's JSON text, shared by the entries that hold it (a revalidated entry keeps its text).
+using Text = std::shared_ptr<const std::string>;
+
 struct Entry {
-    std::string text;
+    Text text;
     Decoded decoded;
     std::optional<QString> etag;
     qint64 expiresAtMs = 0;
@@ -27,16 +32,58 @@ struct Entry {
 using EntryPtr = std::shared_ptr<const Entry>;
 using Entries = std::list<std::pair<QString, EntryPtr>>;
 
-// An answer's text and the memory its entry is counted at.
+// An answer's text and the memory its entry is counted at; with a copy of the text for the disk
+// store when one was asked for.
 struct SizedText {
-    std::string text;
+    Text text;
     qint64 size = 0;
+    std::optional<std::string> forDisk;
 };
 
-Decoded decode(const std::string &text)
+// UTF-16 units of UTF-8 text.
+qint64 utf16Units(std::string_view text)
 {
-    boost::json::value value = boost::json::parse(text);
-    return std::make_shared<const Object>(std::move(value.as_object()));
+    qint64 units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences are surrogate pairs
+    }
+    return units;
+}
+
+// The answer written out as text, and its size as JsonResponseCache::sizeOf counts it. Writing
+// stops once the size passes `limit`: no text then, and a size past the limit.
+SizedText writtenWithin(const Object &answer, const std::optional<QString> &etag, qint64 limit)
+{
+    boost::json::serializer writer;
+    writer.reset(&answer);
+    std::string text;
+    qint64 units = etag ? etag->size() : 0;
+    while (!writer.done()) {
+        const std::size_t at = text.size();
+        text.resize(std::max<std::size_t>(2 * at, 4096));
+        const std::size_t written = writer.read(text.data() + at, text.size() - at).size();
+        text.resize(at + written);
+        units += utf16Units(std::string_view(text).substr(at));
+        if (2 * units > limit)
+            return {nullptr, limit + 1, std::nullopt};
+    }
+    text.shrink_to_fit(); // kept for as long as the entry: not with room to grow
+    return {std::make_shared<const std::string>(std::move(text)), 2 * units, std::nullopt};
+}
+
+// A saved answer's text as an answer object, read as the request core reads a body (within
+// the budget of its size, onto an arena of its own); none when it is not one.
+Decoded decode(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '{')
+        return nullptr; // a list or a plain value would be read as one wrapped in an object
+    json::AnswerRead read = json::readAnswer(text, json::answerElementBudget(text.size()));
+    if (!read.object)
+        return nullptr;
+    return std::make_shared<const Object>(std::move(*read.object));
 }
 
 void ignoreFailure(std::exception_ptr)
@@ -149,20 +196,28 @@ struct JsonResponseCache::Impl {
         index.insert(key, entries.insert(entries.end(), {key, entry}));
         bytes += size;
         if (diskAllowed)
-            writeToDisk(key, *entry);
+            writeToDisk(key, *entry, std::move(text.forDisk));
     }
 
-    void writeToDisk(const QString &key, const Entry &entry)
+    // Whether an answer for `key` saved now would be written to disk.
+    bool diskWriteDue(const QString &key) const
     {
         if (!store || !scope)
-            return;
-        const qint64 now = nowMs();
+            return false;
         auto last = lastWrittenMs.constFind(key);
-        if (last != lastWrittenMs.constEnd() && now - *last < diskWriteInterval.count())
+        return last == lastWrittenMs.constEnd() || nowMs() - *last >= diskWriteInterval.count();
+    }
+
+    // Hands the entry to the store, with `text` as its JSON text (copied from the entry when
+    // none is given). The store is called here, in the order of the calls, so that it writes,
+    // deletes and reads each key in that order too.
+    void writeToDisk(const QString &key, const Entry &entry, std::optional<std::string> text)
+    {
+        if (!diskWriteDue(key) || !entry.text)
             return;
-        lastWrittenMs.insert(key, now);
+        lastWrittenMs.insert(key, nowMs());
         spawn(store->write(*scope, key,
-                  StoredResponse {entry.text, entry.etag,
+                  StoredResponse {text ? std::move(*text) : *entry.text, entry.etag,
                       QDateTime::fromMSecsSinceEpoch(entry.storedAtMs, Qt::UTC),
                       QDateTime::fromMSecsSinceEpoch(entry.expiresAtMs, Qt::UTC)}),
             ignoreFailure);
@@ -210,21 +265,29 @@ struct JsonResponseCache::Impl {
                     throw std::logic_error("A 304 response needs a retained body and ETag.");
                 if (!etag)
                     etag = entry->etag;
-                text = {entry->text, sizeOf(entry->text, etag)};
+                // The same text, counted with the new ETag.
+                text = {entry->text, entry->size + 2 * (etag->size() - qint64(entry->etag->size())),
+                    std::nullopt};
                 decoded = entry->decoded;
             } else {
                 Object answer = response.json ? std::move(*response.json) : Object();
                 decoded = std::make_shared<const Object>(std::move(answer));
             }
             const bool keep = cacheable(*decoded);
-            if (keep && !response.notModified && isThisLoad()) {
+            // The copy the disk store takes is made off the event loop too.
+            const bool forDisk = keep && diskAllowed && self->diskWriteDue(key);
+            if (keep && isThisLoad() && (!response.notModified || (forDisk && text.text))) {
                 // Writing a large answer out as text takes long: not on the event loop. The
-                // answer is immutable, so the worker may read it meanwhile.
-                QCoro::Task<SizedText> writing = self->textWorker.run([decoded, etag] {
-                    std::string written = boost::json::serialize(*decoded);
-                    const qint64 size = sizeOf(written, etag);
-                    return SizedText {std::move(written), size};
-                });
+                // answer is immutable, so the worker may read it meanwhile. One the cache would
+                // not keep is not written out past the cache's limit.
+                QCoro::Task<SizedText> writing = self->textWorker.run(
+                    [decoded, etag, forDisk, held = std::move(text)]() mutable {
+                        SizedText written
+                            = held.text ? std::move(held) : writtenWithin(*decoded, etag, maxBytes);
+                        if (forDisk && written.text)
+                            written.forDisk = *written.text;
+                        return written;
+                    });
                 text = co_await std::move(writing);
             }
             if (isThisLoad()) {
@@ -262,8 +325,20 @@ struct JsonResponseCache::Impl {
             }
             entry = self->find(key);
             inMemory = entry != nullptr;
-            if (!entry && stored && self->generation == before)
-                entry = fromStored(*stored);
+            if (!entry && stored && self->generation == before) {
+                // Parsing a saved answer takes as long as parsing it from the network.
+                QCoro::Task<EntryPtr> decoding
+                    = self->textWorker.run([saved = std::move(*stored)]() mutable {
+                          return fromStored(std::move(saved));
+                      });
+                EntryPtr read = co_await std::move(decoding);
+                entry = self->find(key);
+                inMemory = entry != nullptr;
+                if (!entry && self->generation == before)
+                    entry = std::move(read);
+                else if (read)
+                    self->textWorker.post([unused = std::move(read)]() mutable { unused.reset(); });
+            }
         }
         const quint64 generation = self->generation;
         const qint64 now = self->nowMs();
@@ -307,15 +382,16 @@ struct JsonResponseCache::Impl {
         std::rethrow_exception(failure);
     }
 
-    static EntryPtr fromStored(const StoredResponse &stored)
+    static EntryPtr fromStored(StoredResponse stored)
     {
-        try {
-            return std::make_shared<const Entry>(Entry {stored.json, decode(stored.json),
-                stored.etag, stored.expiresAt.toMSecsSinceEpoch(),
-                stored.storedAt.toMSecsSinceEpoch(), sizeOf(stored.json, stored.etag)});
-        } catch (const std::exception &) {
+        Decoded decoded = decode(stored.json);
+        if (!decoded)
             return nullptr; // the saved text is not an answer object
-        }
+        const qint64 size = sizeOf(stored.json, stored.etag);
+        return std::make_shared<const Entry>(
+            Entry {std::make_shared<const std::string>(std::move(stored.json)), std::move(decoded),
+                std::move(stored.etag), stored.expiresAt.toMSecsSinceEpoch(),
+                stored.storedAt.toMSecsSinceEpoch(), size});
     }
 
     void clear()
@@ -412,13 +488,7 @@ bool JsonResponseCache::holds(const QString &key) const
 
 qint64 JsonResponseCache::sizeOf(const std::string &jsonText, const std::optional<QString> &etag)
 {
-    qint64 units = 0;
-    for (const char c : jsonText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences are surrogate pairs
-    }
-    return 2 * (units + (etag ? etag->size() : 0));
+    return 2 * (utf16Units(jsonText) + (etag ? etag->size() : 0));
 }
 
 } // namespace orvex

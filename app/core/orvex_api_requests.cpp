@@ -22,7 +22,10 @@ QCoro::Task<boost::json::object> OrvexApi::request(
                 = cachedGet(std::move(path), std::move(options), *policy);
             answer = co_await std::move(cached);
         }
-        co_return boost::json::object(*answer); // the caller's own copy
+        // The caller's own copy, on the default storage: a copy made on the answer's storage
+        // would keep the whole arena of a large answer alive for as long as the caller keeps
+        // it, and moving it into an object of the default storage would copy it again.
+        co_return boost::json::object(*answer, boost::json::storage_ptr());
     }
     QCoro::Task<boost::json::object> sending
         = sendUncached(method, std::move(path), std::move(options));

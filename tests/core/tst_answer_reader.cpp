@@ -1,4 +1,7 @@
 #include "app/core/answer_reader.h"
+#include "app/core/orvex_api.h"
+#include "sample_backend/sample_backend.h"
+#include "tests/support/await.h"
 #include "tests/support/heap_peak.h"
 #include "tests/support/test_main.h"
 
@@ -90,6 +93,26 @@ private slots:
         // Each element is a 16-byte value, twice its text; with the body itself the answer
         // stays under four times its size (the old parser held each element twice, and more).
         QCOMPARE_LT(peak.growth(), qint64(prices.size()) * 3 + (64 << 10));
+    }
+
+    // The cache keeps an answer on its arena; a caller's own copy of it lives on the default
+    // storage, so that it neither keeps the arena alive nor is copied again when moved into an
+    // object of the default storage.
+    void ownCopyOfACachedAnswerIsOnTheDefaultStorage()
+    {
+        using namespace orvex;
+        const QString path = QStringLiteral("/api/v1/stock/ORX/sections/overview");
+        sample::SampleBackend backend;
+        backend.route(sample::SampleBackend::Method::Get, path, [](const sample::HttpRequest &) {
+            return sample::HttpResponse::json({{"name", "Orvex sample company"}, {"n", 1}});
+        });
+        backend.start();
+        OrvexApi api(ApiOptions {.origin = backend.origin().toString()});
+        const JsonAnswer shared = test::await(api.requestShared(HttpMethod::Get, path));
+        QVERIFY(shared->storage().is_shared());
+        const boost::json::object own = test::await(api.get(path));
+        QCOMPARE(own, *shared);
+        QVERIFY(!own.storage().is_shared());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/core/cache_files.h"
 #include "app/core/file_response_store.h"
+#include "app/core/json_response_cache.h"
 #include "base/task_runner.h"
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
@@ -127,6 +128,46 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY(!left.contains(QString("old-%1.json").arg(i, 3, 10, QChar('0'))));
         QVERIFY(left.contains("old-005.json"));
+    }
+
+    // The cache hands its writes to the store as it saves: a later answer of a key is the one
+    // the disk keeps, and a cache made afterwards serves it from there.
+    void cacheWritesReachTheDiskInOrder()
+    {
+        using namespace std::chrono_literals;
+        QTemporaryDir dir;
+        auto store = std::make_shared<FileResponseStore>(dir.path());
+        ManualClock clock(storedAt);
+        const CachePolicy policy {5min, 0s, 7 * 24h, true};
+        const auto keep = [](const boost::json::object &) { return true; };
+        boost::json::object next;
+        const JsonResponseCache::Loader loader = [&next](std::optional<QString>) {
+            return [](boost::json::object body) -> QCoro::Task<JsonResponse> {
+                co_return JsonResponse {std::move(body), QStringLiteral("\"e\""), false};
+            }(next);
+        };
+        {
+            JsonResponseCache cache(clock, store, nullptr);
+            cache.setScope(QStringLiteral("u"));
+            next = {{"n", 1}, {"pad", std::string(2 * 1024 * 1024, 'x')}};
+            test::await(cache.getOrLoad(kFundUrl, loader, false, policy, keep, nullptr));
+            clock.advance(JsonResponseCache::diskWriteInterval + 1s);
+            next = {{"n", 2}};
+            test::await(cache.getOrLoad(kFundUrl, loader, true, policy, keep, nullptr));
+        }
+        const auto read = test::await(store->read("u", kFundUrl));
+        QVERIFY(read);
+        QCOMPARE(read->json, R"({"n":2})");
+
+        JsonResponseCache later(clock, store, nullptr);
+        later.setScope(QStringLiteral("u"));
+        const JsonResponseCache::Loader never
+            = [](std::optional<QString>) -> QCoro::Task<JsonResponse> {
+            throw std::logic_error("the saved answer is fresh");
+        };
+        const JsonAnswer served
+            = test::await(later.getOrLoad(kFundUrl, never, false, policy, keep, nullptr));
+        QCOMPARE(boost::json::serialize(*served), R"({"n":2})");
     }
 
     void deleteWhereAndClearAll()
