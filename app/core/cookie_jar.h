@@ -17,29 +17,37 @@ namespace orvex {
 struct SetCookie;
 
 // The session cookies: name to value in insertion order. Every cookie goes with every request
-// to the origin; a name removed and set again moves to the end. As in a browser the jar holds at
-// most kMaxCookies: a new cookie past that pushes out the oldest one that is not the session's.
+// to the origin; a name removed and set again moves to the end. The jar holds at most
+// kMaxCookies and a Cookie header of at most kMaxHeaderBytes: a cookie past either pushes out
+// the oldest ones that are not the session's.
 class ORVEX_APP_EXPORT CookieJar {
 public:
     using Cookie = QPair<QString, QString>;
 
-    // Browsers' bound for one origin. With cookies of at most kMaxCookieBytes the Cookie header
-    // stays under 1 MiB, the header limit of the Go server.
+    // Browsers' bound for one origin.
     static constexpr qsizetype kMaxCookies = 180;
+    // The longest header line common servers take by default: a longer Cookie header would be
+    // refused on every request until sign-out.
+    static constexpr qsizetype kMaxHeaderBytes = 8 * 1024;
 
-    // The cookies of a stored or exported list of {"name", "value"} objects, in order, held as
-    // the session's; an element that is no valid cookie is skipped, so one bad entry never
-    // costs the session.
+    // The cookies of a list that toList wrote, in order, with those marked "session" held as the
+    // session's. A list with no marks (saved before they were written) is all the session's. An
+    // element that is no valid cookie is skipped, so one bad entry never costs the session.
     static CookieJar fromList(const boost::json::array &list);
+    // The cookies as {"name", "value"} objects in order; for the stored record the session's
+    // are marked "session": true (the exported session other windows read has no marks).
+    enum class SessionMarks { none, marked };
+    boost::json::array toList(SessionMarks marks) const;
 
     bool isEmpty() const { return _cookies.isEmpty(); }
     qsizetype size() const { return _cookies.size(); }
     const QList<Cookie> &cookies() const { return _cookies; }
     std::optional<QString> value(const QString &name) const;
+    bool isSession(const QString &name) const { return _sessionNames.contains(name); }
     QMap<QString, QString> values() const;
 
-    // Refuses (false) a cookie that isValidCookie rejects, so no header ever carries one, and a
-    // new one when the jar is full of the session's.
+    // Refuses (false) a cookie that isValidCookie rejects, so no header ever carries one, and
+    // one that does not fit beside the session's; a new value of a session cookie always stays.
     bool set(const QString &name, const QString &value);
     bool remove(const QString &name);
     void clear();
@@ -54,8 +62,12 @@ public:
     QByteArray header() const;
 
 private:
-    // Drops the oldest cookie that is not the session's; false when there is none.
-    bool dropOldest();
+    qsizetype indexOf(const QString &name) const;
+    // Whether the cookie fits within the bounds with the session's cookies alone beside it.
+    bool fitsBesideSession(const QString &name, const QString &value) const;
+    bool withinBounds() const;
+    // Drops the oldest cookie that is neither the session's nor `name`; false when there is none.
+    bool dropOldestBut(const QString &name);
 
     QList<Cookie> _cookies;
     QSet<QString> _sessionNames;

@@ -37,18 +37,14 @@ std::shared_ptr<OrvexSessionGuard> OrvexApi::captureSessionGuard()
 
 boost::json::object OrvexApi::storedRecord() const
 {
-    boost::json::array cookies;
-    for (const auto &[name, value] : cookieJar().cookies())
-        cookies.push_back(boost::json::object {
-            {"name", json::toStdString(name)}, {"value", json::toStdString(value)}});
-    return boost::json::object {
-        {"origin", json::toStdString(account())}, {"cookies", std::move(cookies)}};
+    return boost::json::object {{"origin", json::toStdString(account())},
+        {"cookies", cookieJar().toList(CookieJar::SessionMarks::marked)}};
 }
 
 boost::json::object OrvexApi::exportSession() const
 {
-    boost::json::object session = storedRecord();
-    session["origin"] = json::toStdString(originText());
+    boost::json::object session {{"origin", json::toStdString(originText())},
+        {"cookies", cookieJar().toList(CookieJar::SessionMarks::none)}};
     session["user"] = user() ? boost::json::value(*user()) : boost::json::value(nullptr);
     return session;
 }
@@ -140,8 +136,6 @@ void OrvexApi::holdUser(boost::json::object user)
     _flags.adopt(user.contains("feature_flags") ? user.at("feature_flags") : boost::json::value());
     _unreadNewsCount = unreadCountOf(user);
     _connection->setUser(std::make_shared<const boost::json::object>(std::move(user)));
-    // The cookies that signed the user in are the ones a flood of new cookies must not push out.
-    _connection->cookieJar().holdAsSession();
     _connection->nextEpoch();
     _ownsStoredSession = true;
     emit changed();
@@ -217,6 +211,9 @@ QCoro::Task<boost::json::object> OrvexApi::completeSignIn()
     boost::json::object user = co_await signedInUser();
     if (!self)
         throw ApiConnection::closedFailure();
+    // The cookies that signed the user in are the ones a flood of new cookies must not push out;
+    // a restored session's come marked from its record.
+    _connection->cookieJar().holdAsSession();
     holdUser(user);
     co_await persistSession();
     co_return user;

@@ -9,7 +9,9 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "tests/support/await.h"
+#include "tests/support/cookie_flood.h"
 #include "tests/support/fake_session_host.h"
+#include "tests/support/scripted_route.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
@@ -157,12 +159,9 @@ private slots:
                     response.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
                 return response;
             });
-        QByteArray sentCookies;
-        f.backend.route(
-            SampleBackend::Method::Get, "/api/v1/test/echo", [&](const HttpRequest &request) {
-                sentCookies = request.header("cookie");
-                return HttpResponse::json({{"ok", true}});
-            });
+        test::ScriptedRoute echo;
+        echo.answer(200, R"({"ok":true})");
+        echo.install(f.backend, "/api/v1/test/echo");
         await(f.api->request("GET", "/api/v1/test/cookies"));
         await(test::settled(f.api->storeQueue()));
         const QString session = f.api->cookieJar().value("orvex_session").value();
@@ -170,7 +169,38 @@ private slots:
         std::unique_ptr<OrvexApi> restarted = f.client();
         QVERIFY(await(restarted->restoreSession()));
         await(restarted->request("GET", "/api/v1/test/echo"));
-        QCOMPARE(sentCookies, "orvex_session=" + session.toUtf8() + "; kept=\"q\"");
+        QCOMPARE(
+            echo.lastHeaders.value("cookie"), "orvex_session=" + session.toUtf8() + "; kept=\"q\"");
+    }
+
+    // Cookies a server set after sign-in are not the session's when the session is restored:
+    // a jar filled by a flood before a restart still takes new cookies and keeps the session.
+    void aRestoredSessionStillGivesWayToNewCookies()
+    {
+        CookieFixture f;
+        await(f.api->signIn());
+        // Two answers of 90 new cookies fill the jar (the HTTP library takes at most 100 headers).
+        test::routeCookieFlood(f.backend, "/api/v1/test/flood", CookieJar::kMaxCookies / 2, 4);
+        const auto flood = [](OrvexApi &api, const QString &prefix) {
+            for (const QString half : {"x", "y"}) {
+                RequestOptions options;
+                options.query = {{"prefix", prefix + half}};
+                await(api.request("GET", "/api/v1/test/flood", options));
+            }
+        };
+        flood(*f.api, "a");
+        await(test::settled(f.api->storeQueue()));
+        const QString session = f.api->cookieJar().value("orvex_session").value();
+
+        std::unique_ptr<OrvexApi> restarted = f.client();
+        QVERIFY(await(restarted->restoreSession()));
+        flood(*restarted, "b");
+        const CookieJar &jar = restarted->cookieJar();
+        QCOMPARE(jar.size(), CookieJar::kMaxCookies);
+        QCOMPARE(jar.value("orvex_session"), session);
+        QVERIFY(!jar.value("ay89").has_value());
+        QVERIFY(jar.value("bx1").has_value());
+        QVERIFY(jar.value("by89").has_value());
     }
 
     void onlyChangesArePersisted()
@@ -330,10 +360,11 @@ private slots:
             QCOMPARE(f.storedRecord(), stored);
         else if (storedAfter == "deleted")
             QVERIFY(!f.host.records.contains(f.account()));
-        else
+        else // rewritten, with the restored cookie marked as the session's
             QCOMPARE(f.storedRecord(),
-                QString(record).arg(
-                    f.account(), f.api->cookieJar().value("orvex_session").value()));
+                QString(
+                    R"({"origin":"%1","cookies":[{"name":"orvex_session","value":"%2","session":true}]})")
+                    .arg(f.account(), f.api->cookieJar().value("orvex_session").value()));
 
         if (backend == "down") {
             QVERIFY(f.api->cookieJar().isEmpty());
