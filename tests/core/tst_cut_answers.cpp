@@ -1,4 +1,5 @@
 #include "app/core/api_failure.h"
+#include "app/core/endpoints/admin_endpoints.h"
 #include "app/core/event_stream_calls.h"
 #include "app/core/orvex_api.h"
 #include "base/task_runner.h"
@@ -17,6 +18,7 @@ namespace {
 // A cached path, so that whatever the client keeps of an answer shows.
 const QString kCutAnswerPath = QStringLiteral("/api/v1/market-indices");
 const QString kCutStreamPath = QStringLiteral("/api/v1/test/cut-stream");
+const QString kCutExportPath = QStringLiteral("/api/v1/admin/prompt-gaps/export");
 
 const QString kConnectionLost = QStringLiteral(
     "The connection to the Go API was lost before the answer finished. Try again.");
@@ -33,6 +35,7 @@ struct CutAnswerFixture : test::EndpointFixture {
             socket->disconnectFromHost();
         };
         backend.streamRoute(SampleBackend::Method::Get, kCutAnswerPath, answerRaw);
+        backend.streamRoute(SampleBackend::Method::Get, kCutExportPath, answerRaw);
         backend.streamRoute(SampleBackend::Method::Post, kCutStreamPath, answerRaw);
     }
 
@@ -128,6 +131,20 @@ private slots:
         QVERIFY(wholeRequests > cutRequests);
         QCOMPARE(f.outcomeOfGet(), R"({"balance":2})");
         QCOMPARE(f.backend.requestCount(kCutAnswerPath), wholeRequests);
+    }
+
+    // A download read whole is no shorter file when it is cut.
+    void exportsCutShortFail()
+    {
+        CutAnswerFixture f;
+        f.rawAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: 1000\r\n\r\n"
+                      "category,count\nvaluation,3\n";
+        try {
+            test::await(endpoints::adminPromptGapsExport(*f.api, QString(), 30, "open"));
+            QFAIL("a cut export was taken for the whole file");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.message(), f.unreachable());
+        }
     }
 
     // A stream cut mid-event never hands on the half event, and one short of the length it

@@ -2,8 +2,10 @@
 
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/endpoint_rules.h"
+#include "app/core/http_exchange.h"
 #include "app/core/json_read.h"
 #include "app/core/reply_wait.h"
+#include "app/core/streaming_call.h"
 #include "app/models/reading_rules.h"
 
 #include <QNetworkAccessManager>
@@ -328,6 +330,9 @@ QCoro::Task<AdminDownload> adminPromptGapsExport(
         throw connection.transportFailure(*reply);
     const int httpStatus = statusAttribute.toInt();
     const QByteArray body = reply->readAll();
+    // A cut export is an unreachable server, never a shorter file.
+    if (answerCutShort(*reply, body.size()))
+        throw unreachableFailure(connection.originText());
 
     if (httpStatus == 401) {
         connection.refuseSession(epoch);
