@@ -154,18 +154,13 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("dashboard/audit-log"),
         [state](const HttpRequest &request, const QString &) {
-            const auto limit
-                = queryNumber(request, QStringLiteral("limit"), 50, 1, 200, OutOfRange::Clamp);
-            if (!limit)
-                return badQuery(QStringLiteral("limit"));
-            const auto offset = queryNumber(
-                request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
-            if (!offset)
-                return badQuery(QStringLiteral("offset"));
+            const PageAsked asked = pageAsked(request, 50, 200);
+            if (asked.refusal)
+                return *asked.refusal;
             boost::json::array newestFirst(state->audit.rbegin(), state->audit.rend());
-            return HttpResponse::json(
-                boost::json::object {{"actions", page(newestFirst, *limit, *offset)},
-                    {"total", state->audit.size()}, {"limit", *limit}, {"offset", *offset}});
+            return HttpResponse::json(boost::json::object {
+                {"actions", page(newestFirst, asked.limit, asked.offset)},
+                {"total", state->audit.size()}, {"limit", asked.limit}, {"offset", asked.offset}});
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("host/metrics"),
         [](const HttpRequest &request, const QString &) {
@@ -190,14 +185,9 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("token-usage"),
         [state](const HttpRequest &request, const QString &) {
-            const auto limit
-                = queryNumber(request, QStringLiteral("limit"), 50, 1, 200, OutOfRange::Clamp);
-            if (!limit)
-                return badQuery(QStringLiteral("limit"));
-            const auto offset = queryNumber(
-                request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
-            if (!offset)
-                return badQuery(QStringLiteral("offset"));
+            const PageAsked asked = pageAsked(request, 50, 200);
+            if (asked.refusal)
+                return *asked.refusal;
             boost::json::array users;
             const QStringList ids = AdminState::userIds();
             // The heaviest spender first.
@@ -217,7 +207,7 @@ void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<A
                         utc(QDateTime::currentDateTimeUtc().addSecs(-900 * (u + 1)))}});
             }
             return HttpResponse::json(boost::json::object {
-                {"users", page(users, *limit, *offset)}, {"total", users.size()}});
+                {"users", page(users, asked.limit, asked.offset)}, {"total", users.size()}});
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("token-usage/{user_id}"),
         [](const HttpRequest &request, const QString &) {

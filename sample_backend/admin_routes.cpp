@@ -129,6 +129,19 @@ boost::json::array page(const boost::json::array &rows, qint64 limit, qint64 off
     return slice;
 }
 
+PageAsked pageAsked(const HttpRequest &request, qint64 defaultLimit, qint64 maxLimit)
+{
+    const auto limit = queryNumber(
+        request, QStringLiteral("limit"), defaultLimit, 1, maxLimit, OutOfRange::Clamp);
+    if (!limit)
+        return {0, 0, badQuery(QStringLiteral("limit"))};
+    const auto offset
+        = queryNumber(request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
+    if (!offset)
+        return {0, 0, badQuery(QStringLiteral("offset"))};
+    return {*limit, *offset, std::nullopt};
+}
+
 void installAdminRoutes(SampleBackend &backend)
 {
     auto state = std::make_shared<AdminState>(SampleAccounts::of(backend));

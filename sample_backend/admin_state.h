@@ -61,6 +61,14 @@ HttpResponse invalid(const QString &sentence);
 boost::json::array page(const boost::json::array &rows, qint64 limit, qint64 offset);
 // The largest offset paging takes: one past the rows gives an empty page.
 constexpr qint64 kAnyOffset = std::numeric_limits<qint64>::max();
+// A list's "limit" (1..maxLimit, `defaultLimit` when absent) and "offset" query, out-of-range
+// values clamped; or, in `refusal`, the answer to one that is no whole number.
+struct PageAsked {
+    qint64 limit = 0;
+    qint64 offset = 0;
+    std::optional<HttpResponse> refusal;
+};
+PageAsked pageAsked(const HttpRequest &request, qint64 defaultLimit, qint64 maxLimit);
 
 void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);
 void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);

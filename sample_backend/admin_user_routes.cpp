@@ -51,22 +51,18 @@ void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
     adminRoute(backend, state, Method::Get, QStringLiteral("dashboard/users"),
         [state](const HttpRequest &request, const QString &) {
             const QString search = queryText(request, "q").trimmed();
-            const auto limit
-                = queryNumber(request, QStringLiteral("limit"), 25, 1, 100, OutOfRange::Clamp);
-            if (!limit)
-                return badQuery(QStringLiteral("limit"));
-            const auto offset = queryNumber(
-                request, QStringLiteral("offset"), 0, 0, kAnyOffset, OutOfRange::Clamp);
-            if (!offset)
-                return badQuery(QStringLiteral("offset"));
+            const PageAsked asked = pageAsked(request, 25, 100);
+            if (asked.refusal)
+                return *asked.refusal;
             boost::json::array rows;
             for (const QString &id : AdminState::userIds()) {
                 const boost::json::object row = *state->userRow(id);
                 if (search.isEmpty() || matches(row, search))
                     rows.push_back(row);
             }
-            return HttpResponse::json(boost::json::object {{"users", page(rows, *limit, *offset)},
-                {"total", rows.size()}, {"limit", *limit}, {"offset", *offset}});
+            return HttpResponse::json(
+                boost::json::object {{"users", page(rows, asked.limit, asked.offset)},
+                    {"total", rows.size()}, {"limit", asked.limit}, {"offset", asked.offset}});
         });
     adminRoute(backend, state, Method::Get, QStringLiteral("dashboard/users/{id}"),
         [state](const HttpRequest &request, const QString &) {
