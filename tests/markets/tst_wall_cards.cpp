@@ -467,7 +467,7 @@ private slots:
             page.resize(420,
                 page.heightForWidth(420) > 0 ? page.heightForWidth(420) : page.sizeHint().height());
             QCoreApplication::processEvents();
-            const QString file = QStringLiteral(QT_TESTCASE_BUILDDIR "/wall-cards-")
+            const QString file = test::outputPath(QStringLiteral("wall-cards-"))
                 + (brightness == Brightness::dark ? "dark" : "light") + QStringLiteral(".png");
             QVERIFY(page.grab().save(file));
         }

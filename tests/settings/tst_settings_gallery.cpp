@@ -27,7 +27,7 @@ namespace {
 QString outputFolder()
 {
     const QString chosen = qEnvironmentVariable("ORVEX_SETTINGS_GALLERY_DIR");
-    return (chosen.isEmpty() ? QStringLiteral(QT_TESTCASE_BUILDDIR "/settings-gallery") : chosen)
+    return (chosen.isEmpty() ? test::outputPath(QStringLiteral("settings-gallery")) : chosen)
         + QLatin1Char('/');
 }
 

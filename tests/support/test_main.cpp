@@ -21,6 +21,16 @@ void prepareTestProcess()
     qputenv("TZ", "America/New_York");
 }
 
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(ORVEX_SOURCE_DIR "/") + relative;
+}
+
+QString outputPath(const QString &relative)
+{
+    return QStringLiteral(ORVEX_TEST_OUTPUT_DIR "/") + relative;
+}
+
 bool registerTest(const char *sourceFile, TestRun run)
 {
     registeredTests().emplace(

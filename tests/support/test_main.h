@@ -21,6 +21,13 @@ bool registerTest(const char *sourceFile, TestRun run);
 // The registered tests by name.
 std::map<std::string, TestRun> &registeredTests();
 
+// A file of the source tree, and a file under the tests' build folder (where galleries and
+// other pictures for the eye go), by their paths from there. The folders are known to the
+// support library alone: as definitions on every test they made each clone in another folder
+// miss the compiler cache.
+QString sourcePath(const QString &relative);
+QString outputPath(const QString &relative);
+
 } // namespace orvex::test
 
 // Registers a test class with its executable, whose main (test_main.cpp) makes the application.

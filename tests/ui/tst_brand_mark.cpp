@@ -10,7 +10,7 @@ class TestBrandMark : public QObject {
 private slots:
     void matchesTheLogoPicture()
     {
-        const QImage picture = QImage(QStringLiteral(ORVEX_BRAND_LOGO_PNG))
+        const QImage picture = QImage(test::sourcePath(QStringLiteral("assets/brand/logo.png")))
                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QVERIFY(!picture.isNull());
         QCOMPARE(brandMark().size(), QSize(336, 336));

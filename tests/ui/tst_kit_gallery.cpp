@@ -35,7 +35,7 @@ namespace {
 QString outputFolder()
 {
     const QString chosen = qEnvironmentVariable("ORVEX_KIT_GALLERY_DIR");
-    return (chosen.isEmpty() ? QStringLiteral(QT_TESTCASE_BUILDDIR "/kit-gallery") : chosen)
+    return (chosen.isEmpty() ? test::outputPath(QStringLiteral("kit-gallery")) : chosen)
         + QLatin1Char('/');
 }
 
