@@ -8,7 +8,13 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value.hpp>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orvex::json {
@@ -215,12 +221,41 @@ private:
     std::string _text;
 };
 
+// Told how much of the body the second pass has read, in steps of kReadStep.
+using ReadSoFar = std::function<void(std::size_t read)>;
+constexpr std::size_t kReadStep = 1024 * 1024;
+
 template<typename Handler>
-bool parseWith(boost::json::basic_parser<Handler> &parser, std::string_view body)
+bool parseWith(
+    boost::json::basic_parser<Handler> &parser, std::string_view body, const ReadSoFar &told = {})
 {
     error_code ec;
-    const std::size_t read = parser.write_some(false, body.data(), body.size(), ec);
-    return !ec && read == body.size();
+    if (!told) {
+        const std::size_t read = parser.write_some(false, body.data(), body.size(), ec);
+        return !ec && read == body.size();
+    }
+    std::size_t at = 0;
+    do {
+        const std::size_t step = std::min(kReadStep, body.size() - at);
+        const bool more = at + step < body.size();
+        if (parser.write_some(more, body.data() + at, step, ec) != step || ec)
+            return false;
+        at += step;
+        told(at);
+    } while (at < body.size());
+    return true;
+}
+
+// Gives the whole pages of `text` before `read` back to the system, which hands them out again
+// as zeros: no one reads that part of the text again.
+void releaseRead(const char *text, std::size_t read)
+{
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = std::uintptr_t(text);
+    const std::uintptr_t from = (start + page - 1) / page * page;
+    const std::uintptr_t to = (start + read) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
 
 DiskWorker &readingWorker()
@@ -229,22 +264,7 @@ DiskWorker &readingWorker()
     return worker;
 }
 
-AnswerRead readObserved(const QByteArray &body)
-{
-    if (const AnswerReadProbe probe = readProbe.load())
-        probe();
-    const std::string_view text(body.constData(), std::size_t(body.size()));
-    return readAnswer(text, answerElementBudget(text.size()));
-}
-
-} // namespace
-
-std::size_t answerElementBudget(std::size_t bodySize)
-{
-    return bodySize / 4 + kBudgetFloor;
-}
-
-AnswerRead readAnswer(std::string_view body, std::size_t budget)
+AnswerRead readWithin(std::string_view body, std::size_t budget, const ReadSoFar &told)
 {
     boost::json::basic_parser<Counter> counting(boost::json::parse_options {}, budget);
     if (!parseWith(counting, body))
@@ -252,7 +272,7 @@ AnswerRead readAnswer(std::string_view body, std::size_t budget)
     const std::vector<std::uint32_t> sizes = std::move(counting.handler().sizes);
     const auto [storage, arena] = AnswerArena::make(counting.handler().arenaBytes);
     boost::json::basic_parser<Builder> building(boost::json::parse_options {}, sizes, storage);
-    if (!parseWith(building, body))
+    if (!parseWith(building, body, told))
         return {};
     boost::json::value &root = building.handler().root;
     AnswerRead read;
@@ -266,11 +286,36 @@ AnswerRead readAnswer(std::string_view body, std::size_t budget)
     return read;
 }
 
+// Reads a body this call alone holds: the text it has built from goes back to the system as
+// the answer grows, so that the two are not held whole at once.
+AnswerRead readObserved(QByteArray body)
+{
+    if (const AnswerReadProbe probe = readProbe.load())
+        probe();
+    const std::string_view text(body.constData(), std::size_t(body.size()));
+    ReadSoFar release;
+    if (body.isDetached() && body.size() >= kReadOnWorkerFrom)
+        release = [start = body.constData()](std::size_t read) { releaseRead(start, read); };
+    return readWithin(text, answerElementBudget(text.size()), release);
+}
+
+} // namespace
+
+std::size_t answerElementBudget(std::size_t bodySize)
+{
+    return bodySize / 4 + kBudgetFloor;
+}
+
+AnswerRead readAnswer(std::string_view body, std::size_t budget)
+{
+    return readWithin(body, budget, {});
+}
+
 QCoro::Task<std::optional<boost::json::object>> readAnswerAside(QByteArray body)
 {
     AnswerRead read;
     if (body.size() < kReadOnWorkerFrom) {
-        read = readObserved(body);
+        read = readObserved(std::move(body));
     } else {
         // The worker drops the body once read, so text and answer are never held for long.
         QCoro::Task<AnswerRead> reading = readingWorker().run(

@@ -16,8 +16,8 @@ namespace orvex::json {
 // the reading.
 inline constexpr qsizetype kReadOnWorkerFrom = 256 * 1024;
 
-// How many elements an answer of `bodySize` bytes may hold. An element is one value's slot of
-// about 16 bytes: an object member takes three (its key and its pair), a non-empty array or
+// How many elements an answer of `bodySize` bytes may hold. An element is one value's slot (24
+// bytes): an object member takes three (its key and its pair), a non-empty array or
 // object one more (its table). The budget keeps what an answer is built into to a few times its
 // text, so a body of tiny values, which would take twenty times its size, is refused instead.
 ORVEX_APP_EXPORT std::size_t answerElementBudget(std::size_t bodySize);

@@ -54,6 +54,27 @@ private slots:
         QVERIFY(answer == parsed);
     }
 
+    // A large body is read in steps whose text goes back to the system as it is read: keys,
+    // texts and numbers that straddle a step come out whole.
+    void readsLargeBodiesInSteps()
+    {
+        QByteArray body = R"({"rows":[)";
+        for (int i = 0; body.size() < 3 * json::kReadOnWorkerFrom * 4 + 100; ++i) {
+            if (i > 0)
+                body += ',';
+            body += "{\"k" + QByteArray(i % 37, 'x') + "\":\"" + QByteArray(i % 1013, 'y')
+                + "\\n\",\"n\":" + QByteArray::number(123456.789 + i, 'f', 3) + '}';
+        }
+        body += "]}";
+        const boost::json::value parsed = boost::json::parse(body.toStdString());
+        // A copy of its own, as a network answer is: the reader may give its pages back.
+        QByteArray own(body.constData(), body.size());
+        const std::optional<boost::json::object> answer
+            = orvex::test::await(json::readAnswerAside(std::move(own)));
+        QVERIFY(answer);
+        QVERIFY(boost::json::value(*answer) == parsed);
+    }
+
     // A value takes one element, an object member three, a non-empty table one more.
     void elementBudget_data()
     {
@@ -90,8 +111,8 @@ private slots:
             = json::readAnswer(prices, json::answerElementBudget(prices.size()));
         QVERIFY(read.object);
         QCOMPARE(read.object->at("data").as_array().size(), std::size_t(1 << 20) + 1);
-        // Each element is a 16-byte value, twice its text; with the body itself the answer
-        // stays under four times its size (the old parser held each element twice, and more).
+        // Each element is a 24-byte value, three times its text, and nothing more is held (the
+        // old parser held each element twice, and more).
         QCOMPARE_LT(peak.growth(), qint64(prices.size()) * 3 + (64 << 10));
     }
 
