@@ -1,3 +1,4 @@
+#include "app/core/answer_reader.h"
 #include "app/core/file_response_store.h"
 #include "app/core/json_response_cache.h"
 #include "app/core/orvex_api.h"
@@ -16,7 +17,6 @@
 
 using namespace orvex;
 using namespace std::chrono_literals;
-namespace json = boost::json;
 
 namespace {
 
@@ -30,31 +30,34 @@ QCoreApplication &application()
 }
 
 // An answer of about `bytes` bytes of JSON text: rows of a typical market table.
-json::object answerOf(std::size_t bytes)
+boost::json::object answerOf(std::size_t bytes)
 {
-    json::array rows;
+    boost::json::array rows;
     std::size_t size = 0;
     for (int i = 0; size < bytes; ++i) {
-        json::object row {{"symbol", "ORX" + std::to_string(i)}, {"name", "Orvex sample company"},
-            {"price", 100.25 + i}, {"change_percent", -0.42}, {"volume", 1234567 + i}};
-        size += json::serialize(row).size() + 1;
+        boost::json::object row {{"symbol", "ORX" + std::to_string(i)},
+            {"name", "Orvex sample company"}, {"price", 100.25 + i}, {"change_percent", -0.42},
+            {"volume", 1234567 + i}};
+        size += boost::json::serialize(row).size() + 1;
         rows.push_back(std::move(row));
     }
     return {{"rows", std::move(rows)}};
 }
 
+using NextAnswer = std::shared_ptr<std::optional<boost::json::object>>;
+
 // Each load takes the answer put in `next`, as one read from the network would be; a benchmark
-// makes that copy outside what it measures.
-JsonResponseCache::Loader loaderOf(std::shared_ptr<json::object> next)
+// makes it outside what it measures.
+JsonResponseCache::Loader loaderOf(NextAnswer next)
 {
     return [next](std::optional<QString>) -> QCoro::Task<JsonResponse> {
-        return [](json::object body) -> QCoro::Task<JsonResponse> {
+        return [](boost::json::object body) -> QCoro::Task<JsonResponse> {
             co_return JsonResponse {std::move(body), QStringLiteral("\"e\""), false};
-        }(std::exchange(*next, {}));
+        }(std::move(*std::exchange(*next, std::nullopt)));
     };
 }
 
-bool keep(const json::object &)
+bool keep(const boost::json::object &)
 {
     return true;
 }
@@ -74,7 +77,8 @@ void memoryHit(benchmark::State &state)
     const CachePolicy policy {5min, 0s, 0s, false};
     const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/stock/ORX/sections/overview");
     const JsonResponseCache::Loader loader
-        = loaderOf(std::make_shared<json::object>(answerOf(std::size_t(state.range(0)))));
+        = loaderOf(std::make_shared<std::optional<boost::json::object>>(
+            answerOf(std::size_t(state.range(0)))));
     JsonAnswer out;
     fetchInto(cache, key, loader, policy, out);
     while (!out) // the first answer is kept once its text has been written
@@ -93,7 +97,7 @@ void requestMemoryHit(benchmark::State &state, QCoro::Task<Answer> (*call)(Orvex
 {
     application();
     sample::SampleBackend backend;
-    const json::object answer = answerOf(std::size_t(state.range(0)));
+    const boost::json::object answer = answerOf(std::size_t(state.range(0)));
     backend.route(sample::SampleBackend::Method::Get,
         QStringLiteral("/api/v1/stock/ORX/sections/overview"),
         [&answer](const sample::HttpRequest &) { return sample::HttpResponse::json(answer); });
@@ -116,7 +120,7 @@ void requestMemoryHit(benchmark::State &state, QCoro::Task<Answer> (*call)(Orvex
         state.SkipWithError("a call did not come from memory");
 }
 
-QCoro::Task<json::object> ownCopy(OrvexApi &api)
+QCoro::Task<boost::json::object> ownCopy(OrvexApi &api)
 {
     return api.get(QStringLiteral("/api/v1/stock/ORX/sections/overview"));
 }
@@ -176,8 +180,10 @@ void diskWriteEventLoopStall(benchmark::State &state)
     cache.setScope(QStringLiteral("user"));
     const CachePolicy onDisk {5min, 0s, 7 * 24h, true};
     const CachePolicy inMemory {5min, 0s, 7 * 24h, false};
-    const json::object answer = answerOf(std::size_t(state.range(0)));
-    const auto next = std::make_shared<json::object>();
+    // Each answer is read from its text as the request core reads a body: onto an arena of its
+    // own, which the cache frees in one piece.
+    const std::string text = boost::json::serialize(answerOf(std::size_t(state.range(0))));
+    const auto next = std::make_shared<std::optional<boost::json::object>>();
     const JsonResponseCache::Loader loader = loaderOf(next);
     double worstCallMs = 0;
     double worstCallCpuMs = 0;
@@ -202,7 +208,9 @@ void diskWriteEventLoopStall(benchmark::State &state)
             const bool toDisk = i % 2 == 0;
             stalls = toDisk ? &writing : &notWriting;
             QEventLoop loop;
-            *next = answer;
+            next->emplace(std::move(
+                *orvex::json::readAnswer(text, orvex::json::answerElementBudget(text.size()))
+                     .object));
             QElapsedTimer call;
             call.start();
             const double cpuBefore = threadCpuMs();

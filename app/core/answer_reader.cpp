@@ -223,7 +223,7 @@ private:
 
 // Told how much of the body the second pass has read, in steps of kReadStep.
 using ReadSoFar = std::function<void(std::size_t read)>;
-constexpr std::size_t kReadStep = 1024 * 1024;
+constexpr std::size_t kReadStep = 256 * 1024;
 
 template<typename Handler>
 bool parseWith(
