@@ -79,7 +79,11 @@ struct DeviceRig {
 class LiveAudioDeviceTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY2(!pactl({"info"}).isEmpty(), "no sound server"); }
+    void initTestCase()
+    {
+        endWithoutLibraryTeardown();
+        QVERIFY2(!pactl({"info"}).isEmpty(), "no sound server");
+    }
 
     void captureComesInTwentyMillisecondFrames()
     {

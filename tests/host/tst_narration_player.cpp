@@ -114,6 +114,8 @@ struct NarrationRig {
 class NarrationPlayerTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { endWithoutLibraryTeardown(); }
+
     void addressesMustBeHttpAsWritten_data()
     {
         QTest::addColumn<QString>("text");

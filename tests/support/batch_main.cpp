@@ -16,13 +16,21 @@ int main(int argc, char *argv[])
         std::memmove(&argv[1], &argv[2], sizeof(char *) * std::size_t(argc - 1));
         --argc;
         orvex::test::prepareTestProcess();
-        QApplication app(argc, argv);
-        return test->second(argc, argv);
+        int status = 0;
+        {
+            QApplication app(argc, argv);
+            status = test->second(argc, argv);
+        }
+        orvex::test::finishProcess(status);
+        return status;
     }
     orvex::test::prepareTestProcess();
-    QApplication app(argc, argv);
     int failures = 0;
-    for (const auto &[name, run] : tests)
-        failures += run(argc, argv) != 0;
+    {
+        QApplication app(argc, argv);
+        for (const auto &[name, run] : tests)
+            failures += run(argc, argv) != 0;
+    }
+    orvex::test::finishProcess(failures);
     return failures;
 }

@@ -5,6 +5,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace orvex::test {
 
 std::map<std::string, TestRun> &registeredTests()
@@ -19,6 +26,28 @@ void prepareTestProcess()
     // Tests never touch the user's own data folders.
     QStandardPaths::setTestModeEnabled(true);
     qputenv("TZ", "America/New_York");
+}
+
+namespace {
+
+bool skipLibraryTeardown = false;
+
+} // namespace
+
+void endWithoutLibraryTeardown()
+{
+    skipLibraryTeardown = true;
+}
+
+void finishProcess(int status)
+{
+    if (!skipLibraryTeardown)
+        return;
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }
 
 QString sourcePath(const QString &relative)

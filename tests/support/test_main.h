@@ -21,6 +21,15 @@ bool registerTest(const char *sourceFile, TestRun run);
 // The registered tests by name.
 std::map<std::string, TestRun> &registeredTests();
 
+// Asks that the process end without the libraries' own teardown once the test has run and the
+// application is gone; the leak check still runs. Tests of the sound server ask it: Qt
+// Multimedia stops its connection to the server from a library finalizer while the connection's
+// thread may still be dispatching, which now and then aborts the process after every test has
+// passed.
+void endWithoutLibraryTeardown();
+// Ends the process with `status` when that was asked; returns otherwise.
+void finishProcess(int status);
+
 // A file of the source tree, and a file under the tests' build folder (where galleries and
 // other pictures for the eye go), by their paths from there. The folders are known to the
 // support library alone: as definitions on every test they made each clone in another folder
