@@ -6,8 +6,7 @@ class SampleBackend;
 
 // The market pages' routes over the sample universe: movers, the index board (revalidated by
 // ETag) and index history, commodities with detail, seasonality and positioning, funds with
-// their holdings, and the sample investors (gurus) with their consensus. Every route needs a
-// session.
+// their holdings, and the sample investors (guru_routes.h). Every route needs a session.
 void installMarketPagesRoutes(SampleBackend &backend);
 
 } // namespace orvex::sample
