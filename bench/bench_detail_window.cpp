@@ -4,7 +4,7 @@
 // an engine with a bare widget root painted at the same size. Counters give both medians and
 // their ratio.
 #include "app/core/host_values.h"
-#include "app/stock/orvexval.h"
+#include "app/stock/scores/orvexval.h"
 #include "app/windows/detail_window_host.h"
 #include "bench/bench_timing.h"
 #include "engine/engine.h"

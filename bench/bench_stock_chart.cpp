@@ -5,9 +5,9 @@
 // to point, read-out text) against formatting one price. Counters give both medians and their
 // ratio.
 #include "app/models/number_format.h"
-#include "app/stock/chart_geometry.h"
-#include "app/stock/price_painter.h"
-#include "app/stock/stock_chart_view.h"
+#include "app/stock/chart/chart_geometry.h"
+#include "app/stock/chart/price_painter.h"
+#include "app/stock/chart/stock_chart_view.h"
 #include "bench/bench_timing.h"
 
 #include <QGuiApplication>

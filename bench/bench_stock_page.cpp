@@ -1,8 +1,8 @@
 // Opening a stock page whose answers are already in the response cache, from navigation to the
 // first full paint, beside a baseline of making and painting an empty state of the same size in
 // the same process. Counters give both medians and their ratio.
-#include "app/stock/detail_screen.h"
-#include "app/stock/stock_chart.h"
+#include "app/stock/chart/stock_chart.h"
+#include "app/stock/page/detail_screen.h"
 #include "app/ui/notice.h"
 #include "bench/bench_timing.h"
 #include "sample_backend/routes.h"

@@ -1,7 +1,7 @@
 #include "app/alerts/recent_alerts_list.h"
 
 #include "app/alerts/alerts_controller.h"
-#include "app/markets/relative_news_time.h"
+#include "app/shared/relative_news_time.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/hairline.h"
 #include "app/ui/palette.h"

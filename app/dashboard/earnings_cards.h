@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/markets/wall_cards.h"
 #include "app/models/dashboard.h"
+#include "app/shared/wall_cards.h"
 #include "app/ui/palette.h"
 
 #include <QDateTime>

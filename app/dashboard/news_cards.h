@@ -2,8 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/dashboard/dashboard_card_scope.h"
-#include "app/markets/wall_cards.h"
 #include "app/models/dashboard.h"
+#include "app/shared/wall_cards.h"
 
 #include <QDateTime>
 #include <QList>

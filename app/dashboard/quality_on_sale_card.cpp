@@ -3,7 +3,7 @@
 #include "app/dashboard/dashboard_card_parts.h"
 #include "app/dashboard/dashboard_cards.h"
 #include "app/models/decimal_text.h"
-#include "app/stock/card_tone.h"
+#include "app/shared/card_tone.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>

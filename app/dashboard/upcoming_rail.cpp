@@ -2,8 +2,8 @@
 
 #include "app/dashboard/dashboard_card_parts.h"
 #include "app/dashboard/upcoming_rail_entries.h"
-#include "app/markets/wall_cards.h"
 #include "app/models/date_text.h"
+#include "app/shared/wall_cards.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>

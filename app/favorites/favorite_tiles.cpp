@@ -1,7 +1,7 @@
 #include "app/favorites/favorite_tiles.h"
 
-#include "app/markets/wall_cards.h"
 #include "app/models/number_format.h"
+#include "app/shared/wall_cards.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/mini_sparkline.h"
 #include "app/ui/palette.h"

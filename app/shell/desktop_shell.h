@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shared/detail_window_spec.h"
 #include "app/shell/shell_navigation.h"
 #include "app/shell/shell_shortcuts.h"
-#include "app/windows/detail_window_spec.h"
 
 #include <QPointer>
 #include <QStackedWidget>

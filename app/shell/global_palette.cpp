@@ -3,7 +3,7 @@
 #include "app/core/orvex_api.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
 #include "app/shell/desktop_shell.h"
-#include "app/stock/detail_screen.h"
+#include "app/stock/page/detail_screen.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shared/detail_window_spec.h"
 #include "app/ui/palette.h"
-#include "app/windows/detail_window_spec.h"
 #include "app/windows/detail_window_summary.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/windows/detail_window_spec.h"
+#include "app/shared/detail_window_spec.h"
 #include "app/windows/detail_window_summary.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app/dashboard/dashboard_card_parts.h"
 #include "app/dashboard/dashboard_cards.h"
 #include "app/dashboard/market_cards_view.h"
-#include "app/markets/wall_cards.h"
+#include "app/shared/wall_cards.h"
 #include "app/ui/mini_sparkline.h"
 #include "tests/dashboard/payload_card.h"
 #include "tests/support/test_main.h"

@@ -1,7 +1,7 @@
 #include "app/dashboard/dashboard_card_parts.h"
 #include "app/dashboard/upcoming_rail.h"
 #include "app/dashboard/upcoming_rail_entries.h"
-#include "app/markets/wall_cards.h"
+#include "app/shared/wall_cards.h"
 #include "tests/dashboard/dashboard_card_fixture.h"
 #include "tests/support/test_main.h"
 

@@ -1,7 +1,7 @@
 #include "app/markets/news_article.h"
 #include "app/markets/news_page.h"
 #include "app/markets/news_quote.h"
-#include "app/markets/relative_news_time.h"
+#include "app/shared/relative_news_time.h"
 #include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
 

@@ -7,7 +7,7 @@
 #include "app/shell/shell_commands.h"
 #include "app/shell/sign_in_session.h"
 #include "app/shell/ui_preferences.h"
-#include "app/stock/detail_screen.h"
+#include "app/stock/page/detail_screen.h"
 #include "app/ui/snack_bar.h"
 #include "tests/support/await.h"
 #include "tests/support/sample_session.h"

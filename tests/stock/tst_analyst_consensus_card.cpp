@@ -1,4 +1,4 @@
-#include "app/stock/analyst_consensus.h"
+#include "app/stock/scores/analyst_consensus.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"

@@ -1,4 +1,4 @@
-#include "app/stock/chart_fills.h"
+#include "app/stock/chart/chart_fills.h"
 #include "tests/support/pixel_difference.h"
 #include "tests/support/test_main.h"
 

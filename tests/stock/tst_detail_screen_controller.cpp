@@ -1,5 +1,5 @@
 #include "app/core/quote_feed.h"
-#include "app/stock/detail_screen_controller.h"
+#include "app/stock/page/detail_screen_controller.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 

@@ -1,5 +1,5 @@
-#include "app/stock/economic_moat.h"
-#include "app/stock/economic_moat_tones.h"
+#include "app/stock/scores/economic_moat.h"
+#include "app/stock/scores/economic_moat_tones.h"
 #include "app/ui/styled_text.h"
 #include "sample_backend/sample_universe.h"
 #include "tests/support/endpoint_fixture.h"

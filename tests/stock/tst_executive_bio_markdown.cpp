@@ -1,4 +1,4 @@
-#include "app/stock/executive_bio_markdown.h"
+#include "app/stock/profile/executive_bio_markdown.h"
 #include "tests/support/test_main.h"
 
 #include <QLayout>

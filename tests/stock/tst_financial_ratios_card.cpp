@@ -1,4 +1,4 @@
-#include "app/stock/financial_ratios.h"
+#include "app/stock/financials/financial_ratios.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"

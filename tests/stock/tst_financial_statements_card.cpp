@@ -1,5 +1,5 @@
-#include "app/stock/financial_statements.h"
-#include "app/stock/statements_table.h"
+#include "app/stock/financials/financial_statements.h"
+#include "app/stock/financials/statements_table.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"

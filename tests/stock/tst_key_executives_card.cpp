@@ -1,5 +1,5 @@
-#include "app/stock/company_peers.h"
-#include "app/stock/key_executives.h"
+#include "app/stock/profile/company_peers.h"
+#include "app/stock/profile/key_executives.h"
 #include "sample_backend/sample_accounts.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"

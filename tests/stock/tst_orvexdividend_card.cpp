@@ -1,4 +1,4 @@
-#include "app/stock/orvexdividend.h"
+#include "app/stock/scores/orvexdividend.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"

@@ -1,5 +1,5 @@
-#include "app/stock/orvexquality.h"
-#include "app/stock/orvexquality_format.h"
+#include "app/stock/scores/orvexquality.h"
+#include "app/stock/scores/orvexquality_format.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/metric_tile.h"
 #include "app/ui/styled_text.h"

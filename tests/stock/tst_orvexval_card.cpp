@@ -1,5 +1,5 @@
-#include "app/stock/orvexval.h"
-#include "app/stock/orvexval_format.h"
+#include "app/stock/scores/orvexval.h"
+#include "app/stock/scores/orvexval_format.h"
 #include "sample_backend/sample_universe.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"

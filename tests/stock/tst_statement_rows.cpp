@@ -1,4 +1,4 @@
-#include "app/stock/statement_rows.h"
+#include "app/stock/financials/statement_rows.h"
 #include "tests/support/test_main.h"
 
 #include <QtTest>

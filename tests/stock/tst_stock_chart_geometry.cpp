@@ -1,7 +1,7 @@
-#include "app/stock/chart_geometry.h"
-#include "app/stock/chart_ranges.h"
-#include "app/stock/price_painter.h"
-#include "app/stock/stock_chart_view.h"
+#include "app/stock/chart/chart_geometry.h"
+#include "app/stock/chart/chart_ranges.h"
+#include "app/stock/chart/price_painter.h"
+#include "app/stock/chart/stock_chart_view.h"
 #include "tests/support/test_main.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "app/stock/detail_screen_view.h"
-#include "app/stock/stock_header.h"
-#include "app/stock/stock_overview_cards.h"
+#include "app/stock/page/detail_screen_view.h"
+#include "app/stock/page/stock_header.h"
+#include "app/stock/page/stock_overview_cards.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;

@@ -1,6 +1,6 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/models/number_format.h"
-#include "app/stock/stock_scores.h"
+#include "app/stock/scores/stock_scores.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/await.h"
 #include "tests/support/endpoint_fixture.h"

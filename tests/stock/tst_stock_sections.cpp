@@ -1,6 +1,6 @@
-#include "app/stock/section_navigation.h"
-#include "app/stock/section_tab_bar.h"
-#include "app/stock/stock_sections.h"
+#include "app/stock/page/section_navigation.h"
+#include "app/stock/page/section_tab_bar.h"
+#include "app/stock/page/stock_sections.h"
 #include "tests/support/test_main.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
-#include "app/stock/external_url_dialog.h"
+#include "app/shared/external_url_dialog.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/modal_overlay.h"

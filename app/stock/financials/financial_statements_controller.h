@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/stock/financials/statement_rows.h"
+
+#include <QObject>
+#include <QPointer>
+#include <boost/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace orvex {
+
+class OrvexApi;
+
+// One statements answer with its three lists of period records; the lists point into `raw`.
+struct ORVEX_APP_EXPORT StatementsAnswer {
+    boost::json::object raw;
+    StatementPeriods income;
+    StatementPeriods balance;
+    StatementPeriods cashFlow;
+
+    // Entries that are not objects are skipped; a key that holds no list reads as empty.
+    static std::shared_ptr<const StatementsAnswer> fromJson(boost::json::object answer);
+};
+
+// Sizes of the statements table at a zoom: each base size times the zoom, clamped.
+struct ORVEX_APP_EXPORT StatementTableMetrics {
+    qreal labelWidth;
+    qreal yoyWidth;
+    qreal periodWidth;
+    qreal columnHeaderHeight;
+    qreal sectionRowHeight;
+    qreal dataRowHeight;
+    qreal valueText;
+    qreal sectionText;
+    qreal columnHeaderText;
+    qreal cellPadding;
+    qreal subIndent;
+    qreal subIndent2;
+
+    static StatementTableMetrics at(qreal zoom);
+    qreal indentOf(StatementRowType type) const;
+    qreal rowHeight(StatementRowType type) const;
+    // The narrowest table: labels, Y/Y and one period column, and the divider.
+    qreal minimumWidth() const { return labelWidth + yoyWidth + periodWidth + 1; }
+};
+
+// What the statements card shows: the selected statement, period type, scale and zoom, and one
+// answer per period type for the current symbol. Answers of an earlier symbol are dropped.
+class ORVEX_APP_EXPORT FinancialStatementsController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qreal kMinZoom = 0.6;
+    static constexpr qreal kMaxZoom = 1.3;
+
+    FinancialStatementsController(
+        OrvexApi &api, QString symbol, PeriodType periodType, QObject *parent = nullptr);
+
+    // Loads the selected period type unless its answer is held.
+    void fetchStatements();
+    // Drops the held answer of the selected period type and loads it again.
+    void refresh();
+    void setSymbol(const QString &symbol);
+    void setPeriodType(PeriodType type);
+    void setTab(StatementTab tab);
+    void setScale(ScaleValue scale);
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+
+    const QString &symbol() const { return _symbol; }
+    StatementTab tab() const { return _tab; }
+    PeriodType periodType() const { return _periodType; }
+    ScaleValue scale() const { return _scale; }
+    qreal zoom() const { return _zoom; }
+    // "110%".
+    QString zoomText() const;
+    // A load of the selected period type is running.
+    bool loading() const { return held(_periodType).inFlight; }
+    // The failure of the last load of the selected period type.
+    const std::optional<QString> &error() const { return held(_periodType).error; }
+    // The held answer of the selected period type.
+    const std::shared_ptr<const StatementsAnswer> &answer() const
+    {
+        return held(_periodType).answer;
+    }
+
+Q_SIGNALS:
+    // Anything the card draws changed.
+    void changed();
+    // The table's sizes changed (tab or zoom) without a new answer.
+    void layoutChanged();
+
+private:
+    QCoro::Task<> load(PeriodType type, quint64 generation);
+    void setZoom(qreal zoom);
+
+    QPointer<OrvexApi> _api;
+    QString _symbol;
+    StatementTab _tab = StatementTab::income;
+    PeriodType _periodType;
+    ScaleValue _scale = ScaleValue::millions;
+    qreal _zoom = 1.0;
+    // Bumped on a new symbol, so that earlier answers are dropped.
+    quint64 _generation = 0;
+    // Per period type, indexed by its value.
+    struct PerPeriod {
+        bool inFlight = false;
+        std::optional<QString> error;
+        std::shared_ptr<const StatementsAnswer> answer;
+    };
+    PerPeriod &held(PeriodType type) { return _held[std::size_t(type)]; }
+    const PerPeriod &held(PeriodType type) const { return _held[std::size_t(type)]; }
+    std::array<PerPeriod, 2> _held;
+};
+
+} // namespace orvex

@@ -1,0 +1,495 @@
+#include "app/stock/financials/statements_table.h"
+
+#include "app/ui/material_icons.h"
+#include "app/ui/text_style.h"
+
+#include <QEasingCurve>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvex {
+
+namespace {
+
+constexpr int kGlideMs = 250;
+constexpr qreal kStepColumns = 2.5;
+// Offsets this close to an end count as being at it.
+constexpr int kScrollSlack = 4;
+constexpr qreal kOverlayWidth = 34;
+
+struct RowLook {
+    ColorGetter label;
+    int labelWeight;
+    ColorGetter value;
+    int valueWeight;
+};
+
+RowLook lookOf(StatementRowType type)
+{
+    switch (type) {
+    case StatementRowType::sectionHeader:
+        return {&muted, 700, &muted, 700};
+    case StatementRowType::total:
+        return {&accent, 700, &accent, 700};
+    case StatementRowType::subtotal:
+        return {&ink, 600, &ink, 600};
+    case StatementRowType::primary:
+        return {&ink, 600, &ink, 500};
+    case StatementRowType::sub:
+        return {&ink, 400, &ink, 400};
+    case StatementRowType::subIndent2:
+        return {&muted, 400, &ink, 400};
+    }
+    return {&ink, 400, &ink, 400};
+}
+
+QList<StatementRowDef> rowsOf(StatementTab tab, const StatementsAnswer &answer)
+{
+    switch (tab) {
+    case StatementTab::income:
+        return incomeRows();
+    case StatementTab::balance:
+        return balanceRows();
+    case StatementTab::cashflow:
+        return cashFlowRows();
+    case StatementTab::condensed:
+        return condensedRows(answer.balance, answer.cashFlow);
+    }
+    return {};
+}
+
+const StatementPeriods &periodsOf(StatementTab tab, const StatementsAnswer &answer)
+{
+    if (tab == StatementTab::balance)
+        return answer.balance;
+    if (tab == StatementTab::cashflow)
+        return answer.cashFlow;
+    return answer.income;
+}
+
+void hairline(QPainter &painter, qreal x0, qreal x1, qreal y, const QColor &color)
+{
+    painter.fillRect(QRectF(x0, y, x1 - x0, 1), color);
+}
+
+} // namespace
+
+StatementsTable::StatementsTable(const FinancialStatementsController &statements, QWidget *parent)
+    : QWidget(parent),
+      _statements(statements),
+      _metrics(StatementTableMetrics::at(statements.zoom())),
+      _bar(new QScrollBar(Qt::Horizontal, this)),
+      _glide(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("statements-table"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _bar->setObjectName(QStringLiteral("statements-period-scrollbar"));
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1, 1));
+    _glide->setEasingCurve(ease);
+    _glide->setDuration(kGlideMs);
+    connect(_glide, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { _bar->setValue(qRound(value.toReal())); });
+    connect(_bar, &QScrollBar::valueChanged, this, [this] {
+        updateScrollFlags();
+        update();
+    });
+    rebuild();
+}
+
+void StatementsTable::rebuild()
+{
+    _metrics = StatementTableMetrics::at(_statements.zoom());
+    _answer = _statements.answer();
+    static const StatementsAnswer none;
+    const StatementsAnswer &answer = _answer ? *_answer : none;
+    const StatementTab tab = _statements.tab();
+    _rows = rowsOf(tab, answer);
+    _periods = periodsOf(tab, answer);
+    const std::optional<int> prior = statementPriorYearIndex(_periods);
+    const ScaleValue scale = _statements.scale();
+    _yoy.clear();
+    _cells.clear();
+    for (const StatementRowDef &row : std::as_const(_rows)) {
+        QStringList cells;
+        if (row.type == StatementRowType::sectionHeader) {
+            _yoy.append(Yoy {});
+        } else {
+            const std::optional<double> ratio = statementYoyRatio(row, _periods, prior);
+            _yoy.append(Yoy {formatStatementYoy(ratio),
+                !ratio ? &muted : (*ratio >= 0 ? &positive : &negative)});
+            for (int column = 0; column < int(_periods.size()); ++column)
+                cells.append(
+                    formatStatementValue(row.format, statementValue(row, column, _periods), scale));
+        }
+        _cells.append(cells);
+    }
+    _labels.clear();
+    for (const boost::json::object *period : std::as_const(_periods))
+        _labels.append(statementPeriodLabel(*period));
+    _headerFont = textFont({_metrics.columnHeaderText, 600, 0.6});
+    const StatementTableMetrics &m = _metrics;
+    const qreal cellWidth = m.periodWidth - 2 * m.cellPadding;
+    _lineItemHeader
+        = layOutLine(QStringLiteral("LINE ITEM"), _headerFont, m.labelWidth - m.cellPadding);
+    _yoyHeader = layOutLine(QStringLiteral("Y/Y"), _headerFont, m.yoyWidth - m.cellPadding);
+    _preparedLabels.clear();
+    for (const QString &label : std::as_const(_labels))
+        _preparedLabels.append(layOutLine(label, _headerFont, cellWidth));
+    _prepared.clear();
+    for (int i = 0; i < _rows.size(); ++i) {
+        const StatementRowDef &row = _rows[i];
+        const RowLook look = lookOf(row.type);
+        const bool section = row.type == StatementRowType::sectionHeader;
+        RowTexts texts;
+        texts.labelFont = section ? textFont({m.sectionText, 700, 0.6})
+                                  : textFont({m.valueText, look.labelWeight});
+        texts.valueFont = textFont({m.valueText, look.valueWeight});
+        texts.yoyFont = textFont({m.valueText, row.type == StatementRowType::total ? 700 : 600});
+        texts.label = layOutLine(
+            row.label, texts.labelFont, m.labelWidth - m.cellPadding - m.indentOf(row.type));
+        texts.yoy = layOutLine(_yoy[i].text, texts.yoyFont, m.yoyWidth - m.cellPadding);
+        for (const QString &cell : std::as_const(_cells[i]))
+            texts.cells.append(layOutLine(cell, texts.valueFont, cellWidth));
+        _prepared.append(texts);
+    }
+    if (_hoverRow && *_hoverRow >= _rows.size())
+        _hoverRow.reset();
+    setMinimumWidth(qCeil(_metrics.minimumWidth()));
+    setFixedHeight(qCeil(tableHeight()) + _bar->sizeHint().height());
+    layoutScrollBar();
+    updateGeometry();
+    update();
+}
+
+qreal StatementsTable::tableHeight() const
+{
+    qreal height = _metrics.columnHeaderHeight;
+    for (const StatementRowDef &row : _rows)
+        height += _metrics.rowHeight(row.type);
+    return height;
+}
+
+QString StatementsTable::cellText(int row, int column) const
+{
+    return _cells.value(row).value(column);
+}
+
+QString StatementsTable::periodLabel(int column) const
+{
+    return _labels.value(column);
+}
+
+int StatementsTable::scrollOffset() const
+{
+    return _bar->value();
+}
+
+int StatementsTable::maximumScrollOffset() const
+{
+    return _bar->maximum();
+}
+
+void StatementsTable::setScrollOffset(int offset)
+{
+    _glide->stop();
+    _bar->setValue(offset);
+}
+
+void StatementsTable::layoutScrollBar()
+{
+    const qreal area = std::max<qreal>(0, width() - periodAreaX());
+    const qreal content = _periods.size() * _metrics.periodWidth;
+    _bar->setGeometry(
+        qRound(periodAreaX()), qCeil(tableHeight()), qRound(area), _bar->sizeHint().height());
+    _bar->setRange(0, std::max(0, qCeil(content - area)));
+    _bar->setPageStep(std::max(1, qRound(area)));
+    _bar->setSingleStep(std::max(1, qRound(_metrics.periodWidth / 4)));
+    updateScrollFlags();
+}
+
+void StatementsTable::updateScrollFlags()
+{
+    const int offset = _bar->value();
+    const bool left = offset > kScrollSlack;
+    const bool right = offset < _bar->maximum() - kScrollSlack;
+    if (left == _canScrollLeft && right == _canScrollRight)
+        return;
+    _canScrollLeft = left;
+    _canScrollRight = right;
+    Q_EMIT scrollFlagsChanged();
+}
+
+void StatementsTable::animateTo(int target)
+{
+    _glide->stop();
+    _glide->setStartValue(qreal(_bar->value()));
+    _glide->setEndValue(qreal(std::clamp(target, 0, _bar->maximum())));
+    _glide->start();
+}
+
+void StatementsTable::scrollLeft()
+{
+    animateTo(qRound(_bar->value() - kStepColumns * _metrics.periodWidth));
+}
+
+void StatementsTable::scrollRight()
+{
+    animateTo(qRound(_bar->value() + kStepColumns * _metrics.periodWidth));
+}
+
+QSize StatementsTable::sizeHint() const
+{
+    return {qCeil(periodAreaX() + _periods.size() * _metrics.periodWidth),
+        qCeil(tableHeight()) + _bar->sizeHint().height()};
+}
+
+QSize StatementsTable::minimumSizeHint() const
+{
+    return {qCeil(_metrics.minimumWidth()), qCeil(tableHeight()) + _bar->sizeHint().height()};
+}
+
+void StatementsTable::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutScrollBar();
+}
+
+std::optional<int> StatementsTable::rowAt(qreal y) const
+{
+    qreal top = _metrics.columnHeaderHeight;
+    if (y < top)
+        return std::nullopt;
+    for (int i = 0; i < _rows.size(); ++i) {
+        top += _metrics.rowHeight(_rows[i].type);
+        if (y < top)
+            return i;
+    }
+    return std::nullopt;
+}
+
+StatementsTable::Overlay StatementsTable::overlayAt(const QPointF &point) const
+{
+    if (point.y() < 0 || point.y() >= _metrics.columnHeaderHeight)
+        return Overlay::none;
+    if (_canScrollLeft && point.x() >= periodAreaX() && point.x() < periodAreaX() + kOverlayWidth)
+        return Overlay::left;
+    if (_canScrollRight && point.x() >= width() - kOverlayWidth && point.x() < width())
+        return Overlay::right;
+    return Overlay::none;
+}
+
+void StatementsTable::paintOverlay(QPainter &painter, Overlay side) const
+{
+    const qreal height = _metrics.columnHeaderHeight;
+    const bool left = side == Overlay::left;
+    const QRectF box(left ? periodAreaX() : width() - kOverlayWidth, 0, kOverlayWidth, height);
+    QLinearGradient fade(left ? box.left() : box.right(), 0, left ? box.right() : box.left(), 0);
+    QColor outer = paper();
+    outer.setAlphaF(0.95);
+    QColor inner = paper();
+    inner.setAlphaF(0);
+    fade.setColorAt(0, outer);
+    fade.setColorAt(1, inner);
+    painter.fillRect(box, fade);
+    const qreal circle = std::min<qreal>(20, height - 2);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(left ? box.left() + 4 : box.right() - 4 - circle,
+        box.center().y() - circle / 2, circle, circle);
+    painter.setPen(QPen(line(), 1));
+    painter.setBrush(surface());
+    painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(materialIconFont(14 * circle / 20));
+    painter.setPen(ink());
+    painter.drawText(disc, Qt::AlignCenter, materialGlyph(left ? 0xE5CB : 0xE5CC));
+}
+
+void StatementsTable::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const StatementTableMetrics &m = _metrics;
+    const qreal height = tableHeight();
+    const QRectF frame(0, 0, width(), height);
+    QPainterPath rounded;
+    rounded.addRoundedRect(frame, 4, 4);
+    painter.save();
+    painter.setClipPath(rounded);
+    painter.fillRect(frame, surface());
+    const qreal left = leftWidth();
+    const qreal pad = m.cellPadding;
+    const QColor lineColor = line();
+
+    // The fixed part: header cell, then one label and Y/Y cell per row.
+    painter.fillRect(QRectF(0, 0, left, m.columnHeaderHeight), paper());
+    hairline(painter, 0, left, m.columnHeaderHeight - 1, lineColor);
+    const QRectF yoyBox(left - m.yoyWidth, 0, m.yoyWidth - pad, m.columnHeaderHeight);
+    painter.setFont(_headerFont);
+    painter.setPen(muted());
+    placeLine(
+        painter, _lineItemHeader, QRectF(pad, 0, yoyBox.left() - pad, m.columnHeaderHeight), false);
+    placeLine(painter, _yoyHeader, yoyBox, true);
+
+    const QRectF area(periodAreaX(), 0, std::max<qreal>(0, width() - periodAreaX()), height);
+    const int offset = _bar->value();
+    const int first = std::max(0, int(offset / m.periodWidth));
+    const int last
+        = std::min(int(_periods.size()), int(std::ceil((offset + area.width()) / m.periodWidth)));
+    const auto columnX = [&](int column) { return area.left() + column * m.periodWidth - offset; };
+
+    qreal y = m.columnHeaderHeight;
+    for (int i = 0; i < _rows.size(); ++i) {
+        const StatementRowDef &row = _rows[i];
+        const qreal rowHeight = m.rowHeight(row.type);
+        const bool section = row.type == StatementRowType::sectionHeader;
+        const bool total = row.type == StatementRowType::total;
+        const QColor fill = section || _hoverRow == i ? paper() : total ? faintTeal() : surface();
+        const RowLook look = lookOf(row.type);
+        painter.fillRect(QRectF(0, y, width(), rowHeight), fill);
+        hairline(painter, 0, width(), y + rowHeight - 1, lineColor);
+        if (total)
+            hairline(painter, 0, width(), y, accent());
+        const RowTexts &texts = _prepared[i];
+        const qreal labelLeft = pad + m.indentOf(row.type);
+        painter.setFont(texts.labelFont);
+        painter.setPen(look.label());
+        placeLine(painter, texts.label, QRectF(labelLeft, y, 0, rowHeight), false);
+        if (!section) {
+            painter.setFont(texts.yoyFont);
+            painter.setPen(_yoy[i].color());
+            placeLine(painter, texts.yoy, QRectF(left - m.yoyWidth, y, m.yoyWidth - pad, rowHeight),
+                true);
+            painter.save();
+            painter.setClipRect(area, Qt::IntersectClip);
+            painter.setFont(texts.valueFont);
+            painter.setPen(look.value());
+            for (int column = first; column < last; ++column) {
+                const QRectF cell(columnX(column) + pad, y, m.periodWidth - 2 * pad, rowHeight);
+                placeLine(painter, texts.cells[column], cell, true);
+            }
+            painter.restore();
+        }
+        y += rowHeight;
+    }
+
+    // The period header row over the scrolling columns.
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillRect(QRectF(area.left(), 0, area.width(), m.columnHeaderHeight), paper());
+    hairline(painter, area.left(), area.right(), m.columnHeaderHeight - 1, lineColor);
+    painter.setFont(_headerFont);
+    painter.setPen(muted());
+    for (int column = first; column < last; ++column) {
+        const QRectF cell(columnX(column) + pad, 0, m.periodWidth - 2 * pad, m.columnHeaderHeight);
+        placeLine(painter, _preparedLabels[column], cell, true);
+    }
+    if (_canScrollLeft)
+        paintOverlay(painter, Overlay::left);
+    if (_canScrollRight)
+        paintOverlay(painter, Overlay::right);
+    painter.restore();
+    painter.fillRect(QRectF(left, 0, 1, height), lineColor);
+    painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(lineColor, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+void StatementsTable::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    if (_dragFrom) {
+        setScrollOffset(qRound(_bar->value() + *_dragFrom - at.x()));
+        _dragFrom = at.x();
+        return;
+    }
+    const std::optional<int> row = rowAt(at.y());
+    if (row != _hoverRow) {
+        _hoverRow = row;
+        update();
+    }
+    setCursor(overlayAt(at) == Overlay::none ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void StatementsTable::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    switch (overlayAt(at)) {
+    case Overlay::left:
+        scrollLeft();
+        return;
+    case Overlay::right:
+        scrollRight();
+        return;
+    case Overlay::none:
+        break;
+    }
+    if (event->button() == Qt::LeftButton && at.x() >= periodAreaX())
+        _dragFrom = at.x();
+}
+
+void StatementsTable::mouseReleaseEvent(QMouseEvent *)
+{
+    _dragFrom.reset();
+}
+
+void StatementsTable::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (_hoverRow) {
+        _hoverRow.reset();
+        update();
+    }
+}
+
+void StatementsTable::wheelEvent(QWheelEvent *event)
+{
+    // Sideways wheels move the periods; up and down belong to the page.
+    const int sideways
+        = event->pixelDelta().x() != 0 ? event->pixelDelta().x() : event->angleDelta().x() / 2;
+    if (sideways == 0) {
+        event->ignore();
+        return;
+    }
+    setScrollOffset(_bar->value() - sideways);
+}
+
+bool StatementsTable::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QPointF at = help->pos();
+    QString tip;
+    switch (overlayAt(at)) {
+    case Overlay::left:
+        tip = QStringLiteral("Scroll to recent periods");
+        break;
+    case Overlay::right:
+        tip = QStringLiteral("Scroll to older periods");
+        break;
+    case Overlay::none:
+        if (at.y() < _metrics.columnHeaderHeight && at.x() >= leftWidth() - _metrics.yoyWidth
+            && at.x() < leftWidth())
+            tip = QStringLiteral("Latest period against the same period a year earlier");
+        break;
+    }
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
+} // namespace orvex
+
+#include "moc_statements_table.cpp"

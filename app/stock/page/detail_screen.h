@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shared/detail_window_spec.h"
+#include "app/stock/chart/stock_chart_controller.h"
+#include "app/stock/financials/financial_history.h"
+#include "app/stock/page/detail_screen_controller.h"
+#include "app/stock/page/stock_header.h"
+#include "app/stock/page/stock_sections.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
+class QKeyEvent;
+class QScrollArea;
+class QVariantAnimation;
+
+namespace orvex {
+
+class CompanyProfileCard;
+class KeyMetricsCard;
+class StockScoresCard;
+class QuoteStrip;
+class SectionTabBar;
+class StockChart;
+class StockHeaderBar;
+class StyledText;
+
+// Asks the page to bring one section into view; a new serial is a new request.
+struct StockSectionFocus {
+    int serial = 0;
+    QString section;
+};
+
+// The page's hand-offs to the rest of the application; absent ones hide their action.
+struct DetailScreenActions {
+    std::function<void()> onAsk;
+    std::function<void()> onRunResearch;
+    std::function<void()> onRunChecklist;
+    std::function<void(const QString &address)> openWebsite;
+    // Opens another symbol's page (a peer).
+    std::function<void(const QString &symbol)> onOpenStock;
+    // Opens a card of the shown stock in its own window; without it cards offer no such button.
+    std::function<void(DetailCardKind kind)> onOpenWindow;
+    ChartRangeMemory chartRanges;
+    FinancialHistoryMemory financialHistory;
+    // Motion of jumps and keyboard scrolling; tests pass 0.
+    int jumpMs = 320;
+    int keyScrollMs = 100;
+};
+
+// The page of one company: the pinned header, action row, quote strip and section tabs over a
+// scrolling grid of section cards, with scroll-spy, jumps, J / K and keyboard page scrolling.
+class ORVEX_APP_EXPORT DetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFocusRetryMs = 100;
+    static constexpr int kFocusAttempts = 40;
+
+    DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScreenActions actions,
+        std::optional<StockSectionFocus> focus = std::nullopt, QWidget *parent = nullptr);
+    ~DetailScreen() override;
+
+    DetailScreenController &controller() const { return *_controller; }
+    // The sections in tab order, as the palette lists them.
+    QList<StockSectionItem> sections() const;
+    const QString &activeSectionId() const { return _activeSectionId; }
+    const std::optional<QString> &programmaticTarget() const { return _programmaticTarget; }
+    // Brings a section's card to the top and makes it active; nothing for an unknown id.
+    void scrollToSection(const QString &id);
+    // A request from the shell (a deep link to a section of the shown stock).
+    void applyFocus(const StockSectionFocus &focus);
+    QScrollArea *scrollArea() const { return _scroll; }
+    QWidget *card(const QString &id) const { return _cards.value(id); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildPinnedBlock();
+    QWidget *buildGrid();
+    QWidget *makeCard(const QString &id);
+    QList<StockAction> actionButtons() const;
+    void refresh();
+    void onScroll();
+    void setActiveSectionId(const QString &id);
+    void realign();
+    void animateTo(int value, int ms, std::function<void()> done);
+    void tryScrollToFocus(int serial, const QString &section);
+    bool handleKey(QKeyEvent *event);
+    bool keyboardScroll(QKeyEvent *event);
+    void arrangeGrid();
+    void userTookOver();
+    // A transient message over the bottom of the page.
+    void showMessage(const QString &text, int milliseconds);
+
+    DetailScreenController *_controller;
+    DetailScreenActions _actions;
+    StockHeaderBar *_header;
+    QuoteStrip *_quoteStrip;
+    SectionTabBar *_tabBar;
+    QScrollArea *_scroll;
+    QWidget *_grid;
+    QList<QBoxLayout *> _rows;
+    QHash<QString, QWidget *> _cards;
+    StockChart *_chart = nullptr;
+    KeyMetricsCard *_metrics = nullptr;
+    CompanyProfileCard *_profile = nullptr;
+    StockScoresCard *_scores = nullptr;
+    StyledText *_footer;
+    QString _activeSectionId = QStringLiteral("chart");
+    std::optional<QString> _programmaticTarget;
+    bool _programmaticScroll = false;
+    bool _realigning = false;
+    bool _twoColumns = true;
+    QPointer<QVariantAnimation> _animation;
+    int _appliedFocusSerial = 0;
+    int _focusAttempts = 0;
+    std::unique_ptr<ClockTimer> _focusRetry;
+    StyledText *_message = nullptr;
+    std::unique_ptr<ClockTimer> _messageTimer;
+};
+
+} // namespace orvex
