@@ -7,8 +7,8 @@
 // the shell, against repainting the bare window. Counters give the medians and their ratios.
 #include "app/core/orvex_api.h"
 #include "app/core/session_store.h"
+#include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
-#include "app/shell/ui_preferences.h"
 #include "bench/bench_timing.h"
 #include "engine/engine.h"
 #include "sample_backend/routes.h"

@@ -1,5 +1,7 @@
 #include "app/shell/app_router.h"
 
+#include "app/shell/page_table.h"
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
@@ -156,12 +158,13 @@ DeepLinkTarget parseDeepLink(const QString &link)
     const QString fragment = url.fragment(QUrl::FullyDecoded);
 
     const QString &first = segments.front();
-    static const QStringList kPlainPages {"dashboard", "alerts", "panels", "news", "favorites",
-        "movers", "indices", "commodities", "gurus", "orvexblog", "search"};
-    if (kPlainPages.contains(first)) {
+    const AppPageInfo *page = pageForLink(first);
+    if (!page)
+        return ExternalTarget {};
+    if (page->plainLink) {
         if (segments.size() != 1)
             return ExternalTarget {};
-        return PageTarget {*pageFromValue(first)};
+        return PageTarget {page->page};
     }
     if (first == "orvexresearch")
         return orExternal(researchTarget(segments, query));

@@ -1,15 +1,17 @@
 #include "app/shell/desktop_shell.h"
+#include "app/shell/app_router.h"
+#include "app/shell/page_table.h"
 
 #include "app/core/client_flags.h"
 #include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
 #include "app/settings/account_preferences_dialog.h"
 #include "app/shared/external_url_dialog.h"
-#include "app/shell/shell_commands.h"
+#include "app/shared/shell_commands.h"
+#include "app/shared/ui_preferences.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_session.h"
 #include "app/shell/sign_in_view.h"
-#include "app/shell/ui_preferences.h"
 #include "app/shell/unsaved_work.h"
 #include "app/stock/page/detail_screen.h"
 #include "app/ui/confirmation_dialog.h"
@@ -340,7 +342,7 @@ void DesktopShell::syncPagesWithAccount()
 QWidget *DesktopShell::makePage(AppPage page)
 {
     const AppPageInfo &info = pageInfo(page);
-    if (!gates().allows(page))
+    if (!allows(gates(), page))
         return new QWidget;
     if (page == AppPage::settings)
         return makeSettingsPage();

@@ -1,7 +1,7 @@
 #include "app/shell/desktop_shell.h"
 
 #include "app/core/orvex_api.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/windows/detail_window_controller.h"
 #include "base/task_runner.h"
 #include "engine/method_channel.h"

@@ -1,9 +1,9 @@
 #include "app/shell/desktop_shell.h"
 
 #include "app/favorites/favorites_screen.h"
-#include "app/shell/app_page.h"
-#include "app/shell/shell_commands.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/app_page.h"
+#include "app/shared/shell_commands.h"
+#include "app/shared/ui_preferences.h"
 
 #include <QPointer>
 

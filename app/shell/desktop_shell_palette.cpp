@@ -2,8 +2,8 @@
 
 #include "app/core/orvex_api.h"
 #include "app/palette/command_palette_dialog.h"
+#include "app/shared/shell_commands.h"
 #include "app/shell/global_palette.h"
-#include "app/shell/shell_commands.h"
 #include "base/task_runner.h"
 
 #include <QPointer>

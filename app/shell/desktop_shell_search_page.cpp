@@ -2,8 +2,8 @@
 
 #include "app/core/orvex_api.h"
 #include "app/search/search_screen.h"
-#include "app/shell/shell_commands.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/shell_commands.h"
+#include "app/shared/ui_preferences.h"
 
 #include <QLineEdit>
 #include <QPointer>

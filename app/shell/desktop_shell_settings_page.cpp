@@ -3,9 +3,9 @@
 #include "app/core/orvex_api.h"
 #include "app/settings/settings_screen.h"
 #include "app/settings/settings_stores.h"
-#include "app/shell/shell_commands.h"
+#include "app/shared/shell_commands.h"
+#include "app/shared/ui_preferences.h"
 #include "app/shell/shell_updates.h"
-#include "app/shell/ui_preferences.h"
 #include "app/ui/notice.h"
 #include "app/update/update_ready_banner.h"
 

@@ -1,6 +1,6 @@
 #include "app/shell/desktop_shell.h"
 
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/stock/page/detail_screen.h"
 #include "app/ui/notice.h"
 #include "base/task_runner.h"

@@ -2,7 +2,6 @@
 
 #include "app/app_export.h"
 #include "app/core/orvex_api.h"
-#include "app/ui/page_context.h"
 
 #include <QObject>
 
@@ -12,8 +11,7 @@ class DisplayController;
 class UiPreferences;
 
 // The services of one UI engine, made by its entry point before anything else: the one client
-// of the backend, the local preferences file and the display controller over it. Pages get
-// them through context().
+// of the backend, the local preferences file and the display controller over it.
 class ORVEX_APP_EXPORT EngineServices : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +21,6 @@ public:
     OrvexApi &api() const { return *_api; }
     UiPreferences &preferences() const { return *_preferences; }
     DisplayController &display() const { return *_display; }
-    PageContext context() const;
 
 private:
     OrvexApi *_api;

@@ -3,7 +3,7 @@
 #include "app/app_export.h"
 #include "app/palette/command_palette_model.h"
 #include "app/palette/palette_ranking.h"
-#include "app/shell/app_page.h"
+#include "app/shared/app_page.h"
 
 #include <QPointer>
 #include <boost/json.hpp>

@@ -2,7 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/models/stock.h"
-#include "app/shell/app_page.h"
+#include "app/shared/app_page.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "app/shell/preferences_update_settings.h"
 
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 
 namespace orvex {
 

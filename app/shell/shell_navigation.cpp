@@ -1,5 +1,7 @@
 #include "app/shell/shell_navigation.h"
 
+#include "app/shell/page_table.h"
+
 namespace orvex {
 
 ShellNavigation::ShellNavigation()
@@ -16,7 +18,7 @@ bool ShellNavigation::navigate(AppPage page, const PageGates &gates)
 {
     if (page != AppPage::news)
         _newsReturnPage.reset();
-    if (!gates.allows(page))
+    if (!allows(gates, page))
         return false;
     ++_stockOpenCount;
     _stock.reset();

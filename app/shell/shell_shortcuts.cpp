@@ -1,5 +1,7 @@
 #include "app/shell/shell_shortcuts.h"
 
+#include "app/shell/page_table.h"
+
 #include <QList>
 
 namespace orvex {
@@ -7,30 +9,24 @@ namespace orvex {
 const QList<ShellShortcut> &shellShortcuts()
 {
     constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    constexpr Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     constexpr Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
-    static const QList<ShellShortcut> table {
-        {Qt::Key_Comma, ctrl, AppPage::settings},
-        {Qt::Key_F, ctrl, AppPage::search},
-        {Qt::Key_0, ctrl, AppPage::dashboard},
-        {Qt::Key_A, ctrlShift, AppPage::alerts},
-        {Qt::Key_1, ctrl, AppPage::favorites},
-        {Qt::Key_2, ctrl, AppPage::movers},
-        {Qt::Key_3, ctrl, AppPage::indices},
-        {Qt::Key_4, ctrl, AppPage::commodities},
-        {Qt::Key_5, ctrl, AppPage::gurus},
-        {Qt::Key_6, ctrl, AppPage::orvexwire},
-        {Qt::Key_7, ctrl, AppPage::orvexblog},
-        {Qt::Key_8, ctrl, AppPage::admin},
-        {Qt::Key_9, ctrl, AppPage::panels},
-        {Qt::Key_0, ctrlAlt, ShellCommand::toggleInspector},
-        {Qt::Key_0, ctrlAlt | Qt::ShiftModifier, ShellCommand::expandInspector},
-        {Qt::Key_Period, ctrl, ShellCommand::stopAnswer},
-        {Qt::Key_L, ctrl, ShellCommand::focusPrompt},
-        {Qt::Key_Escape, Qt::NoModifier, ShellCommand::closeStock},
-        {Qt::Key_BracketLeft, ctrl, ShellCommand::back},
-        {Qt::Key_BracketRight, ctrl, ShellCommand::forward},
-    };
+    static const QList<ShellShortcut> table = [=] {
+        QList<ShellShortcut> keys;
+        for (const AppPageInfo &info : appPages()) {
+            if (info.shortcut)
+                keys.append({info.shortcut->key, info.shortcut->modifiers, info.page});
+        }
+        keys.append({
+            {Qt::Key_0, ctrlAlt, ShellCommand::toggleInspector},
+            {Qt::Key_0, ctrlAlt | Qt::ShiftModifier, ShellCommand::expandInspector},
+            {Qt::Key_Period, ctrl, ShellCommand::stopAnswer},
+            {Qt::Key_L, ctrl, ShellCommand::focusPrompt},
+            {Qt::Key_Escape, Qt::NoModifier, ShellCommand::closeStock},
+            {Qt::Key_BracketLeft, ctrl, ShellCommand::back},
+            {Qt::Key_BracketRight, ctrl, ShellCommand::forward},
+        });
+        return keys;
+    }();
     return table;
 }
 

@@ -22,27 +22,16 @@ namespace orvex {
 
 namespace {
 
-struct SidebarGroup {
+struct GroupHeading {
+    SidebarGroup group;
     const char *heading;
-    QList<std::pair<AppPage, char32_t>> items;
 };
 
-const QList<SidebarGroup> &groups()
-{
-    static const QList<SidebarGroup> list {
-        {"Your research",
-            {{AppPage::dashboard, 0xE871}, {AppPage::alerts, 0xE7F4}, {AppPage::panels, 0xE8F1},
-                {AppPage::orvexResearch, 0xE8B6}, {AppPage::orvexWall, 0xE8F0},
-                {AppPage::checklists, 0xE065}, {AppPage::strategyLab, 0xE6E1},
-                {AppPage::favorites, 0xE838}, {AppPage::orvexwire, 0xE0E5},
-                {AppPage::orvexblog, 0xE873}, {AppPage::search, 0xE8B6}}},
-        {"Markets",
-            {{AppPage::news, 0xE8B0}, {AppPage::movers, 0xE8E5}, {AppPage::indices, 0xE6E1},
-                {AppPage::commodities, 0xE227}, {AppPage::gurus, 0xE7EF}}},
-        {"Administration", {{AppPage::admin, 0xE8E8}}},
-    };
-    return list;
-}
+constexpr GroupHeading kGroupHeadings[] {
+    {SidebarGroup::research, "Your research"},
+    {SidebarGroup::markets, "Markets"},
+    {SidebarGroup::administration, "Administration"},
+};
 
 constexpr int kBadgeHeight = 14;
 const TextStyle kBadgeStyle {10, 700, 0, 1.1};
@@ -103,11 +92,11 @@ QString sidebarBadgeText(qint64 count)
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
-SidebarItem::SidebarItem(const AppPageInfo &info, char32_t icon, QWidget *parent)
+SidebarItem::SidebarItem(const AppPageInfo &info, QWidget *parent)
     : QAbstractButton(parent),
       _page(info.page),
-      _icon(icon),
-      _shortcut(QString::fromUtf8(info.shortcutLabel))
+      _icon(info.icon),
+      _shortcut(info.shortcut ? QString::fromUtf8(info.shortcut->label) : QString())
 {
     setObjectName(QStringLiteral("nav-") + info.sidebarId);
     setAccessibleName(objectName());
@@ -189,19 +178,22 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     auto *items = new QVBoxLayout(list);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
-    const auto add = [&](AppPage page, char32_t icon) {
-        auto *item = new SidebarItem(pageInfo(page), icon);
-        connect(item, &QAbstractButton::clicked, this, [this, page] { Q_EMIT pageChosen(page); });
-        items->addWidget(item);
+    const auto add = [&](const AppPageInfo &info) {
+        auto *item = new SidebarItem(info);
+        connect(item, &QAbstractButton::clicked, this,
+            [this, page = info.page] { Q_EMIT pageChosen(page); });
         _items.append(item);
+        return item;
     };
-    for (const SidebarGroup &group : groups()) {
+    for (const GroupHeading &group : kGroupHeadings) {
         QWidget *heading = groupHeading(group.heading);
         items->addWidget(heading);
-        if (group.items.front().first == AppPage::admin)
+        if (group.group == SidebarGroup::administration)
             _adminHeading = heading;
-        for (const auto &[page, icon] : group.items)
-            add(page, icon);
+        for (const AppPageInfo &info : appPages()) {
+            if (info.group == group.group)
+                items->addWidget(add(info));
+        }
     }
     items->addStretch(1);
     auto *scroll = new QScrollArea;
@@ -210,11 +202,10 @@ ShellSidebar::ShellSidebar(OrvexApi &api, QWidget *parent) : QWidget(parent), _a
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
-    auto *settings = new SidebarItem(pageInfo(AppPage::settings), 0xE8B8);
-    connect(settings, &QAbstractButton::clicked, this,
-        [this] { Q_EMIT pageChosen(AppPage::settings); });
-    _items.append(settings);
-    column->addWidget(settings);
+    for (const AppPageInfo &info : appPages()) {
+        if (info.group == SidebarGroup::foot)
+            column->addWidget(add(info));
+    }
 
     if (!isProductionOrigin(api.origin())) {
         auto *host
@@ -271,9 +262,9 @@ void ShellSidebar::showDisplayRow(DisplayController &display)
 void ShellSidebar::refresh(const PageGates &gates, AppPage selected, bool signingOut)
 {
     for (SidebarItem *item : _items) {
-        item->setVisible(gates.allows(item->page()));
+        item->setVisible(allows(gates, item->page()));
         item->setSelected(item->page() == selected);
-        if (item->page() == AppPage::orvexwire)
+        if (pageInfo(item->page()).badge == SidebarBadge::unreadNews)
             item->setBadge(_api.unreadNewsCount());
     }
     _adminHeading->setVisible(gates.admin);

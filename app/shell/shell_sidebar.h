@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shell/app_page.h"
+#include "app/shell/page_table.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -22,7 +22,7 @@ ORVEX_APP_EXPORT QString sidebarBadgeText(qint64 count);
 class ORVEX_APP_EXPORT SidebarItem : public QAbstractButton {
     Q_OBJECT
 public:
-    SidebarItem(const AppPageInfo &info, char32_t icon, QWidget *parent = nullptr);
+    explicit SidebarItem(const AppPageInfo &info, QWidget *parent = nullptr);
     AppPage page() const { return _page; }
     void setSelected(bool selected);
     void setBadge(qint64 count);

@@ -1,11 +1,11 @@
 #include "app/shell/shell_updates.h"
 
 #include "app/core/orvex_api.h"
+#include "app/shared/shell_commands.h"
+#include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
-#include "app/shell/shell_commands.h"
 #include "app/shell/shell_host_calls.h"
 #include "app/shell/sign_in_session.h"
-#include "app/shell/ui_preferences.h"
 #include "app/shell/update_records.h"
 #include "app/ui/snack_bar.h"
 #include "app/update/update_controller.h"

@@ -1,7 +1,8 @@
 #include "app/shell/update_records.h"
+#include "app/shell/page_table.h"
 
 #include "app/core/json_read.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/update/update_controller.h"
 
 namespace orvex {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shell/app_page.h"
+#include "app/shared/app_page.h"
 
 #include <QString>
 #include <boost/json.hpp>

@@ -1,5 +1,5 @@
+#include "app/shared/ui_preferences.h"
 #include "app/shell/preferences_update_settings.h"
-#include "app/shell/ui_preferences.h"
 #include "app/update/update_controller.h"
 #include "host/updates/appcast_updater.h"
 #include "sample_backend/sample_backend.h"

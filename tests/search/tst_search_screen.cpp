@@ -1,7 +1,7 @@
 #include "app/core/orvex_api.h"
 #include "app/search/search_screen.h"
 #include "app/search/search_screen_view.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/notice.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"

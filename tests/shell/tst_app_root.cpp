@@ -1,7 +1,7 @@
 #include "app/core/orvex_api.h"
+#include "app/shared/ui_preferences.h"
 #include "app/shell/app_root.h"
 #include "app/shell/desktop_shell.h"
-#include "app/shell/ui_preferences.h"
 #include "app/shell/update_required_screen.h"
 #include "app/ui/styled_text.h"
 #include "sample_backend/sample_accounts.h"

@@ -1,4 +1,5 @@
 #include "app/shell/app_router.h"
+#include "app/shell/page_table.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;

@@ -1,6 +1,6 @@
 #include "app/core/orvex_api.h"
+#include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
-#include "app/shell/ui_preferences.h"
 #include "app/windows/detail_window_controller.h"
 #include "app/windows/detail_window_host.h"
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+#include "app/shell/page_table.h"
 #include "app/shell/shell_navigation.h"
 #include "app/shell/shell_shortcuts.h"
 #include "tests/support/test_main.h"
@@ -264,7 +265,7 @@ private slots:
     void everySidebarShortcutLabelHasItsBinding()
     {
         for (const AppPageInfo &info : appPages()) {
-            const bool labelled = *info.shortcutLabel != '\0';
+            const bool labelled = info.shortcut.has_value();
             const bool bound = std::any_of(shellShortcuts().begin(), shellShortcuts().end(),
                 [&](const ShellShortcut &shortcut) {
                     const auto *page = std::get_if<AppPage>(&shortcut.action);

@@ -1,4 +1,4 @@
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"

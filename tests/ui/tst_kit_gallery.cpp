@@ -1,7 +1,7 @@
 // Renders the kit's widgets in both palettes to PNG files, so that their looks can be checked by
 // eye: under the build tree (kit-gallery/), or in the folder ORVEX_KIT_GALLERY_DIR names.
 #include "app/shared/external_url_dialog.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/confirmation_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/shared/ui_preferences.h"
 #include "app/shell/preferences_update_settings.h"
-#include "app/shell/ui_preferences.h"
 #include "app/update/update_controller.h"
 #include "tests/support/await.h"
 #include "tests/update/fake_update_engine.h"

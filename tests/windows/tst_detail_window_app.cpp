@@ -1,5 +1,5 @@
 #include "app/core/orvex_api.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/styled_text.h"

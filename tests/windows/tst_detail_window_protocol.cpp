@@ -1,6 +1,6 @@
 #include "app/core/host_values.h"
 #include "app/core/orvex_api.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/styled_text.h"
 #include "app/windows/detail_window_app.h"

@@ -4,7 +4,7 @@
 #include "app/core/endpoints/inbox_endpoints.h"
 #include "app/core/endpoints/search_endpoints.h"
 #include "app/core/session_guard.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 #include "tests/support/await.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"

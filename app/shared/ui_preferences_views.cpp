@@ -1,7 +1,7 @@
 // The keys of views: chart ranges, the right-rail inspector, favourites, financial history, the
 // voice assistant's keys and the torn-out detail windows.
 #include "app/core/json_read.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 
 #include <cmath>
 

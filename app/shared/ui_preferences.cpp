@@ -1,7 +1,7 @@
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 
-#include "base/clock.h"
 #include "app/core/json_read.h"
+#include "base/clock.h"
 
 #include <QStandardPaths>
 

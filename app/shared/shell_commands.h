@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shell/app_router.h"
+#include "app/shared/deep_link_targets.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "app/app_export.h"
 #include "app/core/endpoints/search_history_store.h"
 #include "app/models/search_history_item.h"
-#include "app/shell/preferences_file.h"
+#include "app/shared/preferences_file.h"
 #include "app/ui/display_controller.h"
 
 #include <QList>

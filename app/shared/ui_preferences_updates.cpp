@@ -1,6 +1,6 @@
 // The software-update bookkeeping keys.
 #include "app/core/json_read.h"
-#include "app/shell/ui_preferences.h"
+#include "app/shared/ui_preferences.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/shell/preferences_file.h"
+#include "app/shared/preferences_file.h"
 
 #include "app/core/json_read.h"
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/clock.h"
+
+#include <functional>
+
+namespace orvex {
+
+class AlertsController;
+class DisplayController;
+class MarketStatusSource;
+class OrvexApi;
+class PageNavigator;
+class QuoteSource;
+class ShellCommands;
+class UiPreferences;
+class UpdateController;
+
+// What the shell hands a page, and the page its cards, when it makes them: the engine's client
+// and clock, the local preferences, the navigation, the shell's command hub, the live sources
+// and the controllers pages share. A page keeps its copy for its life and looks nothing up by
+// walking widgets.
+struct PageContext {
+    OrvexApi &api;
+    Clock &clock;
+    UiPreferences &preferences;
+    PageNavigator &navigator;
+    ShellCommands &commands;
+    QuoteSource &quotes;
+    MarketStatusSource &marketStatus;
+    // One inbox for the shell's life; it follows the account by itself.
+    AlertsController &alerts;
+    // Absent until the engine attaches them.
+    DisplayController *display = nullptr;
+    UpdateController *updates = nullptr;
+    std::function<void()> restartForUpdate;
+    // Raised at each sign-out; pages carry it in their object names.
+    int generation = 0;
+};
+
+} // namespace orvex

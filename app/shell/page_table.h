@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/shared/app_page.h"
+
+#include <Qt>
+
+#include <optional>
+#include <span>
+
+class QString;
+
+namespace orvex {
+
+class PageHost;
+struct PageContext;
+
+using PageFactory = PageHost *(*)(const PageContext &context);
+
+enum class SidebarGroup { none, research, markets, administration, foot };
+enum class SidebarBadge { none, unreadNews };
+
+struct PageShortcut {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *label; // as the sidebar shows it
+};
+
+struct AppPageInfo {
+    AppPage page;
+    const char *value; // the name deep links and the update-resume record use
+    const char *label;
+    const char *sidebarId; // "" when the page has no sidebar item
+    SidebarGroup group;
+    char32_t icon;
+    SidebarBadge badge;
+    std::optional<PageShortcut> shortcut;
+    PageGate gate;
+    // First segments of the in-app addresses that open the page; a plain one opens it as it is.
+    std::span<const char *const> links;
+    bool plainLink;
+    // Makes the page for a signed-in account; none gives the "not in this version" page.
+    PageFactory make;
+};
+
+// The one table of pages, in the order of the sidebar; the row is the page's slot in the stack.
+ORVEX_APP_EXPORT std::span<const AppPageInfo> appPages();
+ORVEX_APP_EXPORT const AppPageInfo &pageInfo(AppPage page);
+ORVEX_APP_EXPORT int pageSlot(AppPage page);
+ORVEX_APP_EXPORT std::optional<AppPage> pageFromValue(const QString &value);
+// The page whose links start with `segment`.
+ORVEX_APP_EXPORT const AppPageInfo *pageForLink(const QString &segment);
+inline bool allows(const PageGates &gates, AppPage page)
+{
+    return gates.allows(pageInfo(page).gate);
+}
+
+} // namespace orvex
