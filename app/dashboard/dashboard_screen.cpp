@@ -1,8 +1,8 @@
 #include "app/dashboard/dashboard_screen.h"
 
-#include "app/core/orvex_api.h"
 #include "app/dashboard/dashboard_cards.h"
 #include "app/dashboard/dashboard_screen_parts.h"
+#include "app/shared/page_navigator.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
@@ -330,13 +330,28 @@ void DashboardContent::arrange(DashboardLayout layout)
     }
 }
 
-DashboardScreen::DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QWidget *parent)
-    : QWidget(parent), _api(api)
+PageHost *makeDashboardPage(const PageContext &context)
 {
-    _controller = new DashboardScreenController(api, inputs.active, inputs.intervals, this);
+    return new DashboardScreen(context);
+}
+
+DashboardScreen::DashboardScreen(
+    const PageContext &context, DashboardScreenOptions options, QWidget *parent)
+    : QWidget(parent), _clock(context.clock)
+{
+    _controller = new DashboardScreenController(context.api, false, options.intervals, this);
     QPointer<DashboardScreenController> controller(_controller);
-    _content = new DashboardContent({.scope = {inputs.open, inputs.onOpenArticle},
-        .onSearch = inputs.onSearch,
+    PageNavigator &navigator = context.navigator;
+    const DashboardOpen open = [&navigator](QString link, std::optional<QString> webUrl) {
+        return navigator.openLink(std::move(link), std::move(webUrl));
+    };
+    // No in-app reader yet: the article opens outside, after the usual confirmation.
+    const DashboardOpenArticle openArticle
+        = [&navigator](const QString &address, std::optional<QString>, std::optional<QString>) {
+              detachOpening(navigator.openLink(address, address));
+          };
+    _content = new DashboardContent({.scope = {open, openArticle},
+        .onSearch = [&navigator] { navigator.navigate(AppPage::search); },
         .onDismiss =
             [controller](const QString &id) {
                 if (controller)
@@ -347,7 +362,7 @@ DashboardScreen::DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QW
                 if (controller)
                     controller->reload(false);
             },
-        .alerts = inputs.alerts});
+        .alerts = &context.alerts});
 
     _states = new QStackedLayout(this);
     _loadingView = new QWidget(this);
@@ -361,7 +376,7 @@ DashboardScreen::DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QW
     connect(_controller, &DashboardScreenController::changed, this, &DashboardScreen::refresh);
     connect(_controller, &DashboardScreenController::message, this,
         [this](const QString &text, int milliseconds) {
-            SnackBar::show(this, text, _api.clock(), Millis(milliseconds));
+            SnackBar::show(this, text, _clock, Millis(milliseconds));
         });
     refresh();
 }

@@ -5,6 +5,8 @@
 #include "app/dashboard/dashboard_screen_controller.h"
 #include "app/dashboard/dashboard_screen_view.h"
 #include "app/models/dashboard.h"
+#include "app/shared/page_context.h"
+#include "app/shared/page_host.h"
 
 #include <QHash>
 #include <QPointer>
@@ -22,18 +24,8 @@ namespace orvex {
 
 class AlertsController;
 class DashboardCardFrame;
-class OrvexApi;
 
-// What the shell hands the dashboard.
-struct DashboardScreenInputs {
-    // The dashboard is the page on screen and no stock page is open over it.
-    bool active = false;
-    std::function<void()> onSearch;
-    // The shell's inbox; the rail leaves out its alerts without one.
-    AlertsController *alerts = nullptr;
-    DashboardOpenArticle onOpenArticle;
-    // The shell's link opener; without one nothing opens.
-    DashboardOpen open;
+struct DashboardScreenOptions {
     DashboardPollIntervals intervals;
 };
 
@@ -98,23 +90,28 @@ private:
 };
 
 // The home page: loading, the failure panel, or the answer with its refreshes and dismissals.
-class ORVEX_APP_EXPORT DashboardScreen : public QWidget {
+class ORVEX_APP_EXPORT DashboardScreen : public QWidget, public PageHost {
     Q_OBJECT
 public:
-    DashboardScreen(OrvexApi &api, DashboardScreenInputs inputs, QWidget *parent = nullptr);
+    explicit DashboardScreen(
+        const PageContext &context, DashboardScreenOptions options = {}, QWidget *parent = nullptr);
 
     DashboardScreenController &controller() const { return *_controller; }
-    void setActive(bool active);
+    QWidget *widget() override { return this; }
+    // The dashboard is the page on screen and no stock page is open over it: it refreshes.
+    void setActive(bool active) override;
 
 private:
     void refresh();
 
-    OrvexApi &_api;
+    Clock &_clock;
     DashboardScreenController *_controller;
     QStackedLayout *_states;
     QWidget *_loadingView;
     QWidget *_failure = nullptr;
     DashboardContent *_content;
 };
+
+ORVEX_APP_EXPORT PageHost *makeDashboardPage(const PageContext &context);
 
 } // namespace orvex

@@ -3,6 +3,9 @@
 #include "app/core/orvex_api.h"
 #include "app/favorites/favorite_tiles.h"
 #include "app/favorites/favorites_screen_controller.h"
+#include "app/shared/page_navigator.h"
+#include "app/shared/shell_commands.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
@@ -76,11 +79,18 @@ QWidget *figure(const QString &caption, int count, ColorGetter color)
 
 } // namespace
 
-FavoritesScreen::FavoritesScreen(FavoritesScreenInputs inputs, QWidget *parent)
+PageHost *makeFavoritesPage(const PageContext &context)
+{
+    return new FavoritesScreen(context);
+}
+
+FavoritesScreen::FavoritesScreen(
+    const PageContext &context, FavoritesScreenOptions options, QWidget *parent)
     : QWidget(parent),
-      _inputs(std::move(inputs)),
-      _controller(new FavoritesScreenController(_inputs.api, _inputs.quoteRefreshInterval, this)),
-      _listView(_inputs.listView),
+      _context(context),
+      _options(options),
+      _controller(new FavoritesScreenController(context.api, options.quoteRefreshInterval, this)),
+      _listView(context.preferences.getFavoritesListView()),
       _scroll(new QScrollArea)
 {
     auto *column = new QVBoxLayout(this);
@@ -91,7 +101,7 @@ FavoritesScreen::FavoritesScreen(FavoritesScreenInputs inputs, QWidget *parent)
     column->addWidget(_scroll);
     connect(_controller, &FavoritesScreenController::changed, this, &FavoritesScreen::rebuild);
     connect(_controller, &FavoritesScreenController::starFailed, this,
-        [this](const QString &message) { SnackBar::show(this, message, _inputs.api.clock()); });
+        [this](const QString &message) { SnackBar::show(this, message, _context.clock); });
     rebuild();
 }
 
@@ -107,8 +117,7 @@ void FavoritesScreen::setListView(bool listView)
     if (listView == _listView)
         return;
     _listView = listView;
-    if (_inputs.storeListView)
-        _inputs.storeListView(listView);
+    _context.preferences.setFavoritesListView(listView);
     rebuild();
 }
 
@@ -165,16 +174,14 @@ QWidget *FavoritesScreen::header()
     row->addLayout(titles, 1);
     auto *actions = new QWidget;
     auto *flow = new FlowLayout(actions, 10, 8, Qt::AlignRight);
-    if (_inputs.onOpenMiniView) {
-        auto *mini = outlinedButton(
-            QStringLiteral("Mini view"), kMiniViewIcon, [this] { _inputs.onOpenMiniView(); });
+    if (_options.offersMiniView) {
+        auto *mini = outlinedButton(QStringLiteral("Mini view"), kMiniViewIcon,
+            [this] { Q_EMIT _context.commands.openMiniFavorites(); });
         mini->setObjectName(QStringLiteral("open-mini-favorites"));
         flow->addWidget(mini);
     }
-    flow->addWidget(outlinedButton(QStringLiteral("Find a stock"), kSearchIcon, [this] {
-        if (_inputs.onSearch)
-            _inputs.onSearch();
-    }));
+    flow->addWidget(outlinedButton(QStringLiteral("Find a stock"), kSearchIcon,
+        [this] { _context.navigator.navigate(AppPage::search); }));
     row->addWidget(actions, 1, Qt::AlignTop);
     return box;
 }
@@ -249,10 +256,8 @@ QWidget *FavoritesScreen::body()
     const QList<Stock> stocks = _controller->sortedStocks();
     if (stocks.isEmpty()) {
         auto *search = new KitButton(KitButton::Kind::filled, QStringLiteral("Search stocks"));
-        connect(search, &QAbstractButton::clicked, this, [this] {
-            if (_inputs.onSearch)
-                _inputs.onSearch();
-        });
+        connect(search, &QAbstractButton::clicked, this,
+            [this] { _context.navigator.navigate(AppPage::search); });
         auto *empty = new EmptyState(kEmptyStarIcon, QStringLiteral("Your watchlist starts here"),
             QStringLiteral("Find a company, open its detail page, and add it to Favorites."),
             search);
@@ -266,10 +271,7 @@ QWidget *FavoritesScreen::body()
         if (spark.values.size() >= 2)
             _sparksDrawn.insert(symbol);
         return FavoriteTileInputs {stock, spark, _controller->isStarred(symbol),
-            [this, stock] {
-                if (_inputs.onOpenStock)
-                    _inputs.onOpenStock(stock);
-            },
+            [this, stock] { _context.navigator.openStock(stock, true); },
             [controller = _controller, stock] { controller->toggleStar(stock); }, !drawn};
     };
     if (_listView) {

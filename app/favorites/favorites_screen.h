@@ -2,6 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/models/stock.h"
+#include "app/shared/page_context.h"
+#include "app/shared/page_host.h"
 #include "base/clock.h"
 
 #include <QSet>
@@ -14,32 +16,27 @@ class QScrollArea;
 namespace orvex {
 
 class FavoritesScreenController;
-class OrvexApi;
 
-struct FavoritesScreenInputs {
-    OrvexApi &api;
+struct FavoritesScreenOptions {
     // The quotes' polling interval while the market is open and the stream is not live.
     Millis quoteRefreshInterval {5000};
-    std::function<void(const Stock &)> onOpenStock;
-    std::function<void()> onSearch;
-    // Opens the Mini Favorites panel; without it there is no "Mini view" button.
-    std::function<void()> onOpenMiniView;
-    // The stored view choice, and where a new choice is stored.
-    bool listView = false;
-    std::function<void(bool listView)> storeListView;
+    // Without it there is no "Mini view" button.
+    bool offersMiniView = true;
 };
 
 // The "Favorites" page: the followed securities with quotes, sparklines and stars, as a list or
 // as cards, with a summary strip and a quote-status footer.
-class ORVEX_APP_EXPORT FavoritesScreen : public QWidget {
+class ORVEX_APP_EXPORT FavoritesScreen : public QWidget, public PageHost {
     Q_OBJECT
 public:
-    explicit FavoritesScreen(FavoritesScreenInputs inputs, QWidget *parent = nullptr);
+    explicit FavoritesScreen(
+        const PageContext &context, FavoritesScreenOptions options = {}, QWidget *parent = nullptr);
     ~FavoritesScreen() override;
 
     FavoritesScreenController &controller() const { return *_controller; }
+    QWidget *widget() override { return this; }
     // True while this is the shell's current page: the live quotes run only then.
-    void setActive(bool active);
+    void setActive(bool active) override;
     bool listView() const { return _listView; }
 
 protected:
@@ -54,7 +51,8 @@ private:
     QWidget *body();
     QWidget *footer();
 
-    FavoritesScreenInputs _inputs;
+    PageContext _context;
+    FavoritesScreenOptions _options;
     FavoritesScreenController *_controller;
     bool _listView;
     QScrollArea *_scroll;
@@ -62,5 +60,7 @@ private:
     // Symbols whose sparkline has been shown: rebuilt tiles show it without drawing it in again.
     QSet<QString> _sparksDrawn;
 };
+
+ORVEX_APP_EXPORT PageHost *makeFavoritesPage(const PageContext &context);
 
 } // namespace orvex

@@ -1,6 +1,9 @@
 #include "app/search/search_screen.h"
 
 #include "app/search/search_screen_view.h"
+#include "app/shared/page_context.h"
+#include "app/shared/page_navigator.h"
+#include "app/shared/ui_preferences.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
@@ -96,10 +99,18 @@ QString itemKey(const SearchHistoryItem &item)
 
 } // namespace
 
-SearchScreen::SearchScreen(OrvexApi &api, SearchHistoryStore &history, Clock &clock,
-    std::function<void(const Stock &)> onSelect, QWidget *parent)
+PageHost *makeSearchPage(const PageContext &context)
+{
+    return new SearchScreen(context);
+}
+
+SearchScreen::SearchScreen(const PageContext &context, QWidget *parent)
     : QWidget(parent),
-      _controller(new SearchScreenController(api, history, clock, std::move(onSelect), this))
+      _controller(new SearchScreenController(
+          context.api, context.preferences, context.clock,
+          [&navigator = context.navigator](
+              const Stock &stock) { navigator.openStock(stock, false); },
+          this))
 {
     setObjectName(QStringLiteral("search-screen"));
     auto *column = new QVBoxLayout(this);
@@ -176,6 +187,12 @@ SearchScreen::SearchScreen(OrvexApi &api, SearchHistoryStore &history, Clock &cl
     connect(_controller, &SearchScreenController::stateChanged, this, &SearchScreen::refresh);
     refresh();
     _controller->loadHistory();
+}
+
+bool SearchScreen::takeFocus()
+{
+    _field->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 void SearchScreen::refresh()

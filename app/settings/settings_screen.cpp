@@ -157,7 +157,9 @@ QWidget *accountRow(OrvexApi &api)
 
 } // namespace
 
-SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent) : QScrollArea(parent)
+SettingsScreen::SettingsScreen(
+    const PageContext &context, SettingsScreenStores stores, QWidget *parent)
+    : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("settings-screen"));
     setWidgetResizable(true);
@@ -179,26 +181,26 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent) : Q
     outer->addStretch(0);
 
     column->addWidget(
-        new SectionCard(QStringLiteral("Display"), new DisplayModePicker(inputs.display),
+        new SectionCard(QStringLiteral("Display"), new DisplayModePicker(*context.display),
             {.subtitle = QStringLiteral("Choose how OrvexTolvin looks."),
                 .icon = kDisplayIcon,
                 .padding = {12, 12, 12, 12}}));
     column->addWidget(
-        new SectionCard(QStringLiteral("Notifications"), notificationsSwitch(inputs.notifications),
+        new SectionCard(QStringLiteral("Notifications"), notificationsSwitch(stores.notifications),
             {.subtitle = QStringLiteral("Reach you when OrvexTolvin is in the background."),
                 .icon = kNotificationsIcon,
                 .padding = {12, 8, 12, 8}}));
-    column->addWidget(new SectionCard(QStringLiteral("Vaun voice"), new VaunSettings(inputs.voice),
+    column->addWidget(new SectionCard(QStringLiteral("Vaun voice"), new VaunSettings(stores.voice),
         {.subtitle = QStringLiteral("Changes apply to your next session."),
             .icon = kVoiceIcon,
             .padding = {10, 10, 10, 10}}));
-    column->addWidget(new SectionCard(QStringLiteral("Account"), accountRow(inputs.api),
+    column->addWidget(new SectionCard(QStringLiteral("Account"), accountRow(context.api),
         {.subtitle = QStringLiteral("Profile, news and alert preferences."),
             .icon = kAccountIcon,
             .padding = {10, 10, 10, 10}}));
-    if (inputs.updates) {
-        _updates = new SoftwareUpdateSection(
-            *inputs.updates, std::move(inputs.restartForUpdate), inputs.clock);
+    if (context.updates) {
+        _updates
+            = new SoftwareUpdateSection(*context.updates, context.restartForUpdate, context.clock);
         auto *card = new SectionCard(QStringLiteral("Software Update"), _updates,
             {.subtitle = QStringLiteral("Keep OrvexTolvin current."),
                 .icon = kUpdateIcon,

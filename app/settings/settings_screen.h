@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shared/page_context.h"
+#include "app/shared/page_host.h"
 
 #include <QScrollArea>
 
@@ -8,39 +10,36 @@
 
 namespace orvex {
 
-class Clock;
-class DisplayController;
 class NativeNotificationsSetting;
-class OrvexApi;
 class SoftwareUpdateSection;
-class UpdateController;
 class VoiceSettingsStore;
 
-struct SettingsScreenInputs {
-    OrvexApi &api;
-    DisplayController &display;
+// Where the page's local choices are kept.
+struct SettingsScreenStores {
     NativeNotificationsSetting &notifications;
     VoiceSettingsStore &voice;
-    Clock &clock;
-    // Without one the page ends with the build's display text.
-    UpdateController *updates = nullptr;
-    // The shell's restart into a staged build.
-    std::function<void()> restartForUpdate;
 };
 
 // The Settings page: display mode, notification banners, the voice assistant's input, the way
 // into the account preferences and software updates. It keeps no state: every control reads its
 // owner and writes straight back.
-class ORVEX_APP_EXPORT SettingsScreen : public QScrollArea {
+// Needs the context's display controller; without an update controller there the page ends with
+// the build's display text.
+class ORVEX_APP_EXPORT SettingsScreen : public QScrollArea, public PageHost {
     Q_OBJECT
 public:
-    explicit SettingsScreen(SettingsScreenInputs inputs, QWidget *parent = nullptr);
+    SettingsScreen(
+        const PageContext &context, SettingsScreenStores stores, QWidget *parent = nullptr);
 
+    QWidget *widget() override { return this; }
     // Brings the update section into view (the menu's "Check for Updates…").
     void revealUpdates();
 
 private:
     SoftwareUpdateSection *_updates = nullptr;
 };
+
+// The Settings page, or a note that it is missing while the display controller is.
+ORVEX_APP_EXPORT PageHost *makeSettingsPage(const PageContext &context);
 
 } // namespace orvex

@@ -33,4 +33,7 @@ public:
     virtual void showMessage(const QString &text) = 0;
 };
 
+// Starts an opening nobody waits for: link and address openings report their own failures.
+void detachOpening(QCoro::Task<bool> opening);
+
 } // namespace orvex

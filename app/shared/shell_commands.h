@@ -9,7 +9,7 @@ namespace orvex {
 
 // What the shell's keys, links, the host and the application's lifecycle ask of parts the shell
 // does not draw itself: the right rail, streaming answers, the Panels prompt, the command
-// palette, the voice assistant, the Search field, the Settings page's update section and the
+// palette, the voice assistant, the Settings page's update section and the
 // pages that in-app links open at a given item. The shell has already applied
 // its own conditions (signed in, rail available, Panels on screen) when a signal fires; the
 // part that owns the target connects to it.
@@ -27,6 +27,19 @@ public:
     {
         Q_EMIT settingsUpdatesFocusChanged(++_settingsUpdatesFocus);
     }
+    // Sends a link to an item of a page to whoever shows it, once the page is showing.
+    void deliver(const DeepLinkTarget &target)
+    {
+        if (const auto *research = std::get_if<OrvexResearchTarget>(&target))
+            Q_EMIT openResearch(*research);
+        else if (const auto *checklists = std::get_if<ChecklistsTarget>(&target)) {
+            if (checklists->runId)
+                Q_EMIT openChecklistRun(*checklists->runId);
+            else if (checklists->symbol)
+                Q_EMIT startChecklist(*checklists->symbol);
+        } else if (const auto *wire = std::get_if<OrvexWireTarget>(&target))
+            Q_EMIT openWireArticle(wire->id);
+    }
 
 Q_SIGNALS:
     void toggleInspector();
@@ -42,8 +55,6 @@ Q_SIGNALS:
     // The application left the foreground: release every held push-to-talk key.
     void appInactive();
     void settingsUpdatesFocusChanged(int serial);
-    // The Search page has been navigated to: its field takes the focus.
-    void focusSearch();
     // In-app links, sent once the page they open is showing.
     void openResearch(const orvex::OrvexResearchTarget &target);
     void openChecklistRun(const QString &runId);

@@ -187,4 +187,12 @@ DeepLinkTarget parseDeepLink(const QString &link)
     return ExternalTarget {};
 }
 
+AppPage pageOpenedBy(const DeepLinkTarget &target)
+{
+    const char *segment = std::holds_alternative<OrvexResearchTarget>(target) ? "orvexresearch"
+        : std::holds_alternative<ChecklistsTarget>(target)                    ? "checklists"
+                                                                              : "orvexwire";
+    return pageForLink(QString::fromLatin1(segment))->page;
+}
+
 } // namespace orvex

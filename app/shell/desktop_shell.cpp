@@ -1,19 +1,27 @@
 #include "app/shell/desktop_shell.h"
+
+#include "app/alerts/alerts_controller.h"
+#include "app/core/market_status_source.h"
+#include "app/core/quote_source.h"
+#include "app/shared/external_url_dialog.h"
+#include "app/shared/page_context.h"
+#include "app/shared/page_host.h"
 #include "app/shell/app_router.h"
+#include "app/shell/page_stack.h"
 #include "app/shell/page_table.h"
+#include "app/shell/shell_updates.h"
+#include "app/update/update_ready_banner.h"
 
 #include "app/core/client_flags.h"
 #include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
 #include "app/settings/account_preferences_dialog.h"
-#include "app/shared/external_url_dialog.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_session.h"
 #include "app/shell/sign_in_view.h"
 #include "app/shell/unsaved_work.h"
-#include "app/stock/page/detail_screen.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/kit_button.h"
@@ -34,15 +42,6 @@
 #include <QVBoxLayout>
 
 namespace orvex {
-
-namespace {
-
-QString keyPrefix(AppPage page)
-{
-    return QString::fromLatin1(pageInfo(page).sidebarId);
-}
-
-} // namespace
 
 DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent)
     : QWidget(parent),
@@ -148,20 +147,15 @@ bool DesktopShell::signedIn() const
 
 bool DesktopShell::panelsOnScreen() const
 {
-    return signedIn() && _api.canUsePanels() && !_navigation.stock()
-        && _navigation.page() == AppPage::panels;
+    const AppPage page = _navigation.page();
+    return signedIn() && !_navigation.stock() && pageInfo(page).railWorkspace
+        && allows(gates(), page);
 }
 
 bool DesktopShell::inspectorAvailable() const
 {
     return !_signIn->restoring() && signedIn() && _api.flag(QStringLiteral("feature_right_rail"))
         && (_api.canUseCompass() || panelsOnScreen());
-}
-
-void DesktopShell::checkForUpdatesFromMenu()
-{
-    navigate(AppPage::settings);
-    _commands->raiseSettingsUpdatesFocus();
 }
 
 void DesktopShell::applicationStateChanged(Qt::ApplicationState state)
@@ -178,6 +172,21 @@ void DesktopShell::showDisplayRow(DisplayController &display)
     _sidebar->showDisplayRow(display);
 }
 
+void DesktopShell::attachUpdates(ShellUpdates &updates)
+{
+    _updates = &updates;
+    // The ready banner sits between the toolbar and the pages.
+    auto *banner
+        = new UpdateReadyBanner(updates.controller(), [&updates] { updates.restartForUpdate(); });
+    for (QObject *child : layout()->children()) {
+        auto *column = qobject_cast<QVBoxLayout *>(child);
+        if (column && column->indexOf(_area) >= 0) {
+            column->insertWidget(column->indexOf(_area), banner);
+            break;
+        }
+    }
+}
+
 void DesktopShell::showMessage(const QString &text)
 {
     SnackBar::show(this, text, _api.clock());
@@ -188,16 +197,15 @@ bool DesktopShell::navigate(AppPage page)
     if (!_navigation.navigate(page, gates()))
         return false;
     refresh();
-    // After the frame, if the shell is still there: the Search field on the Search page, the
-    // shell itself anywhere else.
+    // After the frame, if the shell is still there: the page takes the focus where it wants it,
+    // or the shell keeps it.
     QMetaObject::invokeMethod(
         this,
         [self = QPointer<DesktopShell>(this)] {
             if (!self)
                 return;
-            if (self->_navigation.page() == AppPage::search && self->signedIn())
-                Q_EMIT self->_commands->focusSearch();
-            else
+            PageHost *shown = self->signedIn() ? self->shownPage() : nullptr;
+            if (!shown || !shown->takeFocus())
                 self->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
@@ -207,6 +215,12 @@ bool DesktopShell::navigate(AppPage page)
 void DesktopShell::openStock(Stock stock, bool fromFavorites)
 {
     _navigation.openStock(std::move(stock), fromFavorites);
+    refresh();
+}
+
+void DesktopShell::stockIsCommodity(const QString &symbol)
+{
+    _navigation.commodityDetected(symbol);
     refresh();
 }
 
@@ -326,68 +340,38 @@ void DesktopShell::syncPagesWithAccount()
     }
     _signedIn = signedIn;
     if (signedIn && !_pages) {
-        _pages = new QStackedWidget;
-        _pages->setObjectName(QStringLiteral("page-stack"));
-        for (const AppPageInfo &info : appPages()) {
-            auto *slot = new QWidget;
-            slot->setLayout(new QVBoxLayout);
-            slot->layout()->setContentsMargins(0, 0, 0, 0);
-            _pages->addWidget(slot);
-            Q_UNUSED(info);
-        }
+        _pages = new PageStack;
         _area->addWidget(_pages);
     }
 }
 
-QWidget *DesktopShell::makePage(AppPage page)
+PageContext DesktopShell::pageContext()
 {
-    const AppPageInfo &info = pageInfo(page);
-    if (!allows(gates(), page))
-        return new QWidget;
-    if (page == AppPage::settings)
-        return makeSettingsPage();
-    if (page == AppPage::search)
-        return makeSearchPage();
-    if (page == AppPage::favorites)
-        return makeFavoritesPage();
-    if (page == AppPage::dashboard)
-        return makeDashboardPage();
-    auto *placeholder = new EmptyState(0xE869, QString::fromUtf8(info.label),
-        QStringLiteral("This page is not in this version yet."));
-    placeholder->setObjectName(QStringLiteral("%1-%2").arg(keyPrefix(page)).arg(_pageGeneration));
-    return placeholder;
+    if (!_alerts)
+        _alerts = new AlertsController(_api, this);
+    return PageContext {
+        .api = _api,
+        .clock = _api.clock(),
+        .preferences = _preferences,
+        .navigator = *this,
+        .commands = *_commands,
+        .quotes = QuoteSource::of(_api),
+        .marketStatus = MarketStatusSource::of(_api),
+        .alerts = *_alerts,
+        .display = _display,
+        .updates = _updates ? &_updates->controller() : nullptr,
+        .restartForUpdate =
+            [updates = QPointer<ShellUpdates>(_updates)] {
+                if (updates)
+                    updates->restartForUpdate();
+            },
+        .generation = _pageGeneration,
+    };
 }
 
-void DesktopShell::showSlot()
+PageHost *DesktopShell::shownPage() const
 {
-    const AppPage shown = _navigation.shownPage();
-    auto *slot = _pages->widget(pageSlot(shown));
-    // Pages are made on first show and kept alive for this account.
-    if (slot->layout()->count() == 0 && shown != AppPage::detail)
-        slot->layout()->addWidget(makePage(shown));
-    if (shown == AppPage::detail) {
-        const auto &stock = _navigation.stock();
-        const QString key = QStringLiteral("stock-%1").arg(_navigation.stockOpenCount());
-        const auto &focus = _navigation.focusRequest();
-        // The same opening only scrolls to a newly asked section.
-        auto *shownStock = slot->findChild<DetailScreen *>(QString(), Qt::FindDirectChildrenOnly);
-        if (shownStock && shownStock->property("openKey").toString() == key) {
-            if (focus)
-                shownStock->applyFocus({focus->serial, focus->section});
-        } else {
-            QLayoutItem *old = slot->layout()->takeAt(0);
-            if (old) {
-                delete old->widget();
-                delete old;
-            }
-            QWidget *page = makeStockPage(*stock);
-            page->setProperty("openKey", key);
-            page->setObjectName(key);
-            slot->layout()->addWidget(page);
-        }
-    }
-    _pages->setCurrentIndex(pageSlot(shown));
-    syncFavoritesActive(shown);
+    return _pages ? _pages->host(_navigation.shownPage()) : nullptr;
 }
 
 void DesktopShell::refresh()
@@ -408,19 +392,27 @@ void DesktopShell::refresh()
     else if (!signedIn)
         _area->setCurrentWidget(signedOutView(page));
     else {
-        showSlot();
+        const AppPage shown = _navigation.shownPage();
+        if (PageHost *host
+            = _pages->show(shown, allows(gates(), shown), [this] { return pageContext(); }))
+            host->visit({_navigation.stock(), _navigation.stockOpenCount(),
+                _navigation.stockFromFavorites(), _navigation.focusRequest()});
         _area->setCurrentWidget(_pages);
     }
     syncDetailWindows();
-    syncDashboardActive();
+    if (_pages)
+        _pages->setActive(!_signIn->restoring() && signedIn ? std::optional(_navigation.shownPage())
+                                                            : std::nullopt);
 }
 
 QWidget *DesktopShell::signedOutView(AppPage page)
 {
-    QWidget *&view = page == AppPage::settings ? _signedOutSettings : _signInView;
+    const AppPageInfo &info = pageInfo(page);
+    const bool shownSignedOut = info.signedOut && info.make;
+    QWidget *&view = shownSignedOut ? _signedOutPage : _signInView;
     if (!view) {
-        if (page == AppPage::settings)
-            view = makeSettingsPage();
+        if (shownSignedOut)
+            view = info.make(pageContext())->widget();
         else
             view = new SignInView(_api, *_signIn);
         _area->addWidget(view);
@@ -433,20 +425,10 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
     if (!_api.authenticated())
         co_return false;
     const DeepLinkTarget target = parseDeepLink(link);
-    if (const auto *research = std::get_if<OrvexResearchTarget>(&target)) {
-        if (!navigate(AppPage::orvexResearch))
+    if (std::holds_alternative<ExternalTarget>(target)) {
+        if (!webUrl)
             co_return false;
-        Q_EMIT _commands->openResearch(*research);
-        co_return true;
-    }
-    if (const auto *checklists = std::get_if<ChecklistsTarget>(&target)) {
-        if (!navigate(AppPage::checklists))
-            co_return false;
-        if (checklists->runId)
-            Q_EMIT _commands->openChecklistRun(*checklists->runId);
-        else if (checklists->symbol)
-            Q_EMIT _commands->startChecklist(*checklists->symbol);
-        co_return true;
+        co_return co_await openExternal(*webUrl);
     }
     if (const auto *page = std::get_if<PageTarget>(&target)) {
         navigate(page->page);
@@ -462,14 +444,11 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
         refresh();
         co_return true;
     }
-    if (const auto *wire = std::get_if<OrvexWireTarget>(&target)) {
-        navigate(AppPage::orvexwire);
-        Q_EMIT _commands->openWireArticle(wire->id);
-        co_return true;
-    }
-    if (!webUrl)
+    // A link to an item of a page: the page first, then the item for whoever shows it.
+    if (!navigate(pageOpenedBy(target)))
         co_return false;
-    co_return co_await openExternal(*webUrl);
+    _commands->deliver(target);
+    co_return true;
 }
 
 QCoro::Task<bool> DesktopShell::openExternal(QString address)
@@ -493,7 +472,10 @@ QCoro::Task<bool> DesktopShell::openExternal(QString address)
 
 QStringList DesktopShell::inFlightWork() const
 {
-    return UnsavedWork::labels();
+    QStringList work = UnsavedWork::labels();
+    if (_pages)
+        work += _pages->workInFlight();
+    return work;
 }
 
 void DesktopShell::confirmLogout()

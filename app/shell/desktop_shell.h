@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shared/detail_window_spec.h"
+#include "app/shared/page_navigator.h"
 #include "app/shell/shell_navigation.h"
 #include "app/shell/shell_shortcuts.h"
 
@@ -18,11 +18,13 @@ class BinaryMessenger;
 
 class DetailWindowController;
 class AlertsController;
-class DashboardScreen;
 class DisplayController;
 class IconGlyph;
 class KitIconButton;
 class OrvexApi;
+class PageHost;
+class PageStack;
+struct PageContext;
 class ShellSidebar;
 class ShellCommands;
 class ShellUpdates;
@@ -30,9 +32,10 @@ class SignInSession;
 class StyledText;
 class UiPreferences;
 
-// The main window's content: sidebar, toolbar and the page area with its 19 kept-alive slots,
-// the signed-out views, navigation with history, the shell's keys, links and sign-out.
-class ORVEX_APP_EXPORT DesktopShell : public QWidget {
+// The main window's content: sidebar, toolbar and the page area with the page table's
+// kept-alive pages, the signed-out views, navigation with history, the shell's keys, links and
+// sign-out. It is the pages' navigator.
+class ORVEX_APP_EXPORT DesktopShell : public QWidget, public PageNavigator {
     Q_OBJECT
 public:
     DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent = nullptr);
@@ -51,18 +54,22 @@ public:
     // the Panels page there to fill it.
     bool inspectorAvailable() const;
 
-    bool navigate(AppPage page);
-    void openStock(Stock stock, bool fromFavorites);
+    bool navigate(AppPage page) override;
+    void openStock(Stock stock, bool fromFavorites) override;
+    void stockIsCommodity(const QString &symbol) override;
     void navBack();
     void navForward();
     // Carries out an in-app link; `webUrl` serves only for an external target.
-    QCoro::Task<bool> openLink(QString link, std::optional<QString> webUrl = std::nullopt);
+    QCoro::Task<bool> openLink(QString link, std::optional<QString> webUrl = std::nullopt) override;
+    QCoro::Task<bool> openExternal(QString address) override;
+    // A stock card's open-in-window button: the card of the stock shown.
+    void openDetailWindow(DetailCardKind kind) override;
+    // The page on screen, when it has been made.
+    PageHost *shownPage() const;
     // What a sign-out or restart would lose, as lines for the confirmation.
     QStringList inFlightWork() const;
     // Asks first (naming unsaved work), then signs out.
     void confirmLogout();
-    // The host menu's "Check for Updates…": Settings with its update section brought forward.
-    void checkForUpdatesFromMenu();
     // Resumed (active) refreshes; anything else releases push-to-talk.
     void applicationStateChanged(Qt::ApplicationState state);
     // The sidebar's display-mode switch over the engine's controller.
@@ -70,7 +77,7 @@ public:
     // Software updates: the ready banner, and the Settings page's update section.
     void attachUpdates(ShellUpdates &updates);
     // A short message along the bottom of the shell.
-    void showMessage(const QString &text);
+    void showMessage(const QString &text) override;
     // The command palette over the shell, then the command chosen in it.
     void openGlobalPalette();
     // The detail windows over the host's channel on `messenger`, restored while signed in.
@@ -91,29 +98,15 @@ private:
     // Drops the pages of an account that has signed out and makes the slots for a signed-in one.
     void syncPagesWithAccount();
     void refresh();
-    void showSlot();
-    QWidget *makePage(AppPage page);
-    QWidget *makeSettingsPage();
-    // The sign-in view, or the signed-out Settings page, made on first use.
+    // The services a page is made with.
+    PageContext pageContext();
+    // The page a signed-out account may see, or the sign-in view, made on first use.
     QWidget *signedOutView(AppPage page);
-    // The stock page for one opening of `stock`, wired to the shell.
-    QWidget *makeStockPage(const Stock &stock);
-    QWidget *makeSearchPage();
-    QWidget *makeFavoritesPage();
-    // The Favorites page runs its live quotes only while it is the page on screen.
-    void syncFavoritesActive(AppPage shown);
-    // The dashboard, and whether it is the page on screen (its refresh runs only then).
-    QWidget *makeDashboardPage();
-    bool dashboardOnScreen() const;
-    void syncDashboardActive();
     QCoro::Task<> runConfirmLogout();
-    QCoro::Task<bool> openExternal(QString address);
     QCoro::Task<> runGlobalPalette();
     // Restores or closes the detail windows as the account changes; following windows move to
     // the stock shown.
     void syncDetailWindows();
-    // A stock card's open-in-window button: the card of the stock shown.
-    void openDetailWindow(DetailCardKind kind);
 
     OrvexApi &_api;
     UiPreferences &_preferences;
@@ -129,18 +122,18 @@ private:
     QStackedWidget *_area;
     QWidget *_restoringView;
     QWidget *_signInView = nullptr;
-    QWidget *_signedOutSettings = nullptr;
+    QWidget *_signedOutPage = nullptr;
     DisplayController *_display = nullptr;
     ShellUpdates *_updates = nullptr;
-    QStackedWidget *_pages = nullptr;
+    PageStack *_pages = nullptr;
     int _pageGeneration = 0;
     bool _signedIn = false;
     bool _adminHidden = false;
     DetailWindowController *_detailWindows = nullptr;
     bool _detailWindowsSignedIn = false;
     QString _detailWindowsSymbol;
+    // One inbox for the shell's life, made with the first page; it follows the account.
     AlertsController *_alerts = nullptr;
-    QPointer<DashboardScreen> _dashboard;
 };
 
 } // namespace orvex

@@ -72,8 +72,7 @@ void DesktopShell::syncDetailWindows()
             reportFailure);
     }
     const std::shared_ptr<const Stock> &stock = _navigation.stock();
-    if (!signedIn || !stock || _navigation.shownPage() != AppPage::detail
-        || stock->symbol() == _detailWindowsSymbol)
+    if (!signedIn || !stock || stock->symbol() == _detailWindowsSymbol)
         return;
     _detailWindowsSymbol = stock->symbol();
     if (!detailWindowsFollowPage(*stock))

@@ -30,17 +30,21 @@ struct AppPageInfo {
     AppPage page;
     const char *value; // the name deep links and the update-resume record use
     const char *label;
-    const char *sidebarId; // "" when the page has no sidebar item
-    SidebarGroup group;
-    char32_t icon;
-    SidebarBadge badge;
+    const char *sidebarId = ""; // none when the page has no sidebar item
+    SidebarGroup group = SidebarGroup::none;
+    char32_t icon = 0;
+    SidebarBadge badge = SidebarBadge::none;
     std::optional<PageShortcut> shortcut;
-    PageGate gate;
+    PageGate gate = PageGate::none;
     // First segments of the in-app addresses that open the page; a plain one opens it as it is.
     std::span<const char *const> links;
-    bool plainLink;
+    bool plainLink = false;
+    // Shown to a signed-out account too, instead of the sign-in view.
+    bool signedOut = false;
+    // Its workspace can fill the right rail and owns the prompt the shell's key focuses.
+    bool railWorkspace = false;
     // Makes the page for a signed-in account; none gives the "not in this version" page.
-    PageFactory make;
+    PageFactory make = nullptr;
 };
 
 // The one table of pages, in the order of the sidebar; the row is the page's slot in the stack.

@@ -78,7 +78,9 @@ QCoro::Task<QVariant> ShellHostCalls::handle(engine::MethodCall call)
         co_return true;
     }
     if (call.method == QLatin1String("checkForUpdates")) {
-        _shell->checkForUpdatesFromMenu();
+        // Settings with its update section brought forward.
+        _shell->navigate(AppPage::settings);
+        _shell->commands().raiseSettingsUpdatesFocus();
         co_return true;
     }
     co_return QVariant();

@@ -1,10 +1,11 @@
-#include "app/alerts/alerts_controller.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "tests/support/endpoint_fixture.h"
+#include "tests/support/page_context_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -15,13 +16,11 @@ private slots:
     void theAnswerShowsUnderItsKeysAndTheRailMovesAt900()
     {
         EndpointFixture fixture;
-        AlertsController alerts(*fixture.api);
-        QStringList opened;
-        DashboardScreen screen(
-            *fixture.api, {.alerts = &alerts, .open = [&](QString link, std::optional<QString>) {
-                               opened.append(link);
-                               return []() -> QCoro::Task<bool> { co_return true; }();
-                           }});
+        QTemporaryDir dir;
+        UiPreferences preferences(dir.filePath("ui_preferences.json"));
+        PageContextFixture pageContext(*fixture.api, preferences);
+        const QStringList &opened = pageContext.navigator.links;
+        DashboardScreen screen(pageContext.context);
         screen.resize(1240, 860);
         screen.show();
         QVERIFY(screen.findChild<QWidget *>("dashboard-loading")->isVisible());

@@ -2,10 +2,13 @@
 #include "app/favorites/favorites_screen.h"
 #include "app/favorites/favorites_screen_controller.h"
 #include "app/ui/styled_text.h"
+#include "tests/support/page_context_fixture.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace orvex;
 
@@ -15,14 +18,9 @@ namespace {
 struct Fixture {
     explicit Fixture(bool listView, bool withMiniView = true)
     {
-        page = std::make_unique<FavoritesScreen>(FavoritesScreenInputs {
-            .api = *session.api,
-            .onOpenStock = [this](const Stock &stock) { opened << stock.symbol(); },
-            .onOpenMiniView = withMiniView ? std::function<void()>([this] { ++miniViews; })
-                                           : std::function<void()>(),
-            .listView = listView,
-            .storeListView = [this](bool list) { stored << list; },
-        });
+        preferences.setFavoritesListView(listView);
+        page = std::make_unique<FavoritesScreen>(
+            pageContext.context, FavoritesScreenOptions {.offersMiniView = withMiniView});
         page->resize(940, 680);
         page->show();
         QTRY_VERIFY(!page->controller().loading());
@@ -33,12 +31,16 @@ struct Fixture {
         return page->findChild<W *>(key);
     }
 
+    bool storedListView() const { return preferences.getFavoritesListView(); }
+
     ManualClock clock;
     test::SampleSession session {clock};
+    QTemporaryDir dir;
+    UiPreferences preferences {dir.filePath("ui_preferences.json")};
+    test::PageContextFixture pageContext {*session.api, preferences};
+    const QStringList &opened = pageContext.navigator.stocks;
+    QSignalSpy miniViews {&pageContext.commands, &ShellCommands::openMiniFavorites};
     std::unique_ptr<FavoritesScreen> page;
-    QStringList opened;
-    QList<bool> stored;
-    int miniViews = 0;
 };
 
 } // namespace
@@ -59,7 +61,8 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(f.opened, QStringList {symbol});
         f.find<QAbstractButton>("open-mini-favorites")->click();
-        QCOMPARE(f.miniViews, 1);
+        QCOMPARE(f.miniViews.count(), 1);
+        QCOMPARE(f.pageContext.navigator.fromFavoritesFlags, QList<bool> {true});
     }
 
     void theViewToggleSwitchesAndStoresTheChoice()
@@ -67,9 +70,9 @@ private slots:
         Fixture f(false);
         QVERIFY(!f.find("favorites-list"));
         f.find<QAbstractButton>("favorites-view-grid")->click();
-        QVERIFY(f.stored.isEmpty());
+        QVERIFY(!f.storedListView());
         f.find<QAbstractButton>("favorites-view-list")->click();
-        QCOMPARE(f.stored, QList<bool> {true});
+        QVERIFY(f.storedListView());
         QVERIFY(f.page->listView());
         QVERIFY(f.find("favorites-list"));
     }

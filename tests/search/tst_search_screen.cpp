@@ -3,6 +3,7 @@
 #include "app/search/search_screen_view.h"
 #include "app/shared/ui_preferences.h"
 #include "app/ui/notice.h"
+#include "tests/support/page_context_fixture.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
@@ -23,8 +24,7 @@ const QString kSearchPath = "/api/v1/search";
 struct Fixture {
     Fixture()
     {
-        page = std::make_unique<SearchScreen>(*session.api, preferences, clock,
-            [this](const Stock &stock) { opened.append(stock.symbol()); });
+        page = std::make_unique<SearchScreen>(pageContext.context);
         page->resize(800, 700);
         page->show();
         // The server's history replaces the local one once, as the page starts.
@@ -52,7 +52,8 @@ struct Fixture {
     test::SampleSession session {clock};
     QTemporaryDir dir;
     UiPreferences preferences {dir.filePath("ui_preferences.json")};
-    QStringList opened;
+    test::PageContextFixture pageContext {*session.api, preferences};
+    const QStringList &opened = pageContext.navigator.stocks;
     std::unique_ptr<SearchScreen> page;
 };
 

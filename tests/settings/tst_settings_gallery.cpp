@@ -13,6 +13,7 @@
 #include "app/update/software_update_section.h"
 #include "app/update/update_dialogs.h"
 #include "app/update/update_ready_banner.h"
+#include "tests/support/page_context_fixture.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 #include "tests/update/update_fixture.h"
@@ -94,10 +95,12 @@ private slots:
         updates.controller.postpone();
         StoredNotifications notifications;
         StoredVoice voice;
+        test::PageContextFixture pageContext(*session.api, updates.preferences);
         render(QStringLiteral("settings-page"),
             [&](DisplayController &display) -> QWidget * {
-                return new SettingsScreen(
-                    {*session.api, display, notifications, voice, clock, &updates.controller, {}});
+                pageContext.context.display = &display;
+                pageContext.context.updates = &updates.controller;
+                return new SettingsScreen(pageContext.context, {notifications, voice});
             },
             {820, 1500});
     }

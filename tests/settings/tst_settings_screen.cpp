@@ -8,6 +8,7 @@
 #include "app/ui/display_controller.h"
 #include "app/ui/kit_toggles.h"
 #include "app/ui/styled_text.h"
+#include "tests/support/page_context_fixture.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 #include "tests/update/update_fixture.h"
@@ -54,8 +55,9 @@ struct SettingsFixture {
           preferences(dir.filePath("ui_preferences.json")),
           display(preferences, Brightness::dark)
     {
-        screen = std::make_unique<SettingsScreen>(
-            SettingsScreenInputs {*session.api, display, notifications, voice, clock, updates, {}});
+        pageContext.context.display = &display;
+        pageContext.context.updates = updates;
+        screen = std::make_unique<SettingsScreen>(pageContext.context, stores());
         screen->resize(760, 900);
         screen->show();
     }
@@ -66,7 +68,10 @@ struct SettingsFixture {
     DisplayController display;
     FakeNotifications notifications;
     MemoryVoice voice;
+    test::PageContextFixture pageContext {*session.api, preferences};
     std::unique_ptr<SettingsScreen> screen;
+
+    SettingsScreenStores stores() { return {notifications, voice}; }
 };
 
 } // namespace
@@ -131,7 +136,8 @@ private slots:
     {
         SettingsFixture f;
         f.voice.key = "f8";
-        SettingsScreen screen({*f.session.api, f.display, f.notifications, f.voice, f.clock});
+        f.pageContext.context.updates = nullptr;
+        SettingsScreen screen(f.pageContext.context, f.stores());
         auto *key = screen.findChild<CompactDropdown *>("settings-vaun-key");
         QCOMPARE(key->selectedIndex(), 2);
         screen.findChild<QAbstractButton *>("settings-vaun-hands-free")->click();

@@ -212,16 +212,15 @@ private slots:
     void theSearchKeyFocusesTheSearchField()
     {
         Fixture f;
-        QSignalSpy focus(&f.shell->commands(), &ShellCommands::focusSearch);
+        const auto focusedName = [&f] {
+            const QWidget *focused = f.shell->window()->focusWidget();
+            return focused ? focused->objectName() : QString();
+        };
         f.press(Qt::Key_F);
         QCOMPARE(f.shell->navigation().page(), AppPage::search);
-        QTRY_COMPARE(focus.size(), 1); // after the frame
-        const QWidget *focused = f.shell->window()->focusWidget();
-        QVERIFY(focused);
-        QCOMPARE(focused->objectName(), QStringLiteral("search-field-input"));
+        QTRY_COMPARE(focusedName(), QStringLiteral("search-field-input")); // after the frame
         f.shell->navigate(AppPage::movers);
-        QCoreApplication::processEvents();
-        QCOMPARE(focus.size(), 1);
+        QTRY_COMPARE(focusedName(), f.shell->objectName());
     }
 
     // Back in the foreground the flags are fetched again, at most once a minute.

@@ -1,15 +1,10 @@
-#include "app/shell/desktop_shell.h"
-
-#include "app/core/orvex_api.h"
 #include "app/settings/settings_screen.h"
+
 #include "app/settings/settings_stores.h"
+#include "app/shared/page_context.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
-#include "app/shell/shell_updates.h"
-#include "app/ui/notice.h"
-#include "app/update/update_ready_banner.h"
-
-#include <QBoxLayout>
+#include "app/shared/unavailable_page.h"
 
 namespace orvex {
 
@@ -45,43 +40,15 @@ private:
 
 } // namespace
 
-void DesktopShell::attachUpdates(ShellUpdates &updates)
+PageHost *makeSettingsPage(const PageContext &context)
 {
-    _updates = &updates;
-    // The ready banner sits between the toolbar and the pages.
-    auto *banner
-        = new UpdateReadyBanner(updates.controller(), [&updates] { updates.restartForUpdate(); });
-    for (QObject *child : layout()->children()) {
-        auto *column = qobject_cast<QVBoxLayout *>(child);
-        if (column && column->indexOf(_area) >= 0) {
-            column->insertWidget(column->indexOf(_area), banner);
-            break;
-        }
-    }
-}
-
-QWidget *DesktopShell::makeSettingsPage()
-{
-    if (!_display)
-        return new EmptyState(0xE8B8, QStringLiteral("Settings"),
+    if (!context.display)
+        return new UnavailablePage(0xE8B8, QStringLiteral("Settings"),
             QStringLiteral("Settings are not in this version yet."));
-    auto *stores = new PreferencesStores(_preferences, nullptr);
-    SettingsScreenInputs inputs {
-        .api = _api,
-        .display = *_display,
-        .notifications = *stores,
-        .voice = *stores,
-        .clock = _api.clock(),
-        .updates = _updates ? &_updates->controller() : nullptr,
-        .restartForUpdate =
-            [updates = QPointer<ShellUpdates>(_updates)] {
-                if (updates)
-                    updates->restartForUpdate();
-            },
-    };
-    auto *page = new SettingsScreen(inputs);
+    auto *stores = new PreferencesStores(context.preferences, nullptr);
+    auto *page = new SettingsScreen(context, {*stores, *stores});
     stores->setParent(page);
-    connect(_commands, &ShellCommands::settingsUpdatesFocusChanged, page,
+    QObject::connect(&context.commands, &ShellCommands::settingsUpdatesFocusChanged, page,
         &SettingsScreen::revealUpdates);
     return page;
 }
