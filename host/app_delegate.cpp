@@ -208,20 +208,23 @@ QCoro::Task<QVariant> AppDelegate::handleMainCall(engine::MethodCall call)
 void AppDelegate::run(MenuCommand command)
 {
     switch (command) {
-    case MenuCommand::OpenMiniFavorites:
+    case ActionId::openMiniFavorites:
         invokeMain(QStringLiteral("requestOpen"));
         break;
-    case MenuCommand::CheckForUpdates:
+    case ActionId::checkForUpdates:
         raiseMainWindow();
         invokeMain(QStringLiteral("checkForUpdates"));
         break;
-    case MenuCommand::OpenSettings:
+    case ActionId::openSettings:
         raiseMainWindow();
         invokeMain(QStringLiteral("openSettings"));
         break;
-    case MenuCommand::Quit:
+    case ActionId::quit:
         if (_mainWindow)
             _mainWindow->close();
+        break;
+    default:
+        // The other actions are keys and commands of the application's own window.
         break;
     }
 }

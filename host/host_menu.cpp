@@ -6,31 +6,30 @@
 
 namespace orvex::host {
 
-namespace {
-
-const QString kCheckForUpdates = QStringLiteral("Check for Updates…");
-
-} // namespace
-
 const QList<MenuItem> &menuItems()
 {
-    static const QList<MenuItem> items {
-        {QStringLiteral("OrvexTolvin"), kCheckForUpdates, {}, MenuCommand::CheckForUpdates},
-        {QStringLiteral("OrvexTolvin"), QStringLiteral("Settings…"),
-            QKeySequence(Qt::CTRL | Qt::Key_Comma), MenuCommand::OpenSettings, true},
-        {QStringLiteral("OrvexTolvin"), QStringLiteral("Quit OrvexTolvin"),
-            QKeySequence(Qt::CTRL | Qt::Key_Q), MenuCommand::Quit, true},
-        {QStringLiteral("Window"), QStringLiteral("Mini Favorites"),
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), MenuCommand::OpenMiniFavorites},
-    };
+    static const QList<MenuItem> items = [] {
+        QList<MenuItem> list;
+        for (const NamedAction &action : namedActions()) {
+            if (!action.menu)
+                continue;
+            const QKeySequence shortcut = action.key
+                ? QKeySequence(QKeyCombination(action.key->modifiers, action.key->key))
+                : QKeySequence();
+            list.append({QString::fromUtf8(action.menu), QString::fromUtf8(action.text), shortcut,
+                action.id, action.separatorBefore});
+        }
+        return list;
+    }();
     return items;
 }
 
 UpdateMenuMarking updateMenuMarking(bool ready, const std::optional<QString> &version)
 {
+    const QString checkForUpdates = QString::fromUtf8(namedAction(ActionId::checkForUpdates).text);
     if (!ready)
-        return {kCheckForUpdates, {}};
-    return {kCheckForUpdates + QStringLiteral(" (Update Ready)"),
+        return {checkForUpdates, {}};
+    return {checkForUpdates + QStringLiteral(" (Update Ready)"),
         QStringLiteral("Update ") + version.value_or(QString())
             + QStringLiteral(" is ready. Restart to update.")};
 }
@@ -62,7 +61,7 @@ void setUpdateMenu(QMenuBar *bar, bool ready, const std::optional<QString> &vers
     if (!applicationMenu)
         return;
     for (QAction *action : applicationMenu->actions()) {
-        if (action->data() == int(MenuCommand::CheckForUpdates)) {
+        if (action->data() == int(ActionId::checkForUpdates)) {
             const UpdateMenuMarking marking = updateMenuMarking(ready, version);
             action->setText(marking.title);
             action->setToolTip(marking.toolTip);

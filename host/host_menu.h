@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/named_actions.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -13,8 +15,8 @@ class QMenuBar;
 
 namespace orvex::host {
 
-// What a menu item asks the host to do.
-enum class MenuCommand { CheckForUpdates, OpenSettings, Quit, OpenMiniFavorites };
+// What a menu item asks the host to do: one of the application's named actions.
+using MenuCommand = ActionId;
 
 // One item of the menu bar, in menu-bar order.
 struct MenuItem {
@@ -25,8 +27,9 @@ struct MenuItem {
     bool separatorBefore = false;
 };
 
-// The menu bar: the application menu first (where the update marking looks), then the window
-// menu. Shortcuts work from every window of the application.
+// The menu bar, from the named actions that sit in a menu: the application menu first (where the
+// update marking looks), then the window menu. Shortcuts work from every window of the
+// application.
 const QList<MenuItem> &menuItems();
 
 // Title and tool tip of the Check for Updates item while an update is ready or not.

@@ -18,6 +18,7 @@
 #include "app/settings/account_preferences_dialog.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
+#include "app/shell/shell_market_status.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_session.h"
 #include "app/shell/sign_in_view.h"
@@ -25,7 +26,6 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/kit_button.h"
-#include "app/ui/market_status_indicator.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
@@ -242,31 +242,30 @@ void DesktopShell::run(ShortcutAction action)
         navigate(*page);
         return;
     }
-    switch (std::get<ShellCommand>(action)) {
-    case ShellCommand::closeStock:
+    const ActionId id = std::get<ActionId>(action);
+    if (!enabled(namedAction(id).enabledWhen))
+        return;
+    switch (id) {
+    case ActionId::closeStock:
         if (_navigation.closeStock())
             refresh();
         break;
-    case ShellCommand::back:
+    case ActionId::back:
         navBack();
         break;
-    case ShellCommand::forward:
+    case ActionId::forward:
         navForward();
         break;
-    case ShellCommand::toggleInspector:
-        if (inspectorAvailable())
-            Q_EMIT _commands->toggleInspector();
+    case ActionId::toggleInspector:
+        Q_EMIT _commands->toggleInspector();
         break;
-    case ShellCommand::expandInspector:
-        if (inspectorAvailable())
-            Q_EMIT _commands->toggleInspectorExpanded();
+    case ActionId::expandInspector:
+        Q_EMIT _commands->toggleInspectorExpanded();
         break;
-    case ShellCommand::stopAnswer:
+    case ActionId::stopAnswer:
         Q_EMIT _commands->stopAnswer();
         break;
-    case ShellCommand::focusPrompt:
-        if (!panelsOnScreen())
-            break;
+    case ActionId::focusPrompt:
         // After the frame, once the rail has collapsed, if the page is still there.
         QMetaObject::invokeMethod(
             this,
@@ -276,7 +275,31 @@ void DesktopShell::run(ShortcutAction action)
             },
             Qt::QueuedConnection);
         break;
+    default:
+        // Menu and palette actions arrive through the host and the palette.
+        break;
     }
+}
+
+bool DesktopShell::enabled(ActionGate gate) const
+{
+    switch (gate) {
+    case ActionGate::always:
+        return true;
+    case ActionGate::signedIn:
+        return signedIn();
+    case ActionGate::rail:
+        return inspectorAvailable();
+    case ActionGate::panelsOnScreen:
+        return panelsOnScreen();
+    case ActionGate::panels:
+        return signedIn() && _api.canUsePanels();
+    case ActionGate::thesis:
+    case ActionGate::research:
+        // Only palette rows have these; the palette words why they are closed.
+        return signedIn();
+    }
+    return false;
 }
 
 bool DesktopShell::handleGlobalKey(GlobalKey key, bool press, bool repeat)

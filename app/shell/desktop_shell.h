@@ -93,6 +93,8 @@ protected:
 
 private:
     void run(ShortcutAction action);
+    // Whether a named action's condition holds now.
+    bool enabled(ActionGate gate) const;
     bool handleGlobalKey(GlobalKey key, bool press, bool repeat);
     void authChanged();
     // Drops the pages of an account that has signed out and makes the slots for a signed-in one.

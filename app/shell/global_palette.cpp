@@ -110,27 +110,52 @@ void GlobalPalette::indexTextRows()
                              Message unavailable, PaletteAction action) {
         _textRows.add({id, title, true, subtitle, unavailable, std::move(action)}, title);
     };
-    command(QStringLiteral("screen"), QStringLiteral("New Screen"), {}, _panelsMessage,
-        bind(&GlobalPalette::ready));
-    command(QStringLiteral("compare"), QStringLiteral("New Compare"), {}, _panelsMessage,
-        bind(&GlobalPalette::ready));
-    command(QStringLiteral("thesis"), QStringLiteral("New Thesis"), {}, _thesisMessage,
-        bind(&GlobalPalette::newThesis));
-    command(QStringLiteral("orvexresearch-new"), QStringLiteral("New research"),
-        QStringLiteral("Open the guided research builder"), _researchMessage,
-        bind(&GlobalPalette::openResearch, QStringLiteral("/orvexresearch/new")));
-    if (_stock) {
-        const QString symbol = _stock->symbol();
-        command(QStringLiteral("orvexresearch-current"), QStringLiteral("Research current company"),
-            QStringLiteral("Open the builder for ") + symbol, _researchMessage,
-            bind(&GlobalPalette::openResearch,
-                QStringLiteral("/orvexresearch/new?symbol=")
-                    + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toUpper()))));
+    for (const NamedAction &named : namedActions()) {
+        if (!named.palette)
+            continue;
+        const Message subtitle
+            = named.subtitle ? Message(QString::fromUtf8(named.subtitle)) : Message();
+        command(QString::fromUtf8(named.name), QString::fromUtf8(named.text), subtitle,
+            unavailableBecause(named.enabledWhen), action(named.id));
+        if (named.id == ActionId::newResearch && _stock) {
+            const QString symbol = _stock->symbol();
+            command(QStringLiteral("orvexresearch-current"),
+                QStringLiteral("Research current company"),
+                QStringLiteral("Open the builder for ") + symbol, _researchMessage,
+                bind(&GlobalPalette::openResearch,
+                    QStringLiteral("/orvexresearch/new?symbol=")
+                        + QString::fromLatin1(QUrl::toPercentEncoding(symbol.toUpper()))));
+        }
     }
-    command(QStringLiteral("alerts"), QStringLiteral("Show alerts"), {}, {},
-        bind(&GlobalPalette::showAlerts));
-    command(QStringLiteral("export"), QStringLiteral("Export"),
-        QStringLiteral("Saved full-panel memo"), _panelsMessage, bind(&GlobalPalette::ready));
+}
+
+std::optional<QString> GlobalPalette::unavailableBecause(ActionGate gate) const
+{
+    switch (gate) {
+    case ActionGate::panels:
+        return _panelsMessage;
+    case ActionGate::thesis:
+        return _thesisMessage;
+    case ActionGate::research:
+        return _researchMessage;
+    default:
+        return std::nullopt;
+    }
+}
+
+PaletteAction GlobalPalette::action(ActionId id)
+{
+    switch (id) {
+    case ActionId::newThesis:
+        return bind(&GlobalPalette::newThesis);
+    case ActionId::newResearch:
+        return bind(&GlobalPalette::openResearch, QStringLiteral("/orvexresearch/new"));
+    case ActionId::showAlerts:
+        return bind(&GlobalPalette::showAlerts);
+    default:
+        // New Screen, New Compare and Export wait for the Panels workspace.
+        return bind(&GlobalPalette::ready);
+    }
 }
 
 CommandPaletteOptions GlobalPalette::options()

@@ -4,6 +4,7 @@
 #include "app/palette/command_palette_model.h"
 #include "app/palette/palette_ranking.h"
 #include "app/shared/app_page.h"
+#include "base/named_actions.h"
 
 #include <QPointer>
 #include <boost/json.hpp>
@@ -55,6 +56,9 @@ private:
     PaletteAction bind(
         QCoro::Task<std::optional<QString>> (GlobalPalette::*command)(QString), QString argument);
     QList<PaletteResult> tickerRows(const QString &symbol);
+    // The message of a fixed row whose condition is closed.
+    std::optional<QString> unavailableBecause(ActionGate gate) const;
+    PaletteAction action(ActionId id);
 
     QPointer<DesktopShell> _shell;
     std::shared_ptr<const boost::json::object> _user;

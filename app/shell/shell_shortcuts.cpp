@@ -8,23 +8,16 @@ namespace orvex {
 
 const QList<ShellShortcut> &shellShortcuts()
 {
-    constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    constexpr Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
-    static const QList<ShellShortcut> table = [=] {
+    static const QList<ShellShortcut> table = [] {
         QList<ShellShortcut> keys;
         for (const AppPageInfo &info : appPages()) {
             if (info.shortcut)
                 keys.append({info.shortcut->key, info.shortcut->modifiers, info.page});
         }
-        keys.append({
-            {Qt::Key_0, ctrlAlt, ShellCommand::toggleInspector},
-            {Qt::Key_0, ctrlAlt | Qt::ShiftModifier, ShellCommand::expandInspector},
-            {Qt::Key_Period, ctrl, ShellCommand::stopAnswer},
-            {Qt::Key_L, ctrl, ShellCommand::focusPrompt},
-            {Qt::Key_Escape, Qt::NoModifier, ShellCommand::closeStock},
-            {Qt::Key_BracketLeft, ctrl, ShellCommand::back},
-            {Qt::Key_BracketRight, ctrl, ShellCommand::forward},
-        });
+        for (const NamedAction &action : namedActions()) {
+            if (action.shellKey)
+                keys.append({action.key->key, action.key->modifiers, action.id});
+        }
         return keys;
     }();
     return table;

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/shared/app_page.h"
+#include "base/named_actions.h"
 
 #include <Qt>
 
@@ -10,18 +11,8 @@
 
 namespace orvex {
 
-enum class ShellCommand {
-    toggleInspector,
-    expandInspector,
-    stopAnswer,
-    focusPrompt,
-    closeStock,
-    back,
-    forward,
-};
-
-// A shortcut selects a page or runs one of the shell's commands.
-using ShortcutAction = std::variant<AppPage, ShellCommand>;
+// A shortcut selects a page or runs one of the named actions the shell's window binds.
+using ShortcutAction = std::variant<AppPage, ActionId>;
 
 struct ShellShortcut {
     Qt::Key key;
@@ -29,8 +20,8 @@ struct ShellShortcut {
     ShortcutAction action;
 };
 
-// The shell's key table. ⌘ is Ctrl and ⌥ is Alt; ⌃⌥⌘0 (expand the rail) becomes
-// Ctrl+Alt+Shift+0 because ⌃ and ⌘ are both Ctrl here.
+// The shell's key table: the pages' keys, then the named actions' the window binds. ⌘ is Ctrl
+// and ⌥ is Alt.
 ORVEX_APP_EXPORT const QList<ShellShortcut> &shellShortcuts();
 
 // The action bound to exactly these modifiers (the keypad flag is ignored); none otherwise.

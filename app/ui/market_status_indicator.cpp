@@ -1,8 +1,5 @@
 #include "app/ui/market_status_indicator.h"
 
-#include "app/core/market_polling.h"
-#include "app/core/market_status_source.h"
-#include "app/core/orvex_api.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
@@ -158,33 +155,6 @@ void MarketStatusChip::paintEvent(QPaintEvent *)
             QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part.text);
         x += w + 4;
     }
-}
-
-MarketStatusIndicator::MarketStatusIndicator(OrvexApi &api, QWidget *parent)
-    : MarketStatusChip(parent), _api(&api), _source(&MarketStatusSource::of(api))
-{
-    connect(_source, &MarketStatusSource::changed, this, &MarketStatusIndicator::follow);
-    connect(&api, &OrvexApi::changed, this, &MarketStatusIndicator::follow);
-    if (pollingTimersAllowed()) {
-        _source->retain();
-        _retained = true;
-    } else {
-        _source->refresh();
-    }
-    follow();
-}
-
-MarketStatusIndicator::~MarketStatusIndicator()
-{
-    if (_retained && _source)
-        _source->release();
-}
-
-void MarketStatusIndicator::follow()
-{
-    if (_source)
-        setStatus(_source->status(), _source->clock().now());
-    setServingSavedSince(_api ? _api->servingSavedSince() : std::nullopt);
 }
 
 QString updatedTime(const std::optional<QString> &isoTimestamp)

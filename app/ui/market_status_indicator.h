@@ -13,9 +13,6 @@ class QVariantAnimation;
 
 namespace orvex {
 
-class MarketStatusSource;
-class OrvexApi;
-
 // What the market chip shows for a status (or none yet) and the saved-data time.
 struct MarketChipTexts {
     bool open = false;
@@ -30,7 +27,7 @@ ORVEX_APP_EXPORT MarketChipTexts marketChipTexts(const std::optional<bool> &open
 
 // The US market chip: a dot (pulsing while open), "US Market Open" or "US Market Closed", the
 // session summary and "· Saved data" while the client serves saved answers. It shows what it is
-// handed; MarketStatusIndicator hands it the shared market status and the client's state.
+// handed.
 class ORVEX_APP_EXPORT MarketStatusChip : public QWidget {
     Q_OBJECT
 public:
@@ -53,23 +50,6 @@ private:
     std::optional<QDateTime> _savedSince;
     MarketChipTexts _texts;
     QVariantAnimation *_pulse;
-};
-
-// The market chip of one client: the client's shared market status and whether the client serves
-// saved answers. It holds the status source while it exists where periodic timers may run, and
-// otherwise asks it once for the status.
-class ORVEX_APP_EXPORT MarketStatusIndicator : public MarketStatusChip {
-    Q_OBJECT
-public:
-    explicit MarketStatusIndicator(OrvexApi &api, QWidget *parent = nullptr);
-    ~MarketStatusIndicator() override;
-
-private:
-    void follow();
-
-    QPointer<OrvexApi> _api;
-    QPointer<MarketStatusSource> _source;
-    bool _retained = false;
 };
 
 // "Updated 3/7 at 10:05" in local time; "Update time unavailable" for no or bad input.

@@ -206,16 +206,18 @@ private slots:
         QTest::newRow("ctrl+f") << int(Qt::Key_F) << ctrl << "page search";
         QTest::newRow("ctrl+shift+a") << int(Qt::Key_A) << (ctrl | shift) << "page alerts";
         QTest::newRow("ctrl+a") << int(Qt::Key_A) << ctrl << "";
-        QTest::newRow("ctrl+alt+0") << int(Qt::Key_0) << (ctrl | alt) << "command 0";
-        QTest::newRow("ctrl+alt+shift+0") << int(Qt::Key_0) << (ctrl | alt | shift) << "command 1";
+        QTest::newRow("ctrl+alt+0") << int(Qt::Key_0) << (ctrl | alt) << "command toggleInspector";
+        QTest::newRow("ctrl+alt+shift+0")
+            << int(Qt::Key_0) << (ctrl | alt | shift) << "command expandInspector";
         QTest::newRow("ctrl+alt+shift+)")
-            << int(Qt::Key_ParenRight) << (ctrl | alt | shift) << "command 1";
-        QTest::newRow("ctrl+.") << int(Qt::Key_Period) << ctrl << "command 2";
-        QTest::newRow("ctrl+l") << int(Qt::Key_L) << ctrl << "command 3";
-        QTest::newRow("esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << "command 4";
+            << int(Qt::Key_ParenRight) << (ctrl | alt | shift) << "command expandInspector";
+        QTest::newRow("ctrl+.") << int(Qt::Key_Period) << ctrl << "command stopAnswer";
+        QTest::newRow("ctrl+l") << int(Qt::Key_L) << ctrl << "command focusPrompt";
+        QTest::newRow("esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers()
+                             << "command closeStock";
         QTest::newRow("shift+esc") << int(Qt::Key_Escape) << shift << "";
-        QTest::newRow("ctrl+[") << int(Qt::Key_BracketLeft) << ctrl << "command 5";
-        QTest::newRow("ctrl+]") << int(Qt::Key_BracketRight) << ctrl << "command 6";
+        QTest::newRow("ctrl+[") << int(Qt::Key_BracketLeft) << ctrl << "command back";
+        QTest::newRow("ctrl+]") << int(Qt::Key_BracketRight) << ctrl << "command forward";
         QTest::newRow("ctrl+k") << int(Qt::Key_K) << ctrl << "";
         QTest::newRow("meta+1") << int(Qt::Key_1) << Qt::KeyboardModifiers(Qt::MetaModifier) << "";
     }
@@ -229,7 +231,8 @@ private slots:
         if (action && std::holds_alternative<AppPage>(*action))
             got = QStringLiteral("page ") + pageInfo(std::get<AppPage>(*action)).value;
         else if (action)
-            got = QStringLiteral("command %1").arg(int(std::get<ShellCommand>(*action)));
+            got = QStringLiteral("command ")
+                + QString::fromUtf8(namedAction(std::get<ActionId>(*action)).name);
         QCOMPARE(got, expected);
     }
 
