@@ -38,6 +38,18 @@ AccountPreferencesController::AccountPreferencesController(OrvexApi &api, QObjec
 {
 }
 
+bool AccountPreferencesController::signedIn() const
+{
+    return _api.authenticated();
+}
+
+QString AccountPreferencesController::userText(std::string_view key) const
+{
+    const auto user = _api.user();
+    const auto *value = user ? user->if_contains(key) : nullptr;
+    return value && value->is_string() ? json::toQString(value->get_string()) : QString();
+}
+
 bool AccountPreferencesController::inApp() const
 {
     return _channels && (_channels->priceMove || _channels->allTimeHigh || _channels->week52);

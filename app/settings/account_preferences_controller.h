@@ -34,6 +34,9 @@ public:
 
     explicit AccountPreferencesController(OrvexApi &api, QObject *parent = nullptr);
 
+    bool signedIn() const;
+    // A text field of the signed-in user's record; empty when absent.
+    QString userText(std::string_view key) const;
     bool loading() const { return _loading; }
     bool failed() const { return _failed; }
     bool flag(const QString &name) const { return _flags.value(name); }

@@ -89,18 +89,13 @@ QLineEdit *field(const QString &key, const QString &placeholder)
     return edit;
 }
 
-QString userText(const OrvexApi &api, std::string_view key)
-{
-    const auto user = api.user();
-    const auto *value = user ? user->if_contains(key) : nullptr;
-    return value && value->is_string() ? json::toQString(value->get_string()) : QString();
-}
-
 } // namespace
 
-AccountPreferencesDialog::AccountPreferencesDialog(OrvexApi &api, QWidget *parent)
-    : QWidget(parent), _api(api), _controller(new AccountPreferencesController(api, this))
+AccountPreferencesDialog::AccountPreferencesDialog(
+    AccountPreferencesController *controller, QWidget *parent)
+    : QWidget(parent), _controller(controller)
 {
+    _controller->setParent(this);
     setObjectName(QStringLiteral("account-preferences"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
@@ -248,13 +243,13 @@ QWidget *AccountPreferencesDialog::buildAccountSection()
     auto *row = new QHBoxLayout(identity);
     row->setContentsMargins(0, 0, 0, 8);
     row->setSpacing(10);
-    row->addWidget(new UserAvatar(userText(_api, "picture"), _api.authenticated(), 22));
+    row->addWidget(new UserAvatar(_controller->userText("picture"), _controller->signedIn(), 22));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new StyledText(userText(_api, "name"), {14, 600}, &ink);
+    auto *name = new StyledText(_controller->userText("name"), {14, 600}, &ink);
     name->setObjectName(QStringLiteral("pref-account-name"));
     texts->addWidget(name);
-    texts->addWidget(new StyledText(userText(_api, "email"), {12}, &muted));
+    texts->addWidget(new StyledText(_controller->userText("email"), {12}, &muted));
     row->addLayout(texts, 1);
 
     _namesMissing = new StyledText(
@@ -437,7 +432,7 @@ void AccountPreferencesDialog::refresh()
 
 ModalOverlay *openAccountPreferences(QWidget *context, OrvexApi &api)
 {
-    auto *dialog = new AccountPreferencesDialog(api);
+    auto *dialog = new AccountPreferencesDialog(new AccountPreferencesController(api));
     auto *overlay = new ModalOverlay(context, dialog, kMaxWidth);
     overlay->setObjectName(QStringLiteral("account-preferences-overlay"));
     overlay->setAccessibleName(QStringLiteral("Dismiss"));

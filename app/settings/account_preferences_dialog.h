@@ -24,7 +24,9 @@ class StyledText;
 class ORVEX_APP_EXPORT AccountPreferencesDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit AccountPreferencesDialog(OrvexApi &api, QWidget *parent = nullptr);
+    // Takes `controller` over.
+    explicit AccountPreferencesDialog(
+        AccountPreferencesController *controller, QWidget *parent = nullptr);
     ~AccountPreferencesDialog() override;
 
     AccountPreferencesController &controller() const { return *_controller; }
@@ -47,7 +49,6 @@ private:
     void commitThreshold();
     void saveName();
 
-    OrvexApi &_api;
     AccountPreferencesController *_controller;
     StyledText *_savingText;
     QWidget *_loadingView;

@@ -264,7 +264,7 @@ private slots:
         ManualClock clock;
         test::SampleSession session(clock);
         session.backend.injectFault("/api/v1/me/profile", {});
-        AccountPreferencesDialog dialog(*session.api);
+        AccountPreferencesDialog dialog(new AccountPreferencesController(*session.api));
         dialog.resize(520, 640);
         dialog.show();
         QVERIFY(dialog.findChild<QWidget *>("pref-loading")->isVisible());
