@@ -20,8 +20,8 @@
 #include "app/shared/ui_preferences.h"
 #include "app/shell/shell_market_status.h"
 #include "app/shell/shell_sidebar.h"
+#include "app/shell/sign_in_screen.h"
 #include "app/shell/sign_in_session.h"
-#include "app/shell/sign_in_view.h"
 #include "app/shell/unsaved_work.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/filled_box.h"
@@ -97,7 +97,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
 
     // The signed-out views are made when first shown: a restored session never needs them.
     _area = new QStackedWidget;
-    _restoringView = new RestoringView;
+    _restoringView = new RestoringScreen;
     _area->addWidget(_restoringView);
     content->addWidget(_area, 1);
     row->addLayout(content, 1);
@@ -437,7 +437,7 @@ QWidget *DesktopShell::signedOutView(AppPage page)
         if (shownSignedOut)
             view = info.make(pageContext())->widget();
         else
-            view = new SignInView(_api, *_signIn);
+            view = new SignInScreen(_api, *_signIn);
         _area->addWidget(view);
     }
     return view;

@@ -176,7 +176,7 @@ SplashGate::SplashGate(
         askWhetherDesktopDisablesAnimations(this, [this] { stopMotion(); });
     if (!_sceneFactory) {
         _sceneFactory = [&clock](QWidget *parent, SplashSceneHooks hooks) -> QWidget * {
-            return SplashTunnelView::create(clock, std::move(hooks), parent);
+            return SplashTunnelWidget::create(clock, std::move(hooks), parent);
         };
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/shell/splash_scene_view.h"
 #include "app/shell/splash_screen_launch.h"
+#include "app/shell/splash_tunnel_widget.h"
 #include "base/clock.h"
 
 #include <QPointer>

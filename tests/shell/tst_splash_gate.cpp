@@ -217,7 +217,7 @@ private slots:
                 ++failures;
                 forward();
             };
-            view = SplashTunnelView::create(Clock::system(), std::move(hooks), parent);
+            view = SplashTunnelWidget::create(Clock::system(), std::move(hooks), parent);
             return view.data();
         });
         QTRY_COMPARE(failures, 1);

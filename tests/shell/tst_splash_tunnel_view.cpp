@@ -1,5 +1,5 @@
 #include "app/shell/splash_panels.h"
-#include "app/shell/splash_scene_view.h"
+#include "app/shell/splash_tunnel_widget.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
 #include "app/shell/splash_screen_launch.h"
@@ -44,7 +44,7 @@ int litSamples(const QImage &frame, int threshold)
 } // namespace
 
 // The splash's tunnels drawn for real: OpenGL through Mesa under Xvfb, and the flat painter.
-class SplashTunnelViewTest : public QObject {
+class SplashTunnelWidgetTest : public QObject {
     Q_OBJECT
 private slots:
     void theGpuTunnelFliesInFromBlackToTheArrival()
@@ -55,7 +55,7 @@ private slots:
         int failures = 0;
         QWidget window;
         window.resize(kWindow);
-        auto *view = new SplashTunnelView(clock,
+        auto *view = new SplashTunnelWidget(clock,
             {
                 .time = [&] { return t; },
                 .onFrame = [&] { ++frames; },
@@ -175,15 +175,15 @@ private slots:
                 // Mesa draws it in software here.
                 .sceneFactory =
                     [&clock](QWidget *parent, SplashSceneHooks hooks) {
-                        return SplashTunnelView::create(
+                        return SplashTunnelWidget::create(
                             clock, std::move(hooks), parent, SplashRenderers::softwareToo);
                     }},
             &window);
         gate->resize(kWindow);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(gate->findChild<SplashTunnelView *>());
-        auto *view = gate->findChild<SplashTunnelView *>();
+        QTRY_VERIFY(gate->findChild<SplashTunnelWidget *>());
+        auto *view = gate->findChild<SplashTunnelWidget *>();
         QTRY_VERIFY_WITH_TIMEOUT(view->isRunning(), 30000);
 
         const auto advanceTo = [&](auto &&done) {
@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     orvex::test::prepareTestProcess();
     QApplication app(argc, argv);
-    SplashTunnelViewTest test;
+    SplashTunnelWidgetTest test;
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_splash_tunnel_view.moc"

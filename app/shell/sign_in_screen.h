@@ -12,18 +12,18 @@ class SignInSession;
 class StyledText;
 
 // "Restoring your session…" while the start-up restore runs.
-class ORVEX_APP_EXPORT RestoringView : public QWidget {
+class ORVEX_APP_EXPORT RestoringScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit RestoringView(QWidget *parent = nullptr);
+    explicit RestoringScreen(QWidget *parent = nullptr);
 };
 
 // "Connect to OrvexTolvin": Google sign-in, and against a local backend the instant developer
 // sign-in; busy states, the browser hint and the last failure follow the session.
-class ORVEX_APP_EXPORT SignInView : public QWidget {
+class ORVEX_APP_EXPORT SignInScreen : public QWidget {
     Q_OBJECT
 public:
-    SignInView(OrvexApi &api, SignInSession &session, QWidget *parent = nullptr);
+    SignInScreen(OrvexApi &api, SignInSession &session, QWidget *parent = nullptr);
 
 private:
     void refresh();

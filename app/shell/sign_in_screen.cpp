@@ -1,4 +1,4 @@
-#include "app/shell/sign_in_view.h"
+#include "app/shell/sign_in_screen.h"
 
 #include "app/core/orvex_api.h"
 #include "app/shell/sign_in_session.h"
@@ -95,7 +95,7 @@ QWidget *centred(QWidget *content)
 
 } // namespace
 
-RestoringView::RestoringView(QWidget *parent) : QWidget(parent)
+RestoringScreen::RestoringScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("session-restoring"));
     auto *row = new QWidget;
@@ -109,7 +109,7 @@ RestoringView::RestoringView(QWidget *parent) : QWidget(parent)
     layout->addWidget(centred(row));
 }
 
-SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
+SignInScreen::SignInScreen(OrvexApi &api, SignInSession &session, QWidget *parent)
     : QWidget(parent), _session(session)
 {
     setObjectName(QStringLiteral("sign-in-view"));
@@ -177,11 +177,11 @@ SignInView::SignInView(OrvexApi &api, SignInSession &session, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(centred(box));
-    connect(&session, &SignInSession::changed, this, &SignInView::refresh);
+    connect(&session, &SignInSession::changed, this, &SignInScreen::refresh);
     refresh();
 }
 
-void SignInView::refresh()
+void SignInScreen::refresh()
 {
     const bool googleBusy = _session.googleSignInBusy();
     _google->setText(googleBusy ? QStringLiteral("Signing in with Google…")
@@ -203,4 +203,4 @@ void SignInView::refresh()
 
 } // namespace orvex
 
-#include "moc_sign_in_view.cpp"
+#include "moc_sign_in_screen.cpp"

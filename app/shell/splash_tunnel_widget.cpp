@@ -1,4 +1,4 @@
-#include "app/shell/splash_scene_view.h"
+#include "app/shell/splash_tunnel_widget.h"
 
 #include "app/shell/splash_palette.h"
 #include "app/shell/splash_panels.h"
@@ -53,7 +53,7 @@ bool canMakeContext(SplashRenderers renderers)
 
 } // namespace
 
-SplashTunnelView::SplashTunnelView(Clock &clock, SplashSceneHooks hooks, QWidget *parent)
+SplashTunnelWidget::SplashTunnelWidget(Clock &clock, SplashSceneHooks hooks, QWidget *parent)
     : QOpenGLWidget(parent), _clock(clock), _hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("splash-tunnel-view"));
@@ -93,18 +93,18 @@ bool isSoftwareRenderer(QByteArrayView renderer)
     return false;
 }
 
-QWidget *SplashTunnelView::create(
+QWidget *SplashTunnelWidget::create(
     Clock &clock, SplashSceneHooks hooks, QWidget *parent, SplashRenderers renderers)
 {
     if (canMakeContext(renderers))
-        return new SplashTunnelView(clock, std::move(hooks), parent);
+        return new SplashTunnelWidget(clock, std::move(hooks), parent);
     QObject *context = parent ? static_cast<QObject *>(parent) : qApp;
     QMetaObject::invokeMethod(
         context, [onFailed = std::move(hooks.onFailed)] { onFailed(); }, Qt::QueuedConnection);
     return nullptr;
 }
 
-SplashTunnelView::~SplashTunnelView()
+SplashTunnelWidget::~SplashTunnelWidget()
 {
     // The context outlives this part of the object; it must not call back into it.
     if (context())
@@ -112,12 +112,12 @@ SplashTunnelView::~SplashTunnelView()
     releaseScene();
 }
 
-bool SplashTunnelView::isRunning() const
+bool SplashTunnelWidget::isRunning() const
 {
     return _tunnel != nullptr;
 }
 
-void SplashTunnelView::releaseScene()
+void SplashTunnelWidget::releaseScene()
 {
     if (!_renderer)
         return;
@@ -126,7 +126,7 @@ void SplashTunnelView::releaseScene()
     doneCurrent();
 }
 
-void SplashTunnelView::initializeGL()
+void SplashTunnelWidget::initializeGL()
 {
     if (_failed)
         return;
@@ -138,12 +138,13 @@ void SplashTunnelView::initializeGL()
         return;
     }
     _contextWait.reset();
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SplashTunnelView::releaseScene);
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, &SplashTunnelWidget::releaseScene);
     build();
 }
 
 // Runs once both the renderer and the panel pictures are there, whichever came last.
-void SplashTunnelView::build()
+void SplashTunnelWidget::build()
 {
     if (_failed || !_renderer || _panels.isEmpty() || _tunnel)
         return;
@@ -160,7 +161,7 @@ void SplashTunnelView::build()
     update();
 }
 
-void SplashTunnelView::paintGL()
+void SplashTunnelWidget::paintGL()
 {
     const double opacity = _hooks.opacity();
     if (_tunnel && !_failed) {
@@ -191,7 +192,7 @@ void SplashTunnelView::paintGL()
     _hooks.paintOver(painter, rect());
 }
 
-void SplashTunnelView::fail()
+void SplashTunnelWidget::fail()
 {
     if (_failed)
         return;
@@ -210,4 +211,4 @@ void SplashTunnelView::fail()
 
 } // namespace orvex
 
-#include "moc_splash_scene_view.cpp"
+#include "moc_splash_tunnel_widget.cpp"

@@ -43,7 +43,7 @@ enum class SplashRenderers { gpuOnly, softwareToo };
 // surface until its panel pictures and its scene are ready, then one tunnel frame per repaint.
 // Its owner repaints it once per frame. It lies above the widgets beneath it and is premultiplied
 // by the hooks' opacity, so the content shows through as the splash fades.
-class ORVEX_APP_EXPORT SplashTunnelView : public QOpenGLWidget {
+class ORVEX_APP_EXPORT SplashTunnelWidget : public QOpenGLWidget {
     Q_OBJECT
 public:
     // How long the view may wait for its OpenGL context before it counts as failed.
@@ -55,8 +55,8 @@ public:
     static QWidget *create(Clock &clock, SplashSceneHooks hooks, QWidget *parent,
         SplashRenderers renderers = SplashRenderers::gpuOnly);
 
-    SplashTunnelView(Clock &clock, SplashSceneHooks hooks, QWidget *parent = nullptr);
-    ~SplashTunnelView() override;
+    SplashTunnelWidget(Clock &clock, SplashSceneHooks hooks, QWidget *parent = nullptr);
+    ~SplashTunnelWidget() override;
 
     // The scene is built and drawing.
     bool isRunning() const;
