@@ -463,8 +463,11 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
         co_return true;
     }
     if (const auto *commodity = std::get_if<CommodityTarget>(&target)) {
-        _navigation.openCommodity(commodity->symbol);
-        refresh();
+        // The commodity already open only takes the focus.
+        if (_navigation.openCommodity(commodity->symbol))
+            refresh();
+        else
+            setFocus(Qt::OtherFocusReason);
         co_return true;
     }
     // A link to an item of a page: the page first, then the item for whoever shows it.

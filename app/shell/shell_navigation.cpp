@@ -57,10 +57,13 @@ void ShellNavigation::openStockTarget(const StockTarget &target)
     record();
 }
 
-void ShellNavigation::openCommodity(const QString &symbol)
+bool ShellNavigation::openCommodity(const QString &symbol)
 {
+    if (_stock && _stock->symbol() == symbol && _stock->kind() == StockKind::commodity)
+        return false;
     openStock(Stock(Stock::Fields {.symbol = symbol, .name = symbol, .kind = StockKind::commodity}),
         false);
+    return true;
 }
 
 void ShellNavigation::commodityDetected(const QString &symbol)

@@ -32,7 +32,8 @@ public:
     // A deep link to a section of the stock already shown only scrolls it (same identity); any
     // other opening makes the stock page afresh.
     void openStockTarget(const StockTarget &target);
-    void openCommodity(const QString &symbol);
+    // False, changing nothing, when that commodity is the one open.
+    bool openCommodity(const QString &symbol);
     // The stock page found that the shown symbol is a commodity.
     void commodityDetected(const QString &symbol);
     bool closeStock();

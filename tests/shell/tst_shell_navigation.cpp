@@ -170,6 +170,22 @@ private slots:
         QCOMPARE(navigation.stockOpenCount(), count);
     }
 
+    // The open commodity linked again stays as it is: no new opening, no history entry.
+    void reopeningTheOpenCommodityChangesNothing()
+    {
+        ShellNavigation navigation;
+        QVERIFY(navigation.openCommodity("GC=F"));
+        const qsizetype entries = navigation.history().entries().size();
+        const int count = navigation.stockOpenCount();
+        QVERIFY(!navigation.openCommodity("GC=F"));
+        QCOMPARE(navigation.history().entries().size(), entries);
+        QCOMPARE(navigation.stockOpenCount(), count);
+        // The same symbol opened as a stock first becomes a commodity opening.
+        navigation.openStock(stockNamed("SI=F"), false);
+        QVERIFY(navigation.openCommodity("SI=F"));
+        QCOMPARE(navigation.stock()->kind(), StockKind::commodity);
+    }
+
     // After sign-out the next account starts on the dashboard with nothing to go back to.
     void signOutLeavesOneDashboardEntry()
     {
