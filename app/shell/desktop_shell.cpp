@@ -3,17 +3,14 @@
 #include "app/alerts/alerts_controller.h"
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
-#include "app/shared/external_url_dialog.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
-#include "app/shell/app_router.h"
 #include "app/shell/page_stack.h"
 #include "app/shell/page_table.h"
 #include "app/shell/shell_updates.h"
 #include "app/update/update_ready_banner.h"
 
 #include "app/core/client_flags.h"
-#include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
 #include "app/settings/account_preferences_dialog.h"
 #include "app/shared/shell_commands.h"
@@ -30,15 +27,11 @@
 #include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
-#include "app/ui/window_layer.h"
 #include "base/task_runner.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -236,115 +229,6 @@ void DesktopShell::navForward()
         refresh();
 }
 
-void DesktopShell::run(ShortcutAction action)
-{
-    if (const auto *page = std::get_if<AppPage>(&action)) {
-        navigate(*page);
-        return;
-    }
-    const ActionId id = std::get<ActionId>(action);
-    if (!enabled(namedAction(id).enabledWhen))
-        return;
-    switch (id) {
-    case ActionId::closeStock:
-        if (_navigation.closeStock())
-            refresh();
-        break;
-    case ActionId::back:
-        navBack();
-        break;
-    case ActionId::forward:
-        navForward();
-        break;
-    case ActionId::toggleInspector:
-        Q_EMIT _commands->toggleInspector();
-        break;
-    case ActionId::expandInspector:
-        Q_EMIT _commands->toggleInspectorExpanded();
-        break;
-    case ActionId::stopAnswer:
-        Q_EMIT _commands->stopAnswer();
-        break;
-    case ActionId::focusPrompt:
-        // After the frame, once the rail has collapsed, if the page is still there.
-        QMetaObject::invokeMethod(
-            this,
-            [self = QPointer<DesktopShell>(this)] {
-                if (self && self->panelsOnScreen())
-                    Q_EMIT self->_commands->focusPrompt();
-            },
-            Qt::QueuedConnection);
-        break;
-    default:
-        // Menu and palette actions arrive through the host and the palette.
-        break;
-    }
-}
-
-bool DesktopShell::enabled(ActionGate gate) const
-{
-    switch (gate) {
-    case ActionGate::always:
-        return true;
-    case ActionGate::signedIn:
-        return signedIn();
-    case ActionGate::rail:
-        return inspectorAvailable();
-    case ActionGate::panelsOnScreen:
-        return panelsOnScreen();
-    case ActionGate::panels:
-        return signedIn() && _api.canUsePanels();
-    case ActionGate::thesis:
-    case ActionGate::research:
-        // Only palette rows have these; the palette words why they are closed.
-        return signedIn();
-    }
-    return false;
-}
-
-bool DesktopShell::handleGlobalKey(GlobalKey key, bool press, bool repeat)
-{
-    switch (key) {
-    case GlobalKey::startVoice:
-        // Without the voice permission the key is not the shell's.
-        if (!_api.canUseVaun())
-            return false;
-        if (press && !repeat)
-            Q_EMIT _commands->startVoice();
-        return true;
-    case GlobalKey::palette:
-        if (_commands->paletteOpen())
-            return false;
-        if (press && !repeat && signedIn())
-            Q_EMIT _commands->openPalette();
-        return true;
-    }
-    return false;
-}
-
-bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool press = event->type() == QEvent::KeyPress;
-    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
-        return false;
-    auto *target = static_cast<QWidget *>(watched);
-    // Keys of an open dialog or drop-down stay with it; they cover the whole window.
-    if (target->window() != window() || WindowLayer::openOver(window()))
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (const auto global = globalKey(key->key(), key->modifiers()))
-        return handleGlobalKey(*global, press, key->isAutoRepeat());
-    if (!press)
-        return false;
-    const auto action = routeShortcut(key->key(), key->modifiers());
-    if (!action)
-        return false;
-    if (!_api.authenticated() && !std::holds_alternative<AppPage>(*action))
-        return false;
-    run(*action);
-    return true;
-}
-
 void DesktopShell::authChanged()
 {
     syncPagesWithAccount();
@@ -441,59 +325,6 @@ QWidget *DesktopShell::signedOutView(AppPage page)
         _area->addWidget(view);
     }
     return view;
-}
-
-QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> webUrl)
-{
-    if (!_api.authenticated())
-        co_return false;
-    const DeepLinkTarget target = parseDeepLink(link);
-    if (std::holds_alternative<ExternalTarget>(target)) {
-        if (!webUrl)
-            co_return false;
-        co_return co_await openExternal(*webUrl);
-    }
-    if (const auto *page = std::get_if<PageTarget>(&target)) {
-        navigate(page->page);
-        co_return true;
-    }
-    if (const auto *stock = std::get_if<StockTarget>(&target)) {
-        _navigation.openStockTarget(*stock);
-        refresh();
-        co_return true;
-    }
-    if (const auto *commodity = std::get_if<CommodityTarget>(&target)) {
-        // The commodity already open only takes the focus.
-        if (_navigation.openCommodity(commodity->symbol))
-            refresh();
-        else
-            setFocus(Qt::OtherFocusReason);
-        co_return true;
-    }
-    // A link to an item of a page: the page first, then the item for whoever shows it.
-    if (!navigate(pageOpenedBy(target)))
-        co_return false;
-    _commands->deliver(target);
-    co_return true;
-}
-
-QCoro::Task<bool> DesktopShell::openExternal(QString address)
-{
-    const QUrl url(address.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
-        co_return false;
-    // "Don't ask again" counts for web addresses only.
-    if (!_preferences.getDontAskAgainExternalUrl()) {
-        QPointer<DesktopShell> self(this);
-        const auto answer = co_await showExternalUrlConfirmationDialog(this, address);
-        if (!self || !answer || !answer->confirmed)
-            co_return false;
-        if (answer->dontAskAgain)
-            _preferences.setDontAskAgainExternalUrl();
-    }
-    ExternalOpener::open(url.toString());
-    co_return true;
 }
 
 QStringList DesktopShell::inFlightWork() const
