@@ -2,9 +2,8 @@
 
 #include "app/app_export.h"
 #include "app/shared/detail_window_spec.h"
-#include "app/stock/chart/stock_chart_controller.h"
-#include "app/stock/financials/financial_history.h"
 #include "app/stock/page/detail_screen_controller.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_header.h"
 #include "app/stock/page/stock_sections.h"
 
@@ -23,14 +22,11 @@ class QVariantAnimation;
 
 namespace orvex {
 
-class CompanyProfileCard;
-class KeyMetricsCard;
-class StockScoresCard;
 class QuoteStrip;
 class SectionTabBar;
-class StockChart;
 class StockHeaderBar;
 class StyledText;
+struct StockCardInfo;
 
 // Asks the page to bring one section into view; a new serial is a new request.
 struct StockSectionFocus {
@@ -38,18 +34,13 @@ struct StockSectionFocus {
     QString section;
 };
 
-// The page's hand-offs to the rest of the application; absent ones hide their action.
+// The page's own hand-offs to the rest of the application; absent ones hide their action.
 struct DetailScreenActions {
     std::function<void()> onAsk;
     std::function<void()> onRunResearch;
     std::function<void()> onRunChecklist;
-    std::function<void(const QString &address)> openWebsite;
-    // Opens another symbol's page (a peer).
-    std::function<void(const QString &symbol)> onOpenStock;
     // Opens a card of the shown stock in its own window; without it cards offer no such button.
     std::function<void(DetailCardKind kind)> onOpenWindow;
-    ChartRangeMemory chartRanges;
-    FinancialHistoryMemory financialHistory;
     // Motion of jumps and keyboard scrolling; tests pass 0.
     int jumpMs = 320;
     int keyScrollMs = 100;
@@ -63,7 +54,8 @@ public:
     static constexpr int kFocusRetryMs = 100;
     static constexpr int kFocusAttempts = 40;
 
-    DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScreenActions actions,
+    // The cards are made with `cards`, to which the page adds its overview load and its jumps.
+    DetailScreen(StockCardContext cards, DetailScreenInputs inputs, DetailScreenActions actions,
         std::optional<StockSectionFocus> focus = std::nullopt, QWidget *parent = nullptr);
     ~DetailScreen() override;
 
@@ -86,7 +78,7 @@ protected:
 private:
     QWidget *buildPinnedBlock();
     QWidget *buildGrid();
-    QWidget *makeCard(const QString &id);
+    QWidget *makeCard(const StockCardInfo &card);
     QList<StockAction> actionButtons() const;
     void refresh();
     void onScroll();
@@ -102,6 +94,7 @@ private:
     void showMessage(const QString &text, int milliseconds);
 
     DetailScreenController *_controller;
+    StockCardContext _cardContext;
     DetailScreenActions _actions;
     StockHeaderBar *_header;
     QuoteStrip *_quoteStrip;
@@ -110,10 +103,6 @@ private:
     QWidget *_grid;
     QList<QBoxLayout *> _rows;
     QHash<QString, QWidget *> _cards;
-    StockChart *_chart = nullptr;
-    KeyMetricsCard *_metrics = nullptr;
-    CompanyProfileCard *_profile = nullptr;
-    StockScoresCard *_scores = nullptr;
     StyledText *_footer;
     QString _activeSectionId = QStringLiteral("chart");
     std::optional<QString> _programmaticTarget;

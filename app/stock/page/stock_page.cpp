@@ -1,0 +1,108 @@
+#include "app/stock/page/stock_page.h"
+
+#include "app/shared/page_host.h"
+#include "app/shared/page_navigator.h"
+#include "app/shared/ui_preferences.h"
+#include "app/stock/page/detail_screen.h"
+#include "app/ui/notice.h"
+#include "base/task_runner.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace orvex {
+
+namespace {
+
+QString segment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// Link and address openings report their own failures; the page needs no answer.
+QCoro::Task<> awaitOpening(QCoro::Task<bool> opening)
+{
+    co_await std::move(opening);
+}
+
+} // namespace
+
+QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
+{
+    const Stock &stock = *visit.stock;
+    if (stock.kind() == StockKind::commodity)
+        return new EmptyState(0xE8E5, stock.symbol(),
+            QStringLiteral("The commodity page is not in this version yet."));
+
+    const QPointer<QObject> owner(&scope.owner);
+    PageNavigator *navigator = &scope.navigator;
+    UiPreferences *preferences = &scope.preferences;
+    const auto later = [owner, navigator](std::function<void(PageNavigator &)> step) {
+        // The screen asking is replaced by the step: it runs after the screen's call.
+        if (owner)
+            QTimer::singleShot(0, owner.data(), [navigator, step] { step(*navigator); });
+    };
+    const auto detach
+        = [owner, navigator](std::function<QCoro::Task<bool>(PageNavigator &)> opening) {
+              if (owner)
+                  spawn(owner, awaitOpening(opening(*navigator)), [](std::exception_ptr) {});
+          };
+    const QString symbol = stock.symbol();
+
+    DetailScreenInputs inputs {stock, visit.fromFavorites};
+    inputs.onKindResolved = [later, stock](StockKind kind) {
+        later([stock, kind](
+                  PageNavigator &to) { to.openStock(stock.copyWith({.kind = kind}), false); });
+    };
+    inputs.onCommodityDetected = [later, symbol](const boost::json::object &) {
+        later([symbol](PageNavigator &to) { to.stockIsCommodity(symbol); });
+    };
+
+    StockCardContext cards {.api = scope.api};
+    cards.openStock = [later](const QString &peer) {
+        later([peer](PageNavigator &to) {
+            to.openStock(Stock(Stock::Fields {.symbol = peer, .name = peer}), false);
+        });
+    };
+    cards.openWebsite = [detach](const QString &address) {
+        detach([address](PageNavigator &to) { return to.openExternal(address); });
+    };
+    cards.chartRanges = {
+        [preferences](const QString &s) { return preferences->getTickerChartRange(s); },
+        [preferences] { return preferences->getGlobalChartRange(); },
+        [preferences](
+            const QString &s, const QString &r) { preferences->setTickerChartRange(s, r); },
+    };
+    cards.financialHistory = {
+        [preferences] { return preferences->getFinancialHistoryRange(); },
+        [preferences](const QString &range) { preferences->setFinancialHistoryRange(range); },
+        [preferences] { return preferences->getFinancialHistoryChart(); },
+        [preferences](const QString &style) { preferences->setFinancialHistoryChart(style); },
+        [preferences] { return preferences->getFinancialHistoryFlipped(); },
+        [preferences](bool flipped) { preferences->setFinancialHistoryFlipped(flipped); },
+    };
+
+    DetailScreenActions actions;
+    actions.onRunChecklist = [detach, symbol] {
+        detach([symbol](PageNavigator &to) {
+            return to.openLink("/checklists?symbol=" + segment(symbol));
+        });
+    };
+    actions.onRunResearch = [detach, symbol] {
+        detach([symbol](PageNavigator &to) {
+            return to.openLink("/orvexresearch/new?symbol=" + segment(symbol.toUpper()));
+        });
+    };
+    actions.onOpenWindow = [owner, navigator](DetailCardKind kind) {
+        if (owner)
+            navigator->openDetailWindow(kind);
+    };
+
+    std::optional<StockSectionFocus> focus;
+    if (visit.focus)
+        focus = StockSectionFocus {visit.focus->serial, visit.focus->section};
+    return new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), focus);
+}
+
+} // namespace orvex
