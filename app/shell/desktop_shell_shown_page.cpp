@@ -1,16 +1,53 @@
-#include "app/shell/desktop_shell.h"
+#include "app/shell/desktop_shell_shown_page.h"
 
 #include "app/shared/page_host.h"
 #include "app/shared/page_navigator.h"
+#include "app/shell/desktop_shell.h"
+#include "app/stock/page/detail_screen.h"
 #include "app/stock/page/stock_page.h"
+
+#include <QLayout>
+#include <QStackedWidget>
 
 namespace orvex {
 
 namespace {
 
 const QString kNavigatorName = QStringLiteral("stock-screen-navigator");
+const QString kScreenPageName = QStringLiteral("stock-screen-page");
+
+// A stock screen that a slot holds itself, seen as a page host.
+class ScreenPage final : public QObject, public PageHost {
+public:
+    explicit ScreenPage(DetailScreen &screen) : QObject(&screen), _screen(screen)
+    {
+        setObjectName(kScreenPageName);
+    }
+
+    QWidget *widget() override { return &_screen; }
+    QList<PagePaletteRow> paletteRows() const override { return _screen.paletteRows(); }
+
+private:
+    DetailScreen &_screen;
+};
 
 } // namespace
+
+PageHost *shownPage(const DesktopShell &shell)
+{
+    const auto *pages = shell.findChild<QStackedWidget *>(QStringLiteral("page-stack"));
+    const QWidget *slot = pages ? pages->currentWidget() : nullptr;
+    QLayoutItem *item = slot && slot->layout() ? slot->layout()->itemAt(0) : nullptr;
+    QWidget *page = item ? item->widget() : nullptr;
+    if (auto *host = dynamic_cast<PageHost *>(page))
+        return host;
+    auto *screen = qobject_cast<DetailScreen *>(page);
+    if (!screen)
+        return nullptr;
+    auto *held = dynamic_cast<PageHost *>(
+        screen->findChild<QObject *>(kScreenPageName, Qt::FindDirectChildrenOnly));
+    return held ? held : new ScreenPage(*screen);
+}
 
 QWidget *DesktopShell::makeStockPage(const Stock &stock)
 {

@@ -116,6 +116,22 @@ QList<StockSectionItem> DetailScreen::sections() const
     return stockSections(_controller->stock(), _controller->overviewData());
 }
 
+QList<PagePaletteRow> DetailScreen::paletteRows()
+{
+    QList<PagePaletteRow> rows;
+    for (const StockSectionItem &section : sections()) {
+        const QString subtitle = section.id == _activeSectionId
+            ? QStringLiteral("Current section · ") + section.description
+            : section.description;
+        rows.append({section.id, section.title, subtitle, section.searchText(),
+            [screen = QPointer(this), id = section.id] {
+                if (screen)
+                    screen->scrollToSection(id);
+            }});
+    }
+    return rows;
+}
+
 QWidget *DetailScreen::buildPinnedBlock()
 {
     auto *block = new FilledBox(surface, line);

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/shared/detail_window_spec.h"
+#include "app/shared/page_host.h"
 #include "app/stock/page/detail_screen_controller.h"
 #include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_header.h"
@@ -62,6 +63,8 @@ public:
     DetailScreenController &controller() const { return *_controller; }
     // The sections in tab order, as the palette lists them.
     QList<StockSectionItem> sections() const;
+    // The sections as palette commands that jump to them, the active one said to be current.
+    QList<PagePaletteRow> paletteRows();
     const QString &activeSectionId() const { return _activeSectionId; }
     const std::optional<QString> &programmaticTarget() const { return _programmaticTarget; }
     // Brings a section's card to the top and makes it active; nothing for an unknown id.

@@ -1,5 +1,6 @@
 #include "app/stock/page/stock_page.h"
 
+#include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 #include "app/shared/page_navigator.h"
 #include "app/shared/ui_preferences.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace orvex {
 
@@ -25,6 +27,46 @@ QCoro::Task<> awaitOpening(QCoro::Task<bool> opening)
 {
     co_await std::move(opening);
 }
+
+class StockPage : public QWidget, public PageHost {
+public:
+    explicit StockPage(const PageContext &context)
+        : _context(context), _layout(new QVBoxLayout(this))
+    {
+        setObjectName(QStringLiteral("stock-page-%1").arg(context.generation));
+        _layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    QWidget *widget() override { return this; }
+
+    void visit(const PageVisit &visit) override
+    {
+        const QString key = QStringLiteral("stock-%1").arg(visit.openCount);
+        if (_shown && _shown->property("openKey").toString() == key) {
+            auto *screen = qobject_cast<DetailScreen *>(_shown.data());
+            if (screen && visit.focus)
+                screen->applyFocus({visit.focus->serial, visit.focus->section});
+            return;
+        }
+        delete _shown;
+        _shown = makeStockScreen(
+            {_context.api, _context.navigator, _context.preferences, *this}, visit);
+        _shown->setProperty("openKey", key);
+        _shown->setObjectName(key);
+        _layout->addWidget(_shown);
+    }
+
+    QList<PagePaletteRow> paletteRows() const override
+    {
+        auto *screen = qobject_cast<DetailScreen *>(_shown.data());
+        return screen ? screen->paletteRows() : QList<PagePaletteRow> {};
+    }
+
+private:
+    PageContext _context;
+    QVBoxLayout *_layout;
+    QPointer<QWidget> _shown;
+};
 
 } // namespace
 
@@ -103,6 +145,11 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
     if (visit.focus)
         focus = StockSectionFocus {visit.focus->serial, visit.focus->section};
     return new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), focus);
+}
+
+PageHost *makeStockPage(const PageContext &context)
+{
+    return new StockPage(context);
 }
 
 } // namespace orvex

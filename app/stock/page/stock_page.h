@@ -8,8 +8,10 @@ class QWidget;
 namespace orvex {
 
 class OrvexApi;
+class PageHost;
 class PageNavigator;
 class UiPreferences;
+struct PageContext;
 struct PageVisit;
 
 // What the screen of one opening of a stock is wired to.
@@ -25,5 +27,10 @@ struct StockScreenScope {
 // The screen of the visit's opening: the stock page wired to the navigation and the local
 // preferences, focused on the section the visit asks for, or a placeholder for a commodity.
 ORVEX_APP_EXPORT QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit);
+
+// The stock page: a fresh screen for each opening of a stock, named and tagged "openKey"
+// "stock-<opening>"; another visit of the same opening only brings a newly asked section
+// forward. The shell shows it only with a stock open.
+ORVEX_APP_EXPORT PageHost *makeStockPage(const PageContext &context);
 
 } // namespace orvex
