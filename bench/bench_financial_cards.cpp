@@ -5,6 +5,7 @@
 #include "app/stock/financials/financial_ratios.h"
 #include "app/stock/financials/financial_statements.h"
 #include "app/stock/financials/statements_table.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/analyst_consensus.h"
 #include "app/stock/scores/economic_moat.h"
 #include "app/stock/scores/orvexdividend.h"
@@ -63,30 +64,36 @@ const std::vector<FinancialCard> &financialCards()
 {
     static const std::vector<FinancialCard> cards {
         cardOf<OrvexQualityCard>("quality",
-            [](OrvexApi &api, const QString &symbol) { return new OrvexQualityCard(api, symbol); }),
+            [](OrvexApi &api, const QString &symbol) {
+                return new OrvexQualityCard({.api = api}, symbol);
+            }),
         cardOf<FinancialStatementsCard>("statements",
             [](OrvexApi &api, const QString &symbol) {
-                return new FinancialStatementsCard(api, symbol);
+                return new FinancialStatementsCard({.api = api}, symbol);
             }),
         cardOf<EconomicMoatCard>("moat",
-            [](OrvexApi &api, const QString &symbol) { return new EconomicMoatCard(api, symbol); }),
+            [](OrvexApi &api, const QString &symbol) {
+                return new EconomicMoatCard({.api = api}, symbol);
+            }),
         cardOf<OrvexValCard>("valuation",
-            [](OrvexApi &api, const QString &symbol) { return new OrvexValCard(api, symbol); }),
+            [](OrvexApi &api, const QString &symbol) {
+                return new OrvexValCard({.api = api}, symbol);
+            }),
         cardOf<OrvexDividendCard>("dividends",
             [](OrvexApi &api, const QString &symbol) {
-                return new OrvexDividendCard(api, symbol, {});
+                return new OrvexDividendCard({.api = api}, symbol, {});
             }),
         cardOf<FinancialHistoryCard>("financial history",
             [](OrvexApi &api, const QString &symbol) {
-                return new FinancialHistoryCard(api, symbol);
+                return new FinancialHistoryCard({.api = api}, symbol);
             }),
         cardOf<AnalystConsensusCard>("consensus",
             [](OrvexApi &api, const QString &symbol) {
-                return new AnalystConsensusCard(api, symbol, {});
+                return new AnalystConsensusCard({.api = api}, symbol, {});
             }),
         cardOf<FinancialRatiosCard>("ratios",
             [](OrvexApi &api, const QString &symbol) {
-                return new FinancialRatiosCard(api, symbol);
+                return new FinancialRatiosCard({.api = api}, symbol);
             }),
     };
     return cards;
@@ -189,7 +196,7 @@ BENCHMARK(buildAndPaintCards)
 void statementsScroll(benchmark::State &state, bool whole)
 {
     SampleSession session;
-    FinancialStatementsCard card(*session.api, kSymbol, PeriodType::quarterly);
+    FinancialStatementsCard card({.api = *session.api}, kSymbol, PeriodType::quarterly);
     card.resize(kWindow);
     waitUntil([&] { return !card.controller().loading(); });
     StatementsTable *table = card.table();

@@ -38,8 +38,8 @@ void openPage(OrvexApi &api, const QString &symbol)
 {
     DetailScreenActions actions;
     actions.jumpMs = 0;
-    DetailScreen page(
-        api, DetailScreenInputs {Stock(Stock::Fields {.symbol = symbol, .name = symbol})}, actions);
+    DetailScreen page({.api = api},
+        DetailScreenInputs {Stock(Stock::Fields {.symbol = symbol, .name = symbol})}, actions);
     page.resize(kWindow);
     page.show();
     auto *chart = page.findChild<StockChart *>();

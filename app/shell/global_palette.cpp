@@ -3,7 +3,6 @@
 #include "app/core/orvex_api.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
 #include "app/shell/desktop_shell.h"
-#include "app/stock/page/detail_screen.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -66,11 +65,9 @@ GlobalPalette::GlobalPalette(DesktopShell &shell)
     _researchMessage = unless(api.canUseOrvexResearch(), kResearchUnavailable);
     _changeUnavailableMessage
         = unless(!_stock && _page == AppPage::panels && api.canUsePanels(), kChangeOnlyOnPanels);
-    // The open stock page offers its sections; it is the one of this opening.
-    if (_stock) {
-        const QString key = QStringLiteral("stock-%1").arg(_stockOpenCount);
-        _stockPage = shell.findChild<DetailScreen *>(key);
-    }
+    // The page on screen offers its own commands first (the open stock page its sections).
+    if (const PageHost *page = shell.shownPage())
+        _pageRows = page->paletteRows();
 }
 
 PaletteAction GlobalPalette::bind(QCoro::Task<Message> (GlobalPalette::*command)())
@@ -95,17 +92,10 @@ PaletteAction GlobalPalette::bind(
 
 void GlobalPalette::indexTextRows()
 {
-    if (_stockPage) {
-        const QString currentId = _stockPage->activeSectionId();
-        for (const StockSectionItem &section : _stockPage->sections()) {
-            const QString subtitle = section.id == currentId
-                ? QStringLiteral("Current section · ") + section.description
-                : section.description;
-            _textRows.add({section.id, section.title, false, subtitle, std::nullopt,
-                              bind(&GlobalPalette::jumpToSection, section.id)},
-                section.searchText());
-        }
-    }
+    for (const PagePaletteRow &row : std::as_const(_pageRows))
+        _textRows.add({row.id, row.title, false, row.subtitle, std::nullopt,
+                          bind(&GlobalPalette::runPageRow, row.id)},
+            row.searchText);
     const auto command = [this](const QString &id, const QString &title, Message subtitle,
                              Message unavailable, PaletteAction action) {
         _textRows.add({id, title, true, subtitle, unavailable, std::move(action)}, title);
@@ -262,12 +252,14 @@ QCoro::Task<Message> GlobalPalette::showAlerts()
     co_return std::nullopt;
 }
 
-QCoro::Task<Message> GlobalPalette::jumpToSection(QString id)
+QCoro::Task<Message> GlobalPalette::runPageRow(QString id)
 {
     if (const Message refused = unavailable())
         co_return refused;
-    if (_stockPage)
-        _stockPage->scrollToSection(id);
+    const auto row = std::find_if(_pageRows.cbegin(), _pageRows.cend(),
+        [&](const PagePaletteRow &candidate) { return candidate.id == id; });
+    if (row != _pageRows.cend())
+        row->run();
     co_return std::nullopt;
 }
 

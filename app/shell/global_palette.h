@@ -4,6 +4,7 @@
 #include "app/palette/command_palette_model.h"
 #include "app/palette/palette_ranking.h"
 #include "app/shared/app_page.h"
+#include "app/shared/page_host.h"
 #include "base/named_actions.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@
 namespace orvex {
 
 class DesktopShell;
-class DetailScreen;
 class Stock;
 
 // One opening of the shell's command palette: what it took from the shell at that moment, the
@@ -38,7 +38,8 @@ public:
     QCoro::Task<std::optional<QString>> openStock(QString symbol);
     QCoro::Task<std::optional<QString>> openResearch(QString link);
     QCoro::Task<std::optional<QString>> showAlerts();
-    QCoro::Task<std::optional<QString>> jumpToSection(QString id);
+    // A command of the page on screen, by its id.
+    QCoro::Task<std::optional<QString>> runPageRow(QString id);
     QCoro::Task<std::optional<QString>> ready();
     // Asks for a ticker, then opens its thesis.
     QCoro::Task<std::optional<QString>> newThesis();
@@ -66,7 +67,7 @@ private:
     int _stockOpenCount = 0;
     AppPage _page = AppPage::dashboard;
     std::shared_ptr<const Stock> _stock;
-    QPointer<DetailScreen> _stockPage;
+    QList<PagePaletteRow> _pageRows;
     bool _stale = false;
     std::optional<QString> _panelsMessage;
     std::optional<QString> _thesisMessage;

@@ -4,6 +4,7 @@
 #include "app/favorites/favorites_screen.h"
 #include "app/search/search_screen.h"
 #include "app/settings/settings_screen.h"
+#include "app/stock/page/stock_page.h"
 
 #include <QString>
 
@@ -193,7 +194,11 @@ const std::array<AppPageInfo, 19> kPages {{
         .shortcut = PageShortcut {Qt::Key_Comma, ctrl, "⌘,"},
         .signedOut = true,
         .make = makeSettingsPage},
-    {.page = AppPage::detail, .value = "detail", .label = "Detail", .links = kStockLinks},
+    {.page = AppPage::detail,
+        .value = "detail",
+        .label = "Detail",
+        .links = kStockLinks,
+        .make = makeStockPage},
 }};
 
 } // namespace

@@ -196,7 +196,10 @@ void DetailWindowApp::refresh(bool rebuild)
                 if (self)
                     spawn(self, DetailWindowHost::startDrag(*self->_channel), ignoreFailure);
             };
-            _view = new DetailWindowView(*_spec, _client.get(), _message, std::move(actions));
+            std::optional<StockCardContext> services;
+            if (_client)
+                services.emplace(StockCardContext {.api = *_client});
+            _view = new DetailWindowView(*_spec, services, _message, std::move(actions));
             _view->setObjectName(
                 QStringLiteral("detail-window-") + QString::number(_clientGeneration));
             content = _view;

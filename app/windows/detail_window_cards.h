@@ -10,7 +10,7 @@
 
 namespace orvex {
 
-class OrvexApi;
+struct StockCardContext;
 
 // What a window's card hands back to its window.
 struct DetailCardHooks {
@@ -22,8 +22,9 @@ struct DetailCardHooks {
 // "detail-card-" and the ticker for a stock card, the kind's id for a market-wide one.
 ORVEX_APP_EXPORT QString detailCardKey(const DetailWindowSpec &spec);
 
-// The one card a window shows, keyed by detailCardKey.
+// The one card a window shows, keyed by detailCardKey: the stock card of the spec's kind, made
+// alone with the window's services and hooks.
 ORVEX_APP_EXPORT QWidget *buildDetailCard(
-    const DetailWindowSpec &spec, OrvexApi &api, const DetailCardHooks &hooks);
+    const DetailWindowSpec &spec, const StockCardContext &services, const DetailCardHooks &hooks);
 
 } // namespace orvex

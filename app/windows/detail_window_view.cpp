@@ -26,11 +26,11 @@ void replaceAt(QVBoxLayout *layout, int index, QWidget *next)
 
 } // namespace
 
-DetailWindowView::DetailWindowView(DetailWindowSpec spec, OrvexApi *api,
+DetailWindowView::DetailWindowView(DetailWindowSpec spec, std::optional<StockCardContext> services,
     std::optional<QString> message, DetailWindowActions actions, QWidget *parent)
     : QWidget(parent),
       _spec(std::move(spec)),
-      _api(api),
+      _services(std::move(services)),
       _message(std::move(message)),
       _actions(std::move(actions)),
       _layout(new QVBoxLayout(this))
@@ -73,7 +73,7 @@ void DetailWindowView::rebuildBars()
 void DetailWindowView::rebuildBody()
 {
     QWidget *body = nullptr;
-    if (!_api) {
+    if (!_services) {
         auto *text
             = new StyledText(_message.value_or(QStringLiteral("Loading…")), {12, 400}, &muted);
         text->setObjectName(QStringLiteral("detail-window-message"));
@@ -94,7 +94,7 @@ void DetailWindowView::rebuildBody()
         auto *content = new QWidget;
         auto *padding = new QVBoxLayout(content);
         padding->setContentsMargins(16, 16, 16, 16);
-        padding->addWidget(buildDetailCard(_spec, *_api, hooks));
+        padding->addWidget(buildDetailCard(_spec, *_services, hooks));
         padding->addStretch(1);
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("detail-window-body"));

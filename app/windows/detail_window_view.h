@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/shared/detail_window_spec.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/windows/detail_window_summary.h"
 
 #include <QWidget>
@@ -13,8 +14,6 @@ class QVBoxLayout;
 
 namespace orvex {
 
-class OrvexApi;
-
 // What the window's content sends back to its root.
 struct DetailWindowActions {
     std::function<void()> toggleLock;
@@ -23,12 +22,12 @@ struct DetailWindowActions {
 };
 
 // The content of one detail window: title bar, the card in a scrolling body (or the message
-// when there is no client), and the footer.
+// when there are no services, for want of a client), and the footer.
 class ORVEX_APP_EXPORT DetailWindowView : public QWidget {
     Q_OBJECT
 public:
-    DetailWindowView(DetailWindowSpec spec, OrvexApi *api, std::optional<QString> message,
-        DetailWindowActions actions, QWidget *parent = nullptr);
+    DetailWindowView(DetailWindowSpec spec, std::optional<StockCardContext> services,
+        std::optional<QString> message, DetailWindowActions actions, QWidget *parent = nullptr);
 
     const DetailWindowSpec &spec() const { return _spec; }
     const std::optional<DetailCardSummary> &summary() const { return _summary; }
@@ -44,7 +43,7 @@ private:
     void rebuildBody();
 
     DetailWindowSpec _spec;
-    OrvexApi *_api;
+    std::optional<StockCardContext> _services;
     std::optional<QString> _message;
     DetailWindowActions _actions;
     std::optional<DetailCardSummary> _summary;

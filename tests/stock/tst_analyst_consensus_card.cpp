@@ -1,3 +1,4 @@
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/analyst_consensus.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
@@ -152,7 +153,7 @@ private slots:
     void showsTheSampleConsensus()
     {
         EndpointFixture fixture;
-        AnalystConsensusCard card(*fixture.api, "ALPN", systemTime({.currentPrice = 50}));
+        AnalystConsensusCard card({.api = *fixture.api}, "ALPN", systemTime({.currentPrice = 50}));
         card.resize(900, 800);
         QTRY_VERIFY(!card.controller().loading());
         QVERIFY(card.controller().snapshot());
@@ -174,7 +175,7 @@ private slots:
     {
         EndpointFixture fixture;
         fixture.backend.injectFault(kConsensusOf.arg("ALPN"), {sample::Fault::Kind::Delay, 400});
-        AnalystConsensusCard card(*fixture.api, "ALPN", systemTime());
+        AnalystConsensusCard card({.api = *fixture.api}, "ALPN", systemTime());
         QTRY_COMPARE(fixture.backend.requestCount(kConsensusOf.arg("ALPN")), 1);
         card.setSymbol("RVRS");
         QTRY_VERIFY(!card.controller().loading());
@@ -190,7 +191,7 @@ private slots:
         EndpointFixture fixture;
         fixture.backend.injectFault(
             kNewsOf.arg("ALPN"), {sample::Fault::Kind::Fail, 0, 503, "down", "Down."});
-        AnalystConsensusCard card(*fixture.api, "ALPN", systemTime());
+        AnalystConsensusCard card({.api = *fixture.api}, "ALPN", systemTime());
         QTRY_VERIFY(!card.controller().loading());
         QVERIFY(card.controller().snapshot());
         QVERIFY(card.controller().changesFailed());
@@ -202,7 +203,7 @@ private slots:
         EndpointFixture fixture;
         fixture.backend.injectFault(
             kConsensusOf.arg("ALPN"), {sample::Fault::Kind::Fail, 0, 503, "down", "Down."});
-        AnalystConsensusCard card(*fixture.api, "ALPN", systemTime());
+        AnalystConsensusCard card({.api = *fixture.api}, "ALPN", systemTime());
         QTRY_VERIFY(card.findChild<QWidget *>("consensus-error"));
         QVERIFY(!card.controller().snapshot());
         QVERIFY(!card.findChild<QWidget *>("consensus-new-chip"));
@@ -223,10 +224,10 @@ private slots:
         QFETCH(bool, withOpener);
         EndpointFixture fixture;
         QStringList opened;
-        AnalystConsensusCard::Options options;
+        StockCardContext context {.api = *fixture.api};
         if (withOpener)
-            options.openLink = [&opened](const QString &address) { opened.append(address); };
-        AnalystConsensusCard card(*fixture.api, "ALPN", systemTime(options));
+            context.openNews = [&opened](const QString &address) { opened.append(address); };
+        AnalystConsensusCard card(context, "ALPN", systemTime());
         card.resize(900, 800);
         card.show();
         QTRY_VERIFY(card.findChild<QWidget *>("target-change-0"));

@@ -2,9 +2,12 @@
 #include "app/stock/chart/stock_chart.h"
 #include "app/stock/page/detail_screen.h"
 #include "app/stock/page/section_tab_bar.h"
+#include "app/stock/page/stock_card_registry.h"
 #include "app/stock/profile/key_executives.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/notice.h"
 #include "app/ui/palette.h"
+#include "app/ui/section_actions.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -29,7 +32,7 @@ struct Page {
         actions.onOpenWindow = std::move(onOpenWindow);
         actions.jumpMs = 0;
         actions.keyScrollMs = 0;
-        screen = std::make_unique<DetailScreen>(*fixture.api,
+        screen = std::make_unique<DetailScreen>(StockCardContext {.api = *fixture.api},
             DetailScreenInputs {Stock(Stock::Fields {.symbol = symbol, .name = symbol})}, actions,
             focus);
         screen->resize(1240, 860);
@@ -79,6 +82,19 @@ private slots:
         QCOMPARE(page.cardTop("chart"), page.cardTop("scores"));
     }
 
+    // The header re-arranges across its one-row width both ways and keeps every part; the
+    // window's minimum width is under it.
+    void theHeaderSurvivesResizingAcrossItsBreakpoint()
+    {
+        Page page("ALPN");
+        for (int width : {940, 1600, 700, 1240, 940}) {
+            page.screen->resize(width, 680);
+            QTest::qWait(20);
+            for (const char *key : {"favorite-toggle", "stock-headline-price"})
+                QVERIFY2(page.screen->findChild<QWidget *>(key)->isVisible(), key);
+        }
+    }
+
     void cardsOpenInTheirDetailWindows()
     {
         QList<DetailCardKind> opened;
@@ -94,6 +110,27 @@ private slots:
 
         Page without("ALPN");
         QVERIFY(!without.screen->findChild<QAbstractButton *>("detail-window-open-chart"));
+    }
+
+    // Each card of the table in its section, offering the window of its kind when it is in this
+    // version.
+    void everyCardSitsInItsSectionWithItsWindow()
+    {
+        EndpointFixture fixture;
+        DetailScreen screen({.api = *fixture.api},
+            DetailScreenInputs {Stock(Stock::Fields {.symbol = "ALPN", .name = "ALPN"})},
+            {.onOpenWindow = [](DetailCardKind) {}});
+        for (const StockCardInfo &card : stockCards()) {
+            QWidget *holder = screen.card(card.id);
+            QVERIFY2(holder, card.id);
+            const auto *window
+                = holder->findChild<SectionWindowAction *>(QString(), Qt::FindDirectChildrenOnly);
+            QCOMPARE(window ? std::optional(window->id()) : std::nullopt,
+                card.make && card.window ? std::optional(detailCardKindId(*card.window))
+                                         : std::nullopt);
+            if (!card.make)
+                QVERIFY2(holder->findChild<EmptyState *>(), card.id);
+        }
     }
 
     void jumpAndKeysMoveBetweenSections()

@@ -1,3 +1,4 @@
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/economic_moat.h"
 #include "app/stock/scores/economic_moat_tones.h"
 #include "app/ui/styled_text.h"
@@ -112,7 +113,7 @@ private slots:
     void cardWithoutPollsStaysGenerating()
     {
         EndpointFixture f;
-        EconomicMoatCard card(*f.api, "ALPN");
+        EconomicMoatCard card({.api = *f.api}, "ALPN");
         EconomicMoatController &c = card.controller();
         QTRY_COMPARE(f.backend.requestCount(ensurePath), 1);
         QTRY_VERIFY(c.generating());
@@ -144,7 +145,7 @@ private slots:
     void usableCardOpensItsAudit()
     {
         EndpointFixture f;
-        EconomicMoatCard card(*f.api, "ORCD");
+        EconomicMoatCard card({.api = *f.api}, "ORCD");
         QTRY_VERIFY(card.findChild<QWidget *>("moat-rating-badge"));
         QVERIFY(!card.findChild<QWidget *>("moat-pillar-table"));
         card.findChild<QAbstractButton *>("moat-expand-toggle")->click();

@@ -1,6 +1,7 @@
 #include "app/stock/financials/financial_history.h"
 #include "app/stock/financials/financial_history_chart.h"
 #include "app/stock/financials/financial_history_table.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -192,7 +193,7 @@ private slots:
     {
         EndpointFixture fixture;
         dropHistory(fixture.backend, "ALPN", sample::Fault {sample::Fault::Kind::Drop});
-        FinancialHistoryCard card(*fixture.api, "ALPN");
+        FinancialHistoryCard card({.api = *fixture.api}, "ALPN");
         FinancialHistoryController &history = card.controller();
         QTRY_VERIFY(history.error().has_value());
         QVERIFY(!history.hasAnswer());
@@ -230,7 +231,7 @@ private slots:
     void aCompanyWithoutHistoryShowsTheEmptySentences()
     {
         EndpointFixture fixture;
-        FinancialHistoryCard card(*fixture.api, "IRNW");
+        FinancialHistoryCard card({.api = *fixture.api}, "IRNW");
         QTRY_VERIFY(card.controller().hasAnswer());
         const auto shows = [&](const QString &text) {
             for (const StyledText *label : card.findChildren<StyledText *>()) {
@@ -253,7 +254,7 @@ private slots:
         FinancialHistoryMemory memory {[&] { return range; }, [&](const QString &r) { range = r; },
             [&] { return style; }, [&](const QString &s) { style = s; }, [&] { return flipped; },
             [&](bool f) { flipped = f; }};
-        FinancialHistoryCard card(*fixture.api, "ORCD", memory);
+        FinancialHistoryCard card({.api = *fixture.api, .financialHistory = memory}, "ORCD");
         FinancialHistoryController &history = card.controller();
         QCOMPARE(history.range(), QStringLiteral("10Y"));
         QTRY_VERIFY(history.hasAnswer());

@@ -1,4 +1,5 @@
 #include "app/stock/financials/financial_ratios.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -128,7 +129,7 @@ private slots:
     {
         EndpointFixture fixture;
         faultRatios(fixture.backend, "ORCD", sample::Fault {sample::Fault::Kind::Drop});
-        FinancialRatiosCard card(*fixture.api, "ORCD");
+        FinancialRatiosCard card({.api = *fixture.api}, "ORCD");
         FinancialRatiosController &c = card.controller();
         QTRY_VERIFY(!c.loading());
         QVERIFY(c.error().has_value());
@@ -145,7 +146,7 @@ private slots:
     void aCompanyWithoutRatiosShowsTheEmptySentence()
     {
         EndpointFixture fixture;
-        FinancialRatiosCard card(*fixture.api, "RVRS");
+        FinancialRatiosCard card({.api = *fixture.api}, "RVRS");
         QTRY_VERIFY(!card.controller().loading());
         QCOMPARE(card.controller().error(), std::nullopt);
         auto *empty = card.findChild<StyledText *>("ratios-empty");
@@ -159,7 +160,7 @@ private slots:
         EndpointFixture fixture;
         const QString latest = QString::number(lastFiscalYear());
         const QString earlier = QString::number(lastFiscalYear() - 2);
-        FinancialRatiosCard card(*fixture.api, "ORCD");
+        FinancialRatiosCard card({.api = *fixture.api}, "ORCD");
         FinancialRatiosController &c = card.controller();
         QTRY_VERIFY(!c.loading());
         // The earlier year answers slowly; the year chosen after it must stay.

@@ -1,5 +1,6 @@
 #include "app/stock/financials/financial_statements.h"
 #include "app/stock/financials/statements_table.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -50,7 +51,7 @@ private slots:
     void holdsOneAnswerPerPeriodType()
     {
         EndpointFixture fixture;
-        FinancialStatementsCard card(*fixture.api, "ALPN");
+        FinancialStatementsCard card({.api = *fixture.api}, "ALPN");
         card.resize(900, 1200);
         card.show();
         FinancialStatementsController &c = card.controller();
@@ -88,7 +89,7 @@ private slots:
     void aNewSymbolDropsTheEarlierAnswer()
     {
         EndpointFixture fixture;
-        FinancialStatementsCard card(*fixture.api, "ALPN");
+        FinancialStatementsCard card({.api = *fixture.api}, "ALPN");
         FinancialStatementsController &c = card.controller();
         QStringList shown;
         connect(&c, &FinancialStatementsController::changed, this, [&] {
@@ -115,7 +116,7 @@ private slots:
         fixture.script(sample::SampleBackend::Method::Get, kStatementsRoute,
             {"503",
                 statementsAnswer(R"([{"fiscal_year":2024,"period":"FY","revenue":-1240000}])")});
-        FinancialStatementsCard card(*fixture.api, "ORCD");
+        FinancialStatementsCard card({.api = *fixture.api}, "ORCD");
         card.resize(900, 800);
         card.show();
         QTRY_VERIFY(card.findChild<QWidget *>("statements-error"));
@@ -134,7 +135,7 @@ private slots:
         fixture.script(sample::SampleBackend::Method::Get, kStatementsRoute,
             {statementsAnswer(R"([{"fiscal_year":2024,"period":"Q3","revenue":10},
                 {"fiscal_year":2024,"period":"Q2","revenue":8}])")});
-        FinancialStatementsCard card(*fixture.api, "ORCD", PeriodType::quarterly);
+        FinancialStatementsCard card({.api = *fixture.api}, "ORCD", PeriodType::quarterly);
         QTRY_VERIFY(card.controller().answer());
         const StatementsTable *table = card.table();
         QCOMPARE(table->periodLabel(0), QStringLiteral("2024 Q3"));
@@ -157,7 +158,7 @@ private slots:
         QFETCH(StatementTab, tab);
         QFETCH(QString, sentence);
         EndpointFixture fixture;
-        FinancialStatementsCard card(*fixture.api, "JNPR.B");
+        FinancialStatementsCard card({.api = *fixture.api}, "JNPR.B");
         card.controller().setTab(tab);
         QTRY_VERIFY(card.controller().answer());
         QVERIFY(card.findChild<QWidget *>("statements-empty"));
@@ -194,7 +195,7 @@ private slots:
     void zoomButtonsStopAtTheLimits()
     {
         EndpointFixture fixture;
-        FinancialStatementsCard card(*fixture.api, "ALPN");
+        FinancialStatementsCard card({.api = *fixture.api}, "ALPN");
         for (int i = 0; i < 5; ++i)
             button(&card, "statements-zoom-out")->click();
         QCOMPARE(card.controller().zoomText(), QStringLiteral("60%"));
@@ -209,7 +210,7 @@ private slots:
     void scrollFlagsAllowSlack()
     {
         EndpointFixture fixture;
-        FinancialStatementsCard card(*fixture.api, "ALPN", PeriodType::quarterly);
+        FinancialStatementsCard card({.api = *fixture.api}, "ALPN", PeriodType::quarterly);
         card.resize(700, 1200);
         card.show();
         QTRY_VERIFY(card.controller().answer());
@@ -233,7 +234,7 @@ private slots:
     void aNarrowTableScrollsAsAWhole()
     {
         EndpointFixture fixture;
-        FinancialStatementsCard card(*fixture.api, "ALPN");
+        FinancialStatementsCard card({.api = *fixture.api}, "ALPN");
         card.resize(322, 1200);
         card.show();
         QTRY_VERIFY(card.controller().answer());

@@ -1,3 +1,4 @@
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/profile/company_peers.h"
 #include "app/stock/profile/key_executives.h"
 #include "sample_backend/sample_accounts.h"
@@ -36,7 +37,7 @@ private slots:
     void openingARowFetchesItsBiography()
     {
         EndpointFixture fixture;
-        KeyExecutivesCard card(*fixture.api, "ALPN");
+        KeyExecutivesCard card({.api = *fixture.api}, "ALPN");
         KeyExecutivesController &c = card.controller();
         QTRY_VERIFY(c.data().has_value());
         QCOMPARE(c.data()->executives().size(), 3);
@@ -84,7 +85,7 @@ private slots:
         EndpointFixture fixture;
         QStringList opened;
         CompanyPeersCard card(
-            *fixture.api, "ALPN", [&](const QString &s) { opened.append(s); },
+            {.api = *fixture.api, .openStock = [&](const QString &s) { opened.append(s); }}, "ALPN",
             std::chrono::seconds(5));
         QTRY_VERIFY(card.controller().data().has_value() && !card.controller().loading());
         const auto &peers = card.controller().data()->peers();

@@ -1,3 +1,4 @@
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/orvexdividend.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/styled_text.h"
@@ -164,7 +165,7 @@ private slots:
     void showsThePreparedSection()
     {
         EndpointFixture fixture;
-        OrvexDividendCard card(*fixture.api, "ALPN", {.startExpanded = true});
+        OrvexDividendCard card({.api = *fixture.api}, "ALPN", {.startExpanded = true});
         card.resize(900, 1200);
         QTRY_VERIFY(card.findChild<QWidget *>("dividend-content"));
         QVERIFY(card.findChild<QWidget *>("dividend-tier-badge"));
@@ -179,7 +180,7 @@ private slots:
     void aCompanyWithoutDividendsSaysSo()
     {
         EndpointFixture fixture;
-        OrvexDividendCard card(*fixture.api, "HLXS", {});
+        OrvexDividendCard card({.api = *fixture.api}, "HLXS", {});
         QTRY_VERIFY(card.findChild<QWidget *>("dividend-content"));
         QVERIFY(card.findChild<QWidget *>("dividend-history-empty"));
         QVERIFY(hasText(card, "HLXS does not currently pay a dividend."));
@@ -193,8 +194,10 @@ private slots:
         EndpointFixture fixture;
         fixture.backend.injectFault(kDividendsOf.arg("CDRW"), {sample::Fault::Kind::Delay, 400});
         QStringList loaded;
-        OrvexDividendCard card(*fixture.api, "CDRW",
-            {.onLoaded = [&loaded](const DividendData &data) { loaded.append(data.symbol); }});
+        OrvexDividendCard card(
+            {.api = *fixture.api,
+                .onDividend = [&loaded](const DividendData &data) { loaded.append(data.symbol); }},
+            "CDRW", {});
         QTRY_COMPARE(fixture.backend.requestCount(kDividendsOf.arg("CDRW")), 1);
         card.setSymbol("DLTA");
         QTRY_VERIFY(!card.controller().loading());
@@ -209,7 +212,7 @@ private slots:
         EndpointFixture fixture;
         fixture.backend.injectFault(
             kDividendsOf.arg("CDRW"), {sample::Fault::Kind::Fail, 0, 503, "down", "Down."});
-        OrvexDividendCard card(*fixture.api, "CDRW", {});
+        OrvexDividendCard card({.api = *fixture.api}, "CDRW", {});
         QTRY_VERIFY(card.findChild<QWidget *>("dividend-error"));
         QVERIFY(hasText(card, "Unable to load dividend analysis."));
         QVERIFY(!card.findChild<QWidget *>("dividend-tier-badge"));
@@ -230,7 +233,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, columns);
         EndpointFixture fixture;
-        OrvexDividendCard card(*fixture.api, "CDRW", {});
+        OrvexDividendCard card({.api = *fixture.api}, "CDRW", {});
         card.resize(width + 22, 1400);
         QTRY_VERIFY(card.findChild<QWidget *>("dividend-content"));
         const auto *box = card.findChild<QWidget *>("dividend-pillars-table");

@@ -1,3 +1,4 @@
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/orvexquality.h"
 #include "app/stock/scores/orvexquality_format.h"
 #include "app/ui/kit_button.h"
@@ -194,7 +195,7 @@ private slots:
     void showsTheGradeOfTheSampleCompany()
     {
         EndpointFixture fixture;
-        OrvexQualityCard card(*fixture.api, "ALPN");
+        OrvexQualityCard card({.api = *fixture.api}, "ALPN");
         card.resize(900, 800);
         QTRY_VERIFY(!card.controller().loading());
         QVERIFY(card.controller().data());
@@ -209,7 +210,7 @@ private slots:
     {
         EndpointFixture fixture;
         fixture.backend.injectFault(kQualityOf.arg("ALPN"), {sample::Fault::Kind::Delay, 400});
-        OrvexQualityCard card(*fixture.api, "ALPN");
+        OrvexQualityCard card({.api = *fixture.api}, "ALPN");
         card.setSymbol(" alpn ");
         QCOMPARE(fixture.backend.requestCount(kQualityOf.arg("ALPN")), 0);
         QTRY_COMPARE(fixture.backend.requestCount(kQualityOf.arg("ALPN")), 1);
@@ -227,7 +228,7 @@ private slots:
         EndpointFixture fixture;
         fixture.backend.injectFault(kQualityOf.arg("ALPN"),
             {sample::Fault::Kind::Fail, 0, 503, "unavailable", "The grade service is down."});
-        OrvexQualityCard card(*fixture.api, "ALPN");
+        OrvexQualityCard card({.api = *fixture.api}, "ALPN");
         QTRY_VERIFY(card.controller().failed());
         QVERIFY(!card.controller().data());
         QVERIFY(card.findChild<QWidget *>("quality-error"));
@@ -265,7 +266,7 @@ private slots:
         QFETCH(QString, text);
         EndpointFixture fixture(false);
         fixture.script(sample::SampleBackend::Method::Get, kQualityOf.arg("{symbol}"), {answer});
-        OrvexQualityCard card(*fixture.api, "alpn");
+        OrvexQualityCard card({.api = *fixture.api}, "alpn");
         QTRY_VERIFY(!card.controller().loading());
         QVERIFY(card.findChild<QWidget *>(body));
         QVERIFY(qualityHasText(card, text));

@@ -1,3 +1,4 @@
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/orvexval.h"
 #include "app/stock/scores/orvexval_format.h"
 #include "sample_backend/sample_universe.h"
@@ -149,7 +150,9 @@ private slots:
         EndpointFixture f;
         QList<QString> loaded;
         OrvexValCard card(
-            *f.api, "ORCD", [&](const OrvexValData &data) { loaded.append(data.symbol); });
+            {.api = *f.api,
+                .onValuation = [&](const OrvexValData &data) { loaded.append(data.symbol); }},
+            "ORCD");
         OrvexValController &c = card.controller();
         c.setSymbol("alpn");
         QTRY_VERIFY(!c.loading());
@@ -164,14 +167,14 @@ private slots:
     {
         EndpointFixture f;
         const auto &companies = sample::SampleUniverse::instance().companies();
-        OrvexValCard unvalued(*f.api, companies[companies.size() - 2].symbol);
+        OrvexValCard unvalued({.api = *f.api}, companies[companies.size() - 2].symbol);
         QTRY_VERIFY(!unvalued.controller().loading());
         QVERIFY(unvalued.findChild<QWidget *>("orvexval-unavailable"));
         QVERIFY(unvalued.findChild<QWidget *>("orvexval-retry"));
 
         EndpointFixture scripted(false);
         scripted.script(sample::SampleBackend::Method::Get, valuationPath, {"503"});
-        OrvexValCard failing(*scripted.api, "ORCD");
+        OrvexValCard failing({.api = *scripted.api}, "ORCD");
         QTRY_VERIFY(!failing.controller().loading());
         QVERIFY(failing.controller().error().has_value());
         QVERIFY(!failing.controller().data());

@@ -4,6 +4,7 @@
 #include "app/stock/chart/price_chart_view.h"
 #include "app/stock/chart/stock_chart.h"
 #include "app/stock/chart/stock_chart_controller.h"
+#include "app/stock/page/stock_card_context.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -207,7 +208,7 @@ private slots:
     void keptChartFollowsPaletteAndHover()
     {
         EndpointFixture fixture;
-        StockChart chart(*fixture.api, "ALPN", "USD", nullptr, std::nullopt);
+        StockChart chart({.api = *fixture.api}, "ALPN", "USD", nullptr, std::nullopt);
         chart.resize(900, 560);
         chart.show();
         waitIdle(chart.controller());
@@ -230,7 +231,7 @@ private slots:
         QWidget window;
         window.resize(1000, 700);
         auto *chart
-            = new StockChart(*fixture.api, "ALPN", "USD", nullptr, std::nullopt, {}, &window);
+            = new StockChart({.api = *fixture.api}, "ALPN", "USD", nullptr, std::nullopt, &window);
         chart->setGeometry(20, 20, 900, 560);
         window.show();
         waitIdle(chart->controller());

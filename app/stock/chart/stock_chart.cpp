@@ -7,6 +7,7 @@
 #include "app/stock/chart/price_chart_view.h"
 #include "app/stock/chart/price_painter.h"
 #include "app/stock/chart/stock_chart_view.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/framed_group.h"
@@ -87,11 +88,12 @@ void clearFlow(FlowLayout *flow)
 
 } // namespace
 
-StockChart::StockChart(OrvexApi &api, const QString &symbol, QString currency, QWidget *trailing,
-    std::optional<StockChartRecipe> recipe, ChartRangeMemory memory, QWidget *parent)
+StockChart::StockChart(const StockCardContext &context, const QString &symbol, QString currency,
+    QWidget *trailing, std::optional<StockChartRecipe> recipe, QWidget *parent)
     : QWidget(parent),
-      _api(api),
-      _chart(new StockChartController(api, symbol, std::move(recipe), std::move(memory), this)),
+      _api(context.api),
+      _chart(new StockChartController(
+          context.api, symbol, std::move(recipe), context.chartRanges, this)),
       _currency(std::move(currency))
 {
     setObjectName(QStringLiteral("stock-chart"));

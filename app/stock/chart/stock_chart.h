@@ -16,15 +16,16 @@ class KitChip;
 class OverlaysPanel;
 class PriceChartView;
 class StyledText;
+struct StockCardContext;
 
 // The price-history card: title and range change, range chips, overlays, compare, the hover
 // read-out, the painted chart and the legend.
 class ORVEX_APP_EXPORT StockChart : public QWidget {
     Q_OBJECT
 public:
-    StockChart(OrvexApi &api, const QString &symbol, QString currency, QWidget *trailing,
-        std::optional<StockChartRecipe> recipe, ChartRangeMemory memory = {},
-        QWidget *parent = nullptr);
+    // The ranges the user picks are kept in the context's chart range memory.
+    StockChart(const StockCardContext &context, const QString &symbol, QString currency,
+        QWidget *trailing, std::optional<StockChartRecipe> recipe, QWidget *parent = nullptr);
 
     StockChartController &controller() const { return *_chart; }
     void setSymbol(const QString &symbol, QString currency);

@@ -18,6 +18,7 @@ namespace orvex {
 
 class OrvexApi;
 class FinancialHistoryChart;
+struct StockCardContext;
 
 // Where the history card keeps the user's range, chart style and face; absent getters give the
 // defaults and absent setters keep nothing.
@@ -95,8 +96,9 @@ private:
 class ORVEX_APP_EXPORT FinancialHistoryCard : public QWidget {
     Q_OBJECT
 public:
-    FinancialHistoryCard(OrvexApi &api, const QString &symbol, FinancialHistoryMemory memory = {},
-        QWidget *parent = nullptr);
+    // The range, chart style and face are kept in the context's financial history memory.
+    FinancialHistoryCard(
+        const StockCardContext &context, const QString &symbol, QWidget *parent = nullptr);
     FinancialHistoryController &controller() const { return *_history; }
     // The chart while the back face shows.
     FinancialHistoryChart *chart() const { return _chart; }

@@ -4,6 +4,7 @@
 #include "app/stock/financials/financial_history_flip.h"
 #include "app/stock/financials/financial_history_table.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/framed_group.h"
@@ -57,9 +58,9 @@ StyledText *centred(const QString &text, int height)
 } // namespace
 
 FinancialHistoryCard::FinancialHistoryCard(
-    OrvexApi &api, const QString &symbol, FinancialHistoryMemory memory, QWidget *parent)
+    const StockCardContext &context, const QString &symbol, QWidget *parent)
     : QWidget(parent),
-      _history(new FinancialHistoryController(api, symbol, std::move(memory), this))
+      _history(new FinancialHistoryController(context.api, symbol, context.financialHistory, this))
 {
     setObjectName(QStringLiteral("financial-history-card"));
     new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 namespace orvex {
 
 class OrvexApi;
+struct StockCardContext;
 
 // One line of a ratios table: what it is, its value as shown and how it is formed.
 struct RatioRow {
@@ -76,7 +77,8 @@ private:
 class ORVEX_APP_EXPORT FinancialRatiosCard : public QWidget {
     Q_OBJECT
 public:
-    FinancialRatiosCard(OrvexApi &api, const QString &symbol, QWidget *parent = nullptr);
+    FinancialRatiosCard(
+        const StockCardContext &context, const QString &symbol, QWidget *parent = nullptr);
     FinancialRatiosController &controller() const { return *_ratios; }
     void setSymbol(const QString &symbol) { _ratios->setSymbol(symbol); }
 

@@ -1,6 +1,7 @@
 #include "app/stock/financials/financial_ratios.h"
 
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/compact_table.h"
@@ -63,8 +64,9 @@ QWidget *padded(QWidget *child, int vertical)
 
 } // namespace
 
-FinancialRatiosCard::FinancialRatiosCard(OrvexApi &api, const QString &symbol, QWidget *parent)
-    : QWidget(parent), _ratios(new FinancialRatiosController(api, symbol, this))
+FinancialRatiosCard::FinancialRatiosCard(
+    const StockCardContext &context, const QString &symbol, QWidget *parent)
+    : QWidget(parent), _ratios(new FinancialRatiosController(context.api, symbol, this))
 {
     setObjectName(QStringLiteral("financial-ratios-card"));
     new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "app/stock/financials/statements_table.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/flow_layout.h"
@@ -152,9 +153,9 @@ StyledText *centredText(const QString &text, const TextStyle &style, ColorGetter
 } // namespace
 
 FinancialStatementsCard::FinancialStatementsCard(
-    OrvexApi &api, const QString &symbol, PeriodType periodType, QWidget *parent)
+    const StockCardContext &context, const QString &symbol, PeriodType periodType, QWidget *parent)
     : QWidget(parent),
-      _statements(new FinancialStatementsController(api, symbol, periodType, this)),
+      _statements(new FinancialStatementsController(context.api, symbol, periodType, this)),
       _controlsHost(new QWidget),
       _blockHost(new QWidget),
       _tableScroller(new QScrollArea),

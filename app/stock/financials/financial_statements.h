@@ -14,13 +14,14 @@ namespace orvex {
 class OrvexApi;
 class SectionCard;
 class StatementsTable;
+struct StockCardContext;
 
 // "Full Financial Statements": the statement tabs, period type, scale, zoom and column steps above
 // one wide table of the company's reported periods, latest first. Loads its own answers.
 class ORVEX_APP_EXPORT FinancialStatementsCard : public QWidget {
     Q_OBJECT
 public:
-    FinancialStatementsCard(OrvexApi &api, const QString &symbol,
+    FinancialStatementsCard(const StockCardContext &context, const QString &symbol,
         PeriodType periodType = PeriodType::annual, QWidget *parent = nullptr);
 
     FinancialStatementsController &controller() const { return *_statements; }

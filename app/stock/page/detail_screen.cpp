@@ -2,22 +2,11 @@
 #include "app/stock/page/stock_icons.h"
 
 #include "app/core/orvex_api.h"
-#include "app/stock/chart/stock_chart.h"
-#include "app/stock/financials/financial_ratios.h"
-#include "app/stock/financials/financial_statements.h"
 #include "app/stock/page/detail_screen_view.h"
 #include "app/stock/page/section_navigation.h"
 #include "app/stock/page/section_tab_bar.h"
+#include "app/stock/page/stock_card_registry.h"
 #include "app/stock/page/stock_header.h"
-#include "app/stock/page/stock_overview_cards.h"
-#include "app/stock/profile/company_peers.h"
-#include "app/stock/profile/key_executives.h"
-#include "app/stock/scores/analyst_consensus.h"
-#include "app/stock/scores/economic_moat.h"
-#include "app/stock/scores/orvexdividend.h"
-#include "app/stock/scores/orvexquality.h"
-#include "app/stock/scores/orvexval.h"
-#include "app/stock/scores/stock_scores.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/market_status_indicator.h"
 #include "app/ui/notice.h"
@@ -57,51 +46,28 @@ bool isEditable(const QWidget *widget)
     return false;
 }
 
-StockOverviewState overviewState(const DetailScreenController &c)
-{
-    return {c.loading(), c.overviewData(), c.overviewStatus(), c.asOf(), c.error()};
-}
-
 // A section whose card comes with a later version of the page.
-QWidget *laterSection(const QString &title, char32_t icon)
+QWidget *laterSection(const StockCardInfo &card)
 {
+    const QString title = QString::fromUtf8(card.title);
+    const char32_t icon = card.section->icon;
     auto *body = new EmptyState(
         stockIcon(icon), title, QStringLiteral("This section is not in this version yet."));
     body->setMinimumHeight(160);
     return new SectionCard(title, body, {.icon = stockIcon(icon)});
 }
 
-// The detail window each card can open in.
-std::optional<DetailCardKind> windowKindOf(const QString &cardId)
-{
-    static const QHash<QString, DetailCardKind> kinds {
-        {QStringLiteral("valuation"), DetailCardKind::orvexVal},
-        {QStringLiteral("dividends"), DetailCardKind::orvexDividend},
-        {QStringLiteral("chart"), DetailCardKind::chart},
-        {QStringLiteral("scores"), DetailCardKind::scores},
-        {QStringLiteral("metrics"), DetailCardKind::metrics},
-        {QStringLiteral("quality"), DetailCardKind::quality},
-        {QStringLiteral("statements"), DetailCardKind::statements},
-        {QStringLiteral("moat"), DetailCardKind::moat},
-        {QStringLiteral("financial_history"), DetailCardKind::financialHistory},
-        {QStringLiteral("consensus"), DetailCardKind::consensus},
-        {QStringLiteral("peers"), DetailCardKind::peers},
-        {QStringLiteral("profile"), DetailCardKind::profile},
-        {QStringLiteral("executives"), DetailCardKind::executives},
-        {QStringLiteral("ratios"), DetailCardKind::ratios},
-    };
-    const auto found = kinds.constFind(cardId);
-    return found == kinds.cend() ? std::nullopt : std::optional(*found);
-}
-
 } // namespace
 
-DetailScreen::DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScreenActions actions,
-    std::optional<StockSectionFocus> focus, QWidget *parent)
+DetailScreen::DetailScreen(StockCardContext cards, DetailScreenInputs inputs,
+    DetailScreenActions actions, std::optional<StockSectionFocus> focus, QWidget *parent)
     : QWidget(parent),
-      _controller(new DetailScreenController(api, std::move(inputs), this)),
+      _controller(new DetailScreenController(cards.api, std::move(inputs), this)),
+      _cardContext(std::move(cards)),
       _actions(std::move(actions))
 {
+    _cardContext.overview = _controller;
+    _cardContext.showSection = [this](const QString &id) { scrollToSection(id); };
     setObjectName(QStringLiteral("detail-screen"));
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
@@ -148,6 +114,22 @@ DetailScreen::~DetailScreen()
 QList<StockSectionItem> DetailScreen::sections() const
 {
     return stockSections(_controller->stock(), _controller->overviewData());
+}
+
+QList<PagePaletteRow> DetailScreen::paletteRows()
+{
+    QList<PagePaletteRow> rows;
+    for (const StockSectionItem &section : sections()) {
+        const QString subtitle = section.id == _activeSectionId
+            ? QStringLiteral("Current section · ") + section.description
+            : section.description;
+        rows.append({section.id, section.title, subtitle, section.searchText(),
+            [screen = QPointer(this), id = section.id] {
+                if (screen)
+                    screen->scrollToSection(id);
+            }});
+    }
+    return rows;
 }
 
 QWidget *DetailScreen::buildPinnedBlock()
@@ -202,7 +184,7 @@ QWidget *DetailScreen::buildGrid()
         auto *line = new QBoxLayout(QBoxLayout::LeftToRight);
         line->setSpacing(8);
         for (const QString &id : row) {
-            QWidget *card = makeCard(id);
+            QWidget *card = makeCard(*stockCard(id));
             _cards.insert(id, card);
             line->addWidget(card, 1, Qt::AlignTop);
         }
@@ -218,66 +200,22 @@ QWidget *DetailScreen::buildGrid()
     return _grid;
 }
 
-QWidget *DetailScreen::makeCard(const QString &id)
+QWidget *DetailScreen::makeCard(const StockCardInfo &card)
 {
+    const QString id = QString::fromUtf8(card.id);
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("stock-section-") + id);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    // In place before the cards, which look for it when they are made.
-    if (const std::optional<DetailCardKind> kind = windowKindOf(id);
-        kind && _actions.onOpenWindow) {
+    // In place before the card, which may look for it while it is made.
+    if (card.make && card.window && _actions.onOpenWindow) {
         new SectionWindowAction(
-            detailCardKindId(*kind), detailCardKindTitle(*kind),
-            [open = _actions.onOpenWindow, kind = *kind] { open(kind); }, holder);
+            detailCardKindId(*card.window), detailCardKindTitle(*card.window),
+            [open = _actions.onOpenWindow, kind = *card.window] { open(kind); }, holder);
     }
-    QWidget *card = nullptr;
-    const QString symbol = _controller->inputs().stock.symbol();
-    if (id == QLatin1String("chart")) {
-        _chart = new StockChart(_controller->api(), symbol,
-            json::text(_controller->overviewData(), "currency").value_or(QString()), nullptr,
-            std::nullopt, _actions.chartRanges, holder);
-        card = _chart;
-    } else if (id == QLatin1String("metrics")) {
-        card = _metrics = new KeyMetricsCard([this] { _controller->load(); });
-    } else if (id == QLatin1String("profile")) {
-        card = _profile
-            = new CompanyProfileCard([this] { _controller->load(); }, _actions.openWebsite);
-    } else if (id == QLatin1String("peers")) {
-        card = new CompanyPeersCard(
-            _controller->api(), symbol, _actions.onOpenStock, std::chrono::seconds(5));
-    } else if (id == QLatin1String("executives")) {
-        card = new KeyExecutivesCard(_controller->api(), symbol);
-    } else if (id == QLatin1String("financial_history")) {
-        card = new FinancialHistoryCard(_controller->api(), symbol, _actions.financialHistory);
-    } else if (id == QLatin1String("ratios")) {
-        card = new FinancialRatiosCard(_controller->api(), symbol);
-    } else if (id == QLatin1String("statements")) {
-        card = new FinancialStatementsCard(_controller->api(), symbol, PeriodType::annual);
-    } else if (id == QLatin1String("quality")) {
-        card = new OrvexQualityCard(_controller->api(), symbol);
-    } else if (id == QLatin1String("dividends")) {
-        card = new OrvexDividendCard(_controller->api(), symbol, {});
-    } else if (id == QLatin1String("consensus")) {
-        auto *consensus = new AnalystConsensusCard(
-            _controller->api(), symbol, {.currentPrice = _controller->stock().price()});
-        connect(_controller, &DetailScreenController::changed, consensus,
-            [this, consensus] { consensus->setCurrentPrice(_controller->stock().price()); });
-        card = consensus;
-    } else if (id == QLatin1String("scores")) {
-        card = _scores
-            = new StockScoresCard([this](const QString &section) { scrollToSection(section); });
-    } else if (id == QLatin1String("valuation")) {
-        card = new OrvexValCard(_controller->api(), symbol);
-    } else if (id == QLatin1String("moat")) {
-        card = new EconomicMoatCard(_controller->api(), symbol);
-    } else {
-        const QList<StockSectionItem> all = sections();
-        const auto found = std::find_if(all.cbegin(), all.cend(),
-            [&](const StockSectionItem &section) { return section.id == id; });
-        card = laterSection(found->title, found->icon);
-    }
-    layout->addWidget(card);
+    layout->addWidget(card.make
+            ? card.make(_cardContext, _controller->inputs().stock.symbol(), holder)
+            : laterSection(card));
     if (const std::optional<QString> panelId = panelSectionId(id)) {
         if (auto add = _controller->sectionAction(*panelId))
             new SectionPanelAction(std::move(add), holder);
@@ -292,10 +230,6 @@ void DetailScreen::refresh()
         c.favoriteSaving()});
     _quoteStrip->setCells(stockQuoteCells(c.stock(), c.overviewData()));
     _tabBar->setSections(sections(), _activeSectionId);
-    const StockOverviewState state = overviewState(c);
-    _metrics->setState(state, c.stock().price(), c.stock().volume());
-    _profile->setState(state);
-    _scores->setState(c.overviewData(), c.asOf(), c.stock().price());
     _footer->setText(
         updatedTime(c.asOf()) + QStringLiteral(" · Market data sourced from financial reporting"));
 }

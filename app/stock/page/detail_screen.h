@@ -2,9 +2,9 @@
 
 #include "app/app_export.h"
 #include "app/shared/detail_window_spec.h"
-#include "app/stock/chart/stock_chart_controller.h"
-#include "app/stock/financials/financial_history.h"
+#include "app/shared/page_host.h"
 #include "app/stock/page/detail_screen_controller.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_header.h"
 #include "app/stock/page/stock_sections.h"
 
@@ -23,14 +23,11 @@ class QVariantAnimation;
 
 namespace orvex {
 
-class CompanyProfileCard;
-class KeyMetricsCard;
-class StockScoresCard;
 class QuoteStrip;
 class SectionTabBar;
-class StockChart;
 class StockHeaderBar;
 class StyledText;
+struct StockCardInfo;
 
 // Asks the page to bring one section into view; a new serial is a new request.
 struct StockSectionFocus {
@@ -38,18 +35,13 @@ struct StockSectionFocus {
     QString section;
 };
 
-// The page's hand-offs to the rest of the application; absent ones hide their action.
+// The page's own hand-offs to the rest of the application; absent ones hide their action.
 struct DetailScreenActions {
     std::function<void()> onAsk;
     std::function<void()> onRunResearch;
     std::function<void()> onRunChecklist;
-    std::function<void(const QString &address)> openWebsite;
-    // Opens another symbol's page (a peer).
-    std::function<void(const QString &symbol)> onOpenStock;
     // Opens a card of the shown stock in its own window; without it cards offer no such button.
     std::function<void(DetailCardKind kind)> onOpenWindow;
-    ChartRangeMemory chartRanges;
-    FinancialHistoryMemory financialHistory;
     // Motion of jumps and keyboard scrolling; tests pass 0.
     int jumpMs = 320;
     int keyScrollMs = 100;
@@ -63,13 +55,16 @@ public:
     static constexpr int kFocusRetryMs = 100;
     static constexpr int kFocusAttempts = 40;
 
-    DetailScreen(OrvexApi &api, DetailScreenInputs inputs, DetailScreenActions actions,
+    // The cards are made with `cards`, to which the page adds its overview load and its jumps.
+    DetailScreen(StockCardContext cards, DetailScreenInputs inputs, DetailScreenActions actions,
         std::optional<StockSectionFocus> focus = std::nullopt, QWidget *parent = nullptr);
     ~DetailScreen() override;
 
     DetailScreenController &controller() const { return *_controller; }
     // The sections in tab order, as the palette lists them.
     QList<StockSectionItem> sections() const;
+    // The sections as palette commands that jump to them, the active one said to be current.
+    QList<PagePaletteRow> paletteRows();
     const QString &activeSectionId() const { return _activeSectionId; }
     const std::optional<QString> &programmaticTarget() const { return _programmaticTarget; }
     // Brings a section's card to the top and makes it active; nothing for an unknown id.
@@ -86,7 +81,7 @@ protected:
 private:
     QWidget *buildPinnedBlock();
     QWidget *buildGrid();
-    QWidget *makeCard(const QString &id);
+    QWidget *makeCard(const StockCardInfo &card);
     QList<StockAction> actionButtons() const;
     void refresh();
     void onScroll();
@@ -102,6 +97,7 @@ private:
     void showMessage(const QString &text, int milliseconds);
 
     DetailScreenController *_controller;
+    StockCardContext _cardContext;
     DetailScreenActions _actions;
     StockHeaderBar *_header;
     QuoteStrip *_quoteStrip;
@@ -110,10 +106,6 @@ private:
     QWidget *_grid;
     QList<QBoxLayout *> _rows;
     QHash<QString, QWidget *> _cards;
-    StockChart *_chart = nullptr;
-    KeyMetricsCard *_metrics = nullptr;
-    CompanyProfileCard *_profile = nullptr;
-    StockScoresCard *_scores = nullptr;
     StyledText *_footer;
     QString _activeSectionId = QStringLiteral("chart");
     std::optional<QString> _programmaticTarget;

@@ -203,10 +203,9 @@ void StockHeaderBar::resizeEvent(QResizeEvent *event)
 void StockHeaderBar::arrange(bool oneRow)
 {
     _oneRow = oneRow;
-    if (QLayout *old = layout()) {
-        // Children stay; only the old arrangement goes.
-        QWidget().setLayout(old);
-    }
+    // Deleting a layout leaves the widgets it arranged with their parent; only the arrangement
+    // goes.
+    delete layout();
     _textColumn->setMaximumWidth(oneRow ? 360 : QWIDGETSIZE_MAX);
     if (oneRow) {
         auto *row = new QHBoxLayout(this);

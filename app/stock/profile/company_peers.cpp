@@ -8,6 +8,7 @@
 #include "app/models/number_format.h"
 #include "app/models/stock.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
@@ -172,11 +173,11 @@ QWidget *pendingStrip(const QString &text)
 
 } // namespace
 
-CompanyPeersCard::CompanyPeersCard(OrvexApi &api, const QString &symbol,
-    std::function<void(const QString &)> onOpenStock, Millis pollInterval, QWidget *parent)
+CompanyPeersCard::CompanyPeersCard(
+    const StockCardContext &context, const QString &symbol, Millis pollInterval, QWidget *parent)
     : QWidget(parent),
-      _peers(new CompanyPeersController(api, symbol, pollInterval, this)),
-      _onOpenStock(std::move(onOpenStock))
+      _peers(new CompanyPeersController(context.api, symbol, pollInterval, this)),
+      _onOpenStock(context.openStock)
 {
     setObjectName(QStringLiteral("company-peers-card"));
     connect(_peers, &CompanyPeersController::changed, this, &CompanyPeersCard::refresh);

@@ -18,6 +18,7 @@ namespace orvex {
 
 class OrvexApi;
 class QuoteFeed;
+struct StockCardContext;
 
 // The peers of one company with their prices kept current: the live stream while it is live,
 // else a poll of the peers' quotes.
@@ -59,8 +60,8 @@ private:
 class ORVEX_APP_EXPORT CompanyPeersCard : public QWidget {
     Q_OBJECT
 public:
-    CompanyPeersCard(OrvexApi &api, const QString &symbol,
-        std::function<void(const QString &)> onOpenStock, Millis pollInterval,
+    // A row opens its peer through the context's openStock.
+    CompanyPeersCard(const StockCardContext &context, const QString &symbol, Millis pollInterval,
         QWidget *parent = nullptr);
     CompanyPeersController &controller() const { return *_peers; }
 

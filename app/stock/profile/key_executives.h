@@ -18,6 +18,7 @@
 namespace orvex {
 
 class OrvexApi;
+struct StockCardContext;
 
 // Lower-case letters and digits, every other run one hyphen, none at the ends.
 ORVEX_APP_EXPORT QString slugifyName(const QString &name);
@@ -87,7 +88,8 @@ private:
 class ORVEX_APP_EXPORT KeyExecutivesCard : public QWidget {
     Q_OBJECT
 public:
-    KeyExecutivesCard(OrvexApi &api, const QString &symbol, QWidget *parent = nullptr);
+    KeyExecutivesCard(
+        const StockCardContext &context, const QString &symbol, QWidget *parent = nullptr);
     KeyExecutivesController &controller() const { return *_executives; }
 
 private:

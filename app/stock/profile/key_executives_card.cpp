@@ -4,6 +4,7 @@
 #include "app/core/orvex_api.h"
 #include "app/models/number_format.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/profile/executive_bio_markdown.h"
 #include "app/ui/compact_table.h"
 #include "app/ui/flow_layout.h"
@@ -17,8 +18,11 @@
 
 namespace orvex {
 
-KeyExecutivesCard::KeyExecutivesCard(OrvexApi &api, const QString &symbol, QWidget *parent)
-    : QWidget(parent), _api(api), _executives(new KeyExecutivesController(api, symbol, this))
+KeyExecutivesCard::KeyExecutivesCard(
+    const StockCardContext &context, const QString &symbol, QWidget *parent)
+    : QWidget(parent),
+      _api(context.api),
+      _executives(new KeyExecutivesController(context.api, symbol, this))
 {
     setObjectName(QStringLiteral("key-executives-card"));
     connect(_executives, &KeyExecutivesController::changed, this, &KeyExecutivesCard::refresh);

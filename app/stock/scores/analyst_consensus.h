@@ -16,6 +16,7 @@
 namespace orvex {
 
 class OrvexApi;
+struct StockCardContext;
 
 namespace consensus {
 
@@ -102,15 +103,14 @@ class ORVEX_APP_EXPORT AnalystConsensusCard : public QWidget {
 public:
     struct Options {
         std::optional<double> currentPrice;
-        // Opens a change's news address; it must be the confirmed external-link path. Without
-        // one, rows cannot be opened.
-        std::function<void(const QString &address)> openLink;
         // The current time; the backend client's clock when none.
         std::function<QDateTime()> now;
     };
 
-    AnalystConsensusCard(
-        OrvexApi &api, const QString &symbol, Options options, QWidget *parent = nullptr);
+    // A change's news address opens through the context's openNews; without it, rows cannot be
+    // opened.
+    AnalystConsensusCard(const StockCardContext &context, const QString &symbol, Options options,
+        QWidget *parent = nullptr);
     AnalystConsensusController &controller() const { return *_consensus; }
     void setSymbol(const QString &symbol) { _consensus->setSymbol(symbol); }
     void setCurrentPrice(std::optional<double> price);

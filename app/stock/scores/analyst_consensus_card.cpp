@@ -4,6 +4,7 @@
 #include "app/models/number_format.h"
 #include "app/shared/card_tone.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/stock/scores/analyst_consensus_track.h"
 #include "app/ui/compact_table.h"
@@ -124,15 +125,15 @@ QWidget *legendItem(LegendMarker *marker, const QString &text)
 } // namespace
 
 AnalystConsensusCard::AnalystConsensusCard(
-    OrvexApi &api, const QString &symbol, Options options, QWidget *parent)
-    : QWidget(parent), _price(options.currentPrice), _openLink(std::move(options.openLink))
+    const StockCardContext &context, const QString &symbol, Options options, QWidget *parent)
+    : QWidget(parent), _price(options.currentPrice), _openLink(context.openNews)
 {
     std::function<QDateTime()> now = std::move(options.now);
     if (!now)
-        now = [clock = QPointer<OrvexApi>(&api)] {
+        now = [clock = QPointer<OrvexApi>(&context.api)] {
             return clock ? clock->clock().now() : QDateTime::currentDateTime();
         };
-    _consensus = new AnalystConsensusController(api, symbol, std::move(now), this);
+    _consensus = new AnalystConsensusController(context.api, symbol, std::move(now), this);
     setObjectName(QStringLiteral("analyst-consensus-card"));
     connect(_consensus, &AnalystConsensusController::changed, this, &AnalystConsensusCard::refresh);
     refresh();

@@ -2,6 +2,7 @@
 
 #include "app/shared/card_tone.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/stock/scores/economic_moat_tones.h"
 #include "app/ui/box_painting.h"
@@ -117,8 +118,9 @@ QWidget *heroBadge(const EconomicMoatData &data)
 
 } // namespace
 
-EconomicMoatCard::EconomicMoatCard(OrvexApi &api, const QString &symbol, QWidget *parent)
-    : QWidget(parent), _moat(new EconomicMoatController(api, symbol, {}, this))
+EconomicMoatCard::EconomicMoatCard(
+    const StockCardContext &context, const QString &symbol, QWidget *parent)
+    : QWidget(parent), _moat(new EconomicMoatController(context.api, symbol, {}, this))
 {
     setObjectName(QStringLiteral("economic-moat-card"));
     auto *layout = new QVBoxLayout(this);

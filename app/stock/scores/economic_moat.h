@@ -7,6 +7,8 @@
 
 namespace orvex {
 
+struct StockCardContext;
+
 // "Economic Moat": the rating badge, trajectory and spread, the thesis, and on demand the
 // pricing-power verdict, the five-pillar audit and the threats.
 class ORVEX_APP_EXPORT EconomicMoatCard : public QWidget {
@@ -14,7 +16,8 @@ class ORVEX_APP_EXPORT EconomicMoatCard : public QWidget {
 public:
     static constexpr int kWideHeader = 920;
 
-    EconomicMoatCard(OrvexApi &api, const QString &symbol, QWidget *parent = nullptr);
+    EconomicMoatCard(
+        const StockCardContext &context, const QString &symbol, QWidget *parent = nullptr);
     EconomicMoatController &controller() const { return *_moat; }
     bool expanded() const { return _expanded; }
 

@@ -3,6 +3,7 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/progress_ring.h"
@@ -154,10 +155,10 @@ QCoro::Task<> OrvexDividendController::runFetch()
 }
 
 OrvexDividendCard::OrvexDividendCard(
-    OrvexApi &api, const QString &symbol, Options options, QWidget *parent)
+    const StockCardContext &context, const QString &symbol, Options options, QWidget *parent)
     : QWidget(parent),
       _dividends(new OrvexDividendController(
-          api, symbol, options.startExpanded, std::move(options.onLoaded), this)),
+          context.api, symbol, options.startExpanded, context.onDividend, this)),
       _onOpenWindow(std::move(options.onOpenWindow))
 {
     setObjectName(QStringLiteral("orvexdividend-card"));

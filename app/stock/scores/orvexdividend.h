@@ -15,6 +15,7 @@
 namespace orvex {
 
 class OrvexApi;
+struct StockCardContext;
 
 namespace dividend {
 
@@ -80,11 +81,11 @@ public:
     struct Options {
         bool startExpanded = false;
         std::function<void()> onOpenWindow;
-        std::function<void(const DividendData &)> onLoaded;
     };
 
-    OrvexDividendCard(
-        OrvexApi &api, const QString &symbol, Options options, QWidget *parent = nullptr);
+    // Each loaded answer goes to the context's onDividend.
+    OrvexDividendCard(const StockCardContext &context, const QString &symbol, Options options,
+        QWidget *parent = nullptr);
     OrvexDividendController &controller() const { return *_dividends; }
     void setSymbol(const QString &symbol) { _dividends->setSymbol(symbol); }
 

@@ -6,6 +6,7 @@
 #include "app/models/reading_rules.h"
 #include "app/shared/card_tone.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/stock/scores/orvexquality_format.h"
 #include "app/ui/kit_button.h"
@@ -77,8 +78,9 @@ QCoro::Task<> OrvexQualityController::runFetch()
     Q_EMIT changed();
 }
 
-OrvexQualityCard::OrvexQualityCard(OrvexApi &api, const QString &symbol, QWidget *parent)
-    : QWidget(parent), _quality(new OrvexQualityController(api, symbol, this))
+OrvexQualityCard::OrvexQualityCard(
+    const StockCardContext &context, const QString &symbol, QWidget *parent)
+    : QWidget(parent), _quality(new OrvexQualityController(context.api, symbol, this))
 {
     setObjectName(QStringLiteral("orvexquality-card"));
     connect(_quality, &OrvexQualityController::changed, this, &OrvexQualityCard::refresh);

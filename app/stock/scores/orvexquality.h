@@ -13,6 +13,7 @@
 namespace orvex {
 
 class OrvexApi;
+struct StockCardContext;
 
 // The quality grade of one company: every fetch starts from a clean spinner, and an answer for
 // an earlier fetch (another symbol, or before a retry) is dropped.
@@ -54,7 +55,8 @@ private:
 class ORVEX_APP_EXPORT OrvexQualityCard : public QWidget {
     Q_OBJECT
 public:
-    OrvexQualityCard(OrvexApi &api, const QString &symbol, QWidget *parent = nullptr);
+    OrvexQualityCard(
+        const StockCardContext &context, const QString &symbol, QWidget *parent = nullptr);
     OrvexQualityController &controller() const { return *_quality; }
     void setSymbol(const QString &symbol) { _quality->setSymbol(symbol); }
 

@@ -5,6 +5,7 @@
 #include "app/models/number_format.h"
 #include "app/shared/card_tone.h"
 #include "app/stock/page/card_slot.h"
+#include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/stock/scores/orvexval_widgets.h"
 #include "app/ui/compact_table.h"
@@ -72,11 +73,10 @@ QVBoxLayout *plainColumn(QWidget *host, int top = 0, int bottom = 0)
 
 } // namespace
 
-OrvexValCard::OrvexValCard(OrvexApi &api, const QString &symbol,
-    std::function<void(const OrvexValData &)> onLoaded, QWidget *parent)
+OrvexValCard::OrvexValCard(const StockCardContext &context, const QString &symbol, QWidget *parent)
     : QWidget(parent),
-      _api(api),
-      _valuation(new OrvexValController(api, symbol, std::move(onLoaded), this))
+      _api(context.api),
+      _valuation(new OrvexValController(context.api, symbol, context.onValuation, this))
 {
     setObjectName(QStringLiteral("orvexval-card"));
     auto *layout = new QVBoxLayout(this);

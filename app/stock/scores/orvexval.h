@@ -11,14 +11,15 @@ namespace orvex {
 
 class OrvexApi;
 class StyledText;
+struct StockCardContext;
 
 // "OrvexVal": bear, base and bull fair values against the price, what the price implies, the
 // schedule behind the value, driver sliders sent back as overrides, and the AI check.
 class ORVEX_APP_EXPORT OrvexValCard : public QWidget {
     Q_OBJECT
 public:
-    OrvexValCard(OrvexApi &api, const QString &symbol,
-        std::function<void(const OrvexValData &)> onLoaded = {}, QWidget *parent = nullptr);
+    // Each loaded valuation goes to the context's onValuation.
+    OrvexValCard(const StockCardContext &context, const QString &symbol, QWidget *parent = nullptr);
     OrvexValController &controller() const { return *_valuation; }
 
 private:

@@ -1,0 +1,163 @@
+#include "app/stock/page/stock_page.h"
+
+#include "app/shared/page_context.h"
+#include "app/shared/page_host.h"
+#include "app/shared/page_navigator.h"
+#include "app/shared/ui_preferences.h"
+#include "app/stock/page/detail_screen.h"
+#include "app/ui/notice.h"
+#include "base/task_runner.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+// What the screen of one opening of a stock is wired to.
+struct StockScreenScope {
+    OrvexApi &api;
+    PageNavigator &navigator;
+    UiPreferences &preferences;
+    // Calls that replace the screen wait for the screen's own call to return, and openings run
+    // detached, for as long as `owner` lives; the navigator lives at least as long.
+    QObject &owner;
+};
+
+QString segment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit);
+
+class StockPage : public QWidget, public PageHost {
+public:
+    explicit StockPage(const PageContext &context)
+        : _context(context), _layout(new QVBoxLayout(this))
+    {
+        setObjectName(QStringLiteral("stock-page-%1").arg(context.generation));
+        _layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    QWidget *widget() override { return this; }
+
+    void visit(const PageVisit &visit) override
+    {
+        const QString key = QStringLiteral("stock-%1").arg(visit.openCount);
+        if (_shown && _shown->property("openKey").toString() == key) {
+            auto *screen = qobject_cast<DetailScreen *>(_shown.data());
+            if (screen && visit.focus)
+                screen->applyFocus({visit.focus->serial, visit.focus->section});
+            return;
+        }
+        delete _shown;
+        _shown = makeStockScreen(
+            {_context.api, _context.navigator, _context.preferences, *this}, visit);
+        _shown->setProperty("openKey", key);
+        _shown->setObjectName(key);
+        _layout->addWidget(_shown);
+    }
+
+    QList<PagePaletteRow> paletteRows() const override
+    {
+        auto *screen = qobject_cast<DetailScreen *>(_shown.data());
+        return screen ? screen->paletteRows() : QList<PagePaletteRow> {};
+    }
+
+private:
+    PageContext _context;
+    QVBoxLayout *_layout;
+    QPointer<QWidget> _shown;
+};
+
+// The screen of the visit's opening: the stock page wired to the navigation and the local
+// preferences, focused on the section the visit asks for, or a placeholder for a commodity.
+QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
+{
+    const Stock &stock = *visit.stock;
+    if (stock.kind() == StockKind::commodity)
+        return new EmptyState(0xE8E5, stock.symbol(),
+            QStringLiteral("The commodity page is not in this version yet."));
+
+    const QPointer<QObject> owner(&scope.owner);
+    PageNavigator *navigator = &scope.navigator;
+    UiPreferences *preferences = &scope.preferences;
+    const auto later = [owner, navigator](std::function<void(PageNavigator &)> step) {
+        // The screen asking is replaced by the step: it runs after the screen's call.
+        if (owner)
+            QTimer::singleShot(0, owner.data(), [navigator, step] { step(*navigator); });
+    };
+    const auto detach
+        = [owner, navigator](std::function<QCoro::Task<bool>(PageNavigator &)> opening) {
+              if (owner)
+                  detachOpening(opening(*navigator));
+          };
+    const QString symbol = stock.symbol();
+
+    DetailScreenInputs inputs {stock, visit.fromFavorites};
+    inputs.onKindResolved = [later, stock](StockKind kind) {
+        later([stock, kind](
+                  PageNavigator &to) { to.openStock(stock.copyWith({.kind = kind}), false); });
+    };
+    inputs.onCommodityDetected = [later, symbol](const boost::json::object &) {
+        later([symbol](PageNavigator &to) { to.stockIsCommodity(symbol); });
+    };
+
+    StockCardContext cards {.api = scope.api};
+    cards.openStock = [later](const QString &peer) {
+        later([peer](PageNavigator &to) {
+            to.openStock(Stock(Stock::Fields {.symbol = peer, .name = peer}), false);
+        });
+    };
+    cards.openWebsite = [detach](const QString &address) {
+        detach([address](PageNavigator &to) { return to.openExternal(address); });
+    };
+    cards.chartRanges = {
+        [preferences](const QString &s) { return preferences->getTickerChartRange(s); },
+        [preferences] { return preferences->getGlobalChartRange(); },
+        [preferences](
+            const QString &s, const QString &r) { preferences->setTickerChartRange(s, r); },
+    };
+    cards.financialHistory = {
+        [preferences] { return preferences->getFinancialHistoryRange(); },
+        [preferences](const QString &range) { preferences->setFinancialHistoryRange(range); },
+        [preferences] { return preferences->getFinancialHistoryChart(); },
+        [preferences](const QString &style) { preferences->setFinancialHistoryChart(style); },
+        [preferences] { return preferences->getFinancialHistoryFlipped(); },
+        [preferences](bool flipped) { preferences->setFinancialHistoryFlipped(flipped); },
+    };
+
+    DetailScreenActions actions;
+    actions.onRunChecklist = [detach, symbol] {
+        detach([symbol](PageNavigator &to) {
+            return to.openLink("/checklists?symbol=" + segment(symbol));
+        });
+    };
+    actions.onRunResearch = [detach, symbol] {
+        detach([symbol](PageNavigator &to) {
+            return to.openLink("/orvexresearch/new?symbol=" + segment(symbol.toUpper()));
+        });
+    };
+    actions.onOpenWindow = [owner, navigator](DetailCardKind kind) {
+        if (owner)
+            navigator->openDetailWindow(kind);
+    };
+
+    std::optional<StockSectionFocus> focus;
+    if (visit.focus)
+        focus = StockSectionFocus {visit.focus->serial, visit.focus->section};
+    return new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), focus);
+}
+
+} // namespace
+
+PageHost *makeStockPage(const PageContext &context)
+{
+    return new StockPage(context);
+}
+
+} // namespace orvex
