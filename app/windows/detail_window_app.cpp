@@ -6,8 +6,8 @@
 #include "app/ui/palette.h"
 #include "app/ui/selection_copy.h"
 #include "app/ui/styled_text.h"
+#include "app/windows/detail_window_content.h"
 #include "app/windows/detail_window_host.h"
-#include "app/windows/detail_window_view.h"
 #include "base/task_runner.h"
 #include "engine/method_channel.h"
 
@@ -199,7 +199,7 @@ void DetailWindowApp::refresh(bool rebuild)
             std::optional<StockCardContext> services;
             if (_client)
                 services.emplace(StockCardContext {.api = *_client});
-            _view = new DetailWindowView(*_spec, services, _message, std::move(actions));
+            _view = new DetailWindowContent(*_spec, services, _message, std::move(actions));
             _view->setObjectName(
                 QStringLiteral("detail-window-") + QString::number(_clientGeneration));
             content = _view;

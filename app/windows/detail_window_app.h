@@ -2,7 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/shared/detail_window_spec.h"
-#include "app/windows/detail_window_view.h"
+#include "app/windows/detail_window_content.h"
 #include "base/clock.h"
 
 #include <QPointer>
@@ -44,7 +44,7 @@ public:
     OrvexApi *client() const { return _client.get(); }
     const std::optional<QString> &message() const { return _message; }
     int clientGeneration() const { return _clientGeneration; }
-    DetailWindowView *view() const { return _view; }
+    DetailWindowContent *view() const { return _view; }
     // "OrvexTolvin", the card title, or the card title, " · " and the ticker.
     QString title() const;
 
@@ -73,7 +73,7 @@ private:
     int _loadGeneration = 0;
     QVBoxLayout *_page;
     QPointer<QWidget> _content;
-    QPointer<DetailWindowView> _view;
+    QPointer<DetailWindowContent> _view;
 };
 
 } // namespace orvex

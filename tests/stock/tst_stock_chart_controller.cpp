@@ -1,7 +1,7 @@
 #include "app/core/endpoints/account_endpoints.h"
 #include "app/stock/chart/compare_search.h"
 #include "app/stock/chart/overlays_panel.h"
-#include "app/stock/chart/price_chart_view.h"
+#include "app/stock/chart/price_chart_area.h"
 #include "app/stock/chart/stock_chart.h"
 #include "app/stock/chart/stock_chart_controller.h"
 #include "app/stock/page/stock_card_context.h"
@@ -212,7 +212,7 @@ private slots:
         chart.resize(900, 560);
         chart.show();
         waitIdle(chart.controller());
-        auto *canvas = chart.findChild<PriceChartView *>();
+        auto *canvas = chart.findChild<PriceChartArea *>();
         const QImage plain = canvas->grab().toImage();
         chart.controller().setHoverIndex(10);
         QVERIFY(canvas->grab().toImage() != plain);

@@ -4,7 +4,7 @@
 #include "app/stock/chart/chart_ranges.h"
 #include "app/stock/chart/compare_dialog.h"
 #include "app/stock/chart/overlays_panel.h"
-#include "app/stock/chart/price_chart_view.h"
+#include "app/stock/chart/price_chart_area.h"
 #include "app/stock/chart/price_painter.h"
 #include "app/stock/chart/stock_chart_view.h"
 #include "app/stock/page/stock_card_context.h"
@@ -174,14 +174,14 @@ StockChart::StockChart(const StockCardContext &context, const QString &symbol, Q
     column->addSpacing(6);
 
     auto *area = new QWidget;
-    area->setFixedHeight(PriceChartView::kHeight);
+    area->setFixedHeight(PriceChartArea::kHeight);
     _area = new QStackedLayout(area);
     _progress = new StyledText(QStringLiteral("Loading…"), {11, 400}, &muted);
     static_cast<StyledText *>(_progress)->setAlignment(Qt::AlignCenter);
     _empty = new EmptyState(0xE6E1, QStringLiteral("History unavailable"),
         QStringLiteral("The Go API returned too few prices for this period. Try another range."));
     _empty->setObjectName(QStringLiteral("chart-empty"));
-    _canvas = new PriceChartView(*_chart);
+    _canvas = new PriceChartArea(*_chart);
     _area->addWidget(_progress);
     _area->addWidget(_empty);
     _area->addWidget(_canvas);

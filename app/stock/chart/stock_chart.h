@@ -14,7 +14,7 @@ class FlowLayout;
 class KitButton;
 class KitChip;
 class OverlaysPanel;
-class PriceChartView;
+class PriceChartArea;
 class StyledText;
 struct StockCardContext;
 
@@ -58,7 +58,7 @@ private:
     QWidget *_progress;
     QPointer<QWidget> _failure;
     QWidget *_empty;
-    PriceChartView *_canvas;
+    PriceChartArea *_canvas;
     QWidget *_legend;
     FlowLayout *_legendLayout;
     StyledText *_meta;

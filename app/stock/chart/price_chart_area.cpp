@@ -1,4 +1,4 @@
-#include "app/stock/chart/price_chart_view.h"
+#include "app/stock/chart/price_chart_area.h"
 
 #include "app/models/number_format.h"
 #include "app/stock/chart/chart_geometry.h"
@@ -12,7 +12,7 @@
 
 namespace orvex {
 
-PriceChartView::PriceChartView(StockChartController &chart, QWidget *parent)
+PriceChartArea::PriceChartArea(StockChartController &chart, QWidget *parent)
     : QWidget(parent), _chart(chart)
 {
     setObjectName(QStringLiteral("stock-chart-canvas"));
@@ -31,7 +31,7 @@ PriceChartView::PriceChartView(StockChartController &chart, QWidget *parent)
     });
 }
 
-void PriceChartView::paintEvent(QPaintEvent *)
+void PriceChartArea::paintEvent(QPaintEvent *)
 {
     const chart::Headline headline
         = chart::headlineChange(_chart.range(), _chart.prices(), _chart.previousClose());
@@ -41,7 +41,7 @@ void PriceChartView::paintEvent(QPaintEvent *)
     chart::paintHoverMarker(painter, _marks, _chart.hoverIndex());
 }
 
-const QImage &PriceChartView::base(const QColor &lineColor)
+const QImage &PriceChartArea::base(const QColor &lineColor)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -60,7 +60,7 @@ const QImage &PriceChartView::base(const QColor &lineColor)
     return _base;
 }
 
-void PriceChartView::mouseMoveEvent(QMouseEvent *event)
+void PriceChartArea::mouseMoveEvent(QMouseEvent *event)
 {
     const int count = int(_chart.prices().size());
     if (count == 0)
@@ -68,11 +68,11 @@ void PriceChartView::mouseMoveEvent(QMouseEvent *event)
     _chart.setHoverIndex(chart::hoverIndexAt(event->position().x(), width(), count));
 }
 
-void PriceChartView::leaveEvent(QEvent *)
+void PriceChartArea::leaveEvent(QEvent *)
 {
     _chart.setHoverIndex(std::nullopt);
 }
 
 } // namespace orvex
 
-#include "moc_price_chart_view.cpp"
+#include "moc_price_chart_area.cpp"

@@ -14,12 +14,12 @@ class StockChartController;
 // The painted chart area: draws the controller's data and turns the pointer into the hovered
 // point. The chart without its hover marker is kept as an image until the data, the size, the
 // line colour or the palette change, so a pointer move redraws only the marker.
-class ORVEX_APP_EXPORT PriceChartView : public QWidget {
+class ORVEX_APP_EXPORT PriceChartArea : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 310;
 
-    PriceChartView(StockChartController &chart, QWidget *parent = nullptr);
+    PriceChartArea(StockChartController &chart, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

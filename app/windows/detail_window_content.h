@@ -23,10 +23,10 @@ struct DetailWindowActions {
 
 // The content of one detail window: title bar, the card in a scrolling body (or the message
 // when there are no services, for want of a client), and the footer.
-class ORVEX_APP_EXPORT DetailWindowView : public QWidget {
+class ORVEX_APP_EXPORT DetailWindowContent : public QWidget {
     Q_OBJECT
 public:
-    DetailWindowView(DetailWindowSpec spec, std::optional<StockCardContext> services,
+    DetailWindowContent(DetailWindowSpec spec, std::optional<StockCardContext> services,
         std::optional<QString> message, DetailWindowActions actions, QWidget *parent = nullptr);
 
     const DetailWindowSpec &spec() const { return _spec; }

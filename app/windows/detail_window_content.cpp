@@ -1,4 +1,4 @@
-#include "app/windows/detail_window_view.h"
+#include "app/windows/detail_window_content.h"
 
 #include "app/ui/hairline.h"
 #include "app/ui/palette.h"
@@ -26,8 +26,9 @@ void replaceAt(QVBoxLayout *layout, int index, QWidget *next)
 
 } // namespace
 
-DetailWindowView::DetailWindowView(DetailWindowSpec spec, std::optional<StockCardContext> services,
-    std::optional<QString> message, DetailWindowActions actions, QWidget *parent)
+DetailWindowContent::DetailWindowContent(DetailWindowSpec spec,
+    std::optional<StockCardContext> services, std::optional<QString> message,
+    DetailWindowActions actions, QWidget *parent)
     : QWidget(parent),
       _spec(std::move(spec)),
       _services(std::move(services)),
@@ -46,7 +47,7 @@ DetailWindowView::DetailWindowView(DetailWindowSpec spec, std::optional<StockCar
     rebuildBody();
 }
 
-void DetailWindowView::setSpec(const DetailWindowSpec &spec)
+void DetailWindowContent::setSpec(const DetailWindowSpec &spec)
 {
     const bool newCard = spec.card() != _spec.card() || spec.ticker() != _spec.ticker();
     _spec = spec;
@@ -57,20 +58,20 @@ void DetailWindowView::setSpec(const DetailWindowSpec &spec)
     rebuildBars();
 }
 
-void DetailWindowView::setSummary(const DetailCardSummary &summary)
+void DetailWindowContent::setSummary(const DetailCardSummary &summary)
 {
     _summary = summary;
     rebuildBars();
 }
 
-void DetailWindowView::rebuildBars()
+void DetailWindowContent::rebuildBars()
 {
     replaceAt(_layout, titleSlot,
         new DetailTitleBar(_spec, _summary, _actions.toggleLock, _actions.startDrag));
     replaceAt(_layout, footerSlot, new DetailFooter(_spec, _summary));
 }
 
-void DetailWindowView::rebuildBody()
+void DetailWindowContent::rebuildBody()
 {
     QWidget *body = nullptr;
     if (!_services) {
@@ -84,7 +85,7 @@ void DetailWindowView::rebuildBody()
         padding->setContentsMargins(16, 16, 16, 16);
         padding->addWidget(text, 0, Qt::AlignCenter);
     } else {
-        const QPointer<DetailWindowView> self(this);
+        const QPointer<DetailWindowContent> self(this);
         DetailCardHooks hooks;
         hooks.onSummary = [self](const DetailCardSummary &summary) {
             if (self)
@@ -109,7 +110,7 @@ void DetailWindowView::rebuildBody()
     replaceAt(_layout, bodySlot, body);
 }
 
-void DetailWindowView::paintEvent(QPaintEvent *)
+void DetailWindowContent::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), surface());
@@ -117,4 +118,4 @@ void DetailWindowView::paintEvent(QPaintEvent *)
 
 } // namespace orvex
 
-#include "moc_detail_window_view.cpp"
+#include "moc_detail_window_content.cpp"
