@@ -48,4 +48,16 @@ bool isAdminGateDenial(std::exception_ptr failure)
     return false;
 }
 
+std::optional<QString> apiFailureMessage(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const ApiFailure &f) {
+        return f.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 } // namespace orvex

@@ -66,4 +66,7 @@ private:
 // The backend hides administrator routes from other users behind 404 "Not found".
 ORVEX_APP_EXPORT bool isAdminGateDenial(std::exception_ptr failure);
 
+// The backend's sentence when the failure is the backend's; none for any other failure.
+ORVEX_APP_EXPORT std::optional<QString> apiFailureMessage(std::exception_ptr failure);
+
 } // namespace orvex

@@ -29,9 +29,7 @@ DashboardScreenController::DashboardScreenController(
     OrvexApi &api, bool active, DashboardPollIntervals intervals, QObject *parent)
     : QObject(parent),
       _api(&api),
-      _loader(
-          *this, [this] { return fetchDashboard(_api); }, &sameAnswer,
-          [this] { Q_EMIT changed(); }),
+      _loader(*this, [this] { Q_EMIT changed(); }, {.same = &sameAnswer}),
       _active(active)
 {
     reload(false);
@@ -53,7 +51,7 @@ bool DashboardScreenController::polling() const
 
 void DashboardScreenController::reload(bool quiet)
 {
-    _loader.reload(quiet);
+    _loader.load([this] { return fetchDashboard(_api); }, quiet ? LoadMode::quiet : LoadMode::keep);
 }
 
 void DashboardScreenController::setActive(bool active)

@@ -2,7 +2,6 @@
 
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
-#include "base/task_runner.h"
 
 namespace orvex {
 
@@ -19,6 +18,9 @@ FinancialHistoryController::FinancialHistoryController(
       _memory(std::move(memory)),
       _visibleSeries(kSeries)
 {
+    for (const QString &range : kRanges)
+        _ranges.try_emplace(
+            range, *this, [this] { Q_EMIT changed(); }, RangeLoader::Options {.loading = false});
     _range = _memory.range ? _memory.range() : QString();
     if (!kRanges.contains(_range))
         _range = QStringLiteral("5Y");
@@ -33,10 +35,9 @@ void FinancialHistoryController::setSymbol(const QString &symbol)
     if (symbol == _symbol)
         return;
     _symbol = symbol;
-    ++_generation;
-    _answers.clear();
-    _errors.clear();
-    _inFlight.clear();
+    // Answers requested for the earlier symbol are dropped.
+    for (auto &range : _ranges)
+        range.second.reset();
     _hoverRow.reset();
     _pinnedRow.reset();
     fetch();
@@ -76,54 +77,27 @@ void FinancialHistoryController::toggleFlipped()
 
 void FinancialHistoryController::fetch()
 {
-    if (_answers.contains(_range) || _inFlight.contains(_range) || !_api)
+    if (hasAnswer() || loading() || !_api)
         return;
-    _inFlight.insert(_range);
-    _errors.remove(_range);
-    spawn(this, load(_range), [](std::exception_ptr) {});
-    Q_EMIT changed();
-}
-
-QCoro::Task<> FinancialHistoryController::load(QString range)
-{
-    QPointer<FinancialHistoryController> alive(this);
-    const int generation = _generation;
-    try {
-        // Built before it is awaited: GCC 12 may destroy temporaries of an awaited expression
-        // twice.
-        QCoro::Task<json::Object> request = endpoints::financialsHistory(*_api, _symbol, range);
-        json::Object answer = co_await std::move(request);
-        if (!alive || generation != _generation)
-            co_return;
-        _answers.insert(range, std::move(answer));
-    } catch (...) {
-        if (!alive || generation != _generation)
-            co_return;
-        _errors.insert(range, failureText(std::current_exception()));
-    }
-    _inFlight.remove(range);
-    Q_EMIT changed();
+    _ranges.at(_range).load(
+        [this, range = _range] { return endpoints::financialsHistory(*_api, _symbol, range); });
 }
 
 std::optional<QString> FinancialHistoryController::error() const
 {
-    if (_answers.contains(_range) || !_errors.contains(_range))
-        return std::nullopt;
-    return _errors.value(_range);
+    return hasAnswer() ? std::nullopt : shownRange().error();
 }
 
 QList<FinancialPeriod> FinancialHistoryController::periods() const
 {
-    const auto found = _answers.constFind(_range);
-    return found == _answers.cend() ? QList<FinancialPeriod> {}
-                                    : history::keptPeriods(*found, _range);
+    const std::optional<json::Object> &answer = shownRange().data();
+    return answer ? history::keptPeriods(*answer, _range) : QList<FinancialPeriod> {};
 }
 
 QHash<QString, double> FinancialHistoryController::growth() const
 {
-    const auto found = _answers.constFind(_range);
-    return found == _answers.cend() ? QHash<QString, double> {}
-                                    : history::growthRates(*found, periods(), _range);
+    const std::optional<json::Object> &answer = shownRange().data();
+    return answer ? history::growthRates(*answer, periods(), _range) : QHash<QString, double> {};
 }
 
 void FinancialHistoryController::setHoverRow(std::optional<int> row)

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/stock/financials/financial_history_format.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace orvex {
@@ -58,10 +58,10 @@ public:
     const QString &range() const { return _range; }
     const QString &chartStyle() const { return _chartStyle; }
     bool flipped() const { return _flipped; }
-    bool loading() const { return _inFlight.contains(_range); }
+    bool loading() const { return shownRange().loading(); }
     // The failure of the current range's last load while no answer is held for it.
     std::optional<QString> error() const;
-    bool hasAnswer() const { return _answers.contains(_range); }
+    bool hasAnswer() const { return shownRange().data().has_value(); }
     QList<FinancialPeriod> periods() const;
     QHash<QString, double> growth() const;
     std::optional<int> hoverRow() const { return _hoverRow; }
@@ -74,7 +74,9 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
-    QCoro::Task<> load(QString range);
+    using RangeLoader = PageLoader<json::Object>;
+
+    const RangeLoader &shownRange() const { return _ranges.at(_range); }
 
     QPointer<OrvexApi> _api;
     QString _symbol;
@@ -82,10 +84,7 @@ private:
     QString _range;
     QString _chartStyle;
     bool _flipped = false;
-    int _generation = 0;
-    QHash<QString, json::Object> _answers;
-    QHash<QString, QString> _errors;
-    QSet<QString> _inFlight;
+    std::map<QString, RangeLoader> _ranges;
     std::optional<int> _hoverRow;
     std::optional<int> _pinnedRow;
     QStringList _visibleSeries;

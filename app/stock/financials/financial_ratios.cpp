@@ -3,7 +3,6 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
 #include "app/models/number_format.h"
-#include "base/task_runner.h"
 
 #include <QRegularExpression>
 
@@ -129,43 +128,33 @@ QString slug(const QString &label)
 } // namespace ratios
 
 FinancialRatiosController::FinancialRatiosController(OrvexApi &api, QString symbol, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol))
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _load(
+          *this, [this] { Q_EMIT changed(); }, {.landed = [this](const FinancialRatiosData &data) {
+              _selectedYear = data.selectedYear();
+              if (!_selectedYear && !data.availableYears().isEmpty())
+                  _selectedYear = data.availableYears().first();
+          }})
 {
 }
 
 void FinancialRatiosController::load(std::optional<QString> year)
 {
-    if (!_api)
-        return;
-    _loading = true;
-    _error.reset();
-    spawn(this, run(year ? year : _selectedYear), [](std::exception_ptr) {});
-    Q_EMIT changed();
+    start(year ? year : _selectedYear, LoadMode::keep);
 }
 
-QCoro::Task<> FinancialRatiosController::run(std::optional<QString> year)
+void FinancialRatiosController::start(std::optional<QString> year, LoadMode mode)
 {
-    QPointer<FinancialRatiosController> alive(this);
-    const int generation = ++_generation;
-    try {
-        // Built before it is awaited: GCC 12 may destroy temporaries of an awaited expression
-        // twice.
-        QCoro::Task<json::Object> request = endpoints::getRatios(*_api, _symbol, year);
-        const json::Object answer = co_await std::move(request);
-        if (!alive || generation != _generation)
-            co_return;
-        FinancialRatiosData data = FinancialRatiosData::fromJson(answer);
-        _selectedYear = data.selectedYear();
-        if (!_selectedYear && !data.availableYears().isEmpty())
-            _selectedYear = data.availableYears().first();
-        _data = std::move(data);
-    } catch (...) {
-        if (!alive || generation != _generation)
-            co_return;
-        _error = failureText(std::current_exception());
-    }
-    _loading = false;
-    Q_EMIT changed();
+    if (!_api)
+        return;
+    _load.load(
+        [this, year] {
+            return readAnswer(
+                endpoints::getRatios(*_api, _symbol, year), &FinancialRatiosData::fromJson);
+        },
+        mode);
 }
 
 void FinancialRatiosController::chooseYear(const QString &year)
@@ -191,8 +180,7 @@ void FinancialRatiosController::setSymbol(const QString &symbol)
     _symbol = symbol;
     _selectedYear.reset();
     // Another company's ratios are never shown under this one's name.
-    _data.reset();
-    load();
+    start(std::nullopt, LoadMode::clear);
 }
 
 } // namespace orvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/financial_ratios.h"
 
 #include <QObject>
@@ -51,9 +52,9 @@ public:
     void setSymbol(const QString &symbol);
 
     const QString &symbol() const { return _symbol; }
-    bool loading() const { return _loading; }
-    const std::optional<QString> &error() const { return _error; }
-    const std::optional<FinancialRatiosData> &data() const { return _data; }
+    bool loading() const { return _load.loading(); }
+    const std::optional<QString> &error() const { return _load.error(); }
+    const std::optional<FinancialRatiosData> &data() const { return _load.data(); }
     const std::optional<QString> &selectedYear() const { return _selectedYear; }
     const QString &section() const { return _section; }
 
@@ -61,16 +62,13 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> run(std::optional<QString> year);
+    void start(std::optional<QString> year, LoadMode mode);
 
     QPointer<OrvexApi> _api;
     QString _symbol;
-    bool _loading = true;
-    std::optional<QString> _error;
-    std::optional<FinancialRatiosData> _data;
+    PageLoader<FinancialRatiosData> _load;
     std::optional<QString> _selectedYear;
     QString _section = QStringLiteral("Valuation");
-    int _generation = 0;
 };
 
 // "Financial Ratios": a fiscal year's valuation, profitability, liquidity and per-share ratios.

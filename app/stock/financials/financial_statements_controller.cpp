@@ -4,7 +4,6 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
-#include "base/task_runner.h"
 
 #include <QUrl>
 
@@ -69,42 +68,41 @@ qreal StatementTableMetrics::rowHeight(StatementRowType type) const
 
 FinancialStatementsController::FinancialStatementsController(
     OrvexApi &api, QString symbol, PeriodType periodType, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol)), _periodType(periodType)
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _periodType(periodType),
+      _held {{periodLoader(), periodLoader()}}
 {
+}
+
+FinancialStatementsController::PeriodLoader FinancialStatementsController::periodLoader()
+{
+    return PeriodLoader(*this, [this] { Q_EMIT changed(); }, {.loading = false});
+}
+
+const std::shared_ptr<const StatementsAnswer> &FinancialStatementsController::answer() const
+{
+    static const std::shared_ptr<const StatementsAnswer> none;
+    const auto &shown = held(_periodType).data();
+    return shown ? *shown : none;
 }
 
 void FinancialStatementsController::fetchStatements()
 {
-    PerPeriod &selected = held(_periodType);
-    if (selected.answer || selected.inFlight || !_api)
+    if (answer() || loading() || !_api)
         return;
-    selected.inFlight = true;
-    selected.error.reset();
-    Q_EMIT changed();
-    spawn(this, load(_periodType, _generation), [](std::exception_ptr) {});
+    load(LoadMode::keep);
 }
 
-QCoro::Task<> FinancialStatementsController::load(PeriodType type, quint64 generation)
+void FinancialStatementsController::load(LoadMode mode)
 {
-    QPointer<FinancialStatementsController> self(this);
-    std::shared_ptr<const StatementsAnswer> answer;
-    std::optional<QString> failure;
-    // Built before it is awaited: GCC 12 may destroy temporaries of an awaited expression twice.
-    QCoro::Task<boost::json::object> request
-        = endpoints::statements(*_api, _symbol, periodTypeRequest(type));
-    try {
-        answer = StatementsAnswer::fromJson(co_await std::move(request));
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    // An answer for an earlier symbol belongs to no one any more.
-    if (!self || generation != _generation)
-        co_return;
-    PerPeriod &ended = held(type);
-    ended.inFlight = false;
-    ended.answer = std::move(answer);
-    ended.error = std::move(failure);
-    Q_EMIT changed();
+    const PeriodType type = _periodType;
+    const auto fetch = [this, type] {
+        return readAnswer(endpoints::statements(*_api, _symbol, periodTypeRequest(type)),
+            &StatementsAnswer::fromJson);
+    };
+    held(type).load(fetch, mode);
 }
 
 void FinancialStatementsController::refresh()
@@ -116,8 +114,7 @@ void FinancialStatementsController::refresh()
                                               const QString &key) {
         return ofSymbol(key) && QUrl(key).path().endsWith(QLatin1String("/sections/statements"));
     });
-    held(_periodType).answer.reset();
-    fetchStatements();
+    load(LoadMode::clear);
 }
 
 void FinancialStatementsController::setSymbol(const QString &symbol)
@@ -125,8 +122,9 @@ void FinancialStatementsController::setSymbol(const QString &symbol)
     if (symbol == _symbol)
         return;
     _symbol = symbol;
-    ++_generation;
-    _held = {};
+    // Answers of the earlier symbol belong to no one any more.
+    for (PeriodLoader &period : _held)
+        period.reset();
     fetchStatements();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/stock/financials/statement_rows.h"
 
 #include <QObject>
 #include <QPointer>
 #include <boost/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include <array>
 #include <memory>
@@ -80,14 +80,11 @@ public:
     // "110%".
     QString zoomText() const;
     // A load of the selected period type is running.
-    bool loading() const { return held(_periodType).inFlight; }
+    bool loading() const { return held(_periodType).loading(); }
     // The failure of the last load of the selected period type.
-    const std::optional<QString> &error() const { return held(_periodType).error; }
+    const std::optional<QString> &error() const { return held(_periodType).error(); }
     // The held answer of the selected period type.
-    const std::shared_ptr<const StatementsAnswer> &answer() const
-    {
-        return held(_periodType).answer;
-    }
+    const std::shared_ptr<const StatementsAnswer> &answer() const;
 
 Q_SIGNALS:
     // Anything the card draws changed.
@@ -96,7 +93,10 @@ Q_SIGNALS:
     void layoutChanged();
 
 private:
-    QCoro::Task<> load(PeriodType type, quint64 generation);
+    using PeriodLoader = PageLoader<std::shared_ptr<const StatementsAnswer>>;
+
+    PeriodLoader periodLoader();
+    void load(LoadMode mode);
     void setZoom(qreal zoom);
 
     QPointer<OrvexApi> _api;
@@ -105,17 +105,10 @@ private:
     PeriodType _periodType;
     ScaleValue _scale = ScaleValue::millions;
     qreal _zoom = 1.0;
-    // Bumped on a new symbol, so that earlier answers are dropped.
-    quint64 _generation = 0;
     // Per period type, indexed by its value.
-    struct PerPeriod {
-        bool inFlight = false;
-        std::optional<QString> error;
-        std::shared_ptr<const StatementsAnswer> answer;
-    };
-    PerPeriod &held(PeriodType type) { return _held[std::size_t(type)]; }
-    const PerPeriod &held(PeriodType type) const { return _held[std::size_t(type)]; }
-    std::array<PerPeriod, 2> _held;
+    PeriodLoader &held(PeriodType type) { return _held[std::size_t(type)]; }
+    const PeriodLoader &held(PeriodType type) const { return _held[std::size_t(type)]; }
+    std::array<PeriodLoader, 2> _held;
 };
 
 } // namespace orvex

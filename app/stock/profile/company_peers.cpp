@@ -23,7 +23,16 @@ namespace orvex {
 
 CompanyPeersController::CompanyPeersController(
     OrvexApi &api, QString symbol, Millis pollInterval, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol)), _pollInterval(pollInterval)
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _pollInterval(pollInterval),
+      _load(*this, [this] { Q_EMIT changed(); }, {.landed = [this](const CompanyPeersData &landed) {
+          if (auto live = withLiveQuotes(landed))
+              _load.setData(std::move(*live));
+          // Handing the feed its symbols may poll at once, which waits for the load's end.
+          claimPeers();
+      }})
 {
 }
 
@@ -40,23 +49,9 @@ void CompanyPeersController::start()
 
 void CompanyPeersController::fetchPeers()
 {
-    spawn(this, runFetch(), [](std::exception_ptr) {});
-}
-
-QCoro::Task<> CompanyPeersController::runFetch()
-{
-    // Built before it is awaited: GCC 12 may destroy temporaries of an awaited expression twice.
-    QCoro::Task<bool> load = loadCardAnswer(
-        this, _load, endpoints::getPeers(*_api, _symbol),
-        [this](const json::Object &answer) {
-            const CompanyPeersData parsed = CompanyPeersData::fromJson(answer);
-            _data = withLiveQuotes(parsed).value_or(parsed);
-            // Handing the feed its symbols may poll at once, which waits for the load's end.
-            _load.loading = false;
-            claimPeers();
-        },
-        [this] { Q_EMIT changed(); });
-    co_await std::move(load);
+    _load.load([this] {
+        return readAnswer(endpoints::getPeers(*_api, _symbol), &CompanyPeersData::fromJson);
+    });
 }
 
 void CompanyPeersController::claimPeers()
@@ -64,8 +59,8 @@ void CompanyPeersController::claimPeers()
     if (!_feed)
         return;
     QStringList symbols;
-    if (_data) {
-        for (const CompanyPeer &peer : _data->peers()) {
+    if (data()) {
+        for (const CompanyPeer &peer : data()->peers()) {
             if (!peer.symbol().isEmpty())
                 symbols.append(peer.symbol());
         }
@@ -96,15 +91,15 @@ std::optional<CompanyPeersData> CompanyPeersController::withLiveQuotes(
 
 void CompanyPeersController::onLiveQuotes()
 {
-    if (auto updated = withLiveQuotes(_data)) {
-        _data = std::move(updated);
+    if (auto updated = withLiveQuotes(data())) {
+        _load.setData(std::move(*updated));
         Q_EMIT changed();
     }
 }
 
 void CompanyPeersController::pollQuotes()
 {
-    if (_load.loading || _pollInFlight || !_data)
+    if (loading() || _pollInFlight || !data())
         return;
     spawn(this, runPoll(_symbol), [](std::exception_ptr) {});
 }
@@ -115,9 +110,9 @@ QCoro::Task<> CompanyPeersController::runPoll(QString symbol)
     _pollInFlight = true;
     try {
         const PeerQuotes quotes = co_await endpoints::getPeerQuotes(*_api, symbol);
-        if (self && symbol == _symbol && _data) {
-            if (auto updated = _data->applyQuotes(quotes)) {
-                _data = std::move(updated);
+        if (self && symbol == _symbol && data()) {
+            if (auto updated = data()->applyQuotes(quotes)) {
+                _load.setData(std::move(*updated));
                 Q_EMIT changed();
             }
         }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/company_peers.h"
-#include "app/stock/page/card_load.h"
 #include "base/clock.h"
 
 #include <QObject>
@@ -32,15 +32,14 @@ public:
     void start();
     void fetchPeers();
     void pollQuotes();
-    bool loading() const { return _load.loading; }
-    const std::optional<QString> &error() const { return _load.error; }
-    const std::optional<CompanyPeersData> &data() const { return _data; }
+    bool loading() const { return _load.loading(); }
+    const std::optional<QString> &error() const { return _load.error(); }
+    const std::optional<CompanyPeersData> &data() const { return _load.data(); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> runFetch();
     QCoro::Task<> runPoll(QString symbol);
     void claimPeers();
     void onLiveQuotes();
@@ -50,8 +49,7 @@ private:
     QPointer<OrvexApi> _api;
     QString _symbol;
     Millis _pollInterval;
-    CardLoad _load;
-    std::optional<CompanyPeersData> _data;
+    PageLoader<CompanyPeersData> _load;
     std::unique_ptr<QuoteFeed> _feed;
     bool _pollInFlight = false;
 };

@@ -52,7 +52,13 @@ bool bioInFlight(const QString &status)
 }
 
 KeyExecutivesController::KeyExecutivesController(OrvexApi &api, QString symbol, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol))
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _load(*this, [this] { Q_EMIT changed(); }, {.landed = [this](const KeyExecutivesData &) {
+          if (!missingBios().isEmpty())
+              spawn(this, autoKickoff(_symbol), [](std::exception_ptr) {});
+      }})
 {
 }
 
@@ -96,9 +102,9 @@ QString KeyExecutivesController::bioStatus(const KeyExecutive &executive) const
 QList<KeyExecutive> KeyExecutivesController::missingBios() const
 {
     QList<KeyExecutive> missing;
-    if (!_data)
+    if (!data())
         return missing;
-    for (const KeyExecutive &executive : _data->executives()) {
+    for (const KeyExecutive &executive : data()->executives()) {
         const QString status = _statuses.value(keyOf(executive));
         if (lacksBio(executive) && !bioInFlight(status) && status != QLatin1String("completed"))
             missing.append(executive);
@@ -108,18 +114,9 @@ QList<KeyExecutive> KeyExecutivesController::missingBios() const
 
 void KeyExecutivesController::fetchExecutives()
 {
-    spawn(this, runFetchExecutives(), [](std::exception_ptr) {});
-}
-
-QCoro::Task<> KeyExecutivesController::runFetchExecutives()
-{
-    // Built before it is awaited: GCC 12 may destroy temporaries of an awaited expression twice.
-    QCoro::Task<bool> load = loadCardAnswer(
-        this, _load, endpoints::getExecutives(*_api, _symbol),
-        [this](const json::Object &answer) { _data = KeyExecutivesData::fromJson(answer); },
-        [this] { Q_EMIT changed(); });
-    if (co_await std::move(load) && !missingBios().isEmpty())
-        spawn(this, autoKickoff(_symbol), [](std::exception_ptr) {});
+    _load.load([this] {
+        return readAnswer(endpoints::getExecutives(*_api, _symbol), &KeyExecutivesData::fromJson);
+    });
 }
 
 QCoro::Task<> KeyExecutivesController::autoKickoff(QString symbol)
@@ -229,8 +226,8 @@ QCoro::Task<> KeyExecutivesController::pollOpenBios()
     ++_pollAttempts;
     const QString symbol = _symbol;
     QList<KeyExecutive> targets;
-    if (_data) {
-        for (const KeyExecutive &executive : _data->executives()) {
+    if (data()) {
+        for (const KeyExecutive &executive : data()->executives()) {
             const QString key = keyOf(executive);
             if (_expanded.contains(key) && bioInFlight(_statuses.value(key)))
                 targets.append(executive);

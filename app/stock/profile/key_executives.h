@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/key_executives.h"
-#include "app/stock/page/card_load.h"
 #include "base/clock.h"
 
 #include <QHash>
@@ -44,9 +44,9 @@ public:
     static QString keyOf(const KeyExecutive &executive);
     static QString requestSlugOf(const KeyExecutive &executive);
 
-    bool loading() const { return _load.loading; }
-    const std::optional<QString> &error() const { return _load.error; }
-    const std::optional<KeyExecutivesData> &data() const { return _data; }
+    bool loading() const { return _load.loading(); }
+    const std::optional<QString> &error() const { return _load.error(); }
+    const std::optional<KeyExecutivesData> &data() const { return _load.data(); }
     bool expanded(const QString &key) const { return _expanded.contains(key); }
     bool bioLoading(const QString &key) const { return _loadingBios.contains(key); }
     bool kickoffInFlight(const QString &key) const { return _kickoffs.contains(key); }
@@ -61,7 +61,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> runFetchExecutives();
     QCoro::Task<> autoKickoff(QString symbol);
     QCoro::Task<> runKickoff(KeyExecutive executive);
     QCoro::Task<> runFetchBio(QString slug, QString key, bool quiet);
@@ -71,8 +70,7 @@ private:
 
     QPointer<OrvexApi> _api;
     QString _symbol;
-    CardLoad _load;
-    std::optional<KeyExecutivesData> _data;
+    PageLoader<KeyExecutivesData> _load;
     QSet<QString> _expanded;
     QHash<QString, QString> _texts;
     QHash<QString, QString> _statuses;

@@ -2,7 +2,6 @@
 
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
-#include "base/task_runner.h"
 
 #include <QLocale>
 
@@ -170,17 +169,45 @@ QCoro::Task<std::optional<QList<PriceTargetChange>>> loadChanges(
     }
 }
 
+// The snapshot with the changes: the answer waits for both, and the snapshot's failure is the
+// load's.
+QCoro::Task<ConsensusAnswer> loadConsensus(
+    QPointer<OrvexApi> api, QString symbol, std::function<QDateTime()> now)
+{
+    QCoro::Task<std::optional<QList<PriceTargetChange>>> changes = loadChanges(api, symbol, now);
+    std::optional<ConsensusSnapshot> snapshot;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<boost::json::object> request = endpoints::getStockConsensus(*api, symbol);
+        const boost::json::object answer = co_await std::move(request);
+        snapshot = ConsensusSnapshot::fromJson(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QList<PriceTargetChange>> recent = co_await std::move(changes);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return ConsensusAnswer {*snapshot, std::move(recent)};
+}
+
 } // namespace
 
 AnalystConsensusController::AnalystConsensusController(
     OrvexApi &api, QString symbol, std::function<QDateTime()> now, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol)), _now(std::move(now))
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _now(std::move(now)),
+      _load(*this, [this] { Q_EMIT changed(); }, {.landed = [this](const ConsensusAnswer &answer) {
+          _changes = answer.changes.value_or(QList<PriceTargetChange>());
+          _changesFailed = !answer.changes;
+      }})
 {
 }
 
 void AnalystConsensusController::load()
 {
-    spawn(this, runLoad(), [](std::exception_ptr) {});
+    _load.load([this] { return loadConsensus(_api, _symbol, _now); }, LoadMode::replace);
 }
 
 void AnalystConsensusController::setSymbol(const QString &symbol)
@@ -193,44 +220,18 @@ void AnalystConsensusController::setSymbol(const QString &symbol)
 
 int AnalystConsensusController::newCount() const
 {
-    if (!_snapshot)
+    if (!_load.data())
         return 0;
     const QDateTime at = _now();
     return int(std::count_if(_changes.cbegin(), _changes.cend(),
         [&](const PriceTargetChange &change) { return change.isNew(at); }));
 }
 
-QCoro::Task<> AnalystConsensusController::runLoad()
+std::optional<ConsensusSnapshot> AnalystConsensusController::snapshot() const
 {
-    const int generation = ++_generation;
-    QPointer<AnalystConsensusController> alive(this);
-    _loading = true;
-    _error.reset();
-    Q_EMIT changed();
-    const QString symbol = _symbol;
-    QCoro::Task<std::optional<QList<PriceTargetChange>>> changes = loadChanges(_api, symbol, _now);
-    std::optional<ConsensusSnapshot> snapshot;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<boost::json::object> request = endpoints::getStockConsensus(*_api, symbol);
-        const boost::json::object answer = co_await std::move(request);
-        snapshot = ConsensusSnapshot::fromJson(answer);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    const std::optional<QList<PriceTargetChange>> recent = co_await std::move(changes);
-    if (!alive || generation != _generation)
-        co_return;
-    _loading = false;
-    if (failure) {
-        _snapshot.reset();
-        _error = failure;
-    } else {
-        _snapshot = std::move(snapshot);
-        _changes = recent.value_or(QList<PriceTargetChange>());
-        _changesFailed = !recent;
-    }
-    Q_EMIT changed();
+    if (!_load.data())
+        return std::nullopt;
+    return _load.data()->snapshot;
 }
 
 } // namespace orvex

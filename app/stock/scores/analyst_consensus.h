@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/analyst_consensus.h"
 #include "app/ui/palette.h"
 
@@ -59,6 +60,13 @@ ORVEX_APP_EXPORT TrackGeometry trackGeometry(
 
 } // namespace consensus
 
+// What one consensus load brings: the snapshot, and the recent target changes unless they
+// failed.
+struct ConsensusAnswer {
+    ConsensusSnapshot snapshot;
+    std::optional<QList<PriceTargetChange>> changes;
+};
+
 // The consensus snapshot and the recent target changes of one company, loaded together; the
 // changes may fail on their own. Only the newest load's answers are applied.
 class ORVEX_APP_EXPORT AnalystConsensusController : public QObject {
@@ -71,9 +79,9 @@ public:
     void setSymbol(const QString &symbol);
 
     const QString &symbol() const { return _symbol; }
-    bool loading() const { return _loading; }
-    const std::optional<QString> &error() const { return _error; }
-    const std::optional<ConsensusSnapshot> &snapshot() const { return _snapshot; }
+    bool loading() const { return _load.loading(); }
+    const std::optional<QString> &error() const { return _load.error(); }
+    std::optional<ConsensusSnapshot> snapshot() const;
     const QList<PriceTargetChange> &changes() const { return _changes; }
     bool changesFailed() const { return _changesFailed; }
     // Changes published in the last seven days, while a snapshot is held.
@@ -84,17 +92,12 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> runLoad();
-
     QPointer<OrvexApi> _api;
     QString _symbol;
     std::function<QDateTime()> _now;
-    bool _loading = true;
-    std::optional<QString> _error;
-    std::optional<ConsensusSnapshot> _snapshot;
+    PageLoader<ConsensusAnswer> _load;
     QList<PriceTargetChange> _changes;
     bool _changesFailed = false;
-    int _generation = 0;
 };
 
 // "Analyst Consensus": ratings, the price-target range against the price, and recent changes.

@@ -9,7 +9,6 @@
 #include "app/ui/progress_ring.h"
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
-#include "base/task_runner.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -102,14 +101,14 @@ OrvexDividendController::OrvexDividendController(OrvexApi &api, QString symbol, 
     : QObject(parent),
       _api(&api),
       _symbol(std::move(symbol)),
-      _onLoaded(std::move(onLoaded)),
+      _load(*this, [this] { Q_EMIT changed(); }, {.landed = std::move(onLoaded)}),
       _showAllPillars(startExpanded)
 {
 }
 
 void OrvexDividendController::fetch()
 {
-    spawn(this, runFetch(), [](std::exception_ptr) {});
+    load(LoadMode::keep);
 }
 
 void OrvexDividendController::setSymbol(const QString &symbol)
@@ -117,8 +116,7 @@ void OrvexDividendController::setSymbol(const QString &symbol)
     if (symbol == _symbol)
         return;
     _symbol = symbol;
-    _data.reset();
-    fetch();
+    load(LoadMode::clear);
 }
 
 void OrvexDividendController::togglePillars()
@@ -127,31 +125,13 @@ void OrvexDividendController::togglePillars()
     Q_EMIT changed();
 }
 
-QCoro::Task<> OrvexDividendController::runFetch()
+void OrvexDividendController::load(LoadMode mode)
 {
-    const int generation = ++_generation;
-    QPointer<OrvexDividendController> alive(this);
-    _loading = true;
-    _error.reset();
-    Q_EMIT changed();
-    std::optional<DividendData> parsed;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<boost::json::object> request = endpoints::getDividends(*_api, _symbol);
-        const boost::json::object answer = co_await std::move(request);
-        parsed = DividendData::fromJson(answer);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!alive || generation != _generation)
-        co_return;
-    _loading = false;
-    if (parsed)
-        _data = std::move(parsed);
-    _error = failure;
-    Q_EMIT changed();
-    if (!failure && _onLoaded)
-        _onLoaded(*_data);
+    _load.load(
+        [this] {
+            return readAnswer(endpoints::getDividends(*_api, _symbol), &DividendData::fromJson);
+        },
+        mode);
 }
 
 OrvexDividendCard::OrvexDividendCard(

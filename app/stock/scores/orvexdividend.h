@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/dividend.h"
 #include "app/shared/card_tone.h"
 
@@ -53,25 +54,21 @@ public:
     void togglePillars();
 
     const QString &symbol() const { return _symbol; }
-    bool loading() const { return _loading; }
-    const std::optional<QString> &error() const { return _error; }
-    const std::optional<DividendData> &data() const { return _data; }
+    bool loading() const { return _load.loading(); }
+    const std::optional<QString> &error() const { return _load.error(); }
+    const std::optional<DividendData> &data() const { return _load.data(); }
     bool showAllPillars() const { return _showAllPillars; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> runFetch();
+    void load(LoadMode mode);
 
     QPointer<OrvexApi> _api;
     QString _symbol;
-    std::function<void(const DividendData &)> _onLoaded;
-    bool _loading = true;
-    std::optional<QString> _error;
-    std::optional<DividendData> _data;
+    PageLoader<DividendData> _load;
     bool _showAllPillars;
-    int _generation = 0;
 };
 
 // "OrvexDividend": dividend safety, consistency and track record.

@@ -13,7 +13,6 @@
 #include "app/ui/progress_ring.h"
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
-#include "base/task_runner.h"
 
 #include <QBoxLayout>
 #include <QResizeEvent>
@@ -21,13 +20,22 @@
 namespace orvex {
 
 OrvexQualityController::OrvexQualityController(OrvexApi &api, QString symbol, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol))
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _load(*this, [this] { Q_EMIT changed(); }, {.failureOf = [](std::exception_ptr failure) {
+          return apiFailureMessage(failure).value_or(QString());
+      }})
 {
 }
 
 void OrvexQualityController::fetch()
 {
-    spawn(this, runFetch(), [](std::exception_ptr) {});
+    _load.load(
+        [this] {
+            return readAnswer(endpoints::getQuality(*_api, _symbol), &QualityData::fromJson);
+        },
+        LoadMode::clear);
 }
 
 void OrvexQualityController::setSymbol(const QString &symbol)
@@ -44,38 +52,10 @@ void OrvexQualityController::toggleSubMetrics()
     Q_EMIT changed();
 }
 
-QCoro::Task<> OrvexQualityController::runFetch()
+const QString &OrvexQualityController::failureMessage() const
 {
-    const int generation = ++_generation;
-    QPointer<OrvexQualityController> alive(this);
-    if (!(_loading && !_failed && !_data)) {
-        _loading = true;
-        _failed = false;
-        _failureMessage.clear();
-        _data.reset();
-        Q_EMIT changed();
-    }
-    const QString symbol = _symbol;
-    std::optional<QualityData> parsed;
-    QString message;
-    bool failed = false;
-    try {
-        QCoro::Task<boost::json::object> request = endpoints::getQuality(*_api, symbol);
-        const boost::json::object answer = co_await std::move(request);
-        parsed = QualityData::fromJson(answer);
-    } catch (const ApiFailure &failure) {
-        failed = true;
-        message = failure.message();
-    } catch (...) {
-        failed = true;
-    }
-    if (!alive || generation != _generation)
-        co_return;
-    _data = std::move(parsed);
-    _failed = failed;
-    _failureMessage = message;
-    _loading = false;
-    Q_EMIT changed();
+    static const QString none;
+    return failed() ? *_load.error() : none;
 }
 
 OrvexQualityCard::OrvexQualityCard(

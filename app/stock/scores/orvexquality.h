@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/quality.h"
 
 #include <QObject>
@@ -28,27 +29,21 @@ public:
     void toggleSubMetrics();
 
     const QString &symbol() const { return _symbol; }
-    bool loading() const { return _loading; }
-    bool failed() const { return _failed; }
+    bool loading() const { return _load.loading(); }
+    bool failed() const { return _load.error().has_value(); }
     // The backend's sentence when the failure came from the backend, else empty.
-    const QString &failureMessage() const { return _failureMessage; }
-    const std::optional<QualityData> &data() const { return _data; }
+    const QString &failureMessage() const;
+    const std::optional<QualityData> &data() const { return _load.data(); }
     bool showSubMetrics() const { return _showSubMetrics; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> runFetch();
-
     QPointer<OrvexApi> _api;
     QString _symbol;
-    bool _loading = true;
-    bool _failed = false;
-    QString _failureMessage;
-    std::optional<QualityData> _data;
+    PageLoader<QualityData> _load;
     bool _showSubMetrics = true;
-    int _generation = 0;
 };
 
 // "OrvexQuality": the six-pillar business quality grade.

@@ -4,7 +4,6 @@
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/orvex_api.h"
 #include "app/models/reading_rules.h"
-#include "base/task_runner.h"
 
 #include <algorithm>
 
@@ -14,24 +13,22 @@ namespace {
 
 OrvexValFailure failureOf(std::exception_ptr failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure &api) {
-        return {api.message()};
-    } catch (...) {
-        return {};
-    }
+    return {apiFailureMessage(failure)};
 }
 
 } // namespace
 
 OrvexValController::OrvexValController(OrvexApi &api, QString symbol,
     std::function<void(const OrvexValData &)> onLoaded, QObject *parent)
-    : QObject(parent), _api(&api), _symbol(std::move(symbol)), _onLoaded(std::move(onLoaded))
+    : QObject(parent),
+      _api(&api),
+      _symbol(std::move(symbol)),
+      _load(*this, [this] { Q_EMIT changed(); },
+          {.landed = std::move(onLoaded), .failureOf = &failureOf}),
+      _ai(*this, [this] { Q_EMIT changed(); }, {.loading = false, .failureOf = &failureOf})
 {
 }
 
-// Outstanding answers see the moved generations and drop themselves.
 OrvexValController::~OrvexValController() = default;
 
 void OrvexValController::setSymbol(const QString &symbol)
@@ -39,10 +36,7 @@ void OrvexValController::setSymbol(const QString &symbol)
     if (tickerSymbol(symbol) == tickerSymbol(_symbol))
         return;
     _symbol = symbol;
-    ++_aiGeneration;
-    _aiRunning = false;
-    _aiError.reset();
-    _aiCheck.reset();
+    _ai.reset();
     _overrides = {};
     _dragValues.clear();
     fetch(true);
@@ -50,39 +44,19 @@ void OrvexValController::setSymbol(const QString &symbol)
 
 void OrvexValController::fetch(bool reset)
 {
-    const quint64 generation = ++_generation;
-    if (reset || !_data) {
-        _loading = true;
-        _error.reset();
-        _data.reset();
-    }
-    Q_EMIT changed();
-    spawn(this, load(generation, _overrides), [](std::exception_ptr) {});
-}
-
-QCoro::Task<> OrvexValController::load(quint64 generation, OverrideValues overrides)
-{
-    QPointer<OrvexValController> self(this);
-    const QString symbol = _symbol;
-    try {
-        QCoro::Task<json::Object> request
-            = endpoints::getStockValuation(*_api, symbol, std::move(overrides));
-        const json::Object answer = co_await std::move(request);
-        if (!self || generation != _generation)
-            co_return;
-        _data = OrvexValData::fromJson(answer, tickerSymbol(symbol));
-        _loading = false;
-        _error.reset();
+    const bool behind = !reset && data();
+    _load.load(
+        [this] {
+            const QString symbol = _symbol;
+            return readAnswer(endpoints::getStockValuation(*_api, symbol, _overrides),
+                [symbol](const json::Object &answer) {
+                    return OrvexValData::fromJson(answer, tickerSymbol(symbol));
+                });
+        },
+        behind ? LoadMode::background : LoadMode::clear);
+    // The changed drivers show while their valuation loads.
+    if (behind)
         Q_EMIT changed();
-        if (_onLoaded)
-            _onLoaded(*_data);
-    } catch (...) {
-        if (!self || generation != _generation)
-            co_return;
-        _error = failureOf(std::current_exception());
-        _loading = false;
-        Q_EMIT changed();
-    }
 }
 
 void OrvexValController::drag(const QString &key, double value)
@@ -116,43 +90,24 @@ double OrvexValController::sliderValue(const OrvexValControl &control) const
 
 void OrvexValController::runAiCheck()
 {
-    if (_aiRunning)
+    if (aiRunning())
         return;
-    const quint64 generation = ++_aiGeneration;
-    _aiRunning = true;
-    _aiError.reset();
-    Q_EMIT changed();
-    spawn(this, check(generation), [](std::exception_ptr) {});
-}
-
-QCoro::Task<> OrvexValController::check(quint64 generation)
-{
-    QPointer<OrvexValController> self(this);
-    const auto abandoned
-        = [self, generation] { return !self || self->_aiGeneration != generation; };
-    try {
-        QCoro::Task<json::Object> running
-            = endpoints::runOrvexValAiCheck(*_api, _symbol, abandoned);
-        const json::Object result = co_await std::move(running);
-        if (abandoned())
-            co_return;
-        _aiCheck = OrvexValAiCheck::fromJson(result);
-        _aiRunning = false;
-        Q_EMIT changed();
-    } catch (...) {
-        if (abandoned())
-            co_return;
-        _aiError = failureOf(std::current_exception());
-        _aiRunning = false;
-        Q_EMIT changed();
-    }
+    _ai.load([this] {
+        // A check left behind by another symbol or a gone controller stops asking.
+        auto abandoned
+            = [self = QPointer<OrvexValController>(this), generation = _ai.generation()] {
+                  return !self || self->_ai.generation() != generation;
+              };
+        return readAnswer(endpoints::runOrvexValAiCheck(*_api, _symbol, std::move(abandoned)),
+            &OrvexValAiCheck::fromJson);
+    });
 }
 
 bool OrvexValController::hasControl(const QString &key) const
 {
-    if (!_data)
+    if (!data())
         return false;
-    return std::any_of(_data->controls.cbegin(), _data->controls.cend(),
+    return std::any_of(data()->controls.cbegin(), data()->controls.cend(),
         [&](const OrvexValControl &control) { return control.key == key; });
 }
 
@@ -160,9 +115,9 @@ bool OrvexValController::hasControl(const QString &key) const
 // would be a query parameter the user never sees or can reset on its own.
 void OrvexValController::applyAiSliders()
 {
-    if (!_aiCheck || !_aiCheck->canApply())
+    if (!aiCheck() || !aiCheck()->canApply())
         return;
-    for (const auto &[key, value] : _aiCheck->suggestedOverrides) {
+    for (const auto &[key, value] : aiCheck()->suggestedOverrides) {
         if (hasControl(key))
             _overrides.set(key, value);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/page_loader.h"
 #include "app/models/valuation.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -45,35 +45,26 @@ public:
     // The value a control's slider shows: dragged, else committed, else its default, in range.
     double sliderValue(const OrvexValControl &control) const;
 
-    bool loading() const { return _loading; }
-    const std::optional<OrvexValFailure> &error() const { return _error; }
-    const std::optional<OrvexValData> &data() const { return _data; }
+    bool loading() const { return _load.loading(); }
+    const std::optional<OrvexValFailure> &error() const { return _load.error(); }
+    const std::optional<OrvexValData> &data() const { return _load.data(); }
     const OverrideValues &overrides() const { return _overrides; }
-    bool aiRunning() const { return _aiRunning; }
-    const std::optional<OrvexValFailure> &aiError() const { return _aiError; }
-    const std::optional<OrvexValAiCheck> &aiCheck() const { return _aiCheck; }
+    bool aiRunning() const { return _ai.loading(); }
+    const std::optional<OrvexValFailure> &aiError() const { return _ai.error(); }
+    const std::optional<OrvexValAiCheck> &aiCheck() const { return _ai.data(); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> load(quint64 generation, OverrideValues overrides);
-    QCoro::Task<> check(quint64 generation);
     bool hasControl(const QString &key) const;
 
     QPointer<OrvexApi> _api;
     QString _symbol;
-    std::function<void(const OrvexValData &)> _onLoaded;
-    bool _loading = true;
-    std::optional<OrvexValFailure> _error;
-    std::optional<OrvexValData> _data;
+    PageLoader<OrvexValData, OrvexValFailure> _load;
     OverrideValues _overrides;
     QHash<QString, double> _dragValues;
-    quint64 _generation = 0;
-    bool _aiRunning = false;
-    std::optional<OrvexValFailure> _aiError;
-    std::optional<OrvexValAiCheck> _aiCheck;
-    quint64 _aiGeneration = 0;
+    PageLoader<OrvexValAiCheck, OrvexValFailure> _ai;
 };
 
 } // namespace orvex
