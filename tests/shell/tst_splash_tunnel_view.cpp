@@ -1,9 +1,9 @@
 #include "app/shell/splash_panels.h"
-#include "app/shell/splash_tunnel_widget.h"
 #include "app/shell/splash_screen.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
 #include "app/shell/splash_screen_launch.h"
 #include "app/shell/splash_screen_lock_up.h"
+#include "app/shell/splash_tunnel_widget.h"
 #include "tests/support/pixel_difference.h"
 #include "tests/support/test_main.h"
 
