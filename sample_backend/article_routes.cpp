@@ -1,5 +1,6 @@
 #include "sample_backend/article_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_news.h"
@@ -31,26 +32,27 @@ priced in, and that attention now turns to the guidance due with the next quarte
 
 void installArticleRoutes(SampleBackend &backend)
 {
-    backend.route(SampleBackend::Method::Get, "/articles/{index}", [](const HttpRequest &request) {
-        const std::vector<SampleStory> &stories = stockStories();
-        const std::optional<qint64> index
-            = pathNumber(request, QStringLiteral("index"), 0, qint64(stories.size()) - 1);
-        if (!index)
-            return HttpResponse::error(
-                404, QStringLiteral("Not found."), QStringLiteral("not_found"));
-        const SampleStory &story = stories[std::size_t(*index)];
-        const qint64 next = (*index + 1) % qint64(stories.size());
-        HttpResponse page;
-        page.contentType = "text/html; charset=utf-8";
-        page.body = QString::fromUtf8(kPage)
-                        .arg(story.title.toHtmlEscaped(), story.site.toHtmlEscaped(),
-                            story.published.toString(QStringLiteral("d MMMM yyyy, h:mm AP")),
-                            story.tickers.join(QStringLiteral(", ")).toHtmlEscaped(),
-                            story.text.toHtmlEscaped(), QString::number(next),
-                            stories[std::size_t(next)].title.toHtmlEscaped())
-                        .toUtf8();
-        return page;
-    });
+    backend.route(SampleBackend::Method::Get, "/articles/{index}",
+        [&clock = SampleMarketClock::of(backend)](const HttpRequest &request) {
+            const std::vector<SampleStory> &stories = stockStories(clock.day());
+            const std::optional<qint64> index
+                = pathNumber(request, QStringLiteral("index"), 0, qint64(stories.size()) - 1);
+            if (!index)
+                return HttpResponse::error(
+                    404, QStringLiteral("Not found."), QStringLiteral("not_found"));
+            const SampleStory &story = stories[std::size_t(*index)];
+            const qint64 next = (*index + 1) % qint64(stories.size());
+            HttpResponse page;
+            page.contentType = "text/html; charset=utf-8";
+            page.body = QString::fromUtf8(kPage)
+                            .arg(story.title.toHtmlEscaped(), story.site.toHtmlEscaped(),
+                                story.published.toString(QStringLiteral("d MMMM yyyy, h:mm AP")),
+                                story.tickers.join(QStringLiteral(", ")).toHtmlEscaped(),
+                                story.text.toHtmlEscaped(), QString::number(next),
+                                stories[std::size_t(next)].title.toHtmlEscaped())
+                            .toUtf8();
+            return page;
+        });
 }
 
 } // namespace orvex::sample

@@ -1,5 +1,6 @@
 #include "sample_backend/blog_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
@@ -30,15 +31,16 @@ struct BlogArticle {
     qint64 baseLikes = 0;
 };
 
-// One article per company, newest first, every three days, with the figures of its day.
-std::vector<BlogArticle> makeArticles()
+// One article per company, newest first, every three days back from `day`, with the figures
+// of its day.
+std::vector<BlogArticle> makeArticles(QDate day)
 {
     const auto &companies = SampleUniverse::instance().companies();
     std::vector<BlogArticle> articles;
     for (std::size_t i = 0; i < std::min(kArticles, companies.size()); ++i) {
         const SampleCompany &company = companies[i];
         BlogArticle article;
-        article.publishedAt = easternTime(contentDay().addDays(-3 * qint64(i)), 7, 0);
+        article.publishedAt = easternTime(day.addDays(-3 * qint64(i)), 7, 0);
         const SampleQuote quote
             = *SampleUniverse::instance().quote(company.symbol, article.publishedAt.date());
         article.title = QStringLiteral("What %1 in revenue says about %2")
@@ -66,10 +68,9 @@ std::vector<BlogArticle> makeArticles()
     return articles;
 }
 
-const std::vector<BlogArticle> &articles()
+const std::vector<BlogArticle> &articles(QDate day)
 {
-    static const std::vector<BlogArticle> list = makeArticles();
-    return list;
+    return writtenOn<makeArticles>(day);
 }
 
 boost::json::object cardJson(const BlogArticle &article)
@@ -108,10 +109,10 @@ private:
     QHash<QString, Reader> _readers;
 };
 
-const BlogArticle *findArticle(const HttpRequest &request)
+const BlogArticle *findArticle(const HttpRequest &request, QDate day)
 {
     const QString slug = request.params.value(QStringLiteral("slug"));
-    for (const BlogArticle &article : articles()) {
+    for (const BlogArticle &article : articles(day)) {
         if (article.slug == slug)
             return &article;
     }
@@ -124,15 +125,16 @@ HttpResponse articleNotFound()
         404, QStringLiteral("That article was not found."), QStringLiteral("not_found"));
 }
 
-HttpResponse indexPage(const HttpRequest &request, const Reader &reader)
+HttpResponse indexPage(const HttpRequest &request, const Reader &reader, QDate day)
 {
     const auto page = queryNumber(request, QStringLiteral("page"), 1, 1, 10000);
     if (!page)
         return badQuery(QStringLiteral("page"));
-    const auto total = qint64(articles().size());
+    const std::vector<BlogArticle> &list = articles(day);
+    const auto total = qint64(list.size());
     boost::json::array cards;
     for (qint64 i = (*page - 1) * kPerPage; i < std::min(total, *page * kPerPage); ++i)
-        cards.push_back(cardJson(articles()[std::size_t(i)]));
+        cards.push_back(cardJson(list[std::size_t(i)]));
     return HttpResponse::json(boost::json::object {{"articles", std::move(cards)}, {"page", *page},
         {"total", total}, {"total_pages", (total + kPerPage - 1) / kPerPage},
         {"canonical_url", jsonString(kSite + QStringLiteral("?page=%1").arg(*page))},
@@ -163,20 +165,21 @@ void installBlogRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     auto state = std::make_shared<BlogState>();
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexblog/articles"),
-        [state](const HttpRequest &request, const QString &user) {
-            return indexPage(request, state->of(user));
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            return indexPage(request, state->of(user), clock.day());
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexblog/articles/{slug}"),
-        [state](const HttpRequest &request, const QString &user) {
-            const BlogArticle *article = findArticle(request);
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            const BlogArticle *article = findArticle(request, clock.day());
             return article ? articlePage(*article, *state, state->of(user)) : articleNotFound();
         });
     for (const Method method : {Method::Post, Method::Delete}) {
         userRoute(backend, method, QStringLiteral("/api/v1/orvexblog/articles/{slug}/like"),
-            [state, like = method == Method::Post](
+            [state, &clock, like = method == Method::Post](
                 const HttpRequest &request, const QString &user) {
-                const BlogArticle *article = findArticle(request);
+                const BlogArticle *article = findArticle(request, clock.day());
                 if (!article)
                     return articleNotFound();
                 Reader &reader = state->of(user);

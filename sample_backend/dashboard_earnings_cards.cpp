@@ -16,7 +16,7 @@ constexpr std::size_t kUpcomingReportCards = 2;
 // The fiscal quarter of the newest call the transcripts hold.
 constexpr int kTranscriptYear = 2026;
 constexpr int kTranscriptQuarter = 3;
-// Those that reported around the content day, by symbol.
+// Those that reported around the sample day, by symbol.
 const char *const kReportedSymbols[] {"KSTL", "LMNR"};
 
 struct QuarterEstimate {
@@ -53,20 +53,20 @@ boost::json::object figure(double estimate, double surprisePercent, double (*rou
         {"result", jsonString(verdictOf(surprisePercent))}};
 }
 
-boost::json::object upcomingReport(const SampleCompany &company)
+boost::json::object upcomingReport(const SampleCompany &company, QDate today)
 {
-    const EarningsSlot slot = earningsSlotOf(companyIndex(company));
+    const EarningsSlot slot = earningsSlotOf(companyIndex(company), today);
     const QuarterEstimate estimate = estimateOf(company);
     return dashboardCard(QStringLiteral("earnings-upcoming-%1-%2")
                              .arg(company.symbol, slot.day.toString(Qt::ISODate)),
         "earnings_upcoming", QStringLiteral("%1 reports earnings").arg(company.name),
         {{"date", dateText(slot.day)}, {"session", sessionOf(slot.beforeOpen)},
-            {"days_until", contentDay().daysTo(slot.day)}},
+            {"days_until", today.daysTo(slot.day)}},
         {.symbol = company.symbol,
             .link = QStringLiteral("/stock/") + company.symbol,
             .body = QStringLiteral("Analysts expect EPS of %1 on revenue of %2 billion.")
                         .arg(moneyText(estimate.eps), moneyText(estimate.revenue / 1e9)),
-            .occurredAt = easternTime(contentDay(), 7, 0)});
+            .occurredAt = easternTime(today, 7, 0)});
 }
 
 boost::json::object reportedResult(const SampleCompany &company, QDate day, bool beforeOpen)
@@ -96,7 +96,7 @@ boost::json::object reportedResult(const SampleCompany &company, QDate day, bool
             .occurredAt = easternTime(day, beforeOpen ? 7 : 16, beforeOpen ? 5 : 10)});
 }
 
-boost::json::object transcriptReady(const SampleCompany &company)
+boost::json::object transcriptReady(const SampleCompany &company, QDate today)
 {
     const QString quarter = QStringLiteral("Q%1 %2").arg(kTranscriptQuarter).arg(kTranscriptYear);
     return dashboardCard(QStringLiteral("transcript-%1-%2-%3")
@@ -118,34 +118,35 @@ boost::json::object transcriptReady(const SampleCompany &company)
             .body = QStringLiteral("%1 walked through the quarter with analysts; the full call "
                                    "is ready to read and analyse.")
                         .arg(company.ceo),
-            .occurredAt = easternTime(contentDay(), 9, 15)});
+            .occurredAt = easternTime(today, 9, 15)});
 }
 
 } // namespace
 
-boost::json::array earningsCards(const Companies &favorites)
+boost::json::array earningsCards(const Companies &favorites, QDate today)
 {
     boost::json::array cards;
     const SampleUniverse &universe = SampleUniverse::instance();
-    QDate day = contentDay();
+    QDate day = today;
     bool beforeOpen = true;
     for (const char *symbol : kReportedSymbols) {
         if (const SampleCompany *company = universe.company(QString::fromLatin1(symbol)))
             cards.push_back(reportedResult(*company, day, beforeOpen));
         // The one before reported the evening before.
-        day = recentTradingDays(2).front();
+        day = recentTradingDays(today, 2).front();
         beforeOpen = false;
     }
     Companies reporting = favorites;
-    std::stable_sort(
-        reporting.begin(), reporting.end(), [](const SampleCompany *a, const SampleCompany *b) {
-            return earningsSlotOf(companyIndex(*a)).day < earningsSlotOf(companyIndex(*b)).day;
+    std::stable_sort(reporting.begin(), reporting.end(),
+        [today](const SampleCompany *a, const SampleCompany *b) {
+            return earningsSlotOf(companyIndex(*a), today).day
+                < earningsSlotOf(companyIndex(*b), today).day;
         });
     reporting.resize(std::min(reporting.size(), kUpcomingReportCards));
     for (const SampleCompany *company : reporting)
-        cards.push_back(upcomingReport(*company));
+        cards.push_back(upcomingReport(*company, today));
     if (!favorites.empty())
-        cards.push_back(transcriptReady(*favorites.front()));
+        cards.push_back(transcriptReady(*favorites.front(), today));
     return cards;
 }
 

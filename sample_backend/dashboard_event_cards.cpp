@@ -17,15 +17,15 @@ QString shortDay(QDate day)
 }
 
 // A raise, or for the second payer a cut, of the quarterly dividend.
-boost::json::object dividendChange(const SampleCompany &company, bool cut)
+boost::json::object dividendChange(const SampleCompany &company, bool cut, QDate today)
 {
-    const QDate exDate
-        = exDividendDayOf(companyIndex(company)).value_or(upcomingTradingDays().back().addDays(7));
+    const QDate exDate = exDividendDayOf(companyIndex(company), today)
+                             .value_or(upcomingTradingDays(today).back().addDays(7));
     const double amount = company.dividendPerShare / 4;
     const double changePercent
         = cut ? -(10 + spread(company.symbol + "/cut") * 15) : 2 + spread(company.symbol) * 6;
     return dashboardCard(
-        QStringLiteral("dividend-%1-%2").arg(company.symbol, contentDay().toString(Qt::ISODate)),
+        QStringLiteral("dividend-%1-%2").arg(company.symbol, today.toString(Qt::ISODate)),
         "dividend_event",
         QStringLiteral("%1 %2 its quarterly dividend to %3")
             .arg(company.name, cut ? QStringLiteral("cuts") : QStringLiteral("raises"),
@@ -39,12 +39,12 @@ boost::json::object dividendChange(const SampleCompany &company, bool cut)
             .link = QStringLiteral("/stock/%1#dividends").arg(company.symbol),
             .body = QStringLiteral("Shareholders of record on %1 receive %2 a share.")
                         .arg(shortDay(exDate), moneyText(amount)),
-            .occurredAt = easternTime(contentDay(), 8, 5)});
+            .occurredAt = easternTime(today, 8, 5)});
 }
 
-boost::json::object currentReport(const SampleCompany &company)
+boost::json::object currentReport(const SampleCompany &company, QDate today)
 {
-    const QString day = contentDay().toString(Qt::ISODate);
+    const QString day = today.toString(Qt::ISODate);
     return dashboardCard(QStringLiteral("8k-%1-%2").arg(company.symbol, day), "sec_8k",
         QStringLiteral("%1 files an 8-K").arg(company.name),
         {{"form", "8-K"},
@@ -58,13 +58,14 @@ boost::json::object currentReport(const SampleCompany &company)
                         .arg(company.name),
             .webUrl = QStringLiteral("https://filings.orvextolvin.example/%1/8-k/%2.htm")
                           .arg(company.symbol.toLower(), day),
-            .occurredAt = easternTime(contentDay(), 16, 20)});
+            .occurredAt = easternTime(today, 16, 20)});
 }
 
-boost::json::object indexChange(const SampleCompany &company, const QString &index, bool joins)
+boost::json::object indexChange(
+    const SampleCompany &company, const QString &index, bool joins, QDate today)
 {
     // Joining is announced ahead of the next rebalance; leaving took effect today.
-    const QDate effective = joins ? upcomingTradingDays().back().addDays(3) : contentDay();
+    const QDate effective = joins ? upcomingTradingDays(today).back().addDays(3) : today;
     return dashboardCard(QStringLiteral("index-%1-%2").arg(company.symbol, idPart(index)),
         "index_change",
         QStringLiteral("%1 %2 the %3")
@@ -76,26 +77,27 @@ boost::json::object indexChange(const SampleCompany &company, const QString &ind
             .body = joins ? QStringLiteral("The change takes effect before the open on %1.")
                                 .arg(shortDay(effective))
                           : QString(),
-            .occurredAt = easternTime(contentDay(), 17, 15)});
+            .occurredAt = easternTime(today, 17, 15)});
 }
 
 } // namespace
 
-boost::json::array corporateEventCards(const Companies &subjects)
+boost::json::array corporateEventCards(const Companies &subjects, QDate today)
 {
     boost::json::array cards;
     int payers = 0;
     for (const SampleCompany *company : subjects) {
         if (company->dividendPerShare > 0 && payers < 2)
-            cards.push_back(dividendChange(*company, payers++ == 1));
+            cards.push_back(dividendChange(*company, payers++ == 1, today));
     }
     if (subjects.size() > 2)
-        cards.push_back(currentReport(*subjects[2]));
+        cards.push_back(currentReport(*subjects[2], today));
     if (!subjects.empty())
         cards.push_back(
-            indexChange(*subjects.front(), QStringLiteral("Orvex Technology 100"), true));
+            indexChange(*subjects.front(), QStringLiteral("Orvex Technology 100"), true, today));
     if (subjects.size() > 3)
-        cards.push_back(indexChange(*subjects[3], QStringLiteral("Orvex Industrial 30"), false));
+        cards.push_back(
+            indexChange(*subjects[3], QStringLiteral("Orvex Industrial 30"), false, today));
     return cards;
 }
 

@@ -24,11 +24,11 @@ boost::json::array moverRows(std::vector<SampleQuote> sorted)
     return rows;
 }
 
-boost::json::object marketMovers()
+boost::json::object marketMovers(QDate today)
 {
     std::vector<SampleQuote> quotes;
     for (const SampleCompany &company : SampleUniverse::instance().companies())
-        quotes.push_back(dayQuote(company.symbol));
+        quotes.push_back(dayQuote(company.symbol, today));
     std::sort(quotes.begin(), quotes.end(), [](const SampleQuote &a, const SampleQuote &b) {
         return a.changePercent > b.changePercent;
     });
@@ -37,7 +37,7 @@ boost::json::object marketMovers()
     boost::json::array losers = moverRows(quotes);
     std::sort(quotes.begin(), quotes.end(),
         [](const SampleQuote &a, const SampleQuote &b) { return a.volume > b.volume; });
-    return dashboardCard(QStringLiteral("movers-%1").arg(contentDay().toString(Qt::ISODate)),
+    return dashboardCard(QStringLiteral("movers-%1").arg(today.toString(Qt::ISODate)),
         "market_movers", QStringLiteral("Market movers"),
         {{"gainers", std::move(gainers)}, {"losers", std::move(losers)},
             {"most_active", moverRows(quotes)}},
@@ -46,11 +46,11 @@ boost::json::object marketMovers()
 
 } // namespace
 
-boost::json::object marketPulseCard()
+boost::json::object marketPulseCard(QDate today, bool marketOpen)
 {
     boost::json::array indices;
     for (const SampleInstrument &index : SampleUniverse::instance().indices()) {
-        boost::json::object tile = quoteJson(dayQuote(index.symbol));
+        boost::json::object tile = quoteJson(dayQuote(index.symbol, today));
         tile["label"] = jsonString(index.name);
         tile["symbol"] = jsonString(index.symbol);
         tile["name"] = jsonString(index.name);
@@ -59,19 +59,18 @@ boost::json::object marketPulseCard()
     return dashboardCard(QStringLiteral("market-pulse"), "market_pulse",
         QStringLiteral("Market pulse"),
         {{"indices", std::move(indices)}, {"ten_year", {{"yield", 4.18}}},
-            {"market", {{"is_open", false}}}},
+            {"market", {{"is_open", marketOpen}}}},
         {.link = QStringLiteral("/indices")});
 }
 
-boost::json::object favoritesStripCard(const Companies &favorites)
+boost::json::object favoritesStripCard(const Companies &favorites, QDate today)
 {
     boost::json::array items;
-    const QDate day = contentDay();
     for (const SampleCompany *company : favorites) {
-        const SampleQuote quote = dayQuote(company->symbol);
+        const SampleQuote quote = dayQuote(company->symbol, today);
         boost::json::array sparkline;
         for (const DailyBar &bar : SampleUniverse::instance().dailyBars(
-                 company->symbol, day.addDays(-kSparklineDays * 7 / 5), day))
+                 company->symbol, today.addDays(-kSparklineDays * 7 / 5), today))
             sparkline.push_back(cents(bar.close));
         items.push_back({{"symbol", jsonString(company->symbol)},
             {"change_percent", cents(quote.changePercent)}, {"sparkline", std::move(sparkline)},
@@ -83,12 +82,12 @@ boost::json::object favoritesStripCard(const Companies &favorites)
         {.link = QStringLiteral("/favorites")});
 }
 
-boost::json::array marketCards(const Companies &favorites)
+boost::json::array marketCards(const Companies &favorites, QDate today)
 {
     boost::json::array cards;
-    const QString day = contentDay().toString(Qt::ISODate);
+    const QString day = today.toString(Qt::ISODate);
     for (const SampleCompany *company : favorites) {
-        const SampleQuote quote = dayQuote(company->symbol);
+        const SampleQuote quote = dayQuote(company->symbol, today);
         if (std::abs(quote.changePercent) < kBigMovePercent)
             continue;
         boost::json::object payload = quoteJson(quote);
@@ -101,9 +100,9 @@ boost::json::array marketCards(const Companies &favorites)
                 .link = QStringLiteral("/stock/") + company->symbol,
                 .body
                 = QStringLiteral("%1 closed at %2.").arg(company->name, moneyText(quote.price)),
-                .occurredAt = easternTime(contentDay(), 16, 0)}));
+                .occurredAt = easternTime(today, 16, 0)}));
     }
-    cards.push_back(marketMovers());
+    cards.push_back(marketMovers(today));
     return cards;
 }
 

@@ -11,7 +11,7 @@ namespace orvex::sample {
 namespace {
 
 constexpr std::size_t kHeadlines = 4;
-// The newest briefing of the wire: the content day's closing summary.
+// The newest briefing of the wire: the sample day's closing summary.
 constexpr qint64 kClosingBriefingId = 115;
 
 bool about(const SampleStory &story, const Companies &companies)
@@ -52,33 +52,34 @@ std::vector<const SampleStory *> newest(
     return chosen;
 }
 
-boost::json::object closingBriefing(bool read)
+boost::json::object closingBriefing(bool read, QDate today)
 {
-    const SampleQuote index = dayQuote(QStringLiteral("^OX500"));
+    const SampleQuote index = dayQuote(QStringLiteral("^OX500"), today);
     return dashboardCard(QStringLiteral("orvexwire-%1").arg(kClosingBriefingId),
         "orvexwire_briefing",
         QStringLiteral("Closing Market Summary: %1")
-            .arg(QLocale::c().toString(contentDay(), QStringLiteral("MMM d"))),
+            .arg(QLocale::c().toString(today, QStringLiteral("MMM d"))),
         {{"article_type", "closing"}, {"read", read}, {"briefing_id", kClosingBriefingId}},
         {.link = QStringLiteral("/orvexwire/%1").arg(kClosingBriefingId),
             .body
             = QStringLiteral("The Orvex 500 closed at %1 (%2); how the session went and "
                              "what moved the market.")
                   .arg(QString::number(index.price, 'f', 2), percentText(index.changePercent)),
-            .occurredAt = easternTime(contentDay(), 16, 30)});
+            .occurredAt = easternTime(today, 16, 30)});
 }
 
-boost::json::object newsDigest(const SampleCompany &company)
+boost::json::object newsDigest(const SampleCompany &company, QDate today)
 {
-    const SampleQuote quote = dayQuote(company.symbol);
-    const auto count
-        = std::count_if(stockStories().begin(), stockStories().end(),
-              [&](const SampleStory &story) { return story.tickers.contains(company.symbol); })
-        + std::count_if(marketStories().begin(), marketStories().end(),
-            [&](const SampleStory &story) { return story.tickers.contains(company.symbol); });
+    const SampleQuote quote = dayQuote(company.symbol, today);
+    const auto mentions
+        = [&](const SampleStory &story) { return story.tickers.contains(company.symbol); };
+    const std::vector<SampleStory> &stock = stockStories(today);
+    const std::vector<SampleStory> &market = marketStories(today);
+    const auto count = std::count_if(stock.begin(), stock.end(), mentions)
+        + std::count_if(market.begin(), market.end(), mentions);
     const bool rising = quote.changePercent >= 0;
     return dashboardCard(
-        QStringLiteral("digest-%1-%2").arg(company.symbol, contentDay().toString(Qt::ISODate)),
+        QStringLiteral("digest-%1-%2").arg(company.symbol, today.toString(Qt::ISODate)),
         "news_digest", QStringLiteral("What the news says about %1").arg(company.name),
         {{"thesis_change", rising ? "IMPROVING" : "UNCHANGED"},
             {"sentiment", rising ? "BULLISH" : "NEUTRAL"}, {"impact", "MEDIUM"},
@@ -91,16 +92,16 @@ boost::json::object newsDigest(const SampleCompany &company)
                         .arg(company.name, company.ceo, moneyText(quote.price),
                             percentText(quote.changePercent),
                             QString::number(company.revenueGrowth * 100, 'f', 0)),
-            .occurredAt = easternTime(contentDay(), 17, 0)});
+            .occurredAt = easternTime(today, 17, 0)});
 }
 
-boost::json::object noteAnniversary(const SampleCompany &company)
+boost::json::object noteAnniversary(const SampleCompany &company, QDate today)
 {
-    const QDate written = contentDay().addYears(-1);
+    const QDate written = today.addYears(-1);
     const auto bars
         = SampleUniverse::instance().dailyBars(company.symbol, written.addDays(-7), written);
     const double then = bars.empty() ? 0 : bars.back().close;
-    const double now = dayQuote(company.symbol).price;
+    const double now = dayQuote(company.symbol, today).price;
     boost::json::object payload {{"note_preview",
         jsonString(QStringLiteral("%1 looks steady at %2: %3 and a dividend the cash flow "
                                   "covers. Worth adding on weakness.")
@@ -113,28 +114,28 @@ boost::json::object noteAnniversary(const SampleCompany &company)
         std::move(payload),
         {.symbol = company.symbol,
             .link = QStringLiteral("/stock/") + company.symbol,
-            .occurredAt = easternTime(contentDay(), 6, 30)});
+            .occurredAt = easternTime(today, 6, 30)});
 }
 
 } // namespace
 
 boost::json::array readingCards(
-    const Companies &favorites, const Companies &subjects, bool briefingRead)
+    const Companies &favorites, const Companies &subjects, bool briefingRead, QDate today)
 {
     boost::json::array cards;
-    cards.push_back(closingBriefing(briefingRead));
-    const QString day = contentDay().toString(Qt::ISODate);
+    cards.push_back(closingBriefing(briefingRead, today));
+    const QString day = today.toString(Qt::ISODate);
     if (!favorites.empty())
         cards.push_back(headlines("favorite_headlines", QStringLiteral("favorite-news-") + day,
             QStringLiteral("News about your favorites"),
-            newest(stockStories(),
+            newest(stockStories(today),
                 [&](const SampleStory &story) { return about(story, favorites); })));
     cards.push_back(headlines("market_headlines", QStringLiteral("market-news-") + day,
         QStringLiteral("Market news"),
-        newest(marketStories(), [](const SampleStory &) { return true; })));
+        newest(marketStories(today), [](const SampleStory &) { return true; })));
     if (!subjects.empty()) {
-        cards.push_back(newsDigest(*subjects[1 % subjects.size()]));
-        cards.push_back(noteAnniversary(*subjects[2 % subjects.size()]));
+        cards.push_back(newsDigest(*subjects[1 % subjects.size()], today));
+        cards.push_back(noteAnniversary(*subjects[2 % subjects.size()], today));
     }
     return cards;
 }

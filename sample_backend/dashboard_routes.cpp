@@ -2,6 +2,7 @@
 
 #include "sample_backend/dashboard_cards.h"
 #include "sample_backend/favorites_routes.h"
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"
@@ -37,10 +38,19 @@ boost::json::array ranked(boost::json::array cards)
     return cards;
 }
 
-boost::json::object dashboard(
-    SampleDashboard &state, const QString &user, const Companies &favorites)
+// Cards that name no time of their own happened at the day's close.
+void dateUndated(boost::json::value &card, QDate today)
 {
-    const Companies subjects = dashboardSubjects(favorites);
+    boost::json::object &fields = card.as_object();
+    if (!fields.contains("occurred_at"))
+        fields["occurred_at"] = isoUtc(easternTime(today, 16, 0));
+}
+
+boost::json::object dashboard(SampleDashboard &state, const QString &user,
+    const Companies &favorites, const SampleMarketClock &clock)
+{
+    const QDate today = clock.day();
+    const Companies subjects = dashboardSubjects(favorites, today);
     boost::json::array degraded;
     // A failing section is left out and named.
     const auto section = [&](const char *name, const std::function<void()> &fill) {
@@ -50,25 +60,34 @@ boost::json::object dashboard(
             fill();
     };
     boost::json::object pinned;
-    section("market_pulse", [&] { pinned["market_pulse"] = marketPulseCard(); });
-    section("favorites", [&] { pinned["favorites_strip"] = favoritesStripCard(favorites); });
+    section("market_pulse", [&] {
+        pinned["market_pulse"]
+            = marketPulseCard(today, sampleMarketStatus(clock.now()).at("is_open").as_bool());
+    });
+    section("favorites", [&] { pinned["favorites_strip"] = favoritesStripCard(favorites, today); });
     boost::json::array feed;
     const auto add = [&feed](boost::json::array cards) {
         for (boost::json::value &card : cards) {
             feed.push_back(std::move(card));
         }
     };
-    section("market", [&] { add(marketCards(favorites)); });
-    section("earnings", [&] { add(earningsCards(favorites)); });
-    section("corporate_events", [&] { add(corporateEventCards(subjects)); });
-    section("smart_money", [&] { add(smartMoneyCards(subjects, favorites)); });
+    section("market", [&] { add(marketCards(favorites, today)); });
+    section("earnings", [&] { add(earningsCards(favorites, today)); });
+    section("corporate_events", [&] { add(corporateEventCards(subjects, today)); });
+    section("smart_money", [&] { add(smartMoneyCards(subjects, favorites, today)); });
     // The ordinary user has the newest briefings unread, as the wire says.
     section("news", [&] {
         add(readingCards(
-            favorites, subjects, user != QLatin1String(SampleAccounts::kOrdinaryUserId)));
+            favorites, subjects, user != QLatin1String(SampleAccounts::kOrdinaryUserId), today));
     });
     boost::json::array upcoming;
-    section("upcoming", [&] { upcoming = upcomingCards(favorites); });
+    section("upcoming", [&] { upcoming = upcomingCards(favorites, today); });
+    for (auto &[name, card] : pinned)
+        dateUndated(card, today);
+    for (boost::json::value &card : feed)
+        dateUndated(card, today);
+    for (boost::json::value &card : upcoming)
+        dateUndated(card, today);
 
     boost::json::array shown;
     const QSet<QString> &dismissed = state.dismissed(user);
@@ -78,7 +97,7 @@ boost::json::object dashboard(
     }
     return {{"pinned", std::move(pinned)}, {"rail", {{"upcoming", std::move(upcoming)}}},
         {"feed", std::move(shown)}, {"degraded", std::move(degraded)},
-        {"as_of", isoUtc(easternTime(contentDay(), 16, 42))}};
+        {"as_of", isoUtc(easternTime(today, 16, 42))}};
 }
 
 } // namespace
@@ -95,22 +114,22 @@ boost::json::object dashboardCard(const QString &id, const char *kind, const QSt
         card["body"] = jsonString(fields.body);
     if (!fields.webUrl.isEmpty())
         card["web_url"] = jsonString(fields.webUrl);
-    card["occurred_at"] = isoUtc(
-        fields.occurredAt.isValid() ? fields.occurredAt : easternTime(contentDay(), 16, 0));
+    if (fields.occurredAt.isValid())
+        card["occurred_at"] = isoUtc(fields.occurredAt);
     card["payload"] = std::move(payload);
     return card;
 }
 
-Companies dashboardSubjects(const Companies &favorites)
+Companies dashboardSubjects(const Companies &favorites, QDate today)
 {
     if (!favorites.empty())
         return favorites;
     Companies largest;
     for (const SampleCompany &company : SampleUniverse::instance().companies())
         largest.push_back(&company);
-    std::stable_sort(largest.begin(), largest.end(), [](const auto *a, const auto *b) {
-        return dayQuote(a->symbol).price * a->sharesOutstanding
-            > dayQuote(b->symbol).price * b->sharesOutstanding;
+    std::stable_sort(largest.begin(), largest.end(), [today](const auto *a, const auto *b) {
+        return dayQuote(a->symbol, today).price * a->sharesOutstanding
+            > dayQuote(b->symbol, today).price * b->sharesOutstanding;
     });
     largest.resize(std::min(largest.size(), kSubjects));
     return largest;
@@ -155,9 +174,9 @@ void installDashboardRoutes(SampleBackend &backend)
     using Method = SampleBackend::Method;
     SampleDashboard *state = &SampleDashboard::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/dashboard"),
-        [state, favorites = &SampleFavorites::of(backend)](
+        [state, favorites = &SampleFavorites::of(backend), &clock = SampleMarketClock::of(backend)](
             const HttpRequest &, const QString &user) {
-            return HttpResponse::json(dashboard(*state, user, favorites->companies(user)));
+            return HttpResponse::json(dashboard(*state, user, favorites->companies(user), clock));
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/dashboard/dismiss"),
         [state](const HttpRequest &request, const QString &user) {

@@ -1,6 +1,7 @@
 #include "sample_backend/dashboard_cards.h"
 #include "sample_backend/sample_market_data.h"
 #include "sample_backend/sample_news.h"
+#include "sample_backend/stock_route_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,21 +16,21 @@ const SampleCompany &pick(const Companies &subjects, std::size_t position)
 }
 
 CardFields aboutStock(
-    const SampleCompany &company, int hour, int minute, const QString &fragment = {})
+    const SampleCompany &company, QDate today, int hour, int minute, const QString &fragment = {})
 {
     return {.symbol = company.symbol,
         .link = QStringLiteral("/stock/") + company.symbol + fragment,
-        .occurredAt = easternTime(contentDay(), hour, minute)};
+        .occurredAt = easternTime(today, hour, minute)};
 }
 
-std::string previousDay()
+std::string previousDay(QDate today)
 {
-    return dateText(recentTradingDays(2).front());
+    return dateText(recentTradingDays(today, 2).front());
 }
 
-boost::json::object analystActions(const SampleCompany &company)
+boost::json::object analystActions(const SampleCompany &company, QDate today)
 {
-    const double price = dayQuote(company.symbol).price;
+    const double price = dayQuote(company.symbol, today).price;
     const auto target = [price](double from, double to) {
         return boost::json::object {{"previous_target", cents(price * from)},
             {"target", cents(price * to)}, {"change_percent", cents((to / from - 1) * 100)}};
@@ -46,14 +47,14 @@ boost::json::object analystActions(const SampleCompany &company)
         {{"firm", "Halloway & Co."}, {"type", "upgrade"}, {"previous_grade", "Underweight"},
             {"new_grade", "Equal-weight"}}};
     return dashboardCard(
-        QStringLiteral("analysts-%1-%2").arg(company.symbol, contentDay().toString(Qt::ISODate)),
+        QStringLiteral("analysts-%1-%2").arg(company.symbol, today.toString(Qt::ISODate)),
         "analyst_action", QStringLiteral("Analysts on %1").arg(company.name),
         {{"actions", std::move(actions)}, {"upgrades", 2}, {"target_raises", 1}, {"downgrades", 0},
-            {"target_cuts", 1}, {"action_count", 4}, {"window_end", dateText(contentDay())}},
-        aboutStock(company, 7, 30));
+            {"target_cuts", 1}, {"action_count", 4}, {"window_end", dateText(today)}},
+        aboutStock(company, today, 7, 30));
 }
 
-boost::json::object guruMoves(const SampleCompany &company)
+boost::json::object guruMoves(const SampleCompany &company, QDate today)
 {
     boost::json::array moves {
         {{"short_name", "Halverson"}, {"guru", "Erik Halverson, Halverson Capital"},
@@ -66,10 +67,10 @@ boost::json::object guruMoves(const SampleCompany &company)
     return dashboardCard(QStringLiteral("gurus-%1-2026q3").arg(company.symbol), "guru_move",
         QStringLiteral("Fund managers moved on %1").arg(company.name),
         {{"moves", std::move(moves)}, {"quarter", "Q3 2026"}, {"filing_date", "2026-11-16"}},
-        aboutStock(company, 6, 0));
+        aboutStock(company, today, 6, 0));
 }
 
-boost::json::object congressTrades(const SampleCompany &company)
+boost::json::object congressTrades(const SampleCompany &company, QDate today)
 {
     boost::json::array trades {{{"member", "Rep. Dana Whitcombe"}, {"chamber", "House"},
                                    {"side", "buy"}, {"amount_range", "$15,001 - $50,000"}},
@@ -78,16 +79,16 @@ boost::json::object congressTrades(const SampleCompany &company)
         {{"member", "Rep. Lucia Ferrante"}, {"chamber", "House"}, {"side", "buy"},
             {"amount_range", "$50,001 - $100,000"}}};
     return dashboardCard(
-        QStringLiteral("congress-%1-%2").arg(company.symbol, contentDay().toString(Qt::ISODate)),
+        QStringLiteral("congress-%1-%2").arg(company.symbol, today.toString(Qt::ISODate)),
         "congress_trade", QStringLiteral("Members of Congress traded %1").arg(company.name),
         {{"trades", std::move(trades)}, {"buy_count", 2}, {"sell_count", 1}, {"trade_count", 3},
-            {"window_end", previousDay()}},
-        aboutStock(company, 18, 0));
+            {"window_end", previousDay(today)}},
+        aboutStock(company, today, 18, 0));
 }
 
-boost::json::object insiderPurchases(const SampleCompany &company)
+boost::json::object insiderPurchases(const SampleCompany &company, QDate today)
 {
-    const double price = dayQuote(company.symbol).price;
+    const double price = dayQuote(company.symbol, today).price;
     // Round lots at the day's price.
     const auto bought = [price](double shares) { return std::round(shares * price); };
     const double values[] {bought(25'000), bought(6'000), bought(2'500)};
@@ -96,67 +97,53 @@ boost::json::object insiderPurchases(const SampleCompany &company)
         {{"name", "Margaret Ellery"}, {"title", "Director"}, {"value", values[1]}},
         {{"name", "Stefan Kuhl"}, {"title", "Chief Financial Officer"}, {"value", values[2]}}};
     return dashboardCard(
-        QStringLiteral("insiders-%1-%2").arg(company.symbol, contentDay().toString(Qt::ISODate)),
+        QStringLiteral("insiders-%1-%2").arg(company.symbol, today.toString(Qt::ISODate)),
         "insider_buying", QStringLiteral("Insiders bought %1").arg(company.name),
         {{"buyers", std::move(buyers)}, {"total_value", values[0] + values[1] + values[2]},
-            {"purchase_count", 3}, {"window_end", previousDay()}},
-        aboutStock(company, 17, 40));
-}
-
-double qualityScore(const SampleCompany &company)
-{
-    return std::clamp(
-        55 + company.netMargin * 80 + company.revenueGrowth * 60 + (1.5 - company.beta) * 10, 0.0,
-        99.0);
-}
-
-QString qualityLetter(double score)
-{
-    if (score >= 90)
-        return QStringLiteral("A+");
-    if (score >= 85)
-        return QStringLiteral("A");
-    if (score >= 80)
-        return QStringLiteral("A-");
-    return score >= 75 ? QStringLiteral("B+") : QStringLiteral("B");
+            {"purchase_count", 3}, {"window_end", previousDay(today)}},
+        aboutStock(company, today, 17, 40));
 }
 
 // The profitable company furthest below its year's high.
-boost::json::object qualityOnSale(const Companies &favorites)
+boost::json::object qualityOnSale(const Companies &favorites, QDate today)
 {
     const SampleCompany *chosen = nullptr;
     double deepest = -1;
     for (const SampleCompany &company : SampleUniverse::instance().companies()) {
-        const SampleQuote quote = dayQuote(company.symbol);
+        const SampleQuote quote = dayQuote(company.symbol, today);
         const double drawdown = (quote.yearHigh - quote.price) / quote.yearHigh * 100;
         if (company.netMargin >= 0.12 && drawdown > deepest) {
             deepest = drawdown;
             chosen = &company;
         }
     }
-    const double score = qualityScore(*chosen);
     const bool followed = std::find(favorites.begin(), favorites.end(), chosen) != favorites.end();
+    boost::json::object payload {{"drawdown_percent", cents(deepest)},
+        {"name", jsonString(chosen->name)}, {"is_favorite", followed}};
+    // The grade the stock page shows.
+    if (const std::optional<QualityGrade> grade = qualityGradeOf(*chosen)) {
+        payload["quality_score"] = grade->score;
+        payload["quality_letter"] = grade->letter;
+    }
     return dashboardCard(QStringLiteral("quality-sale-%1").arg(chosen->symbol), "quality_on_sale",
         QStringLiteral("A quality business %1% below its high")
             .arg(QString::number(deepest, 'f', 0)),
-        {{"drawdown_percent", cents(deepest)}, {"quality_score", cents(score)},
-            {"quality_letter", jsonString(qualityLetter(score))},
-            {"name", jsonString(chosen->name)}, {"is_favorite", followed}},
-        aboutStock(*chosen, 9, 0, QStringLiteral("#quality")));
+        std::move(payload), aboutStock(*chosen, today, 9, 0, QStringLiteral("#quality")));
 }
 
 } // namespace
 
-boost::json::array smartMoneyCards(const Companies &subjects, const Companies &favorites)
+boost::json::array smartMoneyCards(
+    const Companies &subjects, const Companies &favorites, QDate today)
 {
     boost::json::array cards;
     if (!subjects.empty()) {
-        cards.push_back(analystActions(pick(subjects, 3)));
-        cards.push_back(guruMoves(pick(subjects, 1)));
-        cards.push_back(congressTrades(pick(subjects, 0)));
-        cards.push_back(insiderPurchases(pick(subjects, 5)));
+        cards.push_back(analystActions(pick(subjects, 3), today));
+        cards.push_back(guruMoves(pick(subjects, 1), today));
+        cards.push_back(congressTrades(pick(subjects, 0), today));
+        cards.push_back(insiderPurchases(pick(subjects, 5), today));
     }
-    cards.push_back(qualityOnSale(favorites));
+    cards.push_back(qualityOnSale(favorites, today));
     return cards;
 }
 

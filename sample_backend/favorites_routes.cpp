@@ -1,5 +1,6 @@
 #include "sample_backend/favorites_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
@@ -37,10 +38,10 @@ QString nameOf(const QString &symbol)
     return symbol;
 }
 
-boost::json::object favoriteRow(const QString &symbol)
+boost::json::object favoriteRow(const QString &symbol, QDate day)
 {
     const SampleUniverse &universe = SampleUniverse::instance();
-    boost::json::object row = quoteJson(dayQuote(symbol));
+    boost::json::object row = quoteJson(dayQuote(symbol, day));
     row["symbol"] = jsonString(symbol);
     row["name"] = jsonString(nameOf(symbol));
     row["type"] = universe.fund(symbol) ? "fund" : "stock";
@@ -49,9 +50,9 @@ boost::json::object favoriteRow(const QString &symbol)
     return row;
 }
 
-boost::json::object quoteOf(const QString &symbol)
+boost::json::object quoteOf(const QString &symbol, QDate day)
 {
-    const SampleQuote quote = dayQuote(symbol);
+    const SampleQuote quote = dayQuote(symbol, day);
     return {{"price", cents(quote.price)}, {"change", cents(quote.change)},
         {"change_percentage", cents(quote.changePercent)}, {"volume", quote.volume},
         {"image", jsonString(QStringLiteral("/media/images/%1.png").arg(symbol))}};
@@ -103,23 +104,26 @@ void installFavoritesRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     SampleFavorites *favorites = &SampleFavorites::of(backend);
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/favorites"),
-        [favorites](const HttpRequest &, const QString &user) {
+        [favorites, &clock](const HttpRequest &, const QString &user) {
+            const QDate day = clock.day();
             boost::json::array items;
             for (const QString &symbol : favorites->symbols(user))
-                items.push_back(favoriteRow(symbol));
+                items.push_back(favoriteRow(symbol, day));
             return HttpResponse::json(boost::json::object {{"items", std::move(items)},
                 {"market_session_label",
-                    jsonString(QStringLiteral("Closed · as of %1")
-                                   .arg(contentDay().toString(Qt::ISODate)))}});
+                    jsonString(
+                        QStringLiteral("Closed · as of %1").arg(day.toString(Qt::ISODate)))}});
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/favorites/quotes"),
-        [favorites](const HttpRequest &, const QString &user) {
+        [favorites, &clock](const HttpRequest &, const QString &user) {
+            const QDate day = clock.day();
             boost::json::object quotes;
             for (const QString &symbol : favorites->symbols(user))
-                quotes[jsonString(symbol)] = quoteOf(symbol);
+                quotes[jsonString(symbol)] = quoteOf(symbol, day);
             return HttpResponse::json(boost::json::object {{"quotes", std::move(quotes)},
-                {"as_of", isoUtc(easternTime(contentDay(), 16, 0))}, {"warning", nullptr}});
+                {"as_of", isoUtc(easternTime(day, 16, 0))}, {"warning", nullptr}});
         });
     for (const bool add : {true, false}) {
         userRoute(backend, Method::Post,

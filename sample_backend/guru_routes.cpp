@@ -1,5 +1,6 @@
 #include "sample_backend/guru_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/sample_market_data.h"
 
 #include <QDateTime>
@@ -55,18 +56,17 @@ std::vector<Position> portfolioOf(const SampleGuru &guru)
     return positions;
 }
 
-// The last completed calendar quarter, which the latest holdings reports cover.
-std::pair<int, int> reportedQuarter()
+// The last completed calendar quarter on `today`, which the latest holdings reports cover.
+std::pair<int, int> reportedQuarter(QDate today)
 {
-    const QDate today = sampleToday();
     const int quarter = (today.month() - 1) / 3;
     return quarter == 0 ? std::pair {today.year() - 1, 4} : std::pair {today.year(), quarter};
 }
 
-Object guruSummary(const SampleGuru &guru)
+Object guruSummary(const SampleGuru &guru, QDate today)
 {
     const std::vector<Position> positions = portfolioOf(guru);
-    const auto [year, quarter] = reportedQuarter();
+    const auto [year, quarter] = reportedQuarter(today);
     double top5 = 0;
     for (std::size_t i = 0; i < positions.size() && i < 5; ++i)
         top5 += positions[i].weight;
@@ -94,13 +94,13 @@ Object holdingJson(const Position &position, const SampleGuru &guru, const char 
     return row;
 }
 
-HttpResponse guruPage(const HttpRequest &request)
+HttpResponse guruPage(const HttpRequest &request, QDate today)
 {
     const QString slug = request.params.value(QStringLiteral("slug"));
     for (const SampleGuru &guru : sampleGurus) {
         if (slug != QLatin1String(guru.slug))
             continue;
-        Object page = guruSummary(guru);
+        Object page = guruSummary(guru, today);
         const std::vector<Position> positions = portfolioOf(guru);
         Array holdings, trades;
         for (const Position &position : positions)
@@ -115,7 +115,7 @@ HttpResponse guruPage(const HttpRequest &request)
     return notFound(QStringLiteral("We could not find that investor."));
 }
 
-HttpResponse guruConsensusAnswer()
+HttpResponse guruConsensusAnswer(QDate today)
 {
     struct Held {
         const SampleCompany *company = nullptr;
@@ -148,7 +148,7 @@ HttpResponse guruConsensusAnswer()
             {"avg_weight_pct", entry.weights / double(entry.names.size())},
             {"guru_names", entry.names}});
     }
-    const auto [year, quarter] = reportedQuarter();
+    const auto [year, quarter] = reportedQuarter(today);
     return HttpResponse::json(
         Object {{"as_of_label", jsonText(QStringLiteral("Q%1 %2").arg(quarter).arg(year))},
             {"total_gurus", std::size(sampleGurus)}, {"consensus_stocks", std::move(stocks)}});
@@ -161,14 +161,17 @@ void installGuruRoutes(SampleBackend &backend)
     const auto get = [&backend](const char *pattern, SampleBackend::Handler handler) {
         sessionRoute(backend, Method::Get, QString::fromLatin1(pattern), std::move(handler));
     };
-    get("/api/v1/gurus", [](const HttpRequest &) {
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
+    get("/api/v1/gurus", [&clock](const HttpRequest &) {
         Array gurus;
         for (const SampleGuru &guru : sampleGurus)
-            gurus.push_back(guruSummary(guru));
+            gurus.push_back(guruSummary(guru, clock.day()));
         return HttpResponse::json(gurus);
     });
-    get("/api/v1/gurus/consensus", [](const HttpRequest &) { return guruConsensusAnswer(); });
-    get("/api/v1/gurus/{slug}/page", guruPage);
+    get("/api/v1/gurus/consensus",
+        [&clock](const HttpRequest &) { return guruConsensusAnswer(clock.day()); });
+    get("/api/v1/gurus/{slug}/page",
+        [&clock](const HttpRequest &request) { return guruPage(request, clock.day()); });
 }
 
 } // namespace orvex::sample

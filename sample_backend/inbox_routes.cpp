@@ -1,5 +1,6 @@
 #include "sample_backend/inbox_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/per_user.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/request_body.h"
@@ -24,7 +25,7 @@ struct Inbox {
     std::vector<boost::json::object> alerts; // newest (highest id) first
 };
 
-boost::json::object alert(qint64 id, qint64 newestId)
+boost::json::object alert(qint64 id, qint64 newestId, QDate day)
 {
     const auto &companies = SampleUniverse::instance().companies();
     const SampleCompany &company = companies[std::size_t(id) % companies.size()];
@@ -49,7 +50,7 @@ boost::json::object alert(qint64 id, qint64 newestId)
             QStringLiteral("The analysis of the latest %1 call is ready.").arg(company.name)},
     };
     const Kind &kind = kinds[std::size_t(id) % std::size(kinds)];
-    const QDateTime created = easternTime(contentDay(), 16, 0).addSecs(-2 * 3600 * (newestId - id));
+    const QDateTime created = easternTime(day, 16, 0).addSecs(-2 * 3600 * (newestId - id));
     return {{"id", id}, {"kind", kind.kind}, {"title", jsonString(kind.title)},
         {"body", jsonString(kind.body)}, {"symbol", jsonString(company.symbol)},
         {"link", jsonString(QStringLiteral("/stock/%1").arg(company.symbol))}, {"web_url", nullptr},
@@ -59,13 +60,14 @@ boost::json::object alert(qint64 id, qint64 newestId)
                                           : boost::json::value(isoUtc(created.addSecs(3600)))}};
 }
 
-Inbox startingInbox(const QString &userId)
+// The alerts of the sample day the user first opened the inbox on.
+Inbox startingInbox(const QString &userId, QDate day)
 {
     const qint64 count
         = userId == QLatin1String(SampleAccounts::kOrdinaryUserId) ? kOrdinaryAlerts : kOtherAlerts;
     Inbox inbox;
     for (qint64 id = count; id >= 1; --id)
-        inbox.alerts.push_back(alert(id, count));
+        inbox.alerts.push_back(alert(id, count, day));
     return inbox;
 }
 
@@ -131,7 +133,9 @@ std::variant<std::function<bool(qint64)>, HttpResponse> markedBy(const HttpReque
 void installInboxRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
-    auto inboxes = std::make_shared<PerUser<Inbox>>(startingInbox);
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
+    auto inboxes = std::make_shared<PerUser<Inbox>>(
+        [&clock](const QString &user) { return startingInbox(user, clock.day()); });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/inbox"),
         [inboxes](const HttpRequest &request, const QString &user) {
             return page((*inboxes)[user], request);
@@ -146,12 +150,12 @@ void installInboxRoutes(SampleBackend &backend)
                 boost::json::object {{"count", qint64(count)}, {"newest_id", newest}});
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/inbox/read"),
-        [inboxes](const HttpRequest &request, const QString &user) {
+        [inboxes, &clock](const HttpRequest &request, const QString &user) {
             auto marked = markedBy(request);
             if (auto *refusal = std::get_if<HttpResponse>(&marked))
                 return *refusal;
             const auto &covers = std::get<std::function<bool(qint64)>>(marked);
-            const std::string now = isoUtc(QDateTime::currentDateTimeUtc());
+            const std::string now = isoUtc(clock.now());
             qint64 updated = 0;
             for (boost::json::object &alert : (*inboxes)[user].alerts) {
                 if (unread(alert) && covers(alert.at("id").as_int64())) {

@@ -2,6 +2,7 @@
 
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/guru_routes.h"
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_market_data.h"
 
@@ -41,18 +42,18 @@ double averageClose(const std::vector<DailyBar> &bars, std::size_t days)
     return count ? sum / count : 0;
 }
 
-Object moverRow(const SampleCompany &company)
+Object moverRow(const SampleCompany &company, QDate day)
 {
-    Object row = *quoteJson(company.symbol);
+    Object row = *quoteJson(company.symbol, day);
     row.erase("previous_close");
     return row;
 }
 
-HttpResponse moversAnswer()
+HttpResponse moversAnswer(const QDateTime &now, QDate day)
 {
     std::vector<Object> rows;
     for (const SampleCompany &company : SampleUniverse::instance().companies())
-        rows.push_back(moverRow(company));
+        rows.push_back(moverRow(company, day));
     const auto figure
         = [](const Object &row, const char *key) { return row.at(key).to_number<double>(); };
     const auto top = [&](auto better, auto keep) {
@@ -76,15 +77,14 @@ HttpResponse moversAnswer()
                 top([&](const Object &a,
                         const Object &b) { return figure(a, "volume") > figure(b, "volume"); },
                     [](const Object &) { return true; })},
-            {"last_updated", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
-            {"min_market_cap", 2e9}, {"expanded_sections", Array {}},
-            {"has_saved_expanded_state", false}, {"can_persist_expanded_state", true}});
+            {"last_updated", now.toString(Qt::ISODate).toStdString()}, {"min_market_cap", 2e9},
+            {"expanded_sections", Array {}}, {"has_saved_expanded_state", false},
+            {"can_persist_expanded_state", true}});
 }
 
-Object indexQuote(const SampleInstrument &index)
+Object indexQuote(const SampleInstrument &index, QDate today)
 {
-    Object row = *quoteJson(index.symbol);
-    const QDate today = sampleToday();
+    Object row = *quoteJson(index.symbol, today);
     const std::vector<DailyBar> year
         = SampleUniverse::instance().dailyBars(index.symbol, today.addYears(-1), today);
     row["avg_50"] = averageClose(year, 50);
@@ -125,12 +125,13 @@ Array grouped(const std::vector<SampleInstrument> &instruments, const char *list
     return categories;
 }
 
-HttpResponse marketIndicesAnswer(const HttpRequest &request)
+HttpResponse marketIndicesAnswer(const HttpRequest &request, QDate day)
 {
+    const auto row = [day](const SampleInstrument &index) { return indexQuote(index, day); };
     return withEtag(request,
-        HttpResponse::json(Object {
-            {"categories", grouped(SampleUniverse::instance().indices(), "indices", indexQuote)},
-            {"as_of", isoDate(sampleToday())}}));
+        HttpResponse::json(
+            Object {{"categories", grouped(SampleUniverse::instance().indices(), "indices", row)},
+                {"as_of", isoDate(day)}}));
 }
 
 // The price chart asks for the two market benchmarks by their usual codes; the sample
@@ -144,7 +145,7 @@ QString benchmarkIndex(const QString &symbol)
     return symbol;
 }
 
-HttpResponse indexHistory(const HttpRequest &request)
+HttpResponse indexHistory(const HttpRequest &request, QDate day)
 {
     const SampleUniverse &universe = SampleUniverse::instance();
     const SampleInstrument *index
@@ -156,7 +157,7 @@ HttpResponse indexHistory(const HttpRequest &request)
     if (!from || !to || *from > *to)
         return badRequest(QStringLiteral("Give from and to as YYYY-MM-DD, the start first."));
     Array points;
-    for (const DailyBar &bar : universe.dailyBars(index->symbol, *from, *to))
+    for (const DailyBar &bar : universe.dailyBars(index->symbol, *from, std::min(*to, day)))
         points.push_back(
             Object {{"date", isoDate(bar.date)}, {"close", bar.close}, {"volume", bar.volume}});
     return HttpResponse::json(
@@ -170,10 +171,9 @@ const SampleInstrument *commodityOf(const HttpRequest &request)
     return instrument && !instrument->symbol.startsWith(QLatin1Char('^')) ? instrument : nullptr;
 }
 
-Object commodityQuote(const SampleInstrument &commodity)
+Object commodityQuote(const SampleInstrument &commodity, QDate today)
 {
-    Object row = *quoteJson(commodity.symbol);
-    const QDate today = sampleToday();
+    Object row = *quoteJson(commodity.symbol, today);
     const std::vector<DailyBar> year
         = SampleUniverse::instance().dailyBars(commodity.symbol, today.addYears(-1), today);
     row["category"] = jsonText(commodity.category);
@@ -187,16 +187,17 @@ Object commodityQuote(const SampleInstrument &commodity)
     return row;
 }
 
-HttpResponse commoditiesAnswer(const HttpRequest &request)
+HttpResponse commoditiesAnswer(const HttpRequest &request, const QDateTime &now, QDate today)
 {
     const SampleUniverse &universe = SampleUniverse::instance();
-    Object answer {{"categories", grouped(universe.commodities(), "commodities", commodityQuote)},
-        {"as_of", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}};
+    const auto row
+        = [today](const SampleInstrument &commodity) { return commodityQuote(commodity, today); };
+    Object answer {{"categories", grouped(universe.commodities(), "commodities", row)},
+        {"as_of", now.toString(Qt::ISODate).toStdString()}};
     const QString include = request.query().queryItemValue(QStringLiteral("include"));
     if (include == QLatin1String("series")) {
         Array benchmarks;
         QStringList seen;
-        const QDate today = sampleToday();
         for (const SampleInstrument &commodity : universe.commodities()) {
             if (seen.contains(commodity.category))
                 continue;
@@ -213,10 +214,10 @@ HttpResponse commoditiesAnswer(const HttpRequest &request)
 }
 
 // Average monthly returns over the whole series.
-HttpResponse seasonalityOf(const SampleInstrument &commodity)
+HttpResponse seasonalityOf(const SampleInstrument &commodity, QDate today)
 {
     const std::vector<DailyBar> bars
-        = SampleUniverse::instance().dailyBars(commodity.symbol, QDate(2010, 1, 1), sampleToday());
+        = SampleUniverse::instance().dailyBars(commodity.symbol, QDate(2010, 1, 1), today);
     std::map<std::pair<int, int>, std::pair<double, double>> months; // first and last close
     for (const DailyBar &bar : bars) {
         auto [entry, fresh] = months.try_emplace(
@@ -242,16 +243,14 @@ HttpResponse seasonalityOf(const SampleInstrument &commodity)
 }
 
 // Weekly positioning reports (Tuesdays) of the last twelve weeks.
-HttpResponse cotOf(const SampleInstrument &commodity)
+HttpResponse cotOf(const SampleInstrument &commodity, QDate today)
 {
     Array reports;
-    QDate tuesday = sampleToday();
+    QDate tuesday = today;
     while (tuesday.dayOfWeek() != 2)
         tuesday = tuesday.addDays(-1);
-    const double base = SampleUniverse::instance()
-                            .quote(commodity.symbol, sampleToday())
-                            .value_or(SampleQuote {})
-                            .volume
+    const double base
+        = SampleUniverse::instance().quote(commodity.symbol, today).value_or(SampleQuote {}).volume
         * 3;
     for (int week = 11; week >= 0; --week) {
         const QDate day = tuesday.addDays(-7 * week);
@@ -267,12 +266,12 @@ HttpResponse cotOf(const SampleInstrument &commodity)
         Object {{"symbol", jsonText(commodity.symbol)}, {"reports", std::move(reports)}});
 }
 
-HttpResponse fundOverviewOf(const SampleFund &fund)
+HttpResponse fundOverviewOf(const SampleFund &fund, QDate day)
 {
     Object answer {{"symbol", jsonText(fund.symbol)}, {"name", jsonText(fund.name)},
         {"issuer", jsonText(fund.issuer)}, {"expense_ratio", fund.expenseRatio},
         {"assets", fund.assets}, {"holdings_count", fund.holdings.size()}};
-    if (const std::optional<Object> quote = quoteJson(fund.symbol)) {
+    if (const std::optional<Object> quote = quoteJson(fund.symbol, day)) {
         for (const char *key :
             {"price", "change", "change_percent", "volume", "year_high", "year_low"})
             answer[key] = quote->at(key);
@@ -293,7 +292,7 @@ HttpResponse fundOverviewOf(const SampleFund &fund)
     return HttpResponse::json(answer);
 }
 
-HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund)
+HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund, QDate day)
 {
     const QUrlQuery query = request.query();
     const std::optional<qint64> offset = wholeNumber(
@@ -308,7 +307,7 @@ HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund)
         Object row {{"symbol", jsonText(holding.symbol)},
             {"name", jsonText(instrumentName(holding.symbol))}, {"weight", holding.weight},
             {"market_value", holding.weight * fund.assets}};
-        if (const std::optional<Object> quote = quoteJson(holding.symbol)) {
+        if (const std::optional<Object> quote = quoteJson(holding.symbol, day)) {
             row["price"] = quote->at("price");
             row["change_percent"] = quote->at("change_percent");
         }
@@ -325,36 +324,42 @@ void installMarketPagesRoutes(SampleBackend &backend)
     const auto get = [&backend](const char *pattern, SampleBackend::Handler handler) {
         sessionRoute(backend, Method::Get, QString::fromLatin1(pattern), std::move(handler));
     };
-    const auto commodity
-        = [](HttpResponse (*answer)(const SampleInstrument &)) -> SampleBackend::Handler {
-        return [answer](const HttpRequest &request) {
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
+    const auto commodity = [&clock](HttpResponse (*answer)(
+                               const SampleInstrument &, QDate)) -> SampleBackend::Handler {
+        return [answer, &clock](const HttpRequest &request) {
             const SampleInstrument *found = commodityOf(request);
-            return found ? answer(*found) : unknownSymbol();
+            return found ? answer(*found, clock.day()) : unknownSymbol();
         };
     };
-    const auto fund
-        = [](std::function<HttpResponse(const HttpRequest &, const SampleFund &)> answer)
+    const auto fund =
+        [&clock](std::function<HttpResponse(const HttpRequest &, const SampleFund &, QDate)> answer)
         -> SampleBackend::Handler {
-        return [answer](const HttpRequest &request) {
+        return [answer, &clock](const HttpRequest &request) {
             const SampleFund *found
                 = SampleUniverse::instance().fund(request.params.value(QStringLiteral("symbol")));
-            return found ? answer(request, *found) : unknownSymbol();
+            return found ? answer(request, *found, clock.day()) : unknownSymbol();
         };
     };
 
-    get("/api/v1/movers",
-        [](const HttpRequest &request) { return withEtag(request, moversAnswer()); });
-    get("/api/v1/market-indices", marketIndicesAnswer);
-    get("/api/v1/market/index/{symbol}/history", indexHistory);
-    get("/api/v1/commodities",
-        [](const HttpRequest &request) { return withEtag(request, commoditiesAnswer(request)); });
-    get("/api/v1/commodities/{symbol}", commodity([](const SampleInstrument &found) {
-        return HttpResponse::json(commodityQuote(found));
+    get("/api/v1/movers", [&clock](const HttpRequest &request) {
+        return withEtag(request, moversAnswer(clock.now(), clock.day()));
+    });
+    get("/api/v1/market-indices",
+        [&clock](const HttpRequest &request) { return marketIndicesAnswer(request, clock.day()); });
+    get("/api/v1/market/index/{symbol}/history",
+        [&clock](const HttpRequest &request) { return indexHistory(request, clock.day()); });
+    get("/api/v1/commodities", [&clock](const HttpRequest &request) {
+        return withEtag(request, commoditiesAnswer(request, clock.now(), clock.day()));
+    });
+    get("/api/v1/commodities/{symbol}", commodity([](const SampleInstrument &found, QDate day) {
+        return HttpResponse::json(commodityQuote(found, day));
     }));
     get("/api/v1/commodities/{symbol}/seasonality", commodity(seasonalityOf));
     get("/api/v1/commodities/{symbol}/cot", commodity(cotOf));
-    get("/api/v1/fund/{symbol}",
-        fund([](const HttpRequest &, const SampleFund &found) { return fundOverviewOf(found); }));
+    get("/api/v1/fund/{symbol}", fund([](const HttpRequest &, const SampleFund &found, QDate day) {
+        return fundOverviewOf(found, day);
+    }));
     get("/api/v1/fund/{symbol}/holdings", fund(fundHoldingsOf));
     installGuruRoutes(backend);
 }

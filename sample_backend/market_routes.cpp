@@ -88,7 +88,13 @@ SampleMarketClock &SampleMarketClock::of(SampleBackend &backend)
 
 QDateTime SampleMarketClock::now() const
 {
-    return _fixed.value_or(QDateTime::currentDateTimeUtc());
+    static const QDateTime sampleMoment(QDate(2026, 12, 11), QTime(16, 42, 10), newYork());
+    return _fixed.value_or(sampleMoment.toUTC());
+}
+
+QDate SampleMarketClock::day() const
+{
+    return sampleMarketDay(now());
 }
 
 boost::json::object sampleMarketStatus(const QDateTime &utc)

@@ -10,14 +10,18 @@ namespace orvex::sample {
 
 class SampleBackend;
 
-// The time the sample market follows: the system time unless a test fixes it.
+// The time the sample market follows, and so every answer of the backend: a fixed moment after
+// the close of Friday 11 December 2026 in New York, the day the sample content tells, so that
+// every run sees the same data, unless a test sets another.
 class SampleMarketClock : public QObject {
     Q_OBJECT
 public:
     static SampleMarketClock &of(SampleBackend &backend);
 
     QDateTime now() const;
-    // Nothing returns to the system time.
+    // The trading day whose closes every answer quotes at now(): one today for all routes.
+    QDate day() const;
+    // Nothing returns to the fixed moment.
     void setNow(std::optional<QDateTime> utc) { _fixed = std::move(utc); }
 
 private:

@@ -1,5 +1,6 @@
 #include "sample_backend/news_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
@@ -20,7 +21,7 @@ QString cursorFor(const QString &feed, qint64 offset)
 }
 
 HttpResponse newsPage(const HttpRequest &request, const QString &feed,
-    const std::vector<SampleStory> &stories, bool withQuotes)
+    const std::vector<SampleStory> &stories, QDate day, bool withQuotes)
 {
     const auto offset = queryNumber(request, QStringLiteral("offset"), 0, 0, 100000);
     if (!offset)
@@ -43,7 +44,7 @@ HttpResponse newsPage(const HttpRequest &request, const QString &feed,
         const SampleStory &story = stories[std::size_t(i)];
         news.emplace_back(story.toJson());
         for (const QString &ticker : story.tickers)
-            quotes[ticker.toStdString()] = quoteJson(dayQuote(ticker));
+            quotes[ticker.toStdString()] = quoteJson(dayQuote(ticker, day));
     }
     const bool hasMore = end < total;
     boost::json::object answer {{"news", std::move(news)}, {"has_more", hasMore},
@@ -56,7 +57,7 @@ HttpResponse newsPage(const HttpRequest &request, const QString &feed,
     return HttpResponse::json(answer);
 }
 
-HttpResponse newsQuotes(const HttpRequest &request)
+HttpResponse newsQuotes(const HttpRequest &request, QDate day)
 {
     const QStringList symbols = request.query()
                                     .queryItemValue(QStringLiteral("symbols"))
@@ -69,7 +70,7 @@ HttpResponse newsQuotes(const HttpRequest &request)
     for (const QString &symbol : symbols) {
         const QString ticker = symbol.trimmed().toUpper();
         if (SampleUniverse::instance().knows(ticker))
-            quotes[ticker.toStdString()] = quoteJson(dayQuote(ticker));
+            quotes[ticker.toStdString()] = quoteJson(dayQuote(ticker, day));
     }
     return HttpResponse::json(boost::json::object {{"stock_quotes", std::move(quotes)}});
 }
@@ -79,16 +80,21 @@ HttpResponse newsQuotes(const HttpRequest &request)
 void installNewsRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/home/market-news"),
-        [](const HttpRequest &request, const QString &) {
-            return newsPage(request, QStringLiteral("market-news"), marketStories(), false);
+        [&clock](const HttpRequest &request, const QString &) {
+            const QDate day = clock.day();
+            return newsPage(request, QStringLiteral("market-news"), marketStories(day), day, false);
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/home/stock-news"),
-        [](const HttpRequest &request, const QString &) {
-            return newsPage(request, QStringLiteral("stock-news"), stockStories(), true);
+        [&clock](const HttpRequest &request, const QString &) {
+            const QDate day = clock.day();
+            return newsPage(request, QStringLiteral("stock-news"), stockStories(day), day, true);
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/home/stock-news/quotes"),
-        [](const HttpRequest &request, const QString &) { return newsQuotes(request); });
+        [&clock](const HttpRequest &request, const QString &) {
+            return newsQuotes(request, clock.day());
+        });
 }
 
 } // namespace orvex::sample

@@ -150,7 +150,7 @@ void openStream(SampleBackend &backend, const HttpRequest &request, QTcpSocket *
     }
     SampleQuoteStreams &streams = SampleQuoteStreams::of(backend);
     auto *stream = new QuoteStreamConnection(socket, *accounts.sessionUser(request), symbols,
-        sampleMarketDay(SampleMarketClock::of(backend).now()), streams);
+        SampleMarketClock::of(backend).day(), streams);
     stream->begin(streams.add(stream));
 }
 

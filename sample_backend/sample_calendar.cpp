@@ -1,6 +1,6 @@
 #include "sample_backend/sample_calendar.h"
 
-#include "sample_backend/sample_news.h"
+#include "sample_backend/sample_universe.h"
 
 #include <iterator>
 
@@ -12,23 +12,22 @@ constexpr int kUpcomingDays = 5;
 
 } // namespace
 
-std::vector<QDate> upcomingTradingDays()
+std::vector<QDate> upcomingTradingDays(QDate day)
 {
     std::vector<QDate> days;
-    for (QDate day = contentDay().addDays(1); int(days.size()) < kUpcomingDays;
-         day = day.addDays(1)) {
-        if (day.dayOfWeek() <= 5)
-            days.push_back(day);
+    for (QDate next = day.addDays(1); int(days.size()) < kUpcomingDays; next = next.addDays(1)) {
+        if (next.dayOfWeek() <= 5)
+            days.push_back(next);
     }
     return days;
 }
 
-EarningsSlot earningsSlotOf(std::size_t companyIndex)
+EarningsSlot earningsSlotOf(std::size_t companyIndex, QDate day)
 {
-    return {upcomingTradingDays()[companyIndex % kUpcomingDays], companyIndex % 2 == 0};
+    return {upcomingTradingDays(day)[companyIndex % kUpcomingDays], companyIndex % 2 == 0};
 }
 
-std::optional<QDate> exDividendDayOf(std::size_t companyIndex)
+std::optional<QDate> exDividendDayOf(std::size_t companyIndex, QDate day)
 {
     const auto &companies = SampleUniverse::instance().companies();
     // Payers go ex on alternate weeks: those of the first week fall within the days.
@@ -36,7 +35,7 @@ std::optional<QDate> exDividendDayOf(std::size_t companyIndex)
     if (companyIndex >= companies.size() || companies[companyIndex].dividendPerShare <= 0
         || slot >= std::size_t(kUpcomingDays))
         return std::nullopt;
-    return upcomingTradingDays()[slot];
+    return upcomingTradingDays(day)[slot];
 }
 
 EconomicRelease economicReleaseOn(std::size_t dayIndex)

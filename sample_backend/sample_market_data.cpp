@@ -1,6 +1,7 @@
 #include "sample_backend/sample_market_data.h"
 
 #include "sample_backend/sample_accounts.h"
+#include "sample_backend/sample_fundamentals.h"
 
 #include <QCryptographicHash>
 
@@ -16,11 +17,6 @@ void sessionRoute(SampleBackend &backend, SampleBackend::Method method, const QS
                 return *refusal;
             return handler(request);
         });
-}
-
-QDate sampleToday()
-{
-    return QDate::currentDate();
 }
 
 std::string jsonText(const QString &text)
@@ -55,10 +51,10 @@ QString instrumentName(const QString &symbol)
     return {};
 }
 
-std::optional<boost::json::object> quoteJson(const QString &symbol)
+std::optional<boost::json::object> quoteJson(const QString &symbol, QDate day)
 {
     const SampleUniverse &universe = SampleUniverse::instance();
-    const std::optional<SampleQuote> quote = universe.quote(symbol, sampleToday());
+    const std::optional<SampleQuote> quote = universe.quote(symbol, day);
     if (!quote)
         return std::nullopt;
     boost::json::object json {{"symbol", jsonText(quote->symbol)},
@@ -72,15 +68,16 @@ std::optional<boost::json::object> quoteJson(const QString &symbol)
     return json;
 }
 
-CompanyFigures figuresOf(const SampleCompany &company)
+CompanyFigures figuresOf(const SampleCompany &company, QDate day)
 {
     CompanyFigures figures;
     if (const std::optional<SampleQuote> quote
-        = SampleUniverse::instance().quote(company.symbol, sampleToday()))
+        = SampleUniverse::instance().quote(company.symbol, day))
         figures.price = quote->price;
     figures.marketCap = figures.price * company.sharesOutstanding;
-    figures.netIncome = company.revenue * company.netMargin;
-    figures.eps = company.sharesOutstanding > 0 ? figures.netIncome / company.sharesOutstanding : 0;
+    const IncomeLines income = financialsOf(company, {lastFiscalYear(day), 0}).income;
+    figures.netIncome = income.netIncome;
+    figures.eps = income.epsDiluted;
     if (figures.eps > 0)
         figures.peRatio = figures.price / figures.eps;
     return figures;

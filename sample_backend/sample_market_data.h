@@ -10,16 +10,13 @@
 
 #include <optional>
 
-// What the stock and market page routes share: session-bound routes, the sample day, and quote
-// and company figures in the shapes the backend answers with.
+// What the stock and market page routes share: session-bound routes, and quote and company
+// figures of the sample day in the shapes the backend answers with.
 namespace orvex::sample {
 
 // A route that answers 401 in the error shape unless the request carries a live session.
 void sessionRoute(SampleBackend &backend, SampleBackend::Method method, const QString &pattern,
     SampleBackend::Handler handler);
-
-// The day the sample data is quoted for: today on the backend's calendar.
-QDate sampleToday();
 
 std::string jsonText(const QString &text);
 HttpResponse notFound(const QString &sentence);
@@ -29,11 +26,11 @@ HttpResponse unknownSymbol();
 // The name of a company, fund, index or commodity of the universe; empty when unknown.
 QString instrumentName(const QString &symbol);
 
-// The quote of `symbol` today with its name: symbol, name, price, change, change_percent,
+// The quote of `symbol` on `day` with its name: symbol, name, price, change, change_percent,
 // previous_close, volume, the day's and year's ranges, and the market cap of a company.
-std::optional<boost::json::object> quoteJson(const QString &symbol);
+std::optional<boost::json::object> quoteJson(const QString &symbol, QDate day);
 
-// Figures derived from a company's fundamentals.
+// A company's price on `day` with its market cap and its last fiscal year's earnings.
 struct CompanyFigures {
     double price = 0;
     double marketCap = 0;
@@ -41,7 +38,7 @@ struct CompanyFigures {
     double eps = 0;
     std::optional<double> peRatio; // none for a loss
 };
-CompanyFigures figuresOf(const SampleCompany &company);
+CompanyFigures figuresOf(const SampleCompany &company, QDate day);
 
 // Dates as the backend writes them (YYYY-MM-DD).
 std::string isoDate(QDate date);

@@ -1,5 +1,7 @@
 #include "sample_backend/sample_news.h"
 
+#include "sample_backend/sample_fundamentals.h"
+
 #include <QMap>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -23,7 +25,8 @@ QString slugOf(const QString &title)
         .remove(QRegularExpression(QStringLiteral("^-|-$")));
 }
 
-SampleStory story(const QString &title, const QString &text, QStringList tickers, int index)
+SampleStory story(
+    QDate day, const QString &title, const QString &text, QStringList tickers, int index)
 {
     const QString publisher = kPublishers.at(index % kPublishers.size());
     const QString host = publisher.toLower().remove(QLatin1Char(' '));
@@ -31,7 +34,7 @@ SampleStory story(const QString &title, const QString &text, QStringList tickers
     SampleStory result;
     result.title = title;
     result.url = QStringLiteral("https://www.%1.example/markets/%2/%3")
-                     .arg(host, contentDay().toString(QStringLiteral("yyyy/MM/dd")), slug);
+                     .arg(host, day.toString(QStringLiteral("yyyy/MM/dd")), slug);
     result.text = text;
     result.site = publisher;
     if (index % 3 != 2)
@@ -40,10 +43,10 @@ SampleStory story(const QString &title, const QString &text, QStringList tickers
     return result;
 }
 
-// Newest first, one story every few minutes back from the evening of the content day.
-std::vector<SampleStory> dated(std::vector<SampleStory> stories)
+// Newest first, one story every few minutes back from the evening of `day`.
+std::vector<SampleStory> dated(QDate day, std::vector<SampleStory> stories)
 {
-    const QDateTime newest = easternTime(contentDay(), 18, 30);
+    const QDateTime newest = easternTime(day, 18, 30);
     for (std::size_t i = 0; i < stories.size(); ++i)
         stories[i].published = newest.addSecs(-qint64(i) * kStoryGapMinutes * 60);
     return stories;
@@ -54,13 +57,14 @@ QString moveWord(double change, const char *up, const char *down)
     return QString::fromLatin1(change >= 0 ? up : down);
 }
 
-std::vector<SampleStory> makeStockStories()
+std::vector<SampleStory> makeStockStories(QDate day)
 {
     std::vector<SampleStory> stories;
     int index = 0;
     for (const SampleCompany &company : SampleUniverse::instance().companies()) {
-        const SampleQuote quote = dayQuote(company.symbol);
-        stories.push_back(story(
+        const SampleQuote quote = dayQuote(company.symbol, day);
+        const double revenue = financialsOf(company, {lastFiscalYear(day), 0}).income.revenue;
+        stories.push_back(story(day,
             QStringLiteral("%1 shares %2 %3 to %4")
                 .arg(company.name, moveWord(quote.change, "climb", "slide"),
                     percentText(std::abs(quote.changePercent)).mid(1), moneyText(quote.price)),
@@ -71,17 +75,18 @@ std::vector<SampleStory> makeStockStories()
                     moneyText(quote.previousClose), QString::number(quote.volume / 1e6, 'f', 1),
                     company.exchange, QString::number(company.beta, 'f', 2)),
             {company.symbol}, index++));
-        stories.push_back(story(QStringLiteral("%1 chief %2 sets out priorities for the year ahead")
-                                    .arg(company.name, company.ceo),
+        stories.push_back(story(day,
+            QStringLiteral("%1 chief %2 sets out priorities for the year ahead")
+                .arg(company.name, company.ceo),
             QStringLiteral("%1, who leads %2, told investors that revenue of %3 billion, growing "
                            "about %4% a year, leaves room to invest while keeping a net margin "
                            "near %5%.")
-                .arg(company.ceo, company.name, moneyText(company.revenue / 1e9),
+                .arg(company.ceo, company.name, moneyText(revenue / 1e9),
                     QString::number(company.revenueGrowth * 100, 'f', 1),
                     QString::number(company.netMargin * 100, 'f', 1)),
             {company.symbol}, index++));
         if (index % 5 == 4) {
-            SampleStory notice = story(
+            SampleStory notice = story(day,
                 QStringLiteral("Shareholder notice: Marrow & Quill LLP reviews claims for %1 "
                                "investors")
                     .arg(company.name),
@@ -94,20 +99,21 @@ std::vector<SampleStory> makeStockStories()
             stories.push_back(std::move(notice));
         }
     }
-    return dated(std::move(stories));
+    return dated(day, std::move(stories));
 }
 
-std::vector<SampleStory> makeMarketStories()
+std::vector<SampleStory> makeMarketStories(QDate day)
 {
     const SampleUniverse &universe = SampleUniverse::instance();
     std::vector<SampleStory> stories;
     int index = 0;
     for (const SampleInstrument &instrument : universe.indices()) {
-        const SampleQuote quote = dayQuote(instrument.symbol);
-        stories.push_back(story(QStringLiteral("%1 %2 %3 to %4")
-                                    .arg(instrument.name, moveWord(quote.change, "rises", "falls"),
-                                        percentText(std::abs(quote.changePercent)).mid(1),
-                                        QString::number(quote.price, 'f', 2)),
+        const SampleQuote quote = dayQuote(instrument.symbol, day);
+        stories.push_back(story(day,
+            QStringLiteral("%1 %2 %3 to %4")
+                .arg(instrument.name, moveWord(quote.change, "rises", "falls"),
+                    percentText(std::abs(quote.changePercent)).mid(1),
+                    QString::number(quote.price, 'f', 2)),
             QStringLiteral("The %1 ended the session at %2, a move of %3 points, after trading "
                            "between %4 and %5.")
                 .arg(instrument.name, QString::number(quote.price, 'f', 2),
@@ -116,11 +122,12 @@ std::vector<SampleStory> makeMarketStories()
             {}, index++));
     }
     for (const SampleInstrument &instrument : universe.commodities()) {
-        const SampleQuote quote = dayQuote(instrument.symbol);
-        stories.push_back(story(QStringLiteral("%1 %2 %3 to %4 per %5")
-                                    .arg(instrument.name, moveWord(quote.change, "gains", "eases"),
-                                        percentText(std::abs(quote.changePercent)).mid(1),
-                                        moneyText(quote.price), instrument.unit),
+        const SampleQuote quote = dayQuote(instrument.symbol, day);
+        stories.push_back(story(day,
+            QStringLiteral("%1 %2 %3 to %4 per %5")
+                .arg(instrument.name, moveWord(quote.change, "gains", "eases"),
+                    percentText(std::abs(quote.changePercent)).mid(1), moneyText(quote.price),
+                    instrument.unit),
             QStringLiteral("%1 settled at %2 per %3, against %4 the session before.")
                 .arg(instrument.name, moneyText(quote.price), instrument.unit,
                     moneyText(quote.previousClose)),
@@ -132,26 +139,22 @@ std::vector<SampleStory> makeMarketStories()
     for (auto it = sectors.cbegin(); it != sectors.cend(); ++it) {
         const auto &members = it.value();
         const SampleCompany *leader = *std::max_element(
-            members.begin(), members.end(), [](const SampleCompany *a, const SampleCompany *b) {
-                return std::abs(dayQuote(a->symbol).changePercent)
-                    < std::abs(dayQuote(b->symbol).changePercent);
+            members.begin(), members.end(), [day](const SampleCompany *a, const SampleCompany *b) {
+                return std::abs(dayQuote(a->symbol, day).changePercent)
+                    < std::abs(dayQuote(b->symbol, day).changePercent);
             });
-        const double move = dayQuote(leader->symbol).changePercent;
-        stories.push_back(story(QStringLiteral("%1 stocks in focus as %2 moves %3")
-                                    .arg(it.key(), leader->name, percentText(move)),
+        const double move = dayQuote(leader->symbol, day).changePercent;
+        stories.push_back(story(day,
+            QStringLiteral("%1 stocks in focus as %2 moves %3")
+                .arg(it.key(), leader->name, percentText(move)),
             QStringLiteral("%1 (%2) led the %3 group with a move of %4 on the day.")
                 .arg(leader->name, leader->symbol, it.key().toLower(), percentText(move)),
             {leader->symbol}, index++));
     }
-    return dated(std::move(stories));
+    return dated(day, std::move(stories));
 }
 
 } // namespace
-
-QDate contentDay()
-{
-    return QDate(2026, 12, 11);
-}
 
 QDateTime easternTime(QDate day, int hour, int minute)
 {
@@ -164,19 +167,19 @@ std::string isoUtc(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODate).toStdString();
 }
 
-std::vector<QDate> recentTradingDays(int count)
+std::vector<QDate> recentTradingDays(QDate day, int count)
 {
     std::vector<QDate> days;
-    for (QDate day = contentDay(); int(days.size()) < count; day = day.addDays(-1)) {
+    for (; int(days.size()) < count; day = day.addDays(-1)) {
         if (day.dayOfWeek() <= 5)
             days.insert(days.begin(), day);
     }
     return days;
 }
 
-SampleQuote dayQuote(const QString &symbol)
+SampleQuote dayQuote(const QString &symbol, QDate day)
 {
-    return SampleUniverse::instance().quote(symbol, contentDay()).value_or(SampleQuote {});
+    return SampleUniverse::instance().quote(symbol, day).value_or(SampleQuote {});
 }
 
 boost::json::object quoteJson(const SampleQuote &quote)
@@ -232,16 +235,14 @@ boost::json::object SampleStory::toWallJson() const
         {"summary", text.toStdString()}};
 }
 
-const std::vector<SampleStory> &marketStories()
+const std::vector<SampleStory> &marketStories(QDate day)
 {
-    static const std::vector<SampleStory> stories = makeMarketStories();
-    return stories;
+    return writtenOn<makeMarketStories>(day);
 }
 
-const std::vector<SampleStory> &stockStories()
+const std::vector<SampleStory> &stockStories(QDate day)
 {
-    static const std::vector<SampleStory> stories = makeStockStories();
-    return stories;
+    return writtenOn<makeStockStories>(day);
 }
 
 } // namespace orvex::sample

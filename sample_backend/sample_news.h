@@ -8,22 +8,35 @@
 #include <QStringList>
 #include <boost/json.hpp>
 
+#include <map>
+#include <mutex>
 #include <vector>
 
-// The day the content routes (dashboard, news, wire, wall) describe, and the news stories of
-// that day about the sample universe, so that every route tells the same story.
+// What the content routes (dashboard, news, wire, wall) say about a sample day, and the news
+// stories of that day about the sample universe, so that every route tells the same story.
 namespace orvex::sample {
 
-// The last trading day of the sample content.
-QDate contentDay();
+// What `make` writes about `day`, written once and kept: the routes read it on every request.
+template<auto make>
+const auto &writtenOn(QDate day)
+{
+    static std::mutex lock;
+    static std::map<QDate, decltype(make(day))> kept;
+    const std::lock_guard guard(lock);
+    auto found = kept.find(day);
+    if (found == kept.end())
+        found = kept.emplace(day, make(day)).first;
+    return found->second;
+}
+
 // A wall-clock time in New York on `day`, in UTC.
 QDateTime easternTime(QDate day, int hour, int minute);
 // ISO 8601 in UTC with "Z".
 std::string isoUtc(const QDateTime &time);
-// The `count` trading days up to and including the content day, oldest first.
-std::vector<QDate> recentTradingDays(int count);
-// The content day's quote of a known symbol.
-SampleQuote dayQuote(const QString &symbol);
+// The `count` trading days up to and including `day`, oldest first.
+std::vector<QDate> recentTradingDays(QDate day, int count);
+// The quote of a known symbol on `day`.
+SampleQuote dayQuote(const QString &symbol, QDate day);
 // {"price", "change", "change_percent"} rounded as a quote service sends them.
 boost::json::object quoteJson(const SampleQuote &quote);
 
@@ -53,8 +66,8 @@ struct SampleStory {
     boost::json::object toWallJson() const;
 };
 
-// Newest first.
-const std::vector<SampleStory> &marketStories();
-const std::vector<SampleStory> &stockStories();
+// The stories of `day`, newest first.
+const std::vector<SampleStory> &marketStories(QDate day);
+const std::vector<SampleStory> &stockStories(QDate day);
 
 } // namespace orvex::sample

@@ -1,5 +1,6 @@
 #include "sample_backend/search_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
@@ -22,9 +23,10 @@ std::optional<int> rank(const QString &query, const QString &symbol, const QStri
     return std::nullopt;
 }
 
-boost::json::object resultRow(const QString &symbol, const QString &name, const char *type)
+boost::json::object resultRow(
+    const QString &symbol, const QString &name, const char *type, QDate day)
 {
-    boost::json::object row = quoteJson(dayQuote(symbol));
+    boost::json::object row = quoteJson(dayQuote(symbol, day));
     row["symbol"] = jsonString(symbol);
     row["name"] = jsonString(name);
     row["type"] = type;
@@ -34,7 +36,7 @@ boost::json::object resultRow(const QString &symbol, const QString &name, const 
 // The best `limit` matches of `items`, best first, the universe's order within a rank.
 template<typename Item>
 boost::json::array matches(
-    const std::vector<Item> &items, const QString &query, qint64 limit, const char *type)
+    const std::vector<Item> &items, const QString &query, qint64 limit, const char *type, QDate day)
 {
     std::vector<std::pair<int, const Item *>> found;
     for (const Item &item : items) {
@@ -47,15 +49,15 @@ boost::json::array matches(
     for (const auto &[score, item] : found) {
         if (qint64(rows.size()) == limit)
             break;
-        rows.push_back(resultRow(item->symbol, item->name, type));
+        rows.push_back(resultRow(item->symbol, item->name, type, day));
     }
     return rows;
 }
 
-boost::json::array newsAbout(const boost::json::array &stocks, qint64 limit)
+boost::json::array newsAbout(const boost::json::array &stocks, qint64 limit, QDate day)
 {
     boost::json::array news;
-    for (const SampleStory &story : stockStories()) {
+    for (const SampleStory &story : stockStories(day)) {
         if (qint64(news.size()) == limit)
             break;
         const bool about = std::any_of(stocks.begin(), stocks.end(), [&story](const auto &row) {
@@ -69,7 +71,7 @@ boost::json::array newsAbout(const boost::json::array &stocks, qint64 limit)
     return news;
 }
 
-HttpResponse search(const HttpRequest &request)
+HttpResponse search(const HttpRequest &request, QDate day)
 {
     const QUrlQuery query = request.query();
     const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
@@ -89,10 +91,10 @@ HttpResponse search(const HttpRequest &request)
     boost::json::array stocks;
     boost::json::array funds;
     if (!q.isEmpty() && type != QLatin1String("funds"))
-        stocks = matches(universe.companies(), q, *limit, "stock");
+        stocks = matches(universe.companies(), q, *limit, "stock", day);
     if (!q.isEmpty() && type != QLatin1String("stocks"))
-        funds = matches(universe.funds(), q, *limit, "fund");
-    boost::json::array news = newsAbout(stocks, *newsLimit);
+        funds = matches(universe.funds(), q, *limit, "fund", day);
+    boost::json::array news = newsAbout(stocks, *newsLimit, day);
     return HttpResponse::json(boost::json::object {
         {"stocks", std::move(stocks)}, {"funds", std::move(funds)}, {"news", std::move(news)}});
 }
@@ -102,7 +104,8 @@ HttpResponse search(const HttpRequest &request)
 void installSearchRoutes(SampleBackend &backend)
 {
     userRoute(backend, SampleBackend::Method::Get, QStringLiteral("/api/v1/search"),
-        [](const HttpRequest &request, const QString &) { return search(request); });
+        [&clock = SampleMarketClock::of(backend)](
+            const HttpRequest &request, const QString &) { return search(request, clock.day()); });
 }
 
 } // namespace orvex::sample

@@ -29,7 +29,7 @@ const char *qualityLetter(double score)
     return score >= 80 ? "A" : score >= 65 ? "B" : score >= 50 ? "C" : "D";
 }
 
-HttpResponse qualityOf(const SampleCompany &company)
+HttpResponse qualityOf(const SampleCompany &company, QDate day)
 {
     if (!hasQualityGrade(company))
         return HttpResponse::json(
@@ -75,7 +75,7 @@ HttpResponse qualityOf(const SampleCompany &company)
                                    : "Established";
     const double roic = company.netMargin * 100 * 1.1;
     const int rank = 1 + int(7 * (1 - score / 100));
-    return section(company,
+    return section(company, day,
         {{"company_name", jsonText(company.name)}, {"composite_score", std::round(score * 10) / 10},
             {"letter_grade", letter}, {"stars_count", stars}, {"tier", tier}, {"tier_key", tierKey},
             {"archetype_label", "Compounder"},
@@ -150,9 +150,9 @@ Object dividendPillar(const SampleCompany &company, const char *label, int weigh
 }
 
 // Payers carry a grade and their payments; the rest an ungradable answer with no history.
-Object dividendData(const SampleCompany &company)
+Object dividendData(const SampleCompany &company, QDate day)
 {
-    const CompanyFigures figures = figuresOf(company);
+    const CompanyFigures figures = figuresOf(company, day);
     const std::string symbol = jsonText(company.symbol);
     if (company.dividendPerShare <= 0)
         return {{"symbol", symbol}, {"company_name", jsonText(company.name)},
@@ -172,13 +172,12 @@ Object dividendData(const SampleCompany &company)
     const int streak = 3 + int(20 * spread(company.symbol + QStringLiteral("streak")));
     Array annual;
     for (int back = 9; back >= 0; --back)
-        annual.push_back(Object {{"year", lastFiscalYear() - back},
+        annual.push_back(Object {{"year", lastFiscalYear(day) - back},
             {"amount", company.dividendPerShare / std::pow(1.05, back)}});
     Array history;
-    const QDate today = sampleToday();
     for (int quarter = 0; quarter < 12; ++quarter) {
         const QDate paid
-            = QDate(today.year(), 1 + 3 * ((today.month() - 1) / 3), 15).addMonths(-3 * quarter);
+            = QDate(day.year(), 1 + 3 * ((day.month() - 1) / 3), 15).addMonths(-3 * quarter);
         history.push_back(Object {{"date", isoDate(paid.addDays(-21))},
             {"dividend", company.dividendPerShare / 4 / std::pow(1.05, quarter / 4)},
             {"yield_pct", yield}, {"frequency", "Quarterly"},
@@ -242,7 +241,7 @@ struct OnDemandSections {
     QSet<QString> dividends;
 };
 
-HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &company)
+HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &company, QDate day)
 {
     const bool waiting
         = &company == onDemandDividends() && !built.dividends.contains(company.symbol);
@@ -250,19 +249,26 @@ HttpResponse dividendsOf(const OnDemandSections &built, const SampleCompany &com
         return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
             {"status", "unavailable"}, {"can_ensure", waiting}});
     return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
-        {"generated_at", isoDate(sampleToday())}, {"data", dividendData(company)}});
+        {"generated_at", isoDate(day)}, {"data", dividendData(company, day)}});
 }
 
 } // namespace
 
-void addQualityAndDividendScores(Object &overview, const SampleCompany &company)
+std::optional<QualityGrade> qualityGradeOf(const SampleCompany &company)
 {
-    if (hasQualityGrade(company)) {
-        const double score = qualityScore(company);
-        overview["orvex_quality_letter"] = qualityLetter(score);
-        overview["orvex_quality_score"] = std::round(score * 10) / 10;
+    if (!hasQualityGrade(company))
+        return std::nullopt;
+    const double score = qualityScore(company);
+    return QualityGrade {std::round(score * 10) / 10, qualityLetter(score)};
+}
+
+void addQualityAndDividendScores(Object &overview, const SampleCompany &company, QDate day)
+{
+    if (const std::optional<QualityGrade> grade = qualityGradeOf(company)) {
+        overview["orvex_quality_letter"] = grade->letter;
+        overview["orvex_quality_score"] = grade->score;
     }
-    const Object dividends = dividendData(company);
+    const Object dividends = dividendData(company, day);
     if (dividends.contains("is_ungradable"))
         return;
     const Object &grade = dividends.at("grade").as_object();
@@ -273,16 +279,17 @@ void addQualityAndDividendScores(Object &overview, const SampleCompany &company)
 void installStockFinancialRoutes(SampleBackend &backend)
 {
     stockGet(backend, "/api/v1/stock/{symbol}/sections/quality",
-        forCompany(
-            [](const HttpRequest &, const SampleCompany &company) { return qualityOf(company); }));
+        forCompany(backend, [](const HttpRequest &, const SampleCompany &company, QDate day) {
+            return qualityOf(company, day);
+        }));
 
     auto built = std::make_shared<OnDemandSections>();
     stockGet(backend, "/api/v1/stock/{symbol}/sections/dividends",
-        forCompany([built](const HttpRequest &, const SampleCompany &company) {
-            return dividendsOf(*built, company);
+        forCompany(backend, [built](const HttpRequest &, const SampleCompany &company, QDate day) {
+            return dividendsOf(*built, company, day);
         }));
     stockPost(backend, "/api/v1/stock/{symbol}/sections/dividends/ensure",
-        forCompany([built](const HttpRequest &, const SampleCompany &company) {
+        forCompany(backend, [built](const HttpRequest &, const SampleCompany &company, QDate) {
             if (company.dividendPerShare <= 0)
                 return HttpResponse::error(409, QStringLiteral("This company pays no dividend."),
                     QStringLiteral("not_applicable"));

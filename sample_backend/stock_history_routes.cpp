@@ -26,110 +26,108 @@ bool hasNoRatios(const SampleCompany &company)
     return company.symbol == u"RVRS";
 }
 
-// The figures of one period, `yearsBack` years before the latest fiscal year and lasting
-// `span` of a year; a small per-company wobble keeps the years from lying on one curve.
-struct PeriodFigures {
-    double revenue, grossProfit, operatingIncome, netIncome, eps, freeCashFlow, sbc, cash, debt,
-        equity;
-};
-
-PeriodFigures figuresAt(const SampleCompany &company, double yearsBack, double span)
+Object periodObject(const SampleCompany &company, FiscalPeriod period, const std::string &label)
 {
-    const double wobble = 1 + 0.03 * std::sin(yearsBack * 1.7 + company.symbol.size());
-    const double revenue
-        = company.revenue / std::pow(1 + company.revenueGrowth, yearsBack) * wobble * span;
-    const double netMargin = company.netMargin * (1 + 0.1 * std::cos(yearsBack * 1.3));
-    const double netIncome = revenue * netMargin;
-    const double scale = company.revenue / std::pow(1 + company.revenueGrowth, yearsBack);
-    return {revenue, revenue * (company.netMargin + 0.3), revenue * netMargin * 1.3, netIncome,
-        netIncome / company.sharesOutstanding, netIncome * 1.15 + revenue * 0.02, revenue * 0.025,
-        scale * 0.25, scale * 0.3, scale * 0.9};
-}
-
-Object periodObject(const PeriodFigures &f, const PeriodFigures &before, const std::string &date,
-    const std::string &label)
-{
-    const auto percentOf = [&](double part) { return part / f.revenue * 100; };
-    const double realFcf = f.freeCashFlow - f.sbc;
-    return {{"date", date}, {"label", label}, {"revenue", f.revenue},
-        {"gross_profit", f.grossProfit}, {"gross_margin", percentOf(f.grossProfit)},
-        {"operating_income", f.operatingIncome}, {"operating_margin", percentOf(f.operatingIncome)},
-        {"net_income", f.netIncome}, {"net_margin", percentOf(f.netIncome)}, {"eps_diluted", f.eps},
-        {"free_cash_flow", f.freeCashFlow}, {"fcf_margin", percentOf(f.freeCashFlow)},
-        {"stock_based_compensation", f.sbc}, {"sbc_margin", percentOf(f.sbc)},
+    const PeriodFinancials now = financialsOf(company, period);
+    const double revenueBefore = financialsOf(company, period.yearBefore()).income.revenue;
+    const IncomeLines &income = now.income;
+    const double revenue = income.revenue;
+    const double cash = now.balance.cashAndCashEquivalents + now.balance.shortTermInvestments;
+    const double debt = now.balance.totalDebt;
+    const double equity = now.balance.totalStockholdersEquity;
+    const double freeCashFlow = now.cashFlow.freeCashFlow;
+    const double sbc = now.cashFlow.stockBasedCompensation;
+    const double realFcf = freeCashFlow - sbc;
+    const auto percentOf = [&](double part) { return part / revenue * 100; };
+    return {{"date", isoDate(period.end())}, {"label", label}, {"revenue", revenue},
+        {"gross_profit", income.grossProfit}, {"gross_margin", percentOf(income.grossProfit)},
+        {"operating_income", income.operatingIncome},
+        {"operating_margin", percentOf(income.operatingIncome)}, {"net_income", income.netIncome},
+        {"net_margin", percentOf(income.netIncome)}, {"eps_diluted", income.epsDiluted},
+        {"free_cash_flow", freeCashFlow}, {"fcf_margin", percentOf(freeCashFlow)},
+        {"stock_based_compensation", sbc}, {"sbc_margin", percentOf(sbc)},
         {"real_free_cash_flow", realFcf}, {"real_fcf_margin", percentOf(realFcf)},
-        {"sbc_percent_of_fcf", f.freeCashFlow > 0 ? f.sbc / f.freeCashFlow * 100 : 0.0},
-        {"cash_and_st_investments", f.cash}, {"total_debt", f.debt}, {"net_cash", f.cash - f.debt},
-        {"total_stockholders_equity", f.equity}, {"roe", f.netIncome / f.equity * 100},
-        {"roce", f.operatingIncome / (f.equity + f.debt) * 100},
-        {"revenue_growth_yoy", (f.revenue / before.revenue - 1) * 100}};
+        {"sbc_percent_of_fcf", freeCashFlow > 0 ? sbc / freeCashFlow * 100 : 0.0},
+        {"cash_and_st_investments", cash}, {"total_debt", debt}, {"net_cash", cash - debt},
+        {"total_stockholders_equity", equity}, {"roe", income.netIncome / equity * 100},
+        {"roce", income.operatingIncome / (equity + debt) * 100},
+        {"revenue_growth_yoy", (revenue / revenueBefore - 1) * 100}};
 }
 
-HttpResponse historyOf(const HttpRequest &request, const SampleCompany &company)
+HttpResponse historyOf(const HttpRequest &request, const SampleCompany &company, QDate day)
 {
     const QString range = request.query().queryItemValue(QStringLiteral("range"));
+    const int lastYear = lastFiscalYear(day);
     const QHash<QString, int> annualSpans {{QStringLiteral("5Y"), 5}, {QStringLiteral("10Y"), 10},
-        {QStringLiteral("ALL"), lastFiscalYear() - kFirstHistoryYear + 1}};
+        {QStringLiteral("ALL"), lastYear - kFirstHistoryYear + 1}};
     const bool quarterly = range == QLatin1String("8Q");
     if (!quarterly && !annualSpans.contains(range))
         return badRequest(QStringLiteral("The range must be 5Y, 10Y, ALL or 8Q."));
     Array periods;
-    if (!hasNoHistory(company)) {
-        const int count = quarterly ? 8 : annualSpans.value(range);
-        for (int back = count - 1; back >= 0; --back) {
-            if (quarterly) {
-                const int year = lastFiscalYear() - back / 4;
-                const int quarter = 4 - back % 4;
-                const QDate end = QDate(year, quarter * 3, 1).addMonths(1).addDays(-1);
-                periods.push_back(periodObject(figuresAt(company, back / 4.0, 0.25),
-                    figuresAt(company, back / 4.0 + 1, 0.25), isoDate(end),
-                    "Q" + std::to_string(quarter) + " " + std::to_string(year)));
-            } else {
-                const int year = lastFiscalYear() - back;
-                periods.push_back(
-                    periodObject(figuresAt(company, back, 1), figuresAt(company, back + 1, 1),
-                        std::to_string(year) + "-12-31", "FY" + std::to_string(year)));
-            }
-        }
+    const int count = hasNoHistory(company) ? 0 : quarterly ? 8 : annualSpans.value(range);
+    for (int back = count - 1; back >= 0; --back) {
+        const FiscalPeriod period = quarterly ? FiscalPeriod {lastYear - back / 4, 4 - back % 4}
+                                              : FiscalPeriod {lastYear - back, 0};
+        const std::string label = quarterly
+            ? "Q" + std::to_string(period.quarter) + " " + std::to_string(period.year)
+            : "FY" + std::to_string(period.year);
+        periods.push_back(periodObject(company, period, label));
     }
-    // The server reports revenue growth itself; the client works out the rest.
+    // The server reports revenue growth itself, over the periods it sends; the client works out
+    // the rest.
     Object cagr;
-    if (!periods.empty())
-        cagr["revenue"] = company.revenueGrowth * 100;
-    return section(company,
+    if (count > 1) {
+        const auto revenueAt = [&](std::size_t index) {
+            return periods[index].as_object().at("revenue").as_double();
+        };
+        const double years = quarterly ? (count - 1) / 4.0 : count - 1;
+        if (const auto growth = compoundGrowth(revenueAt(0), revenueAt(periods.size() - 1), years))
+            cagr["revenue"] = *growth * 100;
+    }
+    return section(company, day,
         {{"symbol", jsonText(company.symbol)}, {"period_type", quarterly ? "quarterly" : "annual"},
             {"periods", std::move(periods)}, {"cagr", std::move(cagr)}});
 }
 
-Object ratiosAt(const SampleCompany &company, int yearsBack)
+// A fiscal year's ratios, priced at the close of its last day.
+Object ratiosIn(const SampleCompany &company, int year)
 {
-    const PeriodFigures f = figuresAt(company, yearsBack, 1);
-    const CompanyFigures market = figuresOf(company);
-    const double cap = market.marketCap / std::pow(1 + company.revenueGrowth, yearsBack);
+    const PeriodFinancials f = financialsOf(company, {year, 0});
+    const IncomeLines &income = f.income;
+    const BalanceLines &balance = f.balance;
+    const double revenue = income.revenue;
     const double shares = company.sharesOutstanding;
-    const double assets = f.equity + f.debt + f.revenue * 0.4;
-    const double ebitda = f.operatingIncome * 1.2;
-    Object ratios {{"price_to_sales_ratio", cap / f.revenue},
-        {"price_to_book_ratio", cap / f.equity},
-        {"enterprise_value_multiple", (cap + f.debt - f.cash) / ebitda},
-        {"price_to_free_cash_flow_ratio", cap / f.freeCashFlow},
-        {"price_to_operating_cash_flow_ratio", cap / (f.freeCashFlow * 1.25)},
-        {"gross_profit_margin", f.grossProfit / f.revenue},
-        {"operating_profit_margin", f.operatingIncome / f.revenue},
-        {"net_profit_margin", f.netIncome / f.revenue}, {"ebitda_margin", ebitda / f.revenue},
-        {"ebit_margin", f.operatingIncome / f.revenue},
-        {"pretax_profit_margin", f.netIncome * 1.2 / f.revenue},
-        {"current_ratio", 1.2 + 0.05 * yearsBack}, {"quick_ratio", 0.95 + 0.04 * yearsBack},
-        {"cash_ratio", f.cash / (f.revenue * 0.35)}, {"debt_to_equity_ratio", f.debt / f.equity},
-        {"debt_to_assets_ratio", f.debt / assets},
-        {"interest_coverage_ratio", f.operatingIncome / (f.debt * 0.045)},
-        {"financial_leverage_ratio", assets / f.equity}, {"revenue_per_share", f.revenue / shares},
-        {"free_cash_flow_per_share", f.freeCashFlow / shares},
-        {"book_value_per_share", f.equity / shares}, {"net_income_per_share", f.netIncome / shares},
-        {"cash_per_share", f.cash / shares},
-        {"operating_cash_flow_per_share", f.freeCashFlow * 1.25 / shares}};
-    if (f.netIncome > 0) {
-        const double pe = cap / f.netIncome;
+    const double cap
+        = SampleUniverse::instance().quote(company.symbol, f.period.end())->price * shares;
+    const double equity = balance.totalStockholdersEquity;
+    const double cash = balance.cashAndCashEquivalents;
+    const double freeCashFlow = f.cashFlow.freeCashFlow;
+    const double operatingCashFlow = f.cashFlow.operatingCashFlow;
+    Object ratios {{"price_to_sales_ratio", cap / revenue}, {"price_to_book_ratio", cap / equity},
+        {"enterprise_value_multiple", (cap + balance.totalDebt - cash) / income.ebitda},
+        {"price_to_free_cash_flow_ratio", cap / freeCashFlow},
+        {"price_to_operating_cash_flow_ratio", cap / operatingCashFlow},
+        {"gross_profit_margin", income.grossProfit / revenue},
+        {"operating_profit_margin", income.operatingIncome / revenue},
+        {"net_profit_margin", income.netIncome / revenue},
+        {"ebitda_margin", income.ebitda / revenue},
+        {"ebit_margin", income.operatingIncome / revenue},
+        {"pretax_profit_margin", income.incomeBeforeTax / revenue},
+        {"current_ratio", balance.totalCurrentAssets / balance.totalCurrentLiabilities},
+        {"quick_ratio",
+            (balance.totalCurrentAssets - balance.inventory) / balance.totalCurrentLiabilities},
+        {"cash_ratio", cash / balance.totalCurrentLiabilities},
+        {"debt_to_equity_ratio", balance.totalDebt / equity},
+        {"debt_to_assets_ratio", balance.totalDebt / balance.totalAssets},
+        {"interest_coverage_ratio", income.operatingIncome / income.interestExpense},
+        {"financial_leverage_ratio", balance.totalAssets / equity},
+        {"revenue_per_share", revenue / shares},
+        {"free_cash_flow_per_share", freeCashFlow / shares},
+        {"book_value_per_share", equity / shares},
+        {"net_income_per_share", income.netIncome / shares}, {"cash_per_share", cash / shares},
+        {"operating_cash_flow_per_share", operatingCashFlow / shares}};
+    if (income.netIncome > 0) {
+        const double pe = cap / income.netIncome;
         ratios["price_to_earnings_ratio"] = pe;
         ratios["price_to_earnings_growth_ratio"]
             = company.revenueGrowth > 0 ? pe / (company.revenueGrowth * 100) : 0.0;
@@ -141,33 +139,33 @@ Object ratiosAt(const SampleCompany &company, int yearsBack)
     return ratios;
 }
 
-HttpResponse ratiosOf(const HttpRequest &request, const SampleCompany &company)
+HttpResponse ratiosOf(const HttpRequest &request, const SampleCompany &company, QDate day)
 {
     if (hasNoRatios(company))
         return HttpResponse::json(
             Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
                 {"available_years", Array {}}, {"selected_year", nullptr}, {"ratios", nullptr}});
+    const int lastYear = lastFiscalYear(day);
     Array years;
     for (int back = 0; back < kRatioYears; ++back)
-        years.emplace_back(std::to_string(lastFiscalYear() - back));
+        years.emplace_back(std::to_string(lastYear - back));
     const std::optional<qint64> year
-        = queryNumber(request, QStringLiteral("year"), lastFiscalYear(), 1, 9999);
+        = queryNumber(request, QStringLiteral("year"), lastYear, 1, 9999);
     if (!year)
         return badQuery(QStringLiteral("year"));
-    if (*year > lastFiscalYear() || *year <= lastFiscalYear() - kRatioYears)
+    if (*year > lastYear || *year <= lastYear - kRatioYears)
         return notFound(QStringLiteral("No ratios are available for that year."));
     return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
         {"available_years", std::move(years)}, {"selected_year", jsonText(QString::number(*year))},
-        {"reported_currency", "USD"},
-        {"ratios", ratiosAt(company, int(lastFiscalYear() - *year))}});
+        {"reported_currency", "USD"}, {"ratios", ratiosIn(company, int(*year))}});
 }
 
 } // namespace
 
 void installStockHistoryRoutes(SampleBackend &backend)
 {
-    stockGet(backend, "/api/v1/stock/{symbol}/sections/financials", forCompany(historyOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/ratios", forCompany(ratiosOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/sections/financials", forCompany(backend, historyOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/ratios", forCompany(backend, ratiosOf));
 }
 
 } // namespace orvex::sample

@@ -129,11 +129,11 @@ void installStockMoatRoutes(SampleBackend &backend)
 {
     auto builds = std::make_shared<MoatBuilds>();
     stockGet(backend, "/api/v1/stock/{symbol}/sections/moat",
-        forCompany([builds](const HttpRequest &, const SampleCompany &company) {
+        forCompany(backend, [builds](const HttpRequest &, const SampleCompany &company, QDate) {
             return moatOf(*builds, company);
         }));
     stockPost(backend, "/api/v1/stock/{symbol}/sections/moat/ensure",
-        forCompany([builds](const HttpRequest &, const SampleCompany &company) {
+        forCompany(backend, [builds](const HttpRequest &, const SampleCompany &company, QDate) {
             if (builds->built.contains(company.symbol))
                 return HttpResponse::json(Object {{"status", "ready"}});
             if (!builds->pending.contains(company.symbol))

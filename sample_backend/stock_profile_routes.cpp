@@ -1,3 +1,4 @@
+#include "sample_backend/market_routes.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/stock_route_parts.h"
 
@@ -14,29 +15,53 @@ namespace {
 using Object = boost::json::object;
 using Array = boost::json::array;
 
-HttpResponse overviewOf(const SampleCompany &company)
+// Five fiscal years back from the last one, for the growth and return figures.
+constexpr int kGrowthYears = 5;
+
+// Key financials of the last fiscal year, whose fourth quarter is the last one reported, so
+// that trailing twelve months and fiscal year agree.
+Object keyFinancialsOf(const SampleCompany &company, QDate day, const CompanyFigures &figures)
 {
-    const CompanyFigures figures = figuresOf(company);
-    Object keyFinancials {{"revenue", company.revenue}, {"eps", figures.eps},
-        {"total_assets", company.revenue * 1.4}, {"total_debt", company.revenue * 0.3},
-        {"cash_and_equivalents", company.revenue * 0.15}, {"currency", "USD"}};
+    const PeriodFinancials year = financialsOf(company, {lastFiscalYear(day), 0});
+    Object keyFinancials {{"revenue", year.income.revenue}, {"eps", figures.eps},
+        {"total_assets", year.balance.totalAssets}, {"total_debt", year.balance.totalDebt},
+        {"cash_and_equivalents", year.balance.cashAndCashEquivalents}, {"currency", "USD"}};
     if (figures.peRatio)
         keyFinancials["pe_ratio"] = *figures.peRatio;
-    // The last year of daily bars gives the 52-week range and the day's volumes.
-    const QDate today = sampleToday();
-    const std::vector<DailyBar> year
-        = SampleUniverse::instance().dailyBars(company.symbol, today.addDays(-365), today);
-    double low = figures.price;
-    double high = figures.price;
-    double averageVolume = 0;
-    for (const DailyBar &bar : year) {
-        low = std::min(low, bar.low);
-        high = std::max(high, bar.high);
-        averageVolume += bar.volume;
+    return keyFinancials;
+}
+
+Object growthMetricsOf(const SampleCompany &company, QDate day)
+{
+    const int lastYear = lastFiscalYear(day);
+    const PeriodFinancials last = financialsOf(company, {lastYear, 0});
+    const PeriodFinancials first = financialsOf(company, {lastYear - kGrowthYears, 0});
+    double returnOnEquity = 0;
+    for (int year = lastYear - kGrowthYears + 1; year <= lastYear; ++year) {
+        const PeriodFinancials f = financialsOf(company, {year, 0});
+        returnOnEquity += f.income.netIncome / f.balance.totalStockholdersEquity / kGrowthYears;
     }
-    const std::size_t days = std::max<std::size_t>(year.size(), 1);
-    averageVolume /= double(days);
-    const double previous = year.size() > 1 ? year[year.size() - 2].close : figures.price;
+    const auto growth = [](double from, double to) {
+        const std::optional<double> rate = compoundGrowth(from, to, kGrowthYears);
+        return rate ? boost::json::value(*rate) : boost::json::value(nullptr);
+    };
+    return {{"revenue_growth", growth(first.income.revenue, last.income.revenue)},
+        {"eps_growth", growth(first.income.epsDiluted, last.income.epsDiluted)},
+        {"roe", returnOnEquity},
+        {"debt_to_equity", last.balance.totalDebt / last.balance.totalStockholdersEquity}};
+}
+
+HttpResponse overviewOf(const HttpRequest &, const SampleCompany &company, QDate day)
+{
+    const CompanyFigures figures = figuresOf(company, day);
+    const SampleQuote quote = *SampleUniverse::instance().quote(company.symbol, day);
+    // The last year of daily bars gives the day's average volume.
+    const std::vector<DailyBar> year
+        = SampleUniverse::instance().dailyBars(company.symbol, day.addDays(-365), day);
+    double averageVolume = 0;
+    for (const DailyBar &bar : year)
+        averageVolume += bar.volume;
+    averageVolume /= double(std::max<std::size_t>(year.size(), 1));
     const double tilt = spread(company.symbol + QStringLiteral("overview"));
     static const char *const cities[][3] = {{"San Jose", "CA", "US"}, {"Austin", "TX", "US"},
         {"Boston", "MA", "US"}, {"Chicago", "IL", "US"}, {"Seattle", "WA", "US"}};
@@ -55,10 +80,12 @@ HttpResponse overviewOf(const SampleCompany &company)
             jsonText(QStringLiteral("%1-%2-15")
                          .arg(std::max(company.founded + 12, 1985))
                          .arg(1 + int(tilt * 11), 2, 10, QLatin1Char('0')))},
-        {"range", jsonText(QStringLiteral("%1 - %2").arg(low, 0, 'f', 2).arg(high, 0, 'f', 2))},
-        {"volume", year.empty() ? 0.0 : year.back().volume},
-        {"average_volume", std::round(averageVolume)}, {"change", figures.price - previous},
-        {"change_percentage", (figures.price - previous) / previous * 100},
+        {"range",
+            jsonText(QStringLiteral("%1 - %2")
+                         .arg(quote.yearLow, 0, 'f', 2)
+                         .arg(quote.yearHigh, 0, 'f', 2))},
+        {"volume", quote.volume}, {"average_volume", std::round(averageVolume)},
+        {"change", quote.change}, {"change_percentage", quote.changePercent},
         {"forward_pe_ratio",
             figures.peRatio ? boost::json::value(*figures.peRatio * (0.85 + 0.1 * tilt))
                             : boost::json::value(nullptr)},
@@ -68,15 +95,12 @@ HttpResponse overviewOf(const SampleCompany &company)
         {"ceo", jsonText(company.ceo)}, {"description", jsonText(company.description)},
         {"founded", company.founded}, {"employees", company.employees}, {"price", figures.price},
         {"market_cap", figures.marketCap}, {"shares_outstanding", company.sharesOutstanding},
-        {"beta", company.beta}, {"key_financials", std::move(keyFinancials)},
-        {"growth_metrics",
-            Object {{"revenue_growth", company.revenueGrowth},
-                {"eps_growth", company.revenueGrowth}, {"roe", company.netMargin * 1.6},
-                {"debt_to_equity", 0.3 / 0.9}}}};
-    addQualityAndDividendScores(overview, company);
+        {"beta", company.beta}, {"key_financials", keyFinancialsOf(company, day, figures)},
+        {"growth_metrics", growthMetricsOf(company, day)}};
+    addQualityAndDividendScores(overview, company, day);
     addMoatScores(overview, company);
-    addValuationScores(overview, company);
-    return section(company, std::move(overview));
+    addValuationScores(overview, company, day);
+    return section(company, day, std::move(overview));
 }
 
 std::vector<const SampleCompany *> peersOf(const SampleCompany &company)
@@ -89,12 +113,12 @@ std::vector<const SampleCompany *> peersOf(const SampleCompany &company)
     return peers;
 }
 
-HttpResponse peersSectionOf(const SampleCompany &company)
+HttpResponse peersSectionOf(const HttpRequest &, const SampleCompany &company, QDate day)
 {
     Array peers;
     for (const SampleCompany *peer : peersOf(company)) {
-        const CompanyFigures figures = figuresOf(*peer);
-        Object row = quoteJson(peer->symbol).value_or(Object {});
+        const CompanyFigures figures = figuresOf(*peer, day);
+        Object row = quoteJson(peer->symbol, day).value_or(Object {});
         row["company_name"] = jsonText(peer->name);
         row["price_cagr"] = peer->revenueGrowth;
         if (figures.peRatio)
@@ -102,14 +126,14 @@ HttpResponse peersSectionOf(const SampleCompany &company)
         peers.push_back(std::move(row));
     }
     const bool none = peers.empty();
-    return section(company, {{"confirmed_empty", none}, {"peers", std::move(peers)}});
+    return section(company, day, {{"confirmed_empty", none}, {"peers", std::move(peers)}});
 }
 
-HttpResponse peerQuotesOf(const SampleCompany &company)
+HttpResponse peerQuotesOf(const SampleCompany &company, const SampleMarketClock &clock)
 {
     Object quotes;
     for (const SampleCompany *peer : peersOf(company)) {
-        const Object quote = quoteJson(peer->symbol).value_or(Object {});
+        const Object quote = quoteJson(peer->symbol, clock.day()).value_or(Object {});
         Object row;
         for (const char *key : {"price", "change", "change_percent", "market_cap"}) {
             if (const auto *value = quote.if_contains(key))
@@ -117,9 +141,9 @@ HttpResponse peerQuotesOf(const SampleCompany &company)
         }
         quotes[jsonText(peer->symbol)] = std::move(row);
     }
-    const int weekday = sampleToday().dayOfWeek();
     return HttpResponse::json(
-        Object {{"market_open", weekday <= 5}, {"quotes", std::move(quotes)}});
+        Object {{"market_open", sampleMarketStatus(clock.now()).at("is_open")},
+            {"quotes", std::move(quotes)}});
 }
 
 struct Executive {
@@ -200,36 +224,39 @@ HttpResponse executiveBioOf(const HttpRequest &request, const SampleCompany &com
 
 void installStockProfileRoutes(SampleBackend &backend)
 {
-    const auto plain = [](HttpResponse (*answer)(const SampleCompany &)) {
-        return forCompany([answer](const HttpRequest &, const SampleCompany &company) {
-            return answer(company);
-        });
-    };
-    stockGet(backend, "/api/v1/stock/{symbol}/sections/overview", plain(overviewOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/sections/peers", plain(peersSectionOf));
-    stockGet(backend, "/api/v1/stock/{symbol}/peers/quotes", plain(peerQuotesOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/sections/overview", forCompany(backend, overviewOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/sections/peers", forCompany(backend, peersSectionOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/peers/quotes",
+        forCompany(backend,
+            [&clock = SampleMarketClock::of(backend)](const HttpRequest &,
+                const SampleCompany &company, QDate) { return peerQuotesOf(company, clock); }));
     stockGet(backend, "/api/v1/stock/{symbol}/sections/executives",
-        forCompany([](const HttpRequest &, const SampleCompany &company) {
+        forCompany(backend, [](const HttpRequest &, const SampleCompany &company, QDate day) {
             Array executives;
             for (const Executive &executive : executivesOf(company))
                 executives.push_back(executiveJson(executive));
-            return section(company, {{"executives", std::move(executives)}});
+            return section(company, day, {{"executives", std::move(executives)}});
         }));
-    stockGet(backend, "/api/v1/stock/{symbol}/executive/{slug}", forCompany(executiveBioOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/executive/{slug}",
+        forCompany(backend, [](const HttpRequest &request, const SampleCompany &company, QDate) {
+            return executiveBioOf(request, company);
+        }));
     // Writing biographies costs the service money: administrators only, whatever the client
     // shows.
     stockPost(backend, "/api/v1/stock/{symbol}/executives/kickoff",
-        forCompany([&backend](const HttpRequest &request, const SampleCompany &company) {
-            const std::optional<QString> user = SampleAccounts::of(backend).sessionUser(request);
-            const auto row = user ? SampleAccounts::of(backend).user(*user) : std::nullopt;
-            const boost::json::value *admin = row ? row->if_contains("is_admin") : nullptr;
-            if (!admin || !admin->is_bool() || !admin->get_bool())
-                return HttpResponse::error(403,
-                    QStringLiteral("Only administrators can start biography generation."),
-                    QStringLiteral("admin_required"));
-            return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-                {"status", "started"}, {"queued", int(executivesOf(company).size())}});
-        }));
+        forCompany(
+            backend, [&backend](const HttpRequest &request, const SampleCompany &company, QDate) {
+                const std::optional<QString> user
+                    = SampleAccounts::of(backend).sessionUser(request);
+                const auto row = user ? SampleAccounts::of(backend).user(*user) : std::nullopt;
+                const boost::json::value *admin = row ? row->if_contains("is_admin") : nullptr;
+                if (!admin || !admin->is_bool() || !admin->get_bool())
+                    return HttpResponse::error(403,
+                        QStringLiteral("Only administrators can start biography generation."),
+                        QStringLiteral("admin_required"));
+                return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
+                    {"status", "started"}, {"queued", int(executivesOf(company).size())}});
+            }));
 }
 
 } // namespace orvex::sample

@@ -1,3 +1,4 @@
+#include "sample_backend/market_routes.h"
 #include "sample_backend/stock_route_parts.h"
 
 #include <QHash>
@@ -14,15 +15,16 @@ using Array = boost::json::array;
 
 constexpr int kIndicatorLookbackDays = 420;
 
-// A known symbol of any kind (company, fund, index, commodity).
-SampleBackend::Handler forInstrument(
-    std::function<HttpResponse(const HttpRequest &, const QString &symbol)> answer)
+// A known symbol of any kind (company, fund, index, commodity), answered on the sample day.
+SampleBackend::Handler forInstrument(SampleBackend &backend,
+    std::function<HttpResponse(const HttpRequest &, const QString &symbol, QDate day)> answer)
 {
-    return [answer = std::move(answer)](const HttpRequest &request) {
+    return [&clock = SampleMarketClock::of(backend), answer = std::move(answer)](
+               const HttpRequest &request) {
         const QString symbol = request.params.value(QStringLiteral("symbol"));
         if (!SampleUniverse::instance().knows(symbol))
             return unknownSymbol();
-        return answer(request, symbol);
+        return answer(request, symbol, clock.day());
     };
 }
 
@@ -40,14 +42,15 @@ HttpResponse invalidRange()
     return badRequest(QStringLiteral("Give startDate and endDate as YYYY-MM-DD, the start first."));
 }
 
-HttpResponse chartOf(const HttpRequest &request, const QString &symbol)
+// Days after the sample day have no bars yet.
+HttpResponse chartOf(const HttpRequest &request, const QString &symbol, QDate day)
 {
     const auto range = dateRange(request);
     if (!range)
         return invalidRange();
     Array labels, prices, volumes;
     for (const DailyBar &bar :
-        SampleUniverse::instance().dailyBars(symbol, range->first, range->second)) {
+        SampleUniverse::instance().dailyBars(symbol, range->first, std::min(range->second, day))) {
         labels.push_back(boost::json::string(isoDate(bar.date)));
         prices.push_back(bar.close);
         volumes.push_back(bar.volume);
@@ -56,16 +59,15 @@ HttpResponse chartOf(const HttpRequest &request, const QString &symbol)
         {"prices", std::move(prices)}, {"volumes", std::move(volumes)}});
 }
 
-HttpResponse intradayOf(const HttpRequest &request, const QString &symbol)
+HttpResponse intradayOf(const HttpRequest &request, const QString &symbol, QDate day)
 {
     const QString range = request.query().queryItemValue(QStringLiteral("range"));
     const QHash<QString, int> days {
         {QStringLiteral("1D"), 1}, {QStringLiteral("2D"), 2}, {QStringLiteral("5D"), 5}};
     if (!days.contains(range))
         return badRequest(QStringLiteral("The range must be 1D, 2D or 5D."));
-    const QDate today = sampleToday();
     std::vector<DailyBar> bars
-        = SampleUniverse::instance().dailyBars(symbol, today.addDays(-14), today);
+        = SampleUniverse::instance().dailyBars(symbol, day.addDays(-14), day);
     const std::size_t keep = std::min<std::size_t>(bars.size(), days.value(range));
     Array points;
     constexpr int steps = 79; // five minutes apart from 9:30 to 16:00
@@ -116,13 +118,13 @@ Array averageSeries(const std::vector<DailyBar> &bars, std::size_t period, QDate
     return points;
 }
 
-HttpResponse indicatorsOf(const HttpRequest &request, const QString &symbol)
+HttpResponse indicatorsOf(const HttpRequest &request, const QString &symbol, QDate day)
 {
     const auto range = dateRange(request);
     if (!range)
         return invalidRange();
     const std::vector<DailyBar> bars = SampleUniverse::instance().dailyBars(
-        symbol, range->first.addDays(-kIndicatorLookbackDays), range->second);
+        symbol, range->first.addDays(-kIndicatorLookbackDays), std::min(range->second, day));
     const auto family = [&](std::initializer_list<int> periods, char kind) {
         Object series;
         for (int period : periods)
@@ -151,17 +153,26 @@ HttpResponse indicatorsOf(const HttpRequest &request, const QString &symbol)
                 {"bollinger", Object {{"20:2", std::move(bands)}}}}}});
 }
 
+// The stock page's quote names its percent in camel case, unlike the market pages' rows.
+Object stockQuoteJson(const QString &symbol, QDate day)
+{
+    Object quote = *quoteJson(symbol, day);
+    quote["changePercent"] = quote.at("change_percent");
+    quote.erase("change_percent");
+    return quote;
+}
+
 } // namespace
 
 void installStockQuoteRoutes(SampleBackend &backend)
 {
     stockGet(backend, "/api/v1/stocks/{symbol}/quote",
-        forInstrument([](const HttpRequest &, const QString &symbol) {
-            return HttpResponse::json(*quoteJson(symbol));
+        forInstrument(backend, [](const HttpRequest &, const QString &symbol, QDate day) {
+            return HttpResponse::json(stockQuoteJson(symbol, day));
         }));
-    stockGet(backend, "/api/v1/stocks/{symbol}/chart", forInstrument(chartOf));
-    stockGet(backend, "/api/v1/stocks/{symbol}/chart/intraday", forInstrument(intradayOf));
-    stockGet(backend, "/api/v1/stocks/{symbol}/indicators", forInstrument(indicatorsOf));
+    stockGet(backend, "/api/v1/stocks/{symbol}/chart", forInstrument(backend, chartOf));
+    stockGet(backend, "/api/v1/stocks/{symbol}/chart/intraday", forInstrument(backend, intradayOf));
+    stockGet(backend, "/api/v1/stocks/{symbol}/indicators", forInstrument(backend, indicatorsOf));
 }
 
 } // namespace orvex::sample

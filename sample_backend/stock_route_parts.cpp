@@ -1,5 +1,7 @@
 #include "sample_backend/stock_route_parts.h"
 
+#include "sample_backend/market_routes.h"
+
 namespace orvex::sample {
 
 const SampleCompany *companyOf(const HttpRequest &request)
@@ -7,25 +9,19 @@ const SampleCompany *companyOf(const HttpRequest &request)
     return SampleUniverse::instance().company(request.params.value(QStringLiteral("symbol")));
 }
 
-SampleBackend::Handler forCompany(
-    std::function<HttpResponse(const HttpRequest &, const SampleCompany &)> answer)
+SampleBackend::Handler forCompany(SampleBackend &backend, CompanyAnswer answer)
 {
-    return [answer = std::move(answer)](const HttpRequest &request) {
+    return [&clock = SampleMarketClock::of(backend), answer = std::move(answer)](
+               const HttpRequest &request) {
         const SampleCompany *company = companyOf(request);
-        return company ? answer(request, *company) : unknownSymbol();
+        return company ? answer(request, *company, clock.day()) : unknownSymbol();
     };
 }
 
-HttpResponse section(const SampleCompany &company, boost::json::object data)
+HttpResponse section(const SampleCompany &company, QDate day, boost::json::object data)
 {
-    return HttpResponse::json(
-        boost::json::object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
-            {"source_timestamp", isoDate(sampleToday())}, {"data", std::move(data)}});
-}
-
-int lastFiscalYear()
-{
-    return sampleToday().year() - 1;
+    return HttpResponse::json(boost::json::object {{"symbol", jsonText(company.symbol)},
+        {"status", "available"}, {"source_timestamp", isoDate(day)}, {"data", std::move(data)}});
 }
 
 void stockGet(SampleBackend &backend, const char *pattern, SampleBackend::Handler handler)

@@ -1,3 +1,4 @@
+#include "sample_backend/market_routes.h"
 #include "sample_backend/stock_route_parts.h"
 
 #include <QHash>
@@ -61,14 +62,20 @@ QHash<QString, double> defaultDrivers(const SampleCompany &company)
         {QStringLiteral("exit_multiple"), 15.0}};
 }
 
-// Fair value per share: five years of growth at the driver rate, then an exit multiple of
-// after-tax operating profit, discounted back.
-double fairValue(const SampleCompany &company, const QHash<QString, double> &values, double tilt)
+double lastYearRevenue(const SampleCompany &company, QDate day)
+{
+    return financialsOf(company, {lastFiscalYear(day), 0}).income.revenue;
+}
+
+// Fair value per share: five years of growth from the last fiscal year at the driver rate,
+// then an exit multiple of after-tax operating profit, discounted back.
+double fairValue(
+    const SampleCompany &company, QDate day, const QHash<QString, double> &values, double tilt)
 {
     const double growth = values.value(QStringLiteral("revenue_growth")) + tilt;
     const double margin = values.value(QStringLiteral("operating_margin"));
     const double rate = values.value(QStringLiteral("discount_rate"));
-    double revenue = company.revenue;
+    double revenue = lastYearRevenue(company, day);
     double present = 0;
     for (int year = 1; year <= 5; ++year) {
         revenue *= 1 + growth;
@@ -86,7 +93,7 @@ const char *signalOf(double marginOfSafety)
     return marginOfSafety > 0.15 ? "undervalued" : marginOfSafety < -0.15 ? "overvalued" : "fair";
 }
 
-HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &company)
+HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &company, QDate day)
 {
     if (&company == unvalued())
         return HttpResponse::json(
@@ -112,8 +119,8 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
             {"min_val", driver.min * scale}, {"max_val", driver.max * scale},
             {"step", driver.step * scale}, {"default_val", initial}, {"unit", driver.unit}});
     }
-    const double price = figuresOf(company).price;
-    const double base = fairValue(company, values, 0);
+    const double price = figuresOf(company, day).price;
+    const double base = fairValue(company, day, values, 0);
     const double margin = base > 0 ? (base - price) / base : 0;
     const char *signal = signalOf(margin);
     // Growth at which the model's value would meet the price, found by bisection.
@@ -121,7 +128,8 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
     double high = 1.0;
     for (int step = 0; step < 40; ++step) {
         const double middle = (low + high) / 2;
-        (fairValue(company, values, middle - values.value(QStringLiteral("revenue_growth"))) < price
+        (fairValue(company, day, values, middle - values.value(QStringLiteral("revenue_growth")))
+                    < price
                 ? low
                 : high)
             = middle;
@@ -129,25 +137,25 @@ HttpResponse valuationOf(const HttpRequest &request, const SampleCompany &compan
     const double impliedGrowth = (low + high) / 2;
     double firstRoic = 0;
     Array schedule;
-    double revenue = company.revenue;
+    double revenue = lastYearRevenue(company, day);
     for (int year = 1; year <= 5; ++year) {
         revenue *= 1 + values.value(QStringLiteral("revenue_growth"));
         const double nopat = revenue * values.value(QStringLiteral("operating_margin")) * 0.79;
         const double capital = revenue * 0.8;
         if (year == 1)
             firstRoic = nopat / capital;
-        schedule.push_back(Object {{"year", lastFiscalYear() + year}, {"nopat", nopat},
+        schedule.push_back(Object {{"year", lastFiscalYear(day) + year}, {"nopat", nopat},
             {"reinvestment", nopat * 0.4}, {"closing_invested_capital", capital},
             {"roic", nopat / capital},
             {"eva", nopat - capital * values.value(QStringLiteral("discount_rate"))}});
     }
     return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)}, {"status", "available"},
-        {"as_of", isoDate(sampleToday())}, {"applied_overrides", std::move(applied)},
+        {"as_of", isoDate(day)}, {"applied_overrides", std::move(applied)},
         {"v3",
             Object {{"regime", Object {{"regime", "operating"}}},
                 {"range",
-                    Object {{"bear", fairValue(company, values, -0.03)}, {"base", base},
-                        {"bull", fairValue(company, values, 0.03)}, {"current_price", price},
+                    Object {{"bear", fairValue(company, day, values, -0.03)}, {"base", base},
+                        {"bull", fairValue(company, day, values, 0.03)}, {"current_price", price},
                         {"margin_of_safety", margin},
                         {"signal_label",
                             margin > 0.15        ? "Undervalued"
@@ -194,7 +202,7 @@ struct AiCheckJobs {
     int next = 1;
 };
 
-HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
+HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request, QDate day)
 {
     const auto job = state.jobs.find(request.params.value(QStringLiteral("job")));
     if (job == state.jobs.end()
@@ -214,7 +222,7 @@ HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
     const double suggestedGrowth = values.value(QStringLiteral("revenue_growth")) - 0.01;
     QHash<QString, double> adjusted = values;
     adjusted[QStringLiteral("revenue_growth")] = suggestedGrowth;
-    const double price = figuresOf(company).price;
+    const double price = figuresOf(company, day).price;
     const auto scenario = [price](double fair) {
         return Object {{"display_fair_value", fair},
             {"margin_of_safety", fair > 0 ? (fair - price) / fair : 0}};
@@ -229,19 +237,19 @@ HttpResponse aiCheckPoll(AiCheckJobs &state, const HttpRequest &request)
                     Object {{"revenue_growth", suggestedGrowth * 100}, {"tax_rate", 23.0}}},
                 {"override_deltas", Object {{"revenue_growth", -1.0}}},
                 {"clamped_overrides", Array {}},
-                {"baseline", scenario(fairValue(company, values, 0))},
-                {"ai_adjusted_valuation", scenario(fairValue(company, adjusted, 0))},
+                {"baseline", scenario(fairValue(company, day, values, 0))},
+                {"ai_adjusted_valuation", scenario(fairValue(company, day, adjusted, 0))},
                 {"adjustment_note", "One point less revenue growth."}}}});
 }
 
 } // namespace
 
-void addValuationScores(Object &overview, const SampleCompany &company)
+void addValuationScores(Object &overview, const SampleCompany &company, QDate day)
 {
     if (&company == unvalued())
         return;
-    const double price = figuresOf(company).price;
-    const double base = fairValue(company, defaultDrivers(company), 0);
+    const double price = figuresOf(company, day).price;
+    const double base = fairValue(company, day, defaultDrivers(company), 0);
     const double margin = base > 0 ? (base - price) / base : 0;
     const QLatin1String signal(signalOf(margin));
     // The summary names the middle verdict as the overview's readers know it.
@@ -255,16 +263,17 @@ void addValuationScores(Object &overview, const SampleCompany &company)
 
 void installStockValuationRoutes(SampleBackend &backend)
 {
-    stockGet(backend, "/api/v1/stock/{symbol}/valuation", forCompany(valuationOf));
+    stockGet(backend, "/api/v1/stock/{symbol}/valuation", forCompany(backend, valuationOf));
     auto jobs = std::make_shared<AiCheckJobs>();
     stockPost(backend, "/api/v1/stock/{symbol}/orvexval/ai-check",
-        forCompany([jobs](const HttpRequest &, const SampleCompany &company) {
+        forCompany(backend, [jobs](const HttpRequest &, const SampleCompany &company, QDate) {
             const QString id = QStringLiteral("aic-%1").arg(jobs->next++);
             jobs->jobs.insert(id, {company.symbol, 0});
             return HttpResponse::json(Object {{"job_id", jsonText(id)}, {"status", "queued"}});
         }));
     stockGet(backend, "/api/v1/stock/{symbol}/orvexval/ai-check/{job}",
-        [jobs](const HttpRequest &request) { return aiCheckPoll(*jobs, request); });
+        [jobs, &clock = SampleMarketClock::of(backend)](
+            const HttpRequest &request) { return aiCheckPoll(*jobs, request, clock.day()); });
 }
 
 } // namespace orvex::sample

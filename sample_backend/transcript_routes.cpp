@@ -4,9 +4,8 @@
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
-#include "sample_backend/sample_universe.h"
+#include "sample_backend/sample_fundamentals.h"
 
-#include <cmath>
 #include <variant>
 
 namespace orvex::sample {
@@ -67,23 +66,22 @@ QStringList speakers(const SampleCompany &company)
         QStringLiteral("Dana Whitfield")};
 }
 
-// The call's text: "Name: words" lines, figures from the company's fundamentals.
+// The call's text: "Name: words" lines, figures from the quarter's reported financials.
 QString callText(const SampleCompany &company, int year, int quarter)
 {
-    // Older quarters are scaled back by the company's yearly growth.
-    const int quartersBack = (kLatestYear - year) * 4 + (kLatestQuarter - quarter);
-    const double revenue
-        = company.revenue / 4.0 / std::pow(1.0 + company.revenueGrowth, quartersBack / 4.0);
+    const IncomeLines income = financialsOf(company, {year, quarter}).income;
+    const double yearBefore = financialsOf(company, {year - 1, quarter}).income.revenue;
+    const double revenue = income.revenue;
     const QString label = QStringLiteral("Q%1 %2").arg(quarter).arg(year);
     const QStringList lines {
         QStringLiteral("Operator: Good afternoon and welcome to the %1 %2 earnings call.")
             .arg(company.name, label),
         QStringLiteral("%1: Thank you. %2 brought revenue of %3, %4% more than a year ago.")
             .arg(company.ceo, label, money(revenue))
-            .arg(company.revenueGrowth * 100.0, 0, 'f', 1),
+            .arg((revenue / yearBefore - 1) * 100.0, 0, 'f', 1),
         QStringLiteral("%1: Net margin was %2%, and we keep our outlook for the year.")
             .arg(financeChief(company))
-            .arg(company.netMargin * 100.0, 0, 'f', 1),
+            .arg(income.netIncome / revenue * 100.0, 0, 'f', 1),
         QStringLiteral("Dana Whitfield: How are you thinking about %1 demand next quarter?")
             .arg(company.industry.toLower()),
         QStringLiteral("%1: Orders in %2 are steady and our backlog is healthy.")

@@ -1,5 +1,6 @@
 #include "sample_backend/wire_routes.h"
 
+#include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_news.h"
@@ -135,12 +136,12 @@ Briefing changesBriefing(QDate day)
     return briefing;
 }
 
-// Newest first, ids rising with time.
-std::vector<Briefing> sampleBriefings()
+// The briefings up to `today`, newest first, ids rising with time.
+std::vector<Briefing> sampleBriefings(QDate today)
 {
     std::vector<Briefing> briefings;
-    QDate previous = recentTradingDays(kBriefingDays + 1).front();
-    for (const QDate day : recentTradingDays(kBriefingDays)) {
+    QDate previous = recentTradingDays(today, kBriefingDays + 1).front();
+    for (const QDate day : recentTradingDays(today, kBriefingDays)) {
         briefings.push_back(marketBriefing(QStringLiteral("morning"), day, previous));
         briefings.push_back(changesBriefing(day));
         briefings.push_back(marketBriefing(QStringLiteral("closing"), day, day));
@@ -179,11 +180,12 @@ boost::json::object briefingJson(const Briefing &briefing, bool withBody)
 
 class WireState {
 public:
-    std::vector<Briefing> &of(const QString &userId)
+    // The user's briefings, as written up to the sample day the user first asked on.
+    std::vector<Briefing> &of(const QString &userId, QDate day)
     {
         auto found = _users.find(userId);
         if (found == _users.end()) {
-            std::vector<Briefing> briefings = sampleBriefings();
+            std::vector<Briefing> briefings = sampleBriefings(day);
             const int unread = userId == QLatin1String(SampleAccounts::kOrdinaryUserId)
                 ? kOrdinaryUserUnread
                 : 0;
@@ -278,14 +280,15 @@ HttpResponse feedPage(const HttpRequest &request, std::vector<Briefing> &briefin
         {"tab_counts", tabCounts(briefings)}});
 }
 
-HttpResponse articlePage(const HttpRequest &request, std::vector<Briefing> &briefings)
+HttpResponse articlePage(
+    const HttpRequest &request, std::vector<Briefing> &briefings, const QDateTime &now)
 {
     Briefing *briefing = findBriefing(briefings, request.params.value(QStringLiteral("id")));
     if (!briefing)
         return briefingNotFound();
     const bool markRead = briefing->unread() && !briefing->generating;
     if (markRead)
-        briefing->readAt = QDateTime::currentDateTimeUtc();
+        briefing->readAt = now;
     QUrlQuery back;
     const QUrlQuery query = request.query();
     back.addQueryItem(QStringLiteral("view"),
@@ -298,12 +301,12 @@ HttpResponse articlePage(const HttpRequest &request, std::vector<Briefing> &brie
         {"marked_read", markRead}, {"back_url", jsonString("/orvexwire?" + back.toString())}});
 }
 
-HttpResponse archiveAll(const HttpRequest &request, std::vector<Briefing> &briefings)
+HttpResponse archiveAll(
+    const HttpRequest &request, std::vector<Briefing> &briefings, const QDateTime &now)
 {
     const QString type = request.query().queryItemValue(QStringLiteral("type"));
     if (!type.isEmpty() && !kTypes.contains(type))
         return unknownType();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     qint64 archived = 0;
     for (Briefing &briefing : briefings) {
         if (inView(briefing, QStringLiteral("all"), type)) {
@@ -314,7 +317,7 @@ HttpResponse archiveAll(const HttpRequest &request, std::vector<Briefing> &brief
     return HttpResponse::json(boost::json::object {{"archived_count", archived}});
 }
 
-HttpResponse generate(const HttpRequest &request, std::vector<Briefing> &briefings)
+HttpResponse generate(const HttpRequest &request, std::vector<Briefing> &briefings, QDate day)
 {
     const auto body = request.jsonBody();
     const auto *object = body ? body->if_object() : nullptr;
@@ -328,7 +331,6 @@ HttpResponse generate(const HttpRequest &request, std::vector<Briefing> &briefin
             QStringLiteral("A briefing is being written already. It will appear in a moment."),
             QStringLiteral("generation_in_progress"));
     const QString articleType = QString::fromStdString(std::string(type->get_string()));
-    const QDate day = contentDay();
     Briefing briefing = articleType == QLatin1String("changes")
         ? changesBriefing(day)
         : marketBriefing(articleType, day, day);
@@ -347,32 +349,34 @@ void installWireRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     auto state = std::make_shared<WireState>();
+    const SampleMarketClock &clock = SampleMarketClock::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwire/page"),
-        [state](const HttpRequest &request, const QString &user) {
-            return feedPage(request, state->of(user));
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            return feedPage(request, state->of(user, clock.day()));
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwire/{id}/page"),
-        [state](const HttpRequest &request, const QString &user) {
-            return articlePage(request, state->of(user));
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            return articlePage(request, state->of(user, clock.day()), clock.now());
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/articles/{id}/archive"),
-        [state](const HttpRequest &request, const QString &user) {
-            Briefing *briefing
-                = findBriefing(state->of(user), request.params.value(QStringLiteral("id")));
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            Briefing *briefing = findBriefing(
+                state->of(user, clock.day()), request.params.value(QStringLiteral("id")));
             if (!briefing)
                 return briefingNotFound();
             if (!briefing->archivedAt)
-                briefing->archivedAt = QDateTime::currentDateTimeUtc();
+                briefing->archivedAt = clock.now();
             return HttpResponse::json(boost::json::object {
                 {"id", briefing->id}, {"archived_at", isoUtc(*briefing->archivedAt)}});
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/articles/archive-all"),
-        [state](const HttpRequest &request, const QString &user) {
-            return archiveAll(request, state->of(user));
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            return archiveAll(request, state->of(user, clock.day()), clock.now());
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/generate"),
-        [state](const HttpRequest &request, const QString &user) {
-            return generate(request, state->of(user));
+        [state, &clock](const HttpRequest &request, const QString &user) {
+            const QDate day = clock.day();
+            return generate(request, state->of(user, day), day);
         });
 }
 

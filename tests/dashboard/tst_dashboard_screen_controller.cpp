@@ -170,7 +170,8 @@ private slots:
     void theRefreshRunsOnlyWhileOnScreen()
     {
         EndpointFixture fixture;
-        // The backend answers the market as open at the fixture's start, not at the wall clock.
+        // The backend answers the market as open at the fixture's start, not at its own fixed
+        // moment after the close.
         sample::SampleMarketClock::of(fixture.backend).setNow(fixture.clock.now());
         DashboardScreenController controller(*fixture.api, false);
         waitShown(controller);

@@ -1,6 +1,7 @@
 #include "app/stock/financials/financial_ratios.h"
 #include "app/stock/page/stock_card_context.h"
 #include "app/ui/styled_text.h"
+#include "sample_backend/sample_fundamentals.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -15,10 +16,10 @@ Q_DECLARE_METATYPE(QList<RatioRow>)
 
 namespace {
 
-// The sample backend's latest fiscal year.
+// The sample backend's latest fiscal year on its clock's fixed day.
 int lastFiscalYear()
 {
-    return QDate::currentDate().year() - 1;
+    return sample::lastFiscalYear(QDate(2026, 12, 11));
 }
 
 FinancialRatiosRecord record(const char *json)

@@ -7,7 +7,9 @@
 #include "app/models/key_financials.h"
 #include "app/models/quality.h"
 #include "app/models/stock.h"
+#include "sample_backend/market_routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/sample_fundamentals.h"
 #include "sample_backend/sample_universe.h"
 #include "tests/support/await.h"
 #include "tests/support/endpoint_fixture.h"
@@ -54,9 +56,10 @@ QCoro::Task<boost::json::value> readBack(QCoro::Task<TechnicalIndicatorsData> ta
     co_return Object {{"sma20", data.sma20.size()}, {"bollinger", data.bollinger.size()}};
 }
 
+// The sample backend's latest fiscal year on its clock's fixed day.
 QString lastFiscalYear()
 {
-    return QString::number(QDate::currentDate().year() - 1);
+    return QString::number(sample::lastFiscalYear(QDate(2026, 12, 11)));
 }
 
 QString slugOf(const QString &name)
@@ -127,7 +130,7 @@ private slots:
         using namespace endpoints;
         const SampleUniverse &universe = SampleUniverse::instance();
         const QString ceoSlug = slugOf(universe.company(QStringLiteral("ORCD"))->ceo);
-        const QString earlierYear = QString::number(QDate::currentDate().year() - 3);
+        const QString earlierYear = QString::number(lastFiscalYear().toInt() - 2);
         const QList<DailyBar> quarter = [&] {
             const auto bars
                 = universe.dailyBars(QStringLiteral("ORCD"), QDate(2024, 1, 2), QDate(2024, 3, 28));
@@ -308,7 +311,7 @@ private slots:
     void quoteAgreesWithTheChart()
     {
         Fixture f;
-        const QDate today = QDate::currentDate();
+        const QDate today = sample::SampleMarketClock::of(f.backend).day();
         const Object quote = test::await(endpoints::quote(*f.api, "BLUF"));
         const QList<PricePoint> points = test::await(endpoints::chartRange(
             *f.api, "BLUF", today.addDays(-10).toString(Qt::ISODate), today.toString(Qt::ISODate)));
