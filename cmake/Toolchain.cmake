@@ -15,6 +15,11 @@ if(MOLD_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+# A clang precompiled header otherwise records when it was made, which the compiler cache cannot
+# hash: every file using it would miss.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 if("$ENV{CI}" STREQUAL "true")
   add_compile_options(-Werror)
 endif()
@@ -26,6 +31,11 @@ endif()
 if(ORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
+  # Clang's function-type check cannot place its data in coroutines' split functions and stops
+  # the build (its bug 49689).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=function)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -79,7 +89,9 @@ function(orvex_write_batch output)
   file(GENERATE OUTPUT ${output} CONTENT "${content}")
   # A batch includes sources, which GCC takes for headers: their own anonymous-namespace types in
   # a coroutine's frame read to it as types without linkage shared across files.
-  set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()
 

@@ -95,7 +95,7 @@ void EventSubscription::receive(const QByteArray &message)
         result = codecErrorResult(e);
     }
     if (result.kind == MethodResult::Kind::Success)
-        Q_EMIT event(result.value);
+        Q_EMIT eventArrived(result.value);
     else
         Q_EMIT error(result.errorCode, result.errorMessage, result.errorDetails);
 }

@@ -40,7 +40,7 @@ public:
     bool isActive() const { return _active; }
 
 Q_SIGNALS:
-    void event(const QVariant &event);
+    void eventArrived(const QVariant &event);
     void error(const QString &code, const QString &message, const QVariant &details);
     void done();
 

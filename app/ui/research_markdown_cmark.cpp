@@ -440,8 +440,8 @@ private:
 
 } // namespace orvex
 
-extern "C" Q_DECL_EXPORT std::optional<QList<orvex::MarkdownBlock>> orvex_read_research_markdown(
-    const QString &source, bool tables)
+extern "C" Q_DECL_EXPORT bool orvex_read_research_markdown(
+    const QString &source, bool tables, QList<orvex::MarkdownBlock> *blocks)
 {
     using namespace orvex;
     cmark_gfm_core_extensions_ensure_registered();
@@ -456,8 +456,6 @@ extern "C" Q_DECL_EXPORT std::optional<QList<orvex::MarkdownBlock>> orvex_read_r
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     cmark_consolidate_text_nodes(document.get());
     Reader reader;
-    QList<MarkdownBlock> blocks = reader.blocks(document.get(), 0);
-    if (reader.exhausted())
-        return std::nullopt;
-    return blocks;
+    *blocks = reader.blocks(document.get(), 0);
+    return !reader.exhausted();
 }

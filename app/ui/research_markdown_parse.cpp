@@ -28,7 +28,10 @@ std::optional<QList<MarkdownBlock>> parseResearchMarkdown(const QString &source)
         return std::nullopt;
     static const auto read = resolveAppModuleEntry<ReadResearchMarkdown>(
         QStringLiteral("AppMarkdown"), kReadResearchMarkdownSymbol);
-    return read ? read(source, budget.tables) : std::nullopt;
+    QList<MarkdownBlock> blocks;
+    if (!read || !read(source, budget.tables, &blocks))
+        return std::nullopt;
+    return blocks;
 }
 
 } // namespace orvex

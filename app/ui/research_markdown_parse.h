@@ -23,9 +23,10 @@ ORVEX_APP_EXPORT std::optional<QList<MarkdownBlock>> parseResearchMarkdown(const
 
 // The reader behind it, on cmark-gfm, lives in a library of its own that the first parse opens,
 // so that start-up does not load it. That library exports this one function, which reads text
-// the budget found worth parsing, with tables when it found any.
+// the budget found worth parsing, with tables when it found any, into `blocks`; false when the
+// text has more elements than the limit. (A C entry point cannot return a C++ value.)
 inline constexpr const char kReadResearchMarkdownSymbol[] = "orvex_read_research_markdown";
 using ReadResearchMarkdown
-    = std::optional<QList<MarkdownBlock>> (*)(const QString &source, bool tables);
+    = bool (*)(const QString &source, bool tables, QList<MarkdownBlock> *blocks);
 
 } // namespace orvex

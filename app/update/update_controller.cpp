@@ -89,7 +89,7 @@ QCoro::Task<> UpdateController::attach()
     if (_attached)
         co_return;
     _attached = true;
-    connect(&_engine, &UpdateEngine::event, this, &UpdateController::onEvent);
+    connect(&_engine, &UpdateEngine::eventArrived, this, &UpdateController::onEvent);
     // A refused configuration shows up as the next check's failure.
     try {
         co_await _engine.configure(channel());

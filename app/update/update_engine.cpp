@@ -140,9 +140,9 @@ void MacUpdateEngine::listen()
     _eventChannel = std::make_unique<engine::EventChannel>(
         _messenger, engine::EventChannel::Side::App, kEventChannel);
     _events = _eventChannel->listen({}, this);
-    connect(_events, &engine::EventSubscription::event, this, [this](const QVariant &raw) {
+    connect(_events, &engine::EventSubscription::eventArrived, this, [this](const QVariant &raw) {
         if (const auto decoded = decodeUpdateEvent(raw))
-            Q_EMIT event(*decoded);
+            Q_EMIT eventArrived(*decoded);
     });
     // Errors of the channel itself never reach the controller.
     connect(_events, &engine::EventSubscription::error, this,

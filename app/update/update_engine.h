@@ -70,7 +70,7 @@ public:
 
 Q_SIGNALS:
     // The host's events in the order it sent them; listening starts with the first command.
-    void event(const orvex::UpdateEngineEvent &event);
+    void eventArrived(const orvex::UpdateEngineEvent &event);
 };
 
 // The engine over the host's "orvextolvin/updates" and "orvextolvin/updates/events" channels.

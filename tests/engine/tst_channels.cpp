@@ -116,7 +116,7 @@ private slots:
         sink.success("lost"); // nobody listens: dropped, no crash
 
         EventSubscription *subscription = app.listen({}, this);
-        QSignalSpy events(subscription, &EventSubscription::event);
+        QSignalSpy events(subscription, &EventSubscription::eventArrived);
         QSignalSpy errors(subscription, &EventSubscription::error);
         QTRY_VERIFY(sink.isActive());
         sink.success(QVariantMap {{"level", 0.5}});

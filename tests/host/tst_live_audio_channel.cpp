@@ -185,7 +185,7 @@ private slots:
         QStringList seen;
         auto *subscription = rig.uiEvents.listen({}, &rig.engine);
         QObject::connect(
-            subscription, &orvex::engine::EventSubscription::event, [&seen](const QVariant &event) {
+            subscription, &orvex::engine::EventSubscription::eventArrived, [&seen](const QVariant &event) {
                 seen << "event " + event.toMap().value("type").toString();
             });
         settle();
@@ -205,7 +205,7 @@ private slots:
         ChannelRig rig;
         QVariantList events;
         auto *subscription = rig.uiEvents.listen({}, &rig.engine);
-        QObject::connect(subscription, &orvex::engine::EventSubscription::event,
+        QObject::connect(subscription, &orvex::engine::EventSubscription::eventArrived,
             [&events](const QVariant &event) { events << event; });
         rig.call("start");
         rig.world->graph->capture(sineWave(500, 0.1, 16000, 320), 16000);
@@ -222,7 +222,7 @@ private slots:
         rig.world->graph->capture(sineWave(500, 0.1, 16000, 320), 16000);
         settle();
         auto *again = rig.uiEvents.listen({}, &rig.engine);
-        QObject::connect(again, &orvex::engine::EventSubscription::event,
+        QObject::connect(again, &orvex::engine::EventSubscription::eventArrived,
             [&events](const QVariant &event) { events << event; });
         settle();
         QCOMPARE(events.size(), 2);

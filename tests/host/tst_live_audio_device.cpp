@@ -55,7 +55,7 @@ struct DeviceRig {
 
     DeviceRig()
     {
-        QObject::connect(uiEvents.listen({}, &engine), &EventSubscription::event,
+        QObject::connect(uiEvents.listen({}, &engine), &EventSubscription::eventArrived,
             [this](const QVariant &event) { events << event; });
     }
     ~DeviceRig() { channel.shutdown(); }

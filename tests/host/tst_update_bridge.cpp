@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(rig.types(), QStringList {"found"});
 
         QStringList order;
-        QObject::connect(rig.subscription, &orvex::engine::EventSubscription::event,
+        QObject::connect(rig.subscription, &orvex::engine::EventSubscription::eventArrived,
             [&order](const QVariant &) { order << "event"; });
         rig.record->canCheck = false;
         // The answer as the messenger delivers it, before anything delivered after it.

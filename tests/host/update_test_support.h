@@ -35,7 +35,7 @@ struct UpdateChannels {
     void listen()
     {
         subscription = uiEvents.listen({}, &engine);
-        QObject::connect(subscription, &engine::EventSubscription::event,
+        QObject::connect(subscription, &engine::EventSubscription::eventArrived,
             [this](const QVariant &event) { events << event; });
     }
     engine::MethodResult call(const QString &method, const QVariant &arguments = {})

@@ -30,7 +30,6 @@ const double kInfinity = std::numeric_limits<double>::infinity();
 
 } // namespace
 
-Q_DECLARE_METATYPE(Value)
 Q_DECLARE_METATYPE(ScaleValue)
 Q_DECLARE_METATYPE(ValueFormatType)
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/sanitizer.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -7,7 +9,7 @@
 #include <cstddef>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEX_ADDRESS_SANITIZER)
 // The sanitizer's own count; g++ ships no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
@@ -19,7 +21,7 @@ namespace orvex::test {
 // Bytes the whole program holds on the heap now, every thread included.
 inline qint64 heapInUse()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEX_ADDRESS_SANITIZER)
     return qint64(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 info = mallinfo2();

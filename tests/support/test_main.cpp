@@ -1,11 +1,12 @@
 #include "tests/support/test_main.h"
 
 #include "engine/engine.h"
+#include "tests/support/sanitizer.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEX_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -44,7 +45,7 @@ void finishProcess(int status)
     if (!skipLibraryTeardown)
         return;
     std::fflush(nullptr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEX_ADDRESS_SANITIZER)
     __lsan_do_leak_check();
 #endif
     std::_Exit(status);

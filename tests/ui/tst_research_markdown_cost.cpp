@@ -2,6 +2,7 @@
 #include "app/ui/research_markdown_budget.h"
 #include "app/ui/research_markdown_document.h"
 #include "base/clock.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/test_main.h"
 #include "tests/ui/research_objects.h"
 #include "tests/ui/research_shapes.h"
@@ -237,7 +238,7 @@ private slots:
         const qint64 build = qMax(open.firstMs, again.firstMs);
         QVERIFY2(2 * build <= 3 * _reportMs + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(build).arg(_reportMs)));
-#if !defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
+#if !defined(ORVEX_ADDRESS_SANITIZER) && defined(NDEBUG)
         const qint64 slice = qMax(qMax(open.longestLaterMs, again.longestLaterMs),
             qMax(narrower.firstMs, narrower.longestLaterMs));
         QVERIFY2(slice <= 30, qPrintable(QString::number(slice)));
@@ -251,7 +252,7 @@ private slots:
     {
         QVERIFY2(_reportMs <= 6 * _plainMs + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(_reportMs).arg(_plainMs)));
-#if !defined(__SANITIZE_ADDRESS__) && defined(NDEBUG)
+#if !defined(ORVEX_ADDRESS_SANITIZER) && defined(NDEBUG)
         QVERIFY2(_reportMs < 150, qPrintable(QString::number(_reportMs)));
 #endif
     }

@@ -15,7 +15,7 @@ public:
     QStringList calls;
     QSet<QString> failing;
 
-    void send(const UpdateEngineEvent &e) { Q_EMIT event(e); }
+    void send(const UpdateEngineEvent &e) { Q_EMIT eventArrived(e); }
     QStringList take() { return std::exchange(calls, {}); }
 
     QCoro::Task<> configure(UpdateChannel channel) override

@@ -117,7 +117,7 @@ private slots:
             {}});
 
         MacUpdateEngine updates(messenger);
-        QSignalSpy received(&updates, &UpdateEngine::event);
+        QSignalSpy received(&updates, &UpdateEngine::eventArrived);
         test::await(updates.configure(UpdateChannel::beta));
         test::await(updates.decline(true));
         test::await(updates.installOnQuit());
