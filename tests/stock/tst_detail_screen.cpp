@@ -8,6 +8,7 @@
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/section_actions.h"
+#include "app/ui/stock_row.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -92,6 +93,23 @@ private slots:
             QTest::qWait(20);
             for (const char *key : {"favorite-toggle", "stock-headline-price"})
                 QVERIFY2(page.screen->findChild<QWidget *>(key)->isVisible(), key);
+        }
+    }
+
+    // The header's logo tile falls back to the monogram a row shows for the same symbol.
+    void theHeaderShowsTheMonogramOfRows()
+    {
+        for (const QString symbol : {"BLUF", "JNPR.B"}) {
+            StockHeaderBar header({}, {});
+            header.setState({Stock(Stock::Fields {.symbol = symbol, .name = symbol})});
+            header.show();
+            auto *mark = header.findChild<StockMark *>();
+            QVERIFY(mark->showsMonogram());
+            StockMark row(symbol, false, std::nullopt);
+            const auto picture = [](QWidget *widget) {
+                return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            QCOMPARE(picture(mark), picture(&row));
         }
     }
 
