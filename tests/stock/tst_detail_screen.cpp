@@ -113,6 +113,49 @@ private slots:
         }
     }
 
+    // Two columns from a grid area of 996 px, whatever the padding inside it.
+    void theGridTurnsTwoColumnAtItsWidth()
+    {
+        Page page("ALPN");
+        for (const auto &[width, two] :
+            {std::pair {995, false}, {996, true}, {1600, true}, {995, false}}) {
+            page.screen->resize(width, 860);
+            QTRY_COMPARE(page.cardTop("chart") == page.cardTop("scores"), two);
+            QCOMPARE(page.screen->scrollArea()->width(), width);
+        }
+    }
+
+    // Side by side the cards of a row take equal halves, whatever their content asks for.
+    void rowsSplitInEqualHalves()
+    {
+        Page page("ALPN");
+        auto *chart = page.screen->findChild<StockChart *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().loading(), 10000);
+        const auto widths = [&page] {
+            return std::pair {
+                page.screen->card("chart")->width(), page.screen->card("scores")->width()};
+        };
+        for (const int width : {1600, 1240, 1040, 996}) {
+            page.screen->resize(width, 860);
+            QTRY_COMPARE(page.cardTop("chart"), page.cardTop("scores"));
+            QTest::qWait(20);
+            const auto [left, right] = widths();
+            // The chart's toolbar scrolls rather than widening the chart past its card.
+            QVERIFY(chart->width() <= left);
+            QVERIFY2(std::abs(left - right) <= 1,
+                qPrintable(QString("%1: %2 and %3").arg(width).arg(left).arg(right)));
+        }
+        const auto before = widths();
+        const QStringList overlays {"chart_show_sp500", "chart_show_nasdaq", "chart_show_sma_20",
+            "chart_show_ema", "chart_show_bollinger"};
+        for (const QString &overlay : overlays)
+            chart->controller().toggleOverlay(overlay);
+        QTest::qWait(100);
+        QCOMPARE(widths(), before);
+        for (const QString &overlay : overlays)
+            chart->controller().toggleOverlay(overlay);
+    }
+
     void cardsOpenInTheirDetailWindows()
     {
         QList<DetailCardKind> opened;
