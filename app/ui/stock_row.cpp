@@ -151,6 +151,14 @@ StockMark::StockMark(
     connect(_watch, &NetworkImageWatch::changed, this, &StockMark::takeLogo);
 }
 
+void StockMark::setSymbol(const QString &symbol)
+{
+    if (symbol == _symbol)
+        return;
+    _symbol = symbol;
+    update();
+}
+
 void StockMark::setLogoUrl(const std::optional<QString> &logoUrl)
 {
     const std::optional<QString> trimmed = trimmedLogoUrl(logoUrl);

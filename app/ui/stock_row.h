@@ -64,6 +64,8 @@ public:
     StockMark(const QString &symbol, bool large, const std::optional<QString> &logoUrl,
         QWidget *parent = nullptr);
 
+    // The symbol whose monogram stands in for the logo.
+    void setSymbol(const QString &symbol);
     // The address to load, trimmed; nothing when blank.
     const std::optional<QString> &logoUrl() const { return _logoUrl; }
     void setLogoUrl(const std::optional<QString> &logoUrl);

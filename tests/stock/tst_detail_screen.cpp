@@ -8,6 +8,7 @@
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/section_actions.h"
+#include "app/ui/stock_row.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -93,6 +94,66 @@ private slots:
             for (const char *key : {"favorite-toggle", "stock-headline-price"})
                 QVERIFY2(page.screen->findChild<QWidget *>(key)->isVisible(), key);
         }
+    }
+
+    // The header's logo tile falls back to the monogram a row shows for the same symbol.
+    void theHeaderShowsTheMonogramOfRows()
+    {
+        for (const QString symbol : {"BLUF", "JNPR.B"}) {
+            StockHeaderBar header({}, {});
+            header.setState({Stock(Stock::Fields {.symbol = symbol, .name = symbol})});
+            header.show();
+            auto *mark = header.findChild<StockMark *>();
+            QVERIFY(mark->showsMonogram());
+            StockMark row(symbol, false, std::nullopt);
+            const auto picture = [](QWidget *widget) {
+                return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            QCOMPARE(picture(mark), picture(&row));
+        }
+    }
+
+    // Two columns from a grid area of 996 px, whatever the padding inside it.
+    void theGridTurnsTwoColumnAtItsWidth()
+    {
+        Page page("ALPN");
+        for (const auto &[width, two] :
+            {std::pair {995, false}, {996, true}, {1600, true}, {995, false}}) {
+            page.screen->resize(width, 860);
+            QTRY_COMPARE(page.cardTop("chart") == page.cardTop("scores"), two);
+            QCOMPARE(page.screen->scrollArea()->width(), width);
+        }
+    }
+
+    // Side by side the cards of a row take equal halves, whatever their content asks for.
+    void rowsSplitInEqualHalves()
+    {
+        Page page("ALPN");
+        auto *chart = page.screen->findChild<StockChart *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!chart->controller().loading(), 10000);
+        const auto widths = [&page] {
+            return std::pair {
+                page.screen->card("chart")->width(), page.screen->card("scores")->width()};
+        };
+        for (const int width : {1600, 1240, 1040, 996}) {
+            page.screen->resize(width, 860);
+            QTRY_COMPARE(page.cardTop("chart"), page.cardTop("scores"));
+            QTest::qWait(20);
+            const auto [left, right] = widths();
+            // The chart's toolbar scrolls rather than widening the chart past its card.
+            QVERIFY(chart->width() <= left);
+            QVERIFY2(std::abs(left - right) <= 1,
+                qPrintable(QString("%1: %2 and %3").arg(width).arg(left).arg(right)));
+        }
+        const auto before = widths();
+        const QStringList overlays {"chart_show_sp500", "chart_show_nasdaq", "chart_show_sma_20",
+            "chart_show_ema", "chart_show_bollinger"};
+        for (const QString &overlay : overlays)
+            chart->controller().toggleOverlay(overlay);
+        QTest::qWait(100);
+        QCOMPARE(widths(), before);
+        for (const QString &overlay : overlays)
+            chart->controller().toggleOverlay(overlay);
     }
 
     void cardsOpenInTheirDetailWindows()

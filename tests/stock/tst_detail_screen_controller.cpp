@@ -32,6 +32,32 @@ void waitLoaded(DetailScreenController &controller)
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 10000);
 }
 
+// Price, change, percent and volume as the header reads them, "-" for an absent one.
+QString shownQuote(const Stock &stock)
+{
+    QStringList values;
+    for (const std::optional<double> value :
+        {stock.price(), stock.change(), stock.changePercent(), stock.volume()})
+        values.append(value ? shortestNumber(*value) : QStringLiteral("-"));
+    return values.join(' ');
+}
+
+// A page opened from a row that knew a quote of its own.
+DetailScreenInputs inputsFromRow(const QString &symbol)
+{
+    return {Stock(Stock::Fields {.symbol = symbol,
+        .name = symbol,
+        .price = 50,
+        .change = 0.5,
+        .changePercent = -3.23,
+        .kind = StockKind::stock})};
+}
+
+constexpr char kOverviewPath[] = "/api/v1/stock/{symbol}/sections/overview";
+constexpr char kQuotePath[] = "/api/v1/stocks/{symbol}/quote";
+constexpr char kOverview[] = R"({"status":"available","data":{"company_name":"Bluefin",
+    "price":100,"change":1,"change_percentage":1,"volume":10}})";
+
 } // namespace
 
 class DetailScreenControllerTest : public QObject {
@@ -145,6 +171,61 @@ private slots:
         QTRY_COMPARE(fixture.backend.requestsTo("/api/v1/panels/capabilities").size(), size_t(2));
         waitLoaded(controller);
         QCOMPARE(&controller.api(), other.get());
+    }
+
+    // The shown price, change, percent and volume always come from one answer: a percent the
+    // quote lacks is worked out from its own change and previous close, never kept from the row.
+    void aQuoteReplacesTheWholeQuoteOfTheRow_data()
+    {
+        QTest::addColumn<QByteArray>("quote");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("all four") << QByteArray(
+            R"({"price":101,"change":0.52,"changePercent":0.52,"volume":7})")
+                                  << "101 0.52 0.52 7";
+        QTest::newRow("snake-case percent")
+            << QByteArray(R"({"price":101,"change":0.52,"change_percentage":0.5,"volume":7})")
+            << "101 0.52 0.5 7";
+        QTest::newRow("percent from the previous close")
+            << QByteArray(R"({"price":127.5,"change":2.5,"previous_close":125,"volume":7})")
+            << "127.5 2.5 2 7";
+        QTest::newRow("no percent, no previous close")
+            << QByteArray(R"({"price":101,"change":0.52,"volume":7})") << "101 0.52 - 7";
+        QTest::newRow("previous close of zero")
+            << QByteArray(R"({"price":101,"change":0.52,"previous_close":0})") << "101 0.52 - -";
+        QTest::newRow("unreadable percent")
+            << QByteArray(R"({"price":50,"change":0.5,"changePercent":"n/a","volume":7})")
+            << "50 0.5 - 7";
+    }
+
+    void aQuoteReplacesTheWholeQuoteOfTheRow()
+    {
+        QFETCH(QByteArray, quote);
+        QFETCH(QString, shown);
+        EndpointFixture fixture(false);
+        fixture.script(sample::SampleBackend::Method::Get, kOverviewPath, {kOverview});
+        fixture.script(sample::SampleBackend::Method::Get, kQuotePath, {quote});
+        DetailScreenController controller(*fixture.api, inputsFromRow("BLUF"));
+        controller.start();
+        waitLoaded(controller);
+        QTRY_COMPARE(shownQuote(controller.stock()), shown);
+        QCOMPARE(controller.quoteWarning(), std::nullopt);
+    }
+
+    // Without a quote the overview's four values go in together, or the row's stay together.
+    void theOverviewNeverMixesWithTheRowsQuote()
+    {
+        for (const bool fromRow : {true, false}) {
+            EndpointFixture fixture(false);
+            fixture.script(sample::SampleBackend::Method::Get, kOverviewPath, {kOverview});
+            fixture.script(sample::SampleBackend::Method::Get, kQuotePath, {"503"});
+            DetailScreenController controller(
+                *fixture.api, fromRow ? inputsFromRow("BLUF") : inputsFor("BLUF"));
+            controller.start();
+            waitLoaded(controller);
+            QTRY_VERIFY(controller.quoteWarning().has_value());
+            QCOMPARE(controller.stock().name(), QStringLiteral("Bluefin"));
+            QCOMPARE(shownQuote(controller.stock()), fromRow ? "50 0.5 -3.23 -" : "100 1 1 10");
+        }
     }
 
     void commoditySymbolsHandOver()

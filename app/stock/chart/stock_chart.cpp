@@ -20,6 +20,8 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 
 namespace orvex {
@@ -159,7 +161,14 @@ StockChart::StockChart(const StockCardContext &context, const QString &symbol, Q
         tools->addSpacing(4);
         tools->addWidget(trailing);
     }
-    topFlow->addWidget(toolbar);
+    _toolbarScroll = new QScrollArea;
+    _toolbarScroll->setObjectName(QStringLiteral("chart-toolbar"));
+    _toolbarScroll->setFrameShape(QFrame::NoFrame);
+    _toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _toolbarScroll->viewport()->setAutoFillBackground(false);
+    _toolbarScroll->setWidget(toolbar);
+    topFlow->addWidget(_toolbarScroll);
     column->addWidget(top);
 
     _compareLegend = new QWidget;
@@ -257,6 +266,23 @@ void StockChart::refresh()
     refreshHover();
 }
 
+void StockChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToolbar();
+}
+
+void StockChart::fitToolbar()
+{
+    QWidget *toolbar = _toolbarScroll->widget();
+    toolbar->adjustSize();
+    const int available = std::max(0, contentsRect().width() - 20);
+    const bool scrolling = toolbar->width() > available;
+    _toolbarScroll->setFixedSize(std::min(toolbar->width(), available),
+        toolbar->height()
+            + (scrolling ? _toolbarScroll->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
 void StockChart::refreshChips()
 {
     const QStringList &ranges = chart::chartRanges();
@@ -272,6 +298,7 @@ void StockChart::refreshChips()
     _overlays->setEnabled(!_chart->isIntraday());
     _compare->setEnabled(
         !_chart->isIntraday() && o.compareSymbols.size() < StockChartController::kMaxComparisons);
+    fitToolbar();
 }
 
 void StockChart::refreshLegends()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
 class QStackedLayout;
 
 namespace orvex {
@@ -32,11 +33,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void refreshHover();
     void refreshChips();
+    // The toolbar scrolls sideways where the card is narrower than it.
+    void fitToolbar();
     void refreshLegends();
     void openOverlays();
     void openCompare();
@@ -51,6 +55,7 @@ private:
     KitButton *_overlays;
     QPointer<OverlaysPanel> _overlaysPanel;
     KitButton *_compare;
+    QScrollArea *_toolbarScroll;
     QWidget *_compareLegend;
     FlowLayout *_compareLegendLayout;
     StyledText *_status;

@@ -185,6 +185,8 @@ QWidget *DetailScreen::buildGrid()
         line->setSpacing(8);
         for (const QString &id : row) {
             QWidget *card = makeCard(*stockCard(id));
+            // Side by side the cards take equal halves, whatever width their content asks for.
+            card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             _cards.insert(id, card);
             line->addWidget(card, 1, Qt::AlignTop);
         }
@@ -262,7 +264,8 @@ void DetailScreen::resizeEvent(QResizeEvent *event)
 
 void DetailScreen::arrangeGrid()
 {
-    const bool two = _scroll->viewport()->width() - 16 >= kTwoColumnGridWidth;
+    // The grid area as a whole decides; its padding and scroll bar are inside it.
+    const bool two = _scroll->width() >= kTwoColumnGridWidth;
     if (two == _twoColumns)
         return;
     _twoColumns = two;

@@ -19,35 +19,47 @@ OrvexApi &DetailScreenController::api() const
 
 namespace {
 
-// Quote values of an answer: `number` of each key, the percent from "changePercent" else
-// "change_percentage".
+// Price, change, percent and volume: shown together from one answer, so that a percent the
+// answer lacks is never one of an older quote.
 struct QuoteValues {
     std::optional<double> price;
     std::optional<double> change;
     std::optional<double> changePercent;
     std::optional<double> volume;
 
-    bool anyDiffersFrom(const Stock &stock) const
+    static QuoteValues of(const Stock &stock)
     {
-        return (price && price != stock.price()) || (change && change != stock.change())
-            || (changePercent && changePercent != stock.changePercent())
-            || (volume && volume != stock.volume());
+        return {stock.price(), stock.change(), stock.changePercent(), stock.volume()};
+    }
+    bool any() const { return price || change || changePercent || volume; }
+    bool operator==(const QuoteValues &) const = default;
+
+    Stock shownOn(const Stock &stock) const
+    {
+        return Stock(Stock::Fields {
+            .symbol = stock.symbol(),
+            .name = stock.name(),
+            .price = price,
+            .change = change,
+            .changePercent = changePercent,
+            .imageUrl = stock.imageUrl(),
+            .volume = volume,
+            .kind = stock.kind(),
+        });
     }
 };
 
-QuoteValues quoteValues(const json::Object &answer)
+// The percent under the first present of `percentKeys`, else the change over the answer's own
+// previous close.
+QuoteValues quoteValues(
+    const json::Object &answer, std::initializer_list<std::string_view> percentKeys)
 {
-    const json::Value *percent = json::find(answer, "changePercent");
-    if (!percent || percent->is_null())
-        percent = json::find(answer, "change_percentage");
-    return {json::number(answer, "price"), json::number(answer, "change"), json::number(percent),
-        json::number(answer, "volume")};
-}
-
-bool sameQuote(const Stock &a, const Stock &b)
-{
-    return a.price() == b.price() && a.change() == b.change()
-        && a.changePercent() == b.changePercent() && a.volume() == b.volume();
+    QuoteValues values {json::number(answer, "price"), json::number(answer, "change"),
+        firstNumber(answer, percentKeys), json::number(answer, "volume")};
+    const std::optional<double> previousClose = json::number(answer, "previous_close");
+    if (!values.changePercent && values.change && previousClose && *previousClose > 0)
+        values.changePercent = *values.change / *previousClose * 100;
+    return values;
 }
 
 QString valueText(const json::Value &value)
@@ -156,27 +168,23 @@ QCoro::Task<> DetailScreenController::runLoad(QString symbol, int token)
                 co_return;
             }
         }
-        const QuoteValues fromOverview {json::number(read.data, "price"),
-            json::number(read.data, "change"), json::number(read.data, "change_percentage"),
-            json::number(read.data, "volume")};
         _overviewStatus = read.status.value_or(QStringLiteral("unavailable"));
         _asOf = read.asOf;
         if (_favoriteEdits == favoriteEdits)
             _favorite = read.isFavorite.value_or(_inputs.initialFavorite);
         else
             _serverFavorite = read.isFavorite.value_or(_inputs.initialFavorite);
-        // The kind the page was opened with stays: only the overview's names and figures move.
-        _stock = Stock(Stock::Fields {
+        // A quote already shown (the quote answer's or the opening row's) stays whole; the kind
+        // the page was opened with stays too.
+        const QuoteValues shown = QuoteValues::of(_stock);
+        const QuoteValues quote
+            = shown.any() ? shown : quoteValues(read.data, {"change_percentage"});
+        _stock = quote.shownOn(Stock(Stock::Fields {
             .symbol = symbol,
             .name = read.companyName.value_or(_inputs.stock.name()),
-            .price = _stock.price() ? _stock.price() : fromOverview.price,
-            .change = _stock.change() ? _stock.change() : fromOverview.change,
-            .changePercent
-            = _stock.changePercent() ? _stock.changePercent() : fromOverview.changePercent,
             .imageUrl = read.image ? read.image : _inputs.stock.imageUrl(),
-            .volume = _stock.volume() ? _stock.volume() : fromOverview.volume,
             .kind = _inputs.stock.kind(),
-        });
+        }));
         _overviewData = std::move(read.data);
     } catch (...) {
         if (self && isCurrentLoad(symbol, token) && !_redirected)
@@ -209,12 +217,9 @@ QCoro::Task<> DetailScreenController::refreshQuote(QString symbol, int token, bo
                 Q_EMIT changed();
             }
         } else {
-            const QuoteValues values = quoteValues(answer);
-            if (values.anyDiffersFrom(_stock) || _quoteWarning) {
-                _stock = _stock.copyWith({.price = values.price,
-                    .change = values.change,
-                    .changePercent = values.changePercent,
-                    .volume = values.volume});
+            const QuoteValues values = quoteValues(answer, {"changePercent", "change_percentage"});
+            if ((values.any() && values != QuoteValues::of(_stock)) || _quoteWarning) {
+                _stock = values.shownOn(_stock);
                 _quoteWarning.reset();
                 Q_EMIT changed();
             }
@@ -273,7 +278,7 @@ void DetailScreenController::onLiveQuote()
     Stock applied = _stock;
     if (const std::optional<LiveQuote> live = _feed->quote(_stock.symbol()))
         applied = live->applyTo(_stock);
-    const bool quoteChanged = !sameQuote(applied, _stock);
+    const bool quoteChanged = QuoteValues::of(applied) != QuoteValues::of(_stock);
     if (!quoteChanged && _lastFeedState == state)
         return;
     _lastFeedState = state;

@@ -152,6 +152,7 @@ StockHeaderBar::StockHeaderBar(
 void StockHeaderBar::setState(const State &state)
 {
     const Stock &stock = state.stock;
+    _mark->setSymbol(stock.symbol());
     _mark->setLogoUrl(stock.imageUrl() ? stock.imageUrl() : json::text(state.overview, "image"));
     _symbol->setText(stock.symbol());
     _title->setText(stock.name().isEmpty() ? stock.symbol() : stock.name());
