@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,6 +31,9 @@ QColor dimmed()
     colour.setAlphaF(0.6);
     return colour;
 }
+
+// Enter with the modifier held builds a change instead of asking.
+constexpr QKeyCombination kChangeKey(Qt::ControlModifier, Qt::Key_Enter);
 
 std::optional<PaletteKey> paletteKey(int key, bool modifier)
 {
@@ -185,8 +189,10 @@ CommandPaletteDialog::CommandPaletteDialog(CommandPaletteOptions options, QWidge
     hints->setContentsMargins(16, 10, 16, 14);
     _enterHint = new StyledText({}, {12, 500}, &muted);
     _enterHint->setObjectName(QStringLiteral("command-palette-enter-hint"));
-    _changeHint = new StyledText(QStringLiteral("Cmd+Enter Change this panel"), {12, 500},
-        _model->options().changeUnavailableMessage ? &muted : &accent);
+    _changeHint = new StyledText(QKeySequence(kChangeKey).toString(QKeySequence::NativeText)
+            + QStringLiteral(" Change this panel"),
+        {12, 500}, _model->options().changeUnavailableMessage ? &muted : &accent);
+    _changeHint->setObjectName(QStringLiteral("command-palette-change-hint"));
     hints->addWidget(_enterHint);
     hints->addWidget(_changeHint);
     hints->addWidget(

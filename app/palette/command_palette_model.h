@@ -13,7 +13,7 @@ struct CommandPaletteOptions {
     PaletteProvider results;
     std::function<PaletteAction(const QString &question)> onAsk;
     std::function<PaletteAction(const QString &change)> onChange;
-    // When present, Cmd+Enter shows it instead of building a change.
+    // When present, Ctrl+Enter shows it instead of building a change.
     std::optional<QString> changeUnavailableMessage;
     QString askTargetLabel;
     std::function<QString()> status;

@@ -16,6 +16,7 @@
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/shell_market_status.h"
+#include "app/shell/shell_shortcuts.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_screen.h"
 #include "app/shell/sign_in_session.h"
@@ -35,6 +36,18 @@
 #include <QVBoxLayout>
 
 namespace orvex {
+
+namespace {
+
+// "Back (Ctrl+[)": the action's name with the key the window binds for it.
+QString toolTipWithKey(ActionId id)
+{
+    const NamedAction &action = namedAction(id);
+    return QStringLiteral("%1 (%2)").arg(
+        QString::fromUtf8(action.text), shortcutText(action.key->key, action.key->modifiers));
+}
+
+} // namespace
 
 DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *parent)
     : QWidget(parent),
@@ -61,10 +74,10 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     bar->setSpacing(0);
     _back = new KitIconButton(0xE5CB, &ink);
     _back->setObjectName(QStringLiteral("nav-back"));
-    _back->setToolTip(QStringLiteral("Back (⌘[)"));
+    _back->setToolTip(toolTipWithKey(ActionId::back));
     _forward = new KitIconButton(0xE5CC, &ink);
     _forward->setObjectName(QStringLiteral("nav-forward"));
-    _forward->setToolTip(QStringLiteral("Forward (⌘])"));
+    _forward->setToolTip(toolTipWithKey(ActionId::forward));
     auto *title = new QWidget;
     title->setObjectName(QStringLiteral("page-title"));
     auto *titleRow = new QHBoxLayout(title);

@@ -23,7 +23,6 @@ enum class SidebarBadge { none, unreadNews };
 struct PageShortcut {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    const char *label; // as the sidebar shows it
 };
 
 struct AppPageInfo {

@@ -2,6 +2,7 @@
 
 #include "app/shell/page_table.h"
 
+#include <QKeySequence>
 #include <QList>
 
 namespace orvex {
@@ -21,6 +22,11 @@ const QList<ShellShortcut> &shellShortcuts()
         return keys;
     }();
     return table;
+}
+
+QString shortcutText(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return QKeySequence(QKeyCombination(modifiers, key)).toString(QKeySequence::NativeText);
 }
 
 std::optional<ShortcutAction> routeShortcut(int key, Qt::KeyboardModifiers modifiers)

@@ -24,6 +24,10 @@ struct ShellShortcut {
 // and ⌥ is Alt.
 ORVEX_APP_EXPORT const QList<ShellShortcut> &shellShortcuts();
 
+// The chord as this platform writes it ("Ctrl+0" here, "⌘0" on a Mac): what labels show of a
+// bound key.
+ORVEX_APP_EXPORT QString shortcutText(Qt::Key key, Qt::KeyboardModifiers modifiers);
+
 // The action bound to exactly these modifiers (the keypad flag is ignored); none otherwise.
 ORVEX_APP_EXPORT std::optional<ShortcutAction> routeShortcut(
     int key, Qt::KeyboardModifiers modifiers);

@@ -5,6 +5,7 @@
 #include "app/core/orvex_api.h"
 #include "app/settings/user_avatar.h"
 #include "app/shell/display_mode_switch.h"
+#include "app/shell/shell_shortcuts.h"
 #include "app/ui/brand_mark.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/material_icons.h"
@@ -96,7 +97,8 @@ SidebarItem::SidebarItem(const AppPageInfo &info, QWidget *parent)
     : QAbstractButton(parent),
       _page(info.page),
       _icon(info.icon),
-      _shortcut(info.shortcut ? QString::fromUtf8(info.shortcut->label) : QString())
+      _shortcut(
+          info.shortcut ? shortcutText(info.shortcut->key, info.shortcut->modifiers) : QString())
 {
     setObjectName(QStringLiteral("nav-") + info.sidebarId);
     setAccessibleName(objectName());

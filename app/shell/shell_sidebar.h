@@ -27,6 +27,8 @@ public:
     void setSelected(bool selected);
     void setBadge(qint64 count);
     const QString &badge() const { return _badge; }
+    // The page's key as the row shows it; empty when it has none.
+    const QString &shortcutLabel() const { return _shortcut; }
     QSize sizeHint() const override { return {184, 26}; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "app/update/update_controller.h"
 
 #include "base/task_runner.h"
+#include "engine/platform_exception.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -44,7 +45,7 @@ qint64 UpdateController::currentBuild() const
 
 bool UpdateController::enabled() const
 {
-    return tryParseUpdateChannel(_build.channel) && currentBuild() > 0;
+    return tryParseUpdateChannel(_build.channel) && currentBuild() > 0 && !_unconfigured;
 }
 
 UpdateChannel UpdateController::channel() const
@@ -80,7 +81,7 @@ QCoro::Task<> UpdateController::start()
     _started = true;
     QPointer<UpdateController> self(this);
     co_await attach();
-    if (self)
+    if (self && enabled())
         schedule(kFirstCheckDelay + Millis(_firstCheckJitterMs()));
 }
 
@@ -90,9 +91,16 @@ QCoro::Task<> UpdateController::attach()
         co_return;
     _attached = true;
     connect(&_engine, &UpdateEngine::eventArrived, this, &UpdateController::onEvent);
-    // A refused configuration shows up as the next check's failure.
+    QPointer<UpdateController> self(this);
+    // An installation without a feed has updates off: nothing to check, nothing went wrong.
+    // Any other refusal shows up as the next check's failure.
     try {
         co_await _engine.configure(channel());
+    } catch (const engine::PlatformException &refused) {
+        if (self && refused.code() == QLatin1String("unconfigured")) {
+            _unconfigured = true;
+            Q_EMIT changed();
+        }
     } catch (...) {
     }
 }

@@ -38,8 +38,11 @@ public:
     const BuildInfo &build() const { return _build; }
     // The build record's number; 0 when it is not a decimal integer.
     qint64 currentBuild() const;
-    // Release builds only: a valid channel and a build number above 0.
+    // Release builds only: a valid channel and a build number above 0, installed with an update
+    // feed the host accepts.
     bool enabled() const;
+    // The host answered that this installation names no usable update feed.
+    bool unconfigured() const { return _unconfigured; }
     UpdateChannel channel() const;
     bool autoDownload() const;
     Millis backoffDelay() const;
@@ -88,6 +91,7 @@ private:
     int _failureCount = 0;
     std::optional<QDateTime> _lastChecked;
     bool _postponed = false;
+    bool _unconfigured = false;
 };
 
 } // namespace orvex

@@ -30,6 +30,8 @@ QString errorText(UpdateErrorKind kind)
 
 QString updateStatusText(const UpdateController &controller)
 {
+    if (controller.unconfigured())
+        return QStringLiteral("Updates are off: this installation has no update source.");
     if (!controller.enabled())
         return QStringLiteral("Updates are off in development builds.");
     const UpdateState &state = controller.state();

@@ -1,6 +1,7 @@
 #include "app/shared/ui_preferences.h"
 #include "app/shell/preferences_update_settings.h"
 #include "app/update/update_controller.h"
+#include "app/update/update_status.h"
 #include "host/updates/appcast_updater.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/update_routes.h"
@@ -54,7 +55,8 @@ struct EndToEndRig {
     QStringList states;
     QList<std::optional<double>> fractions;
 
-    explicit EndToEndRig(qint64 build)
+    // Without `feed` the installation has no settings file beside it.
+    explicit EndToEndRig(qint64 build, bool feed = true)
     {
         orvex::sample::installUpdateRoutes(server);
         server.start();
@@ -64,10 +66,12 @@ struct EndToEndRig {
         version.write(kOldVersion);
         version.close();
         const QString settingsFile = dir.filePath("OrvexTolvin.settings.json");
-        writeInstallSettings(settingsFile,
-            {{"OTChannel", "stable"},
-                {"SUFeedURL", server.origin().toString() + "/updates/main/appcast.xml"},
-                {"SUPublicEDKey", orvex::sample::sampleUpdatePublicKey()}});
+        if (feed) {
+            writeInstallSettings(settingsFile,
+                {{"OTChannel", "stable"},
+                    {"SUFeedURL", server.origin().toString() + "/updates/main/appcast.xml"},
+                    {"SUPublicEDKey", orvex::sample::sampleUpdatePublicKey()}});
+        }
         bridge = std::make_unique<UpdateBridge>(engine.messenger(),
             UpdateBridge::Setup {settingsFile, build,
                 [this, build](const UpdateFeed &feed, UpdateUserDriver &driver) {
@@ -161,6 +165,19 @@ private slots:
         QCOMPARE(rig.states, (QStringList {"checking", "upToDate"}));
         QVERIFY(rig.controller->lastChecked().has_value());
         QCOMPARE(rig.controller->failureCount(), 0);
+    }
+
+    void anInstallationWithoutFeedHasUpdatesOffWithoutAnyCheck()
+    {
+        EndToEndRig rig(4469, false);
+        await(rig.controller->start());
+        rig.clock.advance(std::chrono::hours(24));
+        QTest::qWait(200);
+        QVERIFY(!rig.controller->enabled());
+        QCOMPARE(QString::fromLatin1(stateName(rig.controller->state())), "idle");
+        QVERIFY(!rig.controller->lastChecked().has_value());
+        QCOMPARE(updateStatusText(*rig.controller),
+            "Updates are off: this installation has no update source.");
     }
 };
 

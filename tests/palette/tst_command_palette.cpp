@@ -1,8 +1,10 @@
 #include "app/palette/command_palette_dialog.h"
 #include "app/ui/modal_overlay.h"
+#include "app/ui/styled_text.h"
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
+#include <QKeySequence>
 #include <QLineEdit>
 
 using namespace orvex;
@@ -41,7 +43,19 @@ struct Fixture {
     {
         return [name]() -> QCoro::Task<std::optional<QString>> { co_return name; };
     }
+    // The palette over the same commands, opened as the shell opens it in a shown window.
+    ModalOverlay *openInWindow()
+    {
+        window.resize(900, 700);
+        window.show();
+        return openCommandPalette(&window, model->options());
+    }
+    CommandPaletteDialog *dialog()
+    {
+        return window.findChild<CommandPaletteDialog *>("global-command-palette");
+    }
 
+    QWidget window;
     std::unique_ptr<CommandPaletteModel> model;
     bool closed = false;
     std::optional<QString> ran;
@@ -132,16 +146,12 @@ private slots:
     // keystroke keeps the widgets of the rows that stay.
     void theDialogHandsKeysOnAndKeepsRows()
     {
-        QWidget window;
-        window.resize(900, 700);
-        window.show();
         Fixture f;
-        CommandPaletteOptions options = f.model->options();
         bool dismissed = false;
-        ModalOverlay *overlay = openCommandPalette(&window, options);
+        ModalOverlay *overlay = f.openInWindow();
         QObject::connect(overlay, &ModalOverlay::finished,
             [&dismissed](int answer) { dismissed = answer == ModalOverlay::dismissed; });
-        auto *dialog = window.findChild<CommandPaletteDialog *>("global-command-palette");
+        auto *dialog = f.dialog();
         QVERIFY(dialog);
         auto *screen = dialog->findChild<QWidget *>("palette-item-New Screen");
         QVERIFY(screen);
@@ -152,6 +162,26 @@ private slots:
         QCOMPARE(dialog->field()->text(), "new2");
         QTest::keyClick(dialog->field(), Qt::Key_K, Qt::ControlModifier);
         QVERIFY(dismissed);
+    }
+
+    // The footer names the chord this platform writes, and that chord sends the change.
+    void theChangeHintNamesTheKeyThatSendsTheChange()
+    {
+        Fixture f;
+        f.openInWindow();
+        auto *dialog = f.dialog();
+        const QKeyCombination chord(Qt::ControlModifier, Qt::Key_Enter);
+        const QString label = QKeySequence(chord).toString(QKeySequence::NativeText);
+        QCOMPARE(dialog->findChild<StyledText *>("command-palette-change-hint")->text(),
+            label + " Change this panel");
+        QTest::keyClicks(dialog->field(), "make it red");
+        bool changed = false;
+        QObject::connect(&dialog->model(), &CommandPaletteModel::closed,
+            [&changed](const PaletteAction &chosen) {
+                changed = chosen && test::await(chosen()) == QString("change:make it red");
+            });
+        QTest::keyClick(dialog->field(), chord.key(), chord.keyboardModifiers());
+        QVERIFY(changed);
     }
 };
 

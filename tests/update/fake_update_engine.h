@@ -9,11 +9,12 @@
 namespace orvex::test {
 
 // An engine whose commands answer at once: it records them ("decline:true") and fails those
-// named in `failing` with the host's error.
+// named in `failing` with the host's error code `failure`.
 class FakeUpdateEngine : public UpdateEngine {
 public:
     QStringList calls;
     QSet<QString> failing;
+    QString failure = "start_failed";
 
     void send(const UpdateEngineEvent &e) { Q_EMIT eventArrived(e); }
     QStringList take() { return std::exchange(calls, {}); }
@@ -37,7 +38,7 @@ private:
     {
         calls << call;
         if (failing.contains(call.section(':', 0, 0)))
-            throw engine::PlatformException("unconfigured", "Updates are not configured");
+            throw engine::PlatformException(failure, "The host refused " + call);
         co_return;
     }
 };

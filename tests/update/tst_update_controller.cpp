@@ -42,6 +42,25 @@ private slots:
         QVERIFY(f.controller.state() == UpdateState(UpdateIdle {}));
     }
 
+    // The host answers "unconfigured" when the installation names no usable feed: updates read
+    // as off and nothing is checked, then or later.
+    void anInstallationWithoutFeedHasUpdatesOffAndNeverChecks()
+    {
+        Fixture f;
+        f.engine.failing = {"configure", "check", "installAndRelaunch"};
+        f.engine.failure = "unconfigured";
+        QSignalSpy changed(&f.controller, &UpdateController::changed);
+        f.run(f.controller.start());
+        QVERIFY(!f.controller.enabled());
+        QVERIFY(f.controller.unconfigured());
+        QCOMPARE(changed.count(), 1);
+        f.run(f.controller.checkNow());
+        f.run(f.controller.restartNow());
+        f.clock.advance(24h);
+        QCOMPARE(f.engine.calls, QStringList {"configure:stable"});
+        QVERIFY(f.controller.state() == UpdateState(UpdateIdle {}));
+    }
+
     void theFirstCheckComesOnceBetween5And60Seconds_data()
     {
         QTest::addColumn<int>("jitter");

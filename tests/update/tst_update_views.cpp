@@ -111,6 +111,22 @@ private slots:
         QVERIFY(!section.findChild<SwitchRow *>("software-update-beta")->isEnabled());
     }
 
+    void anInstallationWithoutFeedShowsUpdatesOffWithoutAnError()
+    {
+        Fixture f;
+        f.engine.failing = {"configure", "check"};
+        f.engine.failure = "unconfigured";
+        SoftwareUpdateSection section(f.controller, {}, f.clock);
+        f.run(f.controller.start());
+        f.clock.advance(std::chrono::hours(24));
+        QCOMPARE(textOf(section, "software-update-status"),
+            "Updates are off: this installation has no update source.");
+        QCOMPARE(textOf(section, "software-update-Channel"), "stable");
+        QCOMPARE(textOf(section, "software-update-Last checked"), "Never");
+        QVERIFY(!section.findChild<QAbstractButton *>("software-update-check")->isEnabled());
+        QVERIFY(!section.findChild<SwitchRow *>("software-update-beta")->isEnabled());
+    }
+
     void theSectionFollowsTheController()
     {
         Fixture f;
