@@ -89,7 +89,8 @@ FavoritesScreen::FavoritesScreen(
     : QWidget(parent),
       _context(context),
       _options(options),
-      _controller(new FavoritesScreenController(context.api, options.quoteRefreshInterval, this)),
+      _controller(new FavoritesScreenController(
+          context.api, context.favorites, options.quoteRefreshInterval, this)),
       _listView(context.preferences.getFavoritesListView()),
       _scroll(new QScrollArea)
 {
@@ -149,7 +150,7 @@ void FavoritesScreen::rebuild()
         column->addWidget(failure, 1);
     } else {
         column->addWidget(header());
-        if (!state.stocks().isEmpty())
+        if (!state.listed().isEmpty())
             column->addWidget(summary());
         column->addWidget(toolbar());
         column->addSpacing(7);
@@ -189,7 +190,7 @@ QWidget *FavoritesScreen::header()
 QWidget *FavoritesScreen::summary()
 {
     const FavoritesSummary counts
-        = favoritesSummary(_controller->stocks(), _controller->unstarred());
+        = favoritesSummary(_controller->listed(), _controller->unstarred());
     auto *strip = new PaperBox;
     strip->setObjectName(QStringLiteral("favorites-summary"));
     auto *flow = new FlowLayout(strip, 16, 14);

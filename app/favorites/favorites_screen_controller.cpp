@@ -6,6 +6,7 @@
 #include "app/core/orvex_api.h"
 #include "app/core/quote_feed.h"
 #include "app/core/shared_result.h"
+#include "app/shared/favorites_store.h"
 #include "base/task_runner.h"
 
 namespace orvex {
@@ -55,13 +56,16 @@ void ignoreFailure(std::exception_ptr)
 } // namespace
 
 FavoritesScreenController::FavoritesScreenController(
-    OrvexApi &api, Millis quoteRefreshInterval, QObject *parent)
+    OrvexApi &api, FavoritesStore &favorites, Millis quoteRefreshInterval, QObject *parent)
     : QObject(parent),
       _api(&api),
+      _favorites(favorites),
       _feed(std::make_unique<QuoteFeed>(
           api, [this] { refreshQuotes(); }, quoteRefreshInterval))
 {
     connect(_feed.get(), &QuoteFeed::changed, this, &FavoritesScreenController::liveQuotesChanged);
+    connect(&_favorites, &FavoritesStore::changed, this, &FavoritesScreenController::changed);
+    connect(&_favorites, &FavoritesStore::saved, this, &FavoritesScreenController::favoriteSaved);
     load();
 }
 
@@ -99,6 +103,7 @@ QCoro::Task<> FavoritesScreenController::runLoad(int generation)
         Q_EMIT changed();
         co_return;
     }
+    const int edits = _favorites.edits();
     auto favorites = SharedResult<Answer>::fromTask(endpoints::favorites(*_api));
     auto quotes = SharedResult<Answer>::fromTask(endpoints::quotes(*_api));
     Answer quotesAnswer;
@@ -124,13 +129,13 @@ QCoro::Task<> FavoritesScreenController::runLoad(int generation)
         // A failed favourites request keeps the list already shown: only its failure reports.
         try {
             const QList<Stock> stocks = withQuotes(favoriteStocks(favoritesAnswer), quotesAnswer);
-            _unstarred.clear();
             _stocks = stocks;
             _marketSessionLabel = json::stringAt(favoritesAnswer, "market_session_label");
             _asOf = json::stringAt(quotesAnswer, "as_of");
             _quoteWarning = json::stringAt(quotesAnswer, "warning");
             _feed->setSymbols(stockSymbols(_stocks));
             loadSparklines();
+            _favorites.learnList(stockSymbols(_stocks), edits);
         } catch (const std::exception &) {
             failure = QStringLiteral("Favorites could not be read.");
         }
@@ -198,40 +203,27 @@ QCoro::Task<> FavoritesScreenController::runSparkline(QString symbol, int genera
 void FavoritesScreenController::toggleStar(const Stock &stock)
 {
     const QString symbol = stock.symbol();
-    if (_pendingStars.contains(symbol) || !_api)
+    if (isStarPending(symbol) || !_api)
         return;
     _pendingStars.insert(symbol);
-    const bool add = _unstarred.contains(symbol);
-    if (add)
-        _unstarred.remove(symbol);
-    else
-        _unstarred.insert(symbol);
-    Q_EMIT changed();
-    spawn(this, runToggleStar(symbol, add), ignoreFailure);
+    spawn(this, runToggleStar(stock, !isStarred(symbol)), ignoreFailure);
 }
 
-QCoro::Task<> FavoritesScreenController::runToggleStar(QString symbol, bool add)
+QCoro::Task<> FavoritesScreenController::runToggleStar(Stock stock, bool add)
 {
     QPointer<FavoritesScreenController> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await endpoints::setFavorite(*_api, symbol, add);
-    } catch (...) {
-        failure = shownFailure(
-            std::current_exception(), QStringLiteral("The favorite could not be changed."));
-    }
+    const std::optional<QString> refusal = co_await _favorites.setFavorite(stock, add);
     if (!self)
         co_return;
-    _pendingStars.remove(symbol);
-    if (failure) {
-        if (add)
-            _unstarred.insert(symbol);
-        else
-            _unstarred.remove(symbol);
-    }
-    Q_EMIT changed();
-    if (failure)
-        Q_EMIT starFailed(*failure);
+    _pendingStars.remove(stock.symbol());
+    if (refusal)
+        Q_EMIT starFailed(*refusal);
+}
+
+void FavoritesScreenController::favoriteSaved(const QString &symbol)
+{
+    if (!_pendingStars.contains(symbol))
+        load();
 }
 
 void FavoritesScreenController::setSort(FavoritesSort sort)
@@ -242,10 +234,41 @@ void FavoritesScreenController::setSort(FavoritesSort sort)
     Q_EMIT changed();
 }
 
+QList<Stock> FavoritesScreenController::listed() const
+{
+    QList<Stock> listed = _stocks;
+    const QStringList loaded = stockSymbols(_stocks);
+    for (const Stock &added : _favorites.pendingAdds()) {
+        if (!loaded.contains(added.symbol()))
+            listed.append(added);
+    }
+    return listed;
+}
+
+bool FavoritesScreenController::isStarred(const QString &symbol) const
+{
+    return _favorites.pendingChange(symbol).value_or(_favorites.isFavorite(symbol).value_or(true));
+}
+
+bool FavoritesScreenController::isStarPending(const QString &symbol) const
+{
+    return _favorites.pendingChange(symbol).has_value();
+}
+
+QSet<QString> FavoritesScreenController::unstarred() const
+{
+    QSet<QString> empty;
+    for (const Stock &stock : listed()) {
+        if (!isStarred(stock.symbol()))
+            empty.insert(stock.symbol());
+    }
+    return empty;
+}
+
 QList<Stock> FavoritesScreenController::starred() const
 {
     QList<Stock> kept;
-    for (const Stock &stock : _stocks) {
+    for (const Stock &stock : listed()) {
         if (isStarred(stock.symbol()))
             kept.append(stock);
     }
@@ -254,7 +277,7 @@ QList<Stock> FavoritesScreenController::starred() const
 
 QList<Stock> FavoritesScreenController::sortedStocks() const
 {
-    return orvex::sortedStocks(_stocks, _sort);
+    return orvex::sortedStocks(listed(), _sort);
 }
 
 QString FavoritesScreenController::quoteStatus() const

@@ -17,17 +17,20 @@
 
 namespace orvex {
 
+class FavoritesStore;
 class OrvexApi;
 class QuoteFeed;
 
 // The favourites page's state: full loads of favourites and quotes in parallel (ordered by a
 // load generation), the sparklines, the live quotes with their polling fallback, and the stars
-// toggled on the page. A failed load keeps the list it had and reports the failure.
+// toggled on the page. A failed load keeps the list it had and reports the failure. Stars follow
+// the client's favourites store: a change made elsewhere lists a new favourite at once and
+// reloads the list once the server has taken it.
 class ORVEX_APP_EXPORT FavoritesScreenController : public QObject {
     Q_OBJECT
 public:
-    FavoritesScreenController(
-        OrvexApi &api, Millis quoteRefreshInterval, QObject *parent = nullptr);
+    FavoritesScreenController(OrvexApi &api, FavoritesStore &favorites, Millis quoteRefreshInterval,
+        QObject *parent = nullptr);
     ~FavoritesScreenController() override;
 
     // Starts the live quotes while the page is on screen, stops them otherwise.
@@ -39,7 +42,10 @@ public:
     void toggleStar(const Stock &stock);
     void setSort(FavoritesSort sort);
 
+    // The loaded favourites.
     const QList<Stock> &stocks() const { return _stocks; }
+    // The loaded favourites and, after them, the ones being added elsewhere.
+    QList<Stock> listed() const;
     bool loading() const { return _loading; }
     const std::optional<QString> &error() const { return _error; }
     const std::optional<QString> &quoteWarning() const { return _quoteWarning; }
@@ -48,9 +54,10 @@ public:
     FavoritesSort sort() const { return _sort; }
     int loadGeneration() const { return _loadGeneration; }
     const QHash<QString, SparkSeries> &sparks() const { return _sparks; }
-    const QSet<QString> &unstarred() const { return _unstarred; }
-    bool isStarred(const QString &symbol) const { return !_unstarred.contains(symbol); }
-    bool isStarPending(const QString &symbol) const { return _pendingStars.contains(symbol); }
+    // The listed symbols whose star is empty.
+    QSet<QString> unstarred() const;
+    bool isStarred(const QString &symbol) const;
+    bool isStarPending(const QString &symbol) const;
     // The listed stocks whose star is still filled.
     QList<Stock> starred() const;
     QList<Stock> sortedStocks() const;
@@ -67,10 +74,13 @@ private:
     QCoro::Task<> runLoad(int generation);
     QCoro::Task<> runRefreshQuotes(int generation);
     QCoro::Task<> runSparkline(QString symbol, int generation);
-    QCoro::Task<> runToggleStar(QString symbol, bool add);
+    QCoro::Task<> runToggleStar(Stock stock, bool add);
     void liveQuotesChanged();
+    // A change the server took: one made elsewhere reloads the list.
+    void favoriteSaved(const QString &symbol);
 
     QPointer<OrvexApi> _api;
+    FavoritesStore &_favorites;
     std::unique_ptr<QuoteFeed> _feed;
     QList<Stock> _stocks;
     bool _loading = true;
@@ -81,7 +91,7 @@ private:
     FavoritesSort _sort = FavoritesSort::symbol;
     int _loadGeneration = 0;
     QHash<QString, SparkSeries> _sparks;
-    QSet<QString> _unstarred;
+    // The star changes this page sent that are on their way.
     QSet<QString> _pendingStars;
     bool _quotesRefreshing = false;
     std::optional<QuoteFeedState> _lastFeedState;

@@ -10,13 +10,12 @@
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
+#include "app/ui/search_field.h"
 #include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,36 +26,6 @@ namespace {
 constexpr char32_t kSearchIcon = 0xE8B6;
 constexpr char32_t kHistoryIcon = 0xE889;
 constexpr char32_t kCloseIcon = 0xE5CD;
-
-// The filled, outlined box around the field; its border thickens while the field has focus.
-class FieldFrame : public QWidget {
-public:
-    explicit FieldFrame(QLineEdit *field) : _field(field) { _field->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            update();
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool focused = _field->hasFocus();
-        const qreal width = focused ? 1.5 : 1.0;
-        QPainterPath path;
-        path.addRoundedRect(
-            QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 4, 4);
-        painter.fillPath(path, canvas());
-        painter.setPen(QPen(focused ? accent() : line(), width));
-        painter.drawPath(path);
-    }
-
-private:
-    QLineEdit *_field;
-};
 
 // A whole row that reacts to a click.
 class ClickableRow : public QWidget {
@@ -123,26 +92,17 @@ SearchScreen::SearchScreen(const PageContext &context, QWidget *parent)
         new StyledText(QStringLiteral("Search by ticker or company name."), {14, 400}, &muted));
     column->addSpacing(16);
 
-    _field = new QLineEdit;
+    auto *frame = new SearchField;
+    frame->setObjectName(QStringLiteral("search-field"));
+    frame->setAccessibleName(QStringLiteral("search-field"));
+    _field = frame->edit();
     _field->setObjectName(QStringLiteral("search-field-input"));
     _field->setPlaceholderText(QStringLiteral("AAPL, QQQ, Berkshire Hathaway…"));
     _field->setMaxLength(kMaxQueryLength);
-    _field->setFrame(false);
-    _field->setFont(textFont({14, 400}));
-    _field->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *frame = new FieldFrame(_field);
-    frame->setObjectName(QStringLiteral("search-field"));
-    frame->setAccessibleName(QStringLiteral("search-field"));
-    frame->setFixedHeight(40);
-    auto *fieldRow = new QHBoxLayout(frame);
-    fieldRow->setContentsMargins(12, 0, 8, 0);
-    fieldRow->setSpacing(8);
-    fieldRow->addWidget(new IconGlyph(kSearchIcon, 18, &muted));
-    fieldRow->addWidget(_field, 1);
     _clear = new KitIconButton(kCloseIcon, &muted);
     _clear->setObjectName(QStringLiteral("search-clear"));
     _clear->setToolTip(QStringLiteral("Clear search"));
-    fieldRow->addWidget(_clear);
+    frame->addTrailing(_clear);
     column->addWidget(frame);
 
     _chips = new QWidget;

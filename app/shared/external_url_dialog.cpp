@@ -1,5 +1,8 @@
 #include "app/shared/external_url_dialog.h"
 
+#include "app/core/external_opener.h"
+#include "app/shared/ui_preferences.h"
+
 #include "app/ui/box_painting.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/kit_button.h"
@@ -11,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -128,6 +132,30 @@ QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address)
 {
     const auto answer = co_await showExternalUrlConfirmationDialog(parent, std::move(address));
     co_return answer && answer->confirmed;
+}
+
+QCoro::Task<bool> openExternalConfirmed(
+    QWidget *context, UiPreferences &preferences, QString address)
+{
+    address = address.trimmed();
+    // A bare domain, as a company's website often comes, opens over https.
+    if (QUrl(address).scheme().isEmpty())
+        address.prepend(QStringLiteral("https://"));
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+        co_return false;
+    // "Don't ask again" counts for web addresses only.
+    if (!preferences.getDontAskAgainExternalUrl()) {
+        QPointer<QWidget> alive(context);
+        const auto answer = co_await showExternalUrlConfirmationDialog(context, address);
+        if (!alive || !answer || !answer->confirmed)
+            co_return false;
+        if (answer->dontAskAgain)
+            preferences.setDontAskAgainExternalUrl();
+    }
+    ExternalOpener::open(url.toString());
+    co_return true;
 }
 
 } // namespace orvex

@@ -11,6 +11,7 @@
 namespace orvex {
 
 class ModalOverlay;
+class UiPreferences;
 
 struct ExternalUrlConfirmation {
     bool confirmed = false;
@@ -27,5 +28,11 @@ showExternalUrlConfirmationDialog(QWidget *context, QString url);
 
 // The dialog as a research text's confirmer: true only for "Open".
 ORVEX_APP_EXPORT QCoro::Task<bool> confirmExternalUrlWithDialog(QWidget *parent, QString address);
+
+// Opens an outside web address (http or https with a host; https when it names no scheme) once
+// the user confirmed it in the dialog over `context`'s window, or at once after a stored
+// "Don't ask again". True when opened.
+ORVEX_APP_EXPORT QCoro::Task<bool> openExternalConfirmed(
+    QWidget *context, UiPreferences &preferences, QString address);
 
 } // namespace orvex

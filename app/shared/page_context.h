@@ -8,6 +8,7 @@ namespace orvex {
 
 class AlertsController;
 class DisplayController;
+class FavoritesStore;
 class MarketStatusSource;
 class OrvexApi;
 class PageNavigator;
@@ -30,6 +31,8 @@ struct PageContext {
     MarketStatusSource &marketStatus;
     // One inbox for the shell's life; it follows the account by itself.
     AlertsController &alerts;
+    // The client's favourites: every view shows them from here and changes them through it.
+    FavoritesStore &favorites;
     // Absent until the engine attaches them.
     DisplayController *display = nullptr;
     UpdateController *updates = nullptr;

@@ -3,6 +3,7 @@
 #include "app/alerts/alerts_controller.h"
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
+#include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 #include "app/shell/page_stack.h"
@@ -278,6 +279,7 @@ PageContext DesktopShell::pageContext()
         .quotes = QuoteSource::of(_api),
         .marketStatus = MarketStatusSource::of(_api),
         .alerts = *_alerts,
+        .favorites = FavoritesStore::of(_api),
         .display = _display,
         .updates = _updates ? &_updates->controller() : nullptr,
         .restartForUpdate =

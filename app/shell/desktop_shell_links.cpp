@@ -1,14 +1,9 @@
 #include "app/shell/desktop_shell.h"
 
-#include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
 #include "app/shared/external_url_dialog.h"
 #include "app/shared/shell_commands.h"
-#include "app/shared/ui_preferences.h"
 #include "app/shell/app_router.h"
-
-#include <QPointer>
-#include <QUrl>
 
 namespace orvex {
 
@@ -48,21 +43,7 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
 
 QCoro::Task<bool> DesktopShell::openExternal(QString address)
 {
-    const QUrl url(address.trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
-        co_return false;
-    // "Don't ask again" counts for web addresses only.
-    if (!_preferences.getDontAskAgainExternalUrl()) {
-        QPointer<DesktopShell> self(this);
-        const auto answer = co_await showExternalUrlConfirmationDialog(this, address);
-        if (!self || !answer || !answer->confirmed)
-            co_return false;
-        if (answer->dontAskAgain)
-            _preferences.setDontAskAgainExternalUrl();
-    }
-    ExternalOpener::open(url.toString());
-    co_return true;
+    return openExternalConfirmed(this, _preferences, std::move(address));
 }
 
 } // namespace orvex

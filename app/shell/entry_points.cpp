@@ -101,7 +101,8 @@ ExtraWindowRoot extraWindowRoot(engine::Engine &engine, const QString &name)
 void detailWindowEntryPoint(engine::Engine &engine)
 {
     const ExtraWindowRoot window = extraWindowRoot(engine, QStringLiteral("detail-window-root"));
-    auto *app = new DetailWindowApp(engine.messenger(), window.display, Clock::system());
+    auto *app = new DetailWindowApp(
+        engine.messenger(), window.display, window.preferences, Clock::system());
     window.root->setContent(app);
     window.root->setWindowTitle(app->title());
     QObject::connect(app, &DetailWindowApp::changed, window.root,

@@ -2,6 +2,8 @@
 
 #include "app/core/host_values.h"
 #include "app/core/orvex_api.h"
+#include "app/shared/external_url_dialog.h"
+#include "app/shared/page_navigator.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/palette.h"
 #include "app/ui/selection_copy.h"
@@ -28,9 +30,10 @@ void ignoreFailure(std::exception_ptr)
 } // namespace
 
 DetailWindowApp::DetailWindowApp(engine::BinaryMessenger &messenger, DisplayController &display,
-    Clock &clock, MakeClient makeClient, QWidget *parent)
+    UiPreferences &preferences, Clock &clock, MakeClient makeClient, QWidget *parent)
     : QWidget(parent),
       _display(display),
+      _preferences(preferences),
       _clock(clock),
       _makeClient(std::move(makeClient)),
       _channel(std::make_unique<engine::MethodChannel>(
@@ -197,8 +200,14 @@ void DetailWindowApp::refresh(bool rebuild)
                     spawn(self, DetailWindowHost::startDrag(*self->_channel), ignoreFailure);
             };
             std::optional<StockCardContext> services;
-            if (_client)
-                services.emplace(StockCardContext {.api = *_client});
+            if (_client) {
+                const auto openOutside = [self](const QString &address) {
+                    if (self)
+                        detachOpening(openExternalConfirmed(self, self->_preferences, address));
+                };
+                services.emplace(StockCardContext {
+                    .api = *_client, .openWebsite = openOutside, .openNews = openOutside});
+            }
             _view = new DetailWindowContent(*_spec, services, _message, std::move(actions));
             _view->setObjectName(
                 QStringLiteral("detail-window-") + QString::number(_clientGeneration));

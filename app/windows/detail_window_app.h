@@ -20,6 +20,7 @@ namespace orvex {
 
 class DisplayController;
 class OrvexApi;
+class UiPreferences;
 
 namespace engine {
 class BinaryMessenger;
@@ -29,15 +30,17 @@ struct MethodCall;
 
 // The program of one detail window: asks the host for its spec and the main window's session,
 // builds its own backend client from that session and shows the one card. The session lives in
-// memory only, in this window's client.
+// memory only, in this window's client. Outside addresses open after the same confirmation as in
+// the main window, with its stored "Don't ask again".
 class ORVEX_APP_EXPORT DetailWindowApp : public QWidget {
     Q_OBJECT
 public:
     using MakeClient = std::function<std::unique_ptr<OrvexApi>(const boost::json::object &session)>;
 
     // `makeClient` defaults to a client of the session on `clock`.
-    DetailWindowApp(engine::BinaryMessenger &messenger, DisplayController &display, Clock &clock,
-        MakeClient makeClient = {}, QWidget *parent = nullptr);
+    DetailWindowApp(engine::BinaryMessenger &messenger, DisplayController &display,
+        UiPreferences &preferences, Clock &clock, MakeClient makeClient = {},
+        QWidget *parent = nullptr);
     ~DetailWindowApp() override;
 
     const std::optional<DetailWindowSpec> &spec() const { return _spec; }
@@ -62,6 +65,7 @@ private:
     void refresh(bool rebuild);
 
     DisplayController &_display;
+    UiPreferences &_preferences;
     Clock &_clock;
     MakeClient _makeClient;
     std::unique_ptr<engine::MethodChannel> _channel;

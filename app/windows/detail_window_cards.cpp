@@ -1,6 +1,5 @@
 #include "app/windows/detail_window_cards.h"
 
-#include "app/core/external_opener.h"
 #include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_card_registry.h"
 #include "app/ui/notice.h"
@@ -17,13 +16,10 @@ QWidget *notInThisVersion(const DetailWindowSpec &spec)
         QStringLiteral("This card is not in this version yet."));
 }
 
-// The window's services with its hooks: outside addresses open directly and the loaded verdicts
-// become the window's summary.
+// The window's services with its hooks: the loaded verdicts become the window's summary.
 StockCardContext windowCards(StockCardContext cards, const DetailCardHooks &hooks)
 {
     cards.openStock = hooks.onSelectStock;
-    cards.openWebsite = &ExternalOpener::open;
-    cards.openNews = &ExternalOpener::open;
     cards.onValuation = [onSummary = hooks.onSummary](const OrvexValData &data) {
         if (onSummary)
             onSummary(DetailCardSummary::fromOrvexVal(data));

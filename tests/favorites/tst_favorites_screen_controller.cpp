@@ -1,6 +1,7 @@
 #include "app/core/orvex_api.h"
 #include "app/favorites/favorites_screen_controller.h"
 #include "app/favorites/favorites_screen_view.h"
+#include "app/shared/favorites_store.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
@@ -19,7 +20,8 @@ const QString kIntraday = "/api/v1/stocks/{symbol}/chart/intraday";
 struct FavoritesFixture {
     FavoritesFixture()
     {
-        controller = std::make_unique<FavoritesScreenController>(*session.api, Millis(5000));
+        controller = std::make_unique<FavoritesScreenController>(
+            *session.api, FavoritesStore::of(*session.api), Millis(5000));
         settle();
     }
     void settle() const { QTRY_VERIFY(!controller->loading()); }
@@ -163,7 +165,8 @@ private slots:
         ManualClock clock;
         test::SampleSession session {clock};
         session.backend.injectFault(kIntraday, {});
-        FavoritesScreenController controller(*session.api, Millis(5000));
+        FavoritesScreenController controller(
+            *session.api, FavoritesStore::of(*session.api), Millis(5000));
         QTRY_VERIFY(!controller.loading());
         QTRY_VERIFY(session.backend.requestCount(kIntraday) >= 6);
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include "app/core/api_connection.h"
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
+#include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 #include "app/shared/page_navigator.h"
@@ -90,7 +91,8 @@ struct Page {
     ShellCommands commands;
     AlertsController alerts {*fixture.api};
     PageContext context {*fixture.api, fixture.clock, preferences, navigator, commands,
-        QuoteSource::of(*fixture.api), MarketStatusSource::of(*fixture.api), alerts};
+        QuoteSource::of(*fixture.api), MarketStatusSource::of(*fixture.api), alerts,
+        FavoritesStore::of(*fixture.api)};
     std::unique_ptr<PageHost> host;
 };
 

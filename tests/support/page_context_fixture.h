@@ -4,6 +4,7 @@
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_source.h"
+#include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_navigator.h"
 #include "app/shared/shell_commands.h"
@@ -57,7 +58,7 @@ struct PageContextFixture {
     PageContextFixture(OrvexApi &api, UiPreferences &preferences)
         : alerts(api),
           context {api, api.clock(), preferences, navigator, commands, QuoteSource::of(api),
-              MarketStatusSource::of(api), alerts}
+              MarketStatusSource::of(api), alerts, FavoritesStore::of(api)}
     {
     }
 

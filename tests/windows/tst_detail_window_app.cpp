@@ -75,8 +75,8 @@ struct HeldHost {
 struct Window {
     Window()
     {
-        app = new DetailWindowApp(
-            engine.messenger(), display, clock, [this](const boost::json::object &session) {
+        app = new DetailWindowApp(engine.messenger(), display, preferences, clock,
+            [this](const boost::json::object &session) {
                 ++clientsMade;
                 return OrvexApi::fromSession(session, &clock);
             });

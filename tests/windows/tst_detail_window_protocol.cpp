@@ -1,3 +1,4 @@
+#include "app/core/external_opener.h"
 #include "app/core/host_values.h"
 #include "app/core/orvex_api.h"
 #include "app/shared/ui_preferences.h"
@@ -14,6 +15,8 @@
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <boost/json.hpp>
 
@@ -179,8 +182,8 @@ struct Protocol {
 
     DetailWindowApp *startWindow(engine::Engine &engine)
     {
-        auto *app = new DetailWindowApp(
-            engine.messenger(), display, clock, [this](const boost::json::object &exported) {
+        auto *app = new DetailWindowApp(engine.messenger(), display, preferences, clock,
+            [this](const boost::json::object &exported) {
                 return OrvexApi::fromSession(exported, &clock);
             });
         engine.setRootWidget(app);
@@ -275,6 +278,47 @@ private slots:
         QCOMPARE(p.relay.report("selectStock", {{"symbol", QString(25, 'A')}}), QVariant(false));
         QCOMPARE(p.chosen, QStringList({"ORBT"}));
         QCOMPARE(p.relay.report("setLocked", {{"id", "unknown"}, {"locked", true}}), QVariant());
+    }
+
+    // The company's website asks first, as in the main window, and "Don't ask again" is the
+    // stored preference both share.
+    void outsideAddressesAskFirst()
+    {
+        QStringList opened;
+        const auto previous = ExternalOpener::setLauncher([&opened](QString address) {
+            opened << address;
+            return []() -> QCoro::Task<> { co_return; }();
+        });
+        const auto restore = qScopeGuard([&] { ExternalOpener::setLauncher(previous); });
+        Protocol p;
+        test::await(p.controller->open(DetailCardKind::profile, p.stock("KSTL")));
+        DetailWindowApp &app = p.relay.app(p.relay.windows.begin()->first);
+        app.window()->resize(560, 720);
+        app.window()->show();
+        QWidget *link = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (link = app.findChild<QWidget *>("company-website-link")) && link->isVisible(), 10000);
+        const auto dialog
+            = [&app] { return app.window()->findChild<QWidget *>("external-url-dialog"); };
+
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(dialog());
+        QVERIFY(opened.isEmpty());
+        dialog()->findChild<QAbstractButton *>("confirmation-cancel-btn")->click();
+        QTRY_VERIFY(!dialog());
+        QVERIFY(opened.isEmpty());
+
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(dialog());
+        dialog()->findChild<QAbstractButton *>("dont-ask-again-checkbox")->click();
+        dialog()->findChild<QAbstractButton *>("confirmation-confirm-btn")->click();
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(opened.first().startsWith("http"));
+        QVERIFY(p.preferences.getDontAskAgainExternalUrl());
+
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_COMPARE(opened.size(), 2);
+        QVERIFY(!dialog());
     }
 
     void unlockingLocksThePreviousFollower()

@@ -4,6 +4,7 @@
 #include "app/ui/kit_button.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
+#include "app/ui/search_field.h"
 #include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
@@ -37,12 +38,17 @@ QWidget *resultRow(const Stock &stock, std::function<void()> pick)
 {
     auto *row = new KitButton(KitButton::Kind::text, QString());
     row->setObjectName(QStringLiteral("compare-result-") + stock.symbol());
+    row->setAccessibleName(stock.symbol() + QLatin1Char(' ') + stock.name());
     row->setFixedButtonHeight(36);
+    // The row spans the list; the button's own hint only covers its (empty) label.
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(8);
     layout->addWidget(new StockMark(stock.symbol(), false, stock.imageUrl()));
-    layout->addWidget(new StyledText(stock.symbol(), {12, 600}, &ink));
+    auto *symbol = new StyledText(stock.symbol(), {12, 600}, &ink);
+    symbol->setMinimumWidth(symbol->naturalWidth());
+    layout->addWidget(symbol);
     auto *name = new StyledText(stock.name(), {12, 400}, &muted);
     layout->addWidget(name, 1);
     QObject::connect(row, &QAbstractButton::clicked, row, std::move(pick));
@@ -61,10 +67,12 @@ void showCompareSearchDialog(QWidget *context, OrvexApi &api, const QString &cur
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     column->addWidget(new StyledText(QStringLiteral("Add Comparison Symbol"), {15, 600}, &ink));
-    auto *field = new QLineEdit;
+    auto *box = new SearchField({.height = 36, .iconSize = 16, .radius = 6, .text = {13, 400}});
+    box->setObjectName(QStringLiteral("compare-search-box"));
+    QLineEdit *field = box->edit();
     field->setObjectName(QStringLiteral("compare-search-field"));
     field->setPlaceholderText(QStringLiteral("Search ticker or company (e.g. MSFT)"));
-    column->addWidget(field);
+    column->addWidget(box);
     auto *results = new QScrollArea;
     results->setFrameShape(QFrame::NoFrame);
     results->setWidgetResizable(true);

@@ -1,11 +1,11 @@
 #include "app/stock/page/detail_screen_controller.h"
 
-#include "app/core/endpoints/favorites_endpoints.h"
 #include "app/core/endpoints/market_pages_endpoints.h"
 #include "app/core/endpoints/stock_data_endpoints.h"
 #include "app/core/json_read.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_feed.h"
+#include "app/shared/favorites_store.h"
 #include "base/task_runner.h"
 
 #include <QRegularExpression>
@@ -107,12 +107,9 @@ bool looksLikeCommoditySymbol(const QString &symbol)
 
 DetailScreenController::DetailScreenController(
     OrvexApi &api, DetailScreenInputs inputs, QObject *parent)
-    : QObject(parent),
-      _api(&api),
-      _inputs(std::move(inputs)),
-      _stock(_inputs.stock),
-      _favorite(_inputs.initialFavorite)
+    : QObject(parent), _api(&api), _inputs(std::move(inputs)), _stock(_inputs.stock)
 {
+    followFavorites();
 }
 
 DetailScreenController::~DetailScreenController() = default;
@@ -143,7 +140,7 @@ QCoro::Task<> DetailScreenController::runLoad(QString symbol, int token)
     const std::optional<StockKind> kind = _inputs.stock.kind();
     if ((!kind || *kind == StockKind::stock) && looksLikeCommoditySymbol(symbol))
         spawn(this, probeCommodity(symbol, token), [](std::exception_ptr) {});
-    const int favoriteEdits = _favoriteEdits;
+    const int favoriteEdits = FavoritesStore::of(*_api).edits();
     _loading = true;
     _error.reset();
     _quoteWarning.reset();
@@ -170,10 +167,8 @@ QCoro::Task<> DetailScreenController::runLoad(QString symbol, int token)
         }
         _overviewStatus = read.status.value_or(QStringLiteral("unavailable"));
         _asOf = read.asOf;
-        if (_favoriteEdits == favoriteEdits)
-            _favorite = read.isFavorite.value_or(_inputs.initialFavorite);
-        else
-            _serverFavorite = read.isFavorite.value_or(_inputs.initialFavorite);
+        if (read.isFavorite)
+            FavoritesStore::of(*_api).learn(symbol, *read.isFavorite, favoriteEdits);
         // A quote already shown (the quote answer's or the opening row's) stays whole; the kind
         // the page was opened with stays too.
         const QuoteValues shown = QuoteValues::of(_stock);
@@ -308,43 +303,50 @@ void DetailScreenController::toggleFavorite()
     spawn(this, runToggleFavorite(), [](std::exception_ptr) {});
 }
 
+bool DetailScreenController::favorite() const
+{
+    const std::optional<bool> known
+        = _api ? FavoritesStore::of(*_api).isFavorite(_inputs.stock.symbol()) : std::nullopt;
+    return known.value_or(_inputs.initialFavorite);
+}
+
+bool DetailScreenController::favoriteSaving() const
+{
+    return _api && FavoritesStore::of(*_api).pendingChange(_inputs.stock.symbol());
+}
+
+void DetailScreenController::followFavorites()
+{
+    disconnect(_favoritesFollowed);
+    if (_api) {
+        _favoritesFollowed = connect(&FavoritesStore::of(*_api), &FavoritesStore::changed, this,
+            &DetailScreenController::changed);
+    }
+}
+
 QCoro::Task<> DetailScreenController::runToggleFavorite()
 {
     QPointer<DetailScreenController> self(this);
-    ++_favoriteEdits;
-    _serverFavorite.reset();
-    _favoriteSaving = true;
-    Q_EMIT changed();
+    if (!_api || favoriteSaving())
+        co_return;
     const QString symbol = _stock.symbol();
-    const bool wanted = !_favorite;
-    try {
-        co_await endpoints::setFavorite(*_api, symbol, wanted);
-        if (!self)
-            co_return;
-        _favorite = wanted;
-        Q_EMIT changed();
-        if (_inputs.onFavoritesChanged)
-            _inputs.onFavoritesChanged();
-        if (!self)
-            co_return;
-        Q_EMIT message(symbol
-                + (wanted ? QStringLiteral(" added to Favorites")
-                          : QStringLiteral(" removed from Favorites")),
-            2000);
-    } catch (...) {
-        if (!self)
-            co_return;
-        --_favoriteEdits;
-        const std::optional<bool> server = std::exchange(_serverFavorite, std::nullopt);
-        if (server)
-            _favorite = *server;
-        Q_EMIT changed();
-        Q_EMIT message(failureText(std::current_exception()), 4000);
+    const bool wanted = !favorite();
+    const std::optional<QString> refusal
+        = co_await FavoritesStore::of(*_api).setFavorite(_stock, wanted);
+    if (!self)
+        co_return;
+    if (refusal) {
+        Q_EMIT message(*refusal, 4000);
+        co_return;
     }
-    if (self) {
-        _favoriteSaving = false;
-        Q_EMIT changed();
-    }
+    if (_inputs.onFavoritesChanged)
+        _inputs.onFavoritesChanged();
+    if (!self)
+        co_return;
+    Q_EMIT message(symbol
+            + (wanted ? QStringLiteral(" added to Favorites")
+                      : QStringLiteral(" removed from Favorites")),
+        2000);
 }
 
 QCoro::Task<> DetailScreenController::loadPanelSections()
@@ -397,6 +399,7 @@ void DetailScreenController::update(OrvexApi &api, DetailScreenInputs inputs)
     _api = &api;
     _inputs = std::move(inputs);
     if (clientChanged) {
+        followFavorites();
         _feed.reset();
         buildFeed();
         ++_panelGeneration;
@@ -408,7 +411,6 @@ void DetailScreenController::update(OrvexApi &api, DetailScreenInputs inputs)
     }
     if (clientChanged || symbolChanged) {
         _stock = _inputs.stock;
-        _favorite = _inputs.initialFavorite;
         _overviewData = {};
         _asOf.reset();
         load();

@@ -59,8 +59,9 @@ public:
     OrvexApi &api() const;
     const DetailScreenInputs &inputs() const { return _inputs; }
     const Stock &stock() const { return _stock; }
-    bool favorite() const { return _favorite; }
-    bool favoriteSaving() const { return _favoriteSaving; }
+    // As the client's favourites store knows it; a change on its way shows once it is saved.
+    bool favorite() const;
+    bool favoriteSaving() const;
     bool loading() const { return _loading; }
     bool redirected() const { return _redirected; }
     const std::optional<QString> &error() const { return _error; }
@@ -89,6 +90,7 @@ private:
     QCoro::Task<> runToggleFavorite();
     QCoro::Task<> loadPanelSections();
     void buildFeed();
+    void followFavorites();
     void pollQuote();
     void onLiveQuote();
 
@@ -96,13 +98,10 @@ private:
     DetailScreenInputs _inputs;
     boost::json::object _overviewData;
     Stock _stock;
-    bool _favorite = false;
     bool _loading = true;
     QSet<QString> _panelSections;
     bool _chartPanelEnabled = false;
-    bool _favoriteSaving = false;
-    int _favoriteEdits = 0;
-    std::optional<bool> _serverFavorite;
+    QMetaObject::Connection _favoritesFollowed;
     std::optional<QString> _error;
     std::optional<QString> _quoteWarning;
     std::optional<QString> _asOf;

@@ -1,0 +1,62 @@
+#include "app/ui/search_field.h"
+
+#include "app/ui/palette.h"
+#include "app/ui/styled_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvex {
+
+namespace {
+
+constexpr char32_t kSearchIcon = 0xE8B6;
+
+} // namespace
+
+SearchField::SearchField(const SearchFieldLook &look, QWidget *parent)
+    : QWidget(parent), _look(look), _edit(new QLineEdit), _row(new QHBoxLayout(this))
+{
+    setFixedHeight(look.height);
+    _edit->setFrame(false);
+    _edit->setFont(textFont(look.text));
+    _edit->setStyleSheet(QStringLiteral("background: transparent;"));
+    _edit->installEventFilter(this);
+    _row->setContentsMargins(12, 0, 8, 0);
+    _row->setSpacing(8);
+    auto *icon = new IconGlyph(kSearchIcon, look.iconSize, &muted);
+    icon->setObjectName(QStringLiteral("search-field-icon"));
+    _row->addWidget(icon);
+    _row->addWidget(_edit, 1);
+}
+
+void SearchField::addTrailing(QWidget *widget)
+{
+    _row->addWidget(widget);
+}
+
+bool SearchField::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return false;
+}
+
+void SearchField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool focused = _edit->hasFocus();
+    const qreal width = focused ? 1.5 : 1.0;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2),
+        _look.radius, _look.radius);
+    painter.fillPath(path, canvas());
+    painter.setPen(QPen(focused ? accent() : line(), width));
+    painter.drawPath(path);
+}
+
+} // namespace orvex
