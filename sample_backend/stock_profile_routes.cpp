@@ -2,10 +2,12 @@
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/stock_route_parts.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace orvex::sample {
@@ -151,6 +153,17 @@ struct Executive {
     QString title;
     double pay = 0;
     int yearBorn = 0;
+    // The biography exists only once a kickoff has had it written.
+    bool writtenOnRequest = false;
+};
+
+// Biographies written on request (the operating chief's at two companies), by company: after a
+// kickoff the next reads find the biography still being written, then finished.
+struct BiographyDesk {
+    static constexpr int kReadsWhileWriting = 2;
+    QHash<QString, int> readsLeft;
+
+    bool written(const QString &symbol) const { return readsLeft.value(symbol, -1) == 0; }
 };
 
 QString executiveSlug(const QString &name)
@@ -167,14 +180,15 @@ std::vector<Executive> executivesOf(const SampleCompany &company)
     return {{company.ceo, QStringLiteral("Chief Executive Officer"), 4e6 * (1 + scale), 1966},
         {officers[pick], QStringLiteral("Chief Financial Officer"), 2.1e6 * (1 + scale), 1974},
         {officers[(pick + 1) % std::size(officers)], QStringLiteral("Chief Operating Officer"),
-            1.8e6 * (1 + scale), 1979}};
+            1.8e6 * (1 + scale), 1979,
+            company.symbol == QLatin1String("JNPR.B") || company.symbol == QLatin1String("PRSM")}};
 }
 
-Object executiveJson(const Executive &executive)
+Object executiveJson(const Executive &executive, bool hasBio)
 {
     return {{"name", jsonText(executive.name)}, {"title", jsonText(executive.title)},
         {"slug", jsonText(executiveSlug(executive.name))}, {"pay", std::round(executive.pay)},
-        {"currency_pay", "USD"}, {"year_born", executive.yearBorn}, {"has_bio", true}};
+        {"currency_pay", "USD"}, {"year_born", executive.yearBorn}, {"has_bio", hasBio}};
 }
 
 // A biography in the card's own Markdown: headings, paragraphs with emphasis and a cashtag,
@@ -200,24 +214,46 @@ QString biographyOf(const Executive &executive, const SampleCompany &company)
         .arg(QString(company.symbol).remove(QLatin1Char('.')).left(5));
 }
 
-HttpResponse executiveBioOf(const HttpRequest &request, const SampleCompany &company)
+HttpResponse executiveBioOf(
+    const HttpRequest &request, const SampleCompany &company, BiographyDesk &desk)
 {
     const QString slug = request.params.value(QStringLiteral("slug"));
     for (const Executive &executive : executivesOf(company)) {
         if (executiveSlug(executive.name) != slug)
             continue;
-        const QString summary = executive.name + QStringLiteral(" is ") + company.name
-            + QStringLiteral("'s ") + executive.title + u'.';
-        Object data = executiveJson(executive);
-        data["bio_summary"] = jsonText(summary);
-        return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-            {"slug", jsonText(slug)}, {"status", "completed"}, {"data", std::move(data)},
-            {"bio",
-                Object {{"status", "completed"},
-                    {"bio_markdown", jsonText(biographyOf(executive, company))},
-                    {"summary", jsonText(summary)}}}});
+        QString status = QStringLiteral("completed");
+        if (executive.writtenOnRequest) {
+            const auto writing = desk.readsLeft.find(company.symbol);
+            if (writing == desk.readsLeft.end())
+                status = QStringLiteral("unavailable");
+            else if (*writing > 0) {
+                --*writing;
+                status = QStringLiteral("running");
+            }
+        }
+        const bool hasBio = status == QLatin1String("completed");
+        Object data = executiveJson(executive, hasBio);
+        Object bio {{"status", jsonText(status)}};
+        if (hasBio) {
+            const QString summary = executive.name + QStringLiteral(" is ") + company.name
+                + QStringLiteral("'s ") + executive.title + u'.';
+            data["bio_summary"] = jsonText(summary);
+            bio["bio_markdown"] = jsonText(biographyOf(executive, company));
+            bio["summary"] = jsonText(summary);
+        }
+        return HttpResponse::json(
+            Object {{"symbol", jsonText(company.symbol)}, {"slug", jsonText(slug)},
+                {"status", jsonText(status)}, {"data", std::move(data)}, {"bio", std::move(bio)}});
     }
     return notFound(QStringLiteral("No executive of that name."));
+}
+
+bool isAdministrator(SampleBackend &backend, const HttpRequest &request)
+{
+    const std::optional<QString> user = SampleAccounts::of(backend).sessionUser(request);
+    const auto row = user ? SampleAccounts::of(backend).user(*user) : std::nullopt;
+    const boost::json::value *admin = row ? row->if_contains("is_admin") : nullptr;
+    return admin && admin->is_bool() && admin->get_bool();
 }
 
 } // namespace
@@ -230,32 +266,37 @@ void installStockProfileRoutes(SampleBackend &backend)
         forCompany(backend,
             [&clock = SampleMarketClock::of(backend)](const HttpRequest &,
                 const SampleCompany &company, QDate) { return peerQuotesOf(company, clock); }));
+    auto desk = std::make_shared<BiographyDesk>();
     stockGet(backend, "/api/v1/stock/{symbol}/sections/executives",
-        forCompany(backend, [](const HttpRequest &, const SampleCompany &company, QDate day) {
+        forCompany(backend, [desk](const HttpRequest &, const SampleCompany &company, QDate day) {
             Array executives;
             for (const Executive &executive : executivesOf(company))
-                executives.push_back(executiveJson(executive));
+                executives.push_back(executiveJson(
+                    executive, !executive.writtenOnRequest || desk->written(company.symbol)));
             return section(company, day, {{"executives", std::move(executives)}});
         }));
     stockGet(backend, "/api/v1/stock/{symbol}/executive/{slug}",
-        forCompany(backend, [](const HttpRequest &request, const SampleCompany &company, QDate) {
-            return executiveBioOf(request, company);
-        }));
-    // Writing biographies costs the service money: administrators only, whatever the client
-    // shows.
-    stockPost(backend, "/api/v1/stock/{symbol}/executives/kickoff",
         forCompany(
-            backend, [&backend](const HttpRequest &request, const SampleCompany &company, QDate) {
-                const std::optional<QString> user
-                    = SampleAccounts::of(backend).sessionUser(request);
-                const auto row = user ? SampleAccounts::of(backend).user(*user) : std::nullopt;
-                const boost::json::value *admin = row ? row->if_contains("is_admin") : nullptr;
-                if (!admin || !admin->is_bool() || !admin->get_bool())
+            backend, [desk](const HttpRequest &request, const SampleCompany &company, QDate) {
+                return executiveBioOf(request, company, *desk);
+            }));
+    // Writing biographies costs the service money: anyone may have a missing one written, once;
+    // writing existing ones again is for administrators only, whatever the client shows.
+    stockPost(backend, "/api/v1/stock/{symbol}/executives/kickoff",
+        forCompany(backend,
+            [&backend, desk](const HttpRequest &request, const SampleCompany &company, QDate) {
+                const std::vector<Executive> executives = executivesOf(company);
+                const bool missing = !desk->readsLeft.contains(company.symbol)
+                    && std::any_of(executives.cbegin(), executives.cend(),
+                        [](const Executive &executive) { return executive.writtenOnRequest; });
+                if (!missing && !isAdministrator(backend, request))
                     return HttpResponse::error(403,
                         QStringLiteral("Only administrators can start biography generation."),
                         QStringLiteral("admin_required"));
+                if (missing)
+                    desk->readsLeft.insert(company.symbol, BiographyDesk::kReadsWhileWriting);
                 return HttpResponse::json(Object {{"symbol", jsonText(company.symbol)},
-                    {"status", "started"}, {"queued", int(executivesOf(company).size())}});
+                    {"status", "started"}, {"queued", missing ? 1 : int(executives.size())}});
             }));
 }
 

@@ -19,9 +19,10 @@ LaidLine layOutLine(const QString &text, const QFont &font, qreal width)
     };
     // Most texts fit and are laid out once; only a longer one is cut and laid out again.
     QStaticText laid = layOut(text);
-    if (laid.size().width() > room)
+    const bool elided = laid.size().width() > room;
+    if (elided)
         laid = layOut(QFontMetricsF(font).elidedText(text, Qt::ElideRight, room));
-    return {laid, laid.size()};
+    return {laid, laid.size(), elided};
 }
 
 void placeLine(QPainter &painter, const LaidLine &line, const QRectF &box, bool right)

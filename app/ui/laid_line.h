@@ -16,6 +16,8 @@ namespace orvex {
 struct LaidLine {
     QStaticText text;
     QSizeF size;
+    // Cut with an ellipsis: the whole text belongs in a tooltip.
+    bool elided = false;
 };
 
 // Lays out `text` in `font`, cut with an ellipsis when it is wider than `width`.

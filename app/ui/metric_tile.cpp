@@ -86,7 +86,8 @@ MetricTile::MetricTile(
         column->addSpacing(4);
         column->addWidget(
             new MetricRangeBar(*options.rangePosition, options.lowLabel, options.highLabel));
-    } else if (!options.caption.isEmpty()) {
+    }
+    if (!options.caption.isEmpty()) {
         column->addSpacing(2);
         auto *caption = new StyledText(options.caption, kCaption, &muted);
         caption->setObjectName(QStringLiteral("metric-tile-caption"));

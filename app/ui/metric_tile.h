@@ -15,7 +15,7 @@ struct MetricTileOptions {
     bool upperCaseLabel = true;
     QString caption;
     int captionLines = 1;
-    // With a position the tile shows a range bar instead of the caption.
+    // With a position the tile shows a range bar; a caption given as well goes under it.
     std::optional<double> rangePosition;
     QString lowLabel;
     QString highLabel;

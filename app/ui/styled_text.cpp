@@ -3,9 +3,11 @@
 #include "app/ui/material_icons.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <cmath>
 #include <limits>
@@ -114,6 +116,23 @@ void StyledText::resizeEvent(QResizeEvent *event)
 QStringList StyledText::visibleLines() const
 {
     return linesFor(width());
+}
+
+bool StyledText::elided() const
+{
+    if (fitsOnOneLine(width()))
+        return false;
+    const QStringList lines = visibleLines();
+    return !lines.isEmpty() && lines.last().endsWith(QChar(0x2026));
+}
+
+bool StyledText::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && elided()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), _text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void StyledText::forgetLayout()

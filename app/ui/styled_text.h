@@ -33,6 +33,9 @@ public:
     int naturalWidth() const;
     // The lines as shown, each already cut to the width.
     QStringList visibleLines() const;
+    // Cut short with an ellipsis at its width; without a tooltip of its own it then shows the
+    // whole text as one.
+    bool elided() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -42,6 +45,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // The whole text shaped once on one line: measured by the layouts, drawn when it fits.

@@ -56,6 +56,67 @@ private slots:
         QVERIFY(!card.findChild<QWidget *>("exec-bio-kickoff-" + key));
     }
 
+    // Once the roster shows an officer without a biography, the card asks the backend to write
+    // the missing ones, once for the symbol, and reads its answer.
+    void aMissingBiographyIsKickedOffOnce_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("started") << QByteArray(R"({"status":"started"})") << "pending";
+        QTest::newRow("no executives")
+            << QByteArray(R"({"status":"NO_EXECUTIVES"})") << "unavailable";
+        QTest::newRow("refused") << QByteArray("403") << "unavailable";
+    }
+    void aMissingBiographyIsKickedOffOnce()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, status);
+        const QString kickoff = QStringLiteral("/api/v1/stock/ALPN/executives/kickoff");
+        EndpointFixture fixture(false);
+        fixture.script(sample::SampleBackend::Method::Get, "/api/v1/stock/ALPN/sections/executives",
+            {R"({"symbol":"ALPN","status":"available","data":{"executives":[
+                {"name":"Ann Lee","slug":"ann-lee","title":"CEO","has_bio":true},
+                {"name":"Bo Park","title":"CFO","has_bio":false}]}})"});
+        fixture.script(sample::SampleBackend::Method::Post, kickoff, {answer});
+        KeyExecutivesController executives(*fixture.api, "ALPN");
+        executives.fetchExecutives();
+        QTRY_COMPARE(fixture.backend.requestCount(kickoff), 1);
+        const KeyExecutive ann = executives.data()->executives().at(0);
+        const KeyExecutive bo = executives.data()->executives().at(1);
+        QTRY_COMPARE(executives.bioStatus(bo), status);
+        QCOMPARE(executives.bioStatus(ann), QStringLiteral("completed"));
+        executives.fetchExecutives();
+        QTRY_VERIFY(!executives.loading());
+        QTest::qWait(100);
+        QCOMPARE(fixture.backend.requestCount(kickoff), 1);
+    }
+
+    // This company's operating chief has no biography until the card's automatic kickoff has it
+    // written; an open row follows it from being written to finished.
+    void theSampleWritesAMissingBiographyOnRequest()
+    {
+        const QString kickoff = QStringLiteral("/api/v1/stock/PRSM/executives/kickoff");
+        EndpointFixture fixture;
+        KeyExecutivesCard card({.api = *fixture.api}, "PRSM");
+        KeyExecutivesController &c = card.controller();
+        QTRY_VERIFY(c.data().has_value());
+        const KeyExecutive chief = c.data()->executives().last();
+        QVERIFY(!chief.hasBio());
+        QTRY_COMPARE(c.bioStatus(chief), QStringLiteral("pending"));
+        QCOMPARE(fixture.backend.requestCount(kickoff), 1);
+        c.toggleExpand(chief);
+        QTRY_VERIFY(!c.bioLoading(KeyExecutivesController::keyOf(chief)));
+        QCOMPARE(c.bioStatus(chief), QStringLiteral("pending"));
+        QVERIFY(c.pollScheduled());
+        for (int poll = 0; poll < 3 && c.bioStatus(chief) != QLatin1String("completed"); ++poll) {
+            fixture.clock.advance(KeyExecutivesController::kPollInterval);
+            QTRY_VERIFY(c.pollScheduled() || c.bioStatus(chief) == QLatin1String("completed"));
+        }
+        QCOMPARE(c.bioStatus(chief), QStringLiteral("completed"));
+        QVERIFY(c.bioText(chief)->contains("## Career"));
+        QCOMPARE(fixture.backend.requestCount(kickoff), 1);
+    }
+
     void onlyAdministratorsMayKickOff()
     {
         EndpointFixture fixture;

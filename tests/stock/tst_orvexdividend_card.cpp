@@ -1,11 +1,13 @@
 #include "app/stock/page/stock_card_context.h"
 #include "app/stock/scores/orvexdividend.h"
 #include "app/ui/compact_table.h"
+#include "app/ui/metric_tile.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -175,6 +177,13 @@ private slots:
             QStringLiteral("Showing 12 of 40"));
         QCOMPARE(card.findChild<QAbstractButton *>("dividend-submetrics-toggle")->text(),
             QStringLiteral("Hide Sub-metrics"));
+        // The score tile keeps its caption under the range bar.
+        const auto *scoreTile = card.findChildren<MetricTile *>().value(0);
+        QVERIFY(scoreTile && scoreTile->findChild<MetricRangeBar *>());
+        const auto *caption = scoreTile->findChild<StyledText *>("metric-tile-caption");
+        QVERIFY(caption);
+        QVERIFY2(QRegularExpression(R"(^\w+ \(\d of 5 Stars\)$)").match(caption->text()).hasMatch(),
+            qPrintable(caption->text()));
     }
 
     void aCompanyWithoutDividendsSaysSo()

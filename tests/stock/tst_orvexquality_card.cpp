@@ -271,6 +271,42 @@ private slots:
         QVERIFY(card.findChild<QWidget *>(body));
         QVERIFY(qualityHasText(card, text));
     }
+
+    // A figure the backend left out reads as the placeholder and has no diagnostics row.
+    void diagnosticsListOnlyKnownFigures_data()
+    {
+        QTest::addColumn<QByteArray>("figures");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("some figures") << QByteArray(R"("moat":{"roic_5y_display":"18.2%",
+                   "hurdle_rate_display":""},"solvency":{"interest_coverage_display":"—",
+                   "net_debt_to_ebitda_display":"0.8x"})")
+                                      << QStringList {"5-year average ROIC", "Net debt / EBITDA"};
+        QTest::newRow("no figures") << QByteArray(R"("moat":{},"solvency":{})") << QStringList {};
+    }
+    void diagnosticsListOnlyKnownFigures()
+    {
+        QFETCH(QByteArray, figures);
+        QFETCH(QStringList, shown);
+        EndpointFixture fixture(false);
+        fixture.script(sample::SampleBackend::Method::Get, kQualityOf.arg("{symbol}"),
+            {R"({"status":"available","data":{"composite_score":71.5,"letter_grade":"B",)" + figures
+                + "}}"});
+        OrvexQualityCard card({.api = *fixture.api}, "ALPN");
+        card.resize(900, 800);
+        QTRY_VERIFY(card.findChild<QWidget *>("quality-graded"));
+        const auto *block = card.findChild<QWidget *>("quality-diagnostics");
+        QCOMPARE(block != nullptr, !shown.isEmpty());
+        if (!block)
+            return;
+        const QStringList labels {"5-year average ROIC", "Cost-of-capital hurdle",
+            "Moat spread (ROIC − hurdle)", "Interest coverage", "Net debt / EBITDA"};
+        QStringList rows;
+        for (const StyledText *text : block->findChildren<StyledText *>()) {
+            if (labels.contains(text->text()))
+                rows.append(text->text());
+        }
+        QCOMPARE(rows, shown);
+    }
 };
 
 ORVEX_TEST_MAIN(OrvexQualityCardTest)

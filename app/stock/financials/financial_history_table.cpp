@@ -4,6 +4,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -192,6 +193,60 @@ void FinancialHistoryTable::scrollBy(int dx)
     }
 }
 
+QRectF FinancialHistoryTable::stripHeader() const
+{
+    return QRectF(kMetricWidth, 0, stripWidth(), kHeaderHeight);
+}
+
+QList<QRectF> FinancialHistoryTable::cueDiscs() const
+{
+    QList<QRectF> discs;
+    if (canScrollLeft())
+        discs.append(
+            scrollCueDisc(scrollCueBox(stripHeader(), ScrollCueSide::left), ScrollCueSide::left));
+    if (canScrollRight())
+        discs.append(
+            scrollCueDisc(scrollCueBox(stripHeader(), ScrollCueSide::right), ScrollCueSide::right));
+    return discs;
+}
+
+std::optional<QRectF> FinancialHistoryTable::headerLabelBox(int column) const
+{
+    const int periods = int(_history.periods().size());
+    if (column == 0)
+        return QRectF(8, 0, kMetricWidth - 16, kHeaderHeight);
+    if (column > periods)
+        return QRectF(kMetricWidth + stripWidth() + 8, 0, growthWidth() - 16, kHeaderHeight);
+    const QRectF cell(kMetricWidth - _offset + (column - 1) * kPeriodWidth + 8, 0,
+        kPeriodWidth - 16, kHeaderHeight);
+    const QRectF shown = cell.intersected(stripHeader());
+    if (shown.width() <= 0)
+        return std::nullopt;
+    return clearOfScrollCues(shown, cueDiscs());
+}
+
+std::optional<ScrollCueSide> FinancialHistoryTable::cueAt(const QPoint &point) const
+{
+    for (const ScrollCueSide side : {ScrollCueSide::left, ScrollCueSide::right}) {
+        const bool shown = side == ScrollCueSide::left ? canScrollLeft() : canScrollRight();
+        if (shown && scrollCueBox(stripHeader(), side).contains(point))
+            return side;
+    }
+    return std::nullopt;
+}
+
+QString FinancialHistoryTable::cutTextAt(const QPoint &point) const
+{
+    const auto row = rowAt(point.y());
+    if (!row || *row == 0 || point.x() >= kMetricWidth)
+        return {};
+    const RowDef &def = kRowDefs[*row - 1];
+    const QString label = QString::fromUtf16(def.label);
+    const CellLook look = lookOf(def.kind == Kind::signColoured ? Kind::primary : def.kind, false);
+    const LaidLine laid = layOutLine(label, textFont({look.size, look.weight}), kMetricWidth - 16);
+    return laid.elided ? label.trimmed() : QString();
+}
+
 const LaidLine &FinancialHistoryTable::laidCell(const LineKey &key, const QFont &font) const
 {
     if (const auto found = _laidCells.constFind(key); found != _laidCells.cend())
@@ -216,8 +271,9 @@ void FinancialHistoryTable::paintEvent(QPaintEvent *)
     const auto hovered = _history.hoverRow();
     const QColor columnLine = pick(QColor(0xF0F0ED), QColor(0x232927));
 
+    const QList<QRectF> discs = cueDiscs();
     const auto drawCell = [&](QRect rect, const QString &text, Kind kind, int row, bool label,
-                              bool metricColumn) {
+                              bool metricColumn, bool besideCues = false) {
         const bool isPinned = row > 0 && pinned == row;
         const bool isHovered = row > 0 && hovered == row;
         const bool realFcf = kind == Kind::realFcf;
@@ -257,7 +313,10 @@ void FinancialHistoryTable::paintEvent(QPaintEvent *)
         const QFont font = textFont({look.size, look.weight});
         painter.setFont(font);
         const qreal left = metricColumn && isPinned ? 4.5 : 8;
-        const QRectF textRect = QRectF(rect).adjusted(left, 0, -8, 0);
+        QRectF textRect = QRectF(rect).adjusted(left, 0, -8, 0);
+        // A header label beside a scroll button moves clear of it.
+        if (besideCues)
+            textRect = clearOfScrollCues(textRect, discs);
         placeLine(painter, laidCell({text, look.size, look.weight, int(textRect.width())}, font),
             textRect, !label);
     };
@@ -280,7 +339,7 @@ void FinancialHistoryTable::paintEvent(QPaintEvent *)
                 rect.setLeft(x);
                 rect.setWidth(kPeriodWidth);
                 drawCell(rect, row == 0 ? period.label : periodText(kRowDefs[row - 1], period),
-                    kind, row, false, false);
+                    kind, row, false, false, row == 0);
                 painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), columnLine);
             }
             x += kPeriodWidth;
@@ -291,6 +350,12 @@ void FinancialHistoryTable::paintEvent(QPaintEvent *)
             drawCell(rect, QString(), row == 0 ? Kind::header : Kind::sub, row, false, false);
         }
     }
+    if (canScrollLeft())
+        paintScrollCue(
+            painter, scrollCueBox(stripHeader(), ScrollCueSide::left), ScrollCueSide::left);
+    if (canScrollRight())
+        paintScrollCue(
+            painter, scrollCueBox(stripHeader(), ScrollCueSide::right), ScrollCueSide::right);
     painter.restore();
     for (int row = 0; row <= kRows; ++row) {
         const RowDef *def = row == 0 ? nullptr : &kRowDefs[row - 1];
@@ -352,6 +417,10 @@ void FinancialHistoryTable::mouseReleaseEvent(QMouseEvent *event)
     _dragX.reset();
     if (_dragged)
         return;
+    if (const auto side = cueAt(event->position().toPoint())) {
+        scrollBy((side == ScrollCueSide::left ? -2 : 2) * kPeriodWidth);
+        return;
+    }
     if (const auto row = rowAt(event->position().toPoint().y()); row && *row > 0)
         _history.togglePinnedRow(*row);
 }
@@ -368,6 +437,24 @@ void FinancialHistoryTable::wheelEvent(QWheelEvent *event)
     }
     scrollBy(-dx);
     event->accept();
+}
+
+bool FinancialHistoryTable::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    QString tip;
+    if (const auto side = cueAt(help->pos()))
+        tip = side == ScrollCueSide::left ? QStringLiteral("Scroll to recent periods")
+                                          : QStringLiteral("Scroll to older periods");
+    else
+        tip = cutTextAt(help->pos());
+    // Elsewhere the growth column's own tip, shown on hover, stays.
+    if (tip.isEmpty())
+        return QWidget::event(event);
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
 }
 
 void FinancialHistoryTable::resizeEvent(QResizeEvent *event)

@@ -2,8 +2,10 @@
 
 #include "app/app_export.h"
 #include "app/ui/laid_line.h"
+#include "app/ui/scroll_cue.h"
 
 #include <QHash>
+#include <QRectF>
 #include <QWidget>
 
 namespace orvex {
@@ -30,6 +32,14 @@ public:
     // Every cell's text for a row (metric label, periods newest first, growth), for tests.
     QStringList rowTexts(int row) const;
     int stripOffset() const { return _offset; }
+    // Periods lie beyond the strip's start (newer) or end (older): a scroll button shows there.
+    bool canScrollLeft() const { return _offset > 0; }
+    bool canScrollRight() const { return _offset < maxOffset(); }
+    // The scroll buttons shown in the header.
+    QList<QRectF> cueDiscs() const;
+    // Where a header label is drawn (0 the metric column, then the periods newest first, then
+    // the growth column), clear of the scroll buttons; none for a period outside the strip.
+    std::optional<QRectF> headerLabelBox(int column) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,8 +51,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    QRectF stripHeader() const;
+    std::optional<ScrollCueSide> cueAt(const QPoint &point) const;
+    // The whole text of a cut metric label under a point, else empty.
+    QString cutTextAt(const QPoint &point) const;
     int stripWidth() const;
     int maxOffset() const;
     void scrollBy(int dx);

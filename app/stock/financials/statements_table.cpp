@@ -1,6 +1,6 @@
 #include "app/stock/financials/statements_table.h"
 
-#include "app/ui/material_icons.h"
+#include "app/ui/scroll_cue.h"
 #include "app/ui/text_style.h"
 
 #include <QEasingCurve>
@@ -23,7 +23,6 @@ constexpr int kGlideMs = 250;
 constexpr qreal kStepColumns = 2.5;
 // Offsets this close to an end count as being at it.
 constexpr int kScrollSlack = 4;
-constexpr qreal kOverlayWidth = 34;
 
 struct RowLook {
     ColorGetter label;
@@ -281,36 +280,37 @@ StatementsTable::Overlay StatementsTable::overlayAt(const QPointF &point) const
 {
     if (point.y() < 0 || point.y() >= _metrics.columnHeaderHeight)
         return Overlay::none;
-    if (_canScrollLeft && point.x() >= periodAreaX() && point.x() < periodAreaX() + kOverlayWidth)
+    if (_canScrollLeft && cueBox(Overlay::left).contains(point))
         return Overlay::left;
-    if (_canScrollRight && point.x() >= width() - kOverlayWidth && point.x() < width())
+    if (_canScrollRight && cueBox(Overlay::right).contains(point))
         return Overlay::right;
     return Overlay::none;
 }
 
-void StatementsTable::paintOverlay(QPainter &painter, Overlay side) const
+QRectF StatementsTable::cueBox(Overlay side) const
 {
-    const qreal height = _metrics.columnHeaderHeight;
-    const bool left = side == Overlay::left;
-    const QRectF box(left ? periodAreaX() : width() - kOverlayWidth, 0, kOverlayWidth, height);
-    QLinearGradient fade(left ? box.left() : box.right(), 0, left ? box.right() : box.left(), 0);
-    QColor outer = paper();
-    outer.setAlphaF(0.95);
-    QColor inner = paper();
-    inner.setAlphaF(0);
-    fade.setColorAt(0, outer);
-    fade.setColorAt(1, inner);
-    painter.fillRect(box, fade);
-    const qreal circle = std::min<qreal>(20, height - 2);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc(left ? box.left() + 4 : box.right() - 4 - circle,
-        box.center().y() - circle / 2, circle, circle);
-    painter.setPen(QPen(line(), 1));
-    painter.setBrush(surface());
-    painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.setFont(materialIconFont(14 * circle / 20));
-    painter.setPen(ink());
-    painter.drawText(disc, Qt::AlignCenter, materialGlyph(left ? 0xE5CB : 0xE5CC));
+    const QRectF header(
+        periodAreaX(), 0, std::max<qreal>(0, width() - periodAreaX()), _metrics.columnHeaderHeight);
+    return scrollCueBox(header, side == Overlay::left ? ScrollCueSide::left : ScrollCueSide::right);
+}
+
+QList<QRectF> StatementsTable::cueDiscs() const
+{
+    QList<QRectF> discs;
+    if (_canScrollLeft)
+        discs.append(scrollCueDisc(cueBox(Overlay::left), ScrollCueSide::left));
+    if (_canScrollRight)
+        discs.append(scrollCueDisc(cueBox(Overlay::right), ScrollCueSide::right));
+    return discs;
+}
+
+QRectF StatementsTable::headerLabelBox(int column) const
+{
+    const StatementTableMetrics &m = _metrics;
+    const qreal x = periodAreaX() + column * m.periodWidth - _bar->value();
+    return clearOfScrollCues(
+        QRectF(x + m.cellPadding, 0, m.periodWidth - 2 * m.cellPadding, m.columnHeaderHeight),
+        cueDiscs());
 }
 
 void StatementsTable::paintEvent(QPaintEvent *)
@@ -388,13 +388,19 @@ void StatementsTable::paintEvent(QPaintEvent *)
     painter.setFont(_headerFont);
     painter.setPen(muted());
     for (int column = first; column < last; ++column) {
-        const QRectF cell(columnX(column) + pad, 0, m.periodWidth - 2 * pad, m.columnHeaderHeight);
-        placeLine(painter, _preparedLabels[column], cell, true);
+        // A label beside a scroll button moves clear of it, cut shorter when it must.
+        const QRectF box = headerLabelBox(column);
+        const LaidLine &prepared = _preparedLabels[column];
+        placeLine(painter,
+            prepared.size.width() <= box.width()
+                ? prepared
+                : layOutLine(_labels[column], _headerFont, box.width()),
+            box, true);
     }
     if (_canScrollLeft)
-        paintOverlay(painter, Overlay::left);
+        paintScrollCue(painter, cueBox(Overlay::left), ScrollCueSide::left);
     if (_canScrollRight)
-        paintOverlay(painter, Overlay::right);
+        paintScrollCue(painter, cueBox(Overlay::right), ScrollCueSide::right);
     painter.restore();
     painter.fillRect(QRectF(left, 0, 1, height), lineColor);
     painter.restore();
@@ -463,6 +469,29 @@ void StatementsTable::wheelEvent(QWheelEvent *event)
     setScrollOffset(_bar->value() - sideways);
 }
 
+QString StatementsTable::cutTextAt(const QPointF &at) const
+{
+    const StatementTableMetrics &m = _metrics;
+    const bool inPeriods = at.x() >= periodAreaX();
+    const int column = int((at.x() - periodAreaX() + _bar->value()) / m.periodWidth);
+    if (at.y() < m.columnHeaderHeight) {
+        if (!inPeriods || column >= _labels.size())
+            return {};
+        const bool cut = _preparedLabels[column].elided
+            || _preparedLabels[column].size.width() > headerLabelBox(column).width();
+        return cut ? _labels[column] : QString();
+    }
+    const std::optional<int> row = rowAt(at.y());
+    if (!row)
+        return {};
+    const RowTexts &texts = _prepared[*row];
+    if (at.x() < m.labelWidth)
+        return texts.label.elided ? _rows[*row].label : QString();
+    if (inPeriods && column < texts.cells.size() && texts.cells[column].elided)
+        return _cells[*row][column];
+    return {};
+}
+
 bool StatementsTable::event(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
@@ -481,6 +510,8 @@ bool StatementsTable::event(QEvent *event)
         if (at.y() < _metrics.columnHeaderHeight && at.x() >= leftWidth() - _metrics.yoyWidth
             && at.x() < leftWidth())
             tip = QStringLiteral("Latest period against the same period a year earlier");
+        else
+            tip = cutTextAt(at);
         break;
     }
     if (tip.isEmpty())

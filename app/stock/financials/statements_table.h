@@ -32,6 +32,10 @@ public:
     ColorGetter yoyColor(int row) const { return _yoy.value(row).color; }
     QString cellText(int row, int column) const;
     QString periodLabel(int column) const;
+    // Where a period's header label is drawn: its cell, clear of the scroll buttons.
+    QRectF headerLabelBox(int column) const;
+    // The scroll buttons shown in the header.
+    QList<QRectF> cueDiscs() const;
 
     int scrollOffset() const;
     int maximumScrollOffset() const;
@@ -83,7 +87,9 @@ private:
     void animateTo(int target);
     void updateScrollFlags();
     void layoutScrollBar();
-    void paintOverlay(QPainter &painter, Overlay side) const;
+    QRectF cueBox(Overlay side) const;
+    // The whole text of a cut label or cell under a point, else empty.
+    QString cutTextAt(const QPointF &at) const;
 
     const FinancialStatementsController &_statements;
     StatementTableMetrics _metrics;

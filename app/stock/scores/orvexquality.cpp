@@ -113,8 +113,7 @@ QWidget *OrvexQualityCard::headerTrailing() const
         layout->addWidget(tier);
     }
     const CardTone tone = quality::letterTone(data.letterGrade);
-    auto *letter = new ToneBadge(
-        data.letterGrade.isEmpty() ? QStringLiteral("—") : data.letterGrade, tone, 14);
+    auto *letter = new ToneBadge(data.letterGradeDisplay(), tone, 14);
     letter->setObjectName(QStringLiteral("quality-letter-badge"));
     letter->setMinimumWidth(34);
     layout->addWidget(letter);

@@ -1,5 +1,6 @@
 #include "app/stock/scores/orvexquality.h"
 
+#include "app/models/number_format.h"
 #include "app/shared/card_tone.h"
 #include "app/stock/page/stock_icons.h"
 #include "app/stock/scores/orvexquality_format.h"
@@ -43,12 +44,10 @@ QWidget *tiles(const QualityData &data, int columns)
         {QStringLiteral("OrvexQuality Score"),
             oneDecimal(data.compositeScore.value_or(0)) + QStringLiteral(" / 100"),
             data.starsCount > 0 ? QStringLiteral("%1 of 5 stars").arg(data.starsCount) : data.tier},
-        {QStringLiteral("Letter Grade"),
-            data.letterGrade.isEmpty() ? QStringLiteral("—") : data.letterGrade,
-            data.archetypeLabel},
+        {QStringLiteral("Letter Grade"), data.letterGradeDisplay(), data.archetypeLabel},
         {QStringLiteral("Sector Rank"), rank,
             sector.isRanked() ? sector.percentileDisplay + QStringLiteral(" pctl")
-                              : QStringLiteral("—")},
+                              : missingFigure()},
         {QStringLiteral("Altman Z-Score"), data.solvency.altmanZDisplay,
             data.solvency.altmanZZone.isEmpty()
                 ? QString()
@@ -155,7 +154,7 @@ QWidget *diagnostics(const QualityData &data)
     QList<Diagnostic> rows;
     const auto add = [&rows](const QString &label, const QString &value, const QString &hint = {},
                          const QString &tone = {}) {
-        if (value != QLatin1String("—"))
+        if (value != missingFigure())
             rows.append({label, value, hint, tone});
     };
     add(QStringLiteral("5-year average ROIC"), data.moat.roic5yDisplay);
@@ -327,7 +326,7 @@ QWidget *OrvexQualityCard::pillars(const QualityData &data)
         const QString weight = QString(pillar.weightLabel()).remove(QStringLiteral(" wt"));
         QWidget *score = pillar.score
             ? static_cast<QWidget *>(new CompactScoreBar(pillar.score, tone.text))
-            : CompactTable::text(QStringLiteral("—"));
+            : CompactTable::text(missingFigure());
         QWidget *detail = nullptr;
         if (open && !pillar.subMetrics.isEmpty()) {
             detail = new QWidget;
@@ -337,14 +336,13 @@ QWidget *OrvexQualityCard::pillars(const QualityData &data)
             for (const QualitySubMetric &metric : pillar.subMetrics)
                 lines->addWidget(subMetricRow(metric));
         }
-        rows.append(
-            {{name,
-                 CompactTable::text(weight.isEmpty() ? QStringLiteral("—") : weight,
-                     {.color = &muted, .numeric = true}),
-                 score,
-                 new CompactTag(pillar.letter.isEmpty() ? QStringLiteral("—") : pillar.letter,
-                     tone.text, tone.background)},
-                QStringLiteral("quality-pillar-") + pillar.key, {}, detail});
+        rows.append({{name,
+                         CompactTable::text(weight.isEmpty() ? missingFigure() : weight,
+                             {.color = &muted, .numeric = true}),
+                         score,
+                         new CompactTag(pillar.letter.isEmpty() ? missingFigure() : pillar.letter,
+                             tone.text, tone.background)},
+            QStringLiteral("quality-pillar-") + pillar.key, {}, detail});
     }
     auto *box = new ToneBox({.fill = &surface, .radius = 3, .padding = {1, 1, 1, 1}});
     box->setObjectName(QStringLiteral("quality-pillar-table"));
