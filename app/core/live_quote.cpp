@@ -23,10 +23,8 @@ LiveQuote LiveQuote::fromJson(QString symbol, const json::Object &quote)
 
 Stock LiveQuote::applyTo(const Stock &stock) const
 {
-    return stock.copyWith({.price = m.price,
-        .change = m.change,
-        .changePercent = m.changePercent,
-        .volume = m.volume});
+    const Stock moved = stock.copyWith({.price = m.price, .volume = m.volume});
+    return m.change || m.changePercent ? moved.withDayMove(m.change, m.changePercent) : moved;
 }
 
 size_t qHash(const LiveQuote &quote, size_t seed)

@@ -136,4 +136,12 @@ Stock Stock::copyWith(const Changes &changes) const
     return Stock(std::move(copy));
 }
 
+Stock Stock::withDayMove(std::optional<double> change, std::optional<double> changePercent) const
+{
+    Fields copy = m;
+    copy.change = change;
+    copy.changePercent = changePercent;
+    return Stock(std::move(copy));
+}
+
 } // namespace orvex

@@ -53,6 +53,9 @@ public:
     // This row with a quote answer merged in; throws as fromJson does.
     Stock withQuote(const json::Object &quote) const;
     Stock copyWith(const Changes &changes) const;
+    // The day's change and its percent replaced as one, an absent one included: a percent kept
+    // from another quote would contradict the change.
+    Stock withDayMove(std::optional<double> change, std::optional<double> changePercent) const;
 
     const QString &symbol() const { return m.symbol; }
     const QString &name() const { return m.name; }

@@ -173,6 +173,18 @@ private slots:
         QCOMPARE(merged.name(), "Apple");
     }
 
+    // A percent kept from the row would belong to another quote than the new change.
+    void quoteReplacesTheDaysMoveAsOne()
+    {
+        const Stock row({.symbol = "AAPL", .price = 1, .change = 0.5, .changePercent = -3.2});
+        const Stock ticked = LiveQuote({.symbol = "AAPL", .change = 0.7}).applyTo(row);
+        QCOMPARE(ticked.change(), 0.7);
+        QCOMPARE(ticked.changePercent(), std::nullopt);
+        const Stock priceOnly = LiveQuote({.symbol = "AAPL", .price = 2}).applyTo(row);
+        QCOMPARE(priceOnly.change(), 0.5);
+        QCOMPARE(priceOnly.changePercent(), -3.2);
+    }
+
     // Claims taken while hidden meet in one stream with the trimmed, upper-cased union.
     void claimsShareOneStream()
     {
