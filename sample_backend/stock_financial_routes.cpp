@@ -98,8 +98,7 @@ HttpResponse qualityOf(const SampleCompany &company, QDate day)
                     {"percentile_display", std::to_string(int(std::round(score)))},
                     {"sector_median_display", "58.0"},
                     {"spread_vs_median_display",
-                        (score >= 58 ? "+" : "")
-                            + QString::number(score - 58, 'f', 1).toStdString()}}},
+                        QString::asprintf("%+.1f", score - 58).toStdString()}}},
             {"solvency",
                 Object {
                     {"altman_z_display", QString::number(1.5 + score / 25, 'f', 2).toStdString()},
@@ -207,7 +206,7 @@ Object dividendData(const SampleCompany &company, QDate day)
         {"summary",
             Object {{"annual_dividend", company.dividendPerShare},
                 {"annual_dividend_display",
-                    "$" + QString::number(company.dividendPerShare, 'f', 2).toStdString()},
+                    QString::asprintf("$%.2f", company.dividendPerShare).toStdString()},
                 {"yield_forward", yield},
                 {"yield_forward_display", percentText(yield).toStdString()},
                 {"yield_ttm", trailing}, {"yield_ttm_display", percentText(trailing).toStdString()},

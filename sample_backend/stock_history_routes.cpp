@@ -68,9 +68,10 @@ HttpResponse historyOf(const HttpRequest &request, const SampleCompany &company,
     for (int back = count - 1; back >= 0; --back) {
         const FiscalPeriod period = quarterly ? FiscalPeriod {lastYear - back / 4, 4 - back % 4}
                                               : FiscalPeriod {lastYear - back, 0};
-        const std::string label = quarterly
-            ? "Q" + std::to_string(period.quarter) + " " + std::to_string(period.year)
-            : "FY" + std::to_string(period.year);
+        const std::string label
+            = (quarterly ? QStringLiteral("Q%1 %2").arg(period.quarter).arg(period.year)
+                         : QStringLiteral("FY%1").arg(period.year))
+                  .toStdString();
         periods.push_back(periodObject(company, period, label));
     }
     // The server reports revenue growth itself, over the periods it sends; the client works out

@@ -23,7 +23,9 @@ bool filesStatements(const SampleCompany &company)
 Object header(FiscalPeriod period)
 {
     return {{"fiscal_year", period.year},
-        {"period", period.quarter ? "Q" + std::to_string(period.quarter) : std::string("FY")},
+        {"period",
+            (period.quarter ? QStringLiteral("Q%1").arg(period.quarter) : QStringLiteral("FY"))
+                .toStdString()},
         {"date", isoDate(period.end())}};
 }
 
