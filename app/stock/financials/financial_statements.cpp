@@ -320,8 +320,9 @@ QWidget *FinancialStatementsCard::buildControls()
     zoom->row()->addSpacing(4);
     zoom->row()->addWidget(new IconGlyph(0xE262, 14, &muted));
     zoom->row()->addSpacing(2);
-    auto *zoomOut = glyphChip(0xE15B, 13, QStringLiteral("statements-zoom-out"),
-        QStringLiteral("Decrease font size (⌘-)"));
+    // No key is bound to the zoom, so its tooltips name none.
+    auto *zoomOut = glyphChip(
+        0xE15B, 13, QStringLiteral("statements-zoom-out"), QStringLiteral("Decrease font size"));
     zoomOut->setEnabled(c.zoom() > FinancialStatementsController::kMinZoom);
     connect(
         zoomOut, &QAbstractButton::clicked, _statements, &FinancialStatementsController::zoomOut);
@@ -331,8 +332,8 @@ QWidget *FinancialStatementsCard::buildControls()
     zoomText->setToolTip(QStringLiteral("Reset to 100%"));
     connect(zoomText, &QAbstractButton::clicked, _statements,
         &FinancialStatementsController::resetZoom);
-    auto *zoomIn = glyphChip(0xE145, 13, QStringLiteral("statements-zoom-in"),
-        QStringLiteral("Increase font size (⌘+)"));
+    auto *zoomIn = glyphChip(
+        0xE145, 13, QStringLiteral("statements-zoom-in"), QStringLiteral("Increase font size"));
     zoomIn->setEnabled(c.zoom() < FinancialStatementsController::kMaxZoom);
     connect(zoomIn, &QAbstractButton::clicked, _statements, &FinancialStatementsController::zoomIn);
     zoom->row()->addWidget(zoomOut);
