@@ -236,7 +236,14 @@ private slots:
             open.firstMs, open.longestLaterMs, again.firstMs, again.longestLaterMs,
             narrower.firstMs, narrower.longestLaterMs);
         const qint64 build = qMax(open.firstMs, again.firstMs);
-        QVERIFY2(2 * build <= 3 * _reportMs + 5,
+#if defined(ORVEX_ADDRESS_SANITIZER)
+        // Instrumented, the report's render is mostly our checked code and a plain text's first
+        // turn mostly Qt's unchecked layout, so their ratio follows the compiler's instrumentation.
+        const qint64 halves = 5;
+#else
+        const qint64 halves = 3;
+#endif
+        QVERIFY2(2 * build <= halves * _reportMs + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(build).arg(_reportMs)));
 #if !defined(ORVEX_ADDRESS_SANITIZER) && defined(NDEBUG)
         const qint64 slice = qMax(qMax(open.longestLaterMs, again.longestLaterMs),
