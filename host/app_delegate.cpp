@@ -198,8 +198,9 @@ QCoro::Task<QVariant> AppDelegate::handleMainCall(engine::MethodCall call)
                                                    : std::nullopt);
         co_return QVariant();
     }
-    if (call.method == QLatin1String("displayModeChanged")) {
-        _miniFavorites->displayModeChanged();
+    if (call.method == QLatin1String("displayModeChanged")
+        || call.method == QLatin1String("favoritesChanged")) {
+        _miniFavorites->forward(call.method);
         co_return QVariant();
     }
     throw engine::MethodNotImplemented();

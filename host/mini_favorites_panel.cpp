@@ -61,10 +61,10 @@ void MiniFavoritesPanel::close()
         _panel->close();
 }
 
-void MiniFavoritesPanel::displayModeChanged()
+void MiniFavoritesPanel::forward(const QString &news)
 {
     if (_channel)
-        notifyChannel(*_channel, QStringLiteral("displayModeChanged"));
+        notifyChannel(*_channel, news);
 }
 
 void MiniFavoritesPanel::show()

@@ -37,7 +37,8 @@ public:
     // panel, or tells the open panel that its session changed.
     void open(const QVariant &session);
     void close();
-    void displayModeChanged();
+    // News from the main engine for the open panel ("displayModeChanged", "favoritesChanged").
+    void forward(const QString &news);
 
     QWidget *window() const;
     engine::Engine *engine() const { return _engine; }

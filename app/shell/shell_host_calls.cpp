@@ -3,6 +3,7 @@
 #include "app/core/host_values.h"
 #include "app/core/orvex_api.h"
 #include "app/models/stock.h"
+#include "app/shared/favorites_store.h"
 #include "app/shared/shell_commands.h"
 #include "app/shell/desktop_shell.h"
 #include "app/ui/display_controller.h"
@@ -59,6 +60,9 @@ ShellHostCalls::ShellHostCalls(DesktopShell &shell, engine::BinaryMessenger &mes
     _channel->setMethodCallHandler(
         [this](engine::MethodCall call) { return handle(std::move(call)); });
     connect(&display, &DisplayController::changed, this, &ShellHostCalls::displayModeChanged);
+    // The mini panel reads the favourites with a client of its own: it reloads when told.
+    connect(&FavoritesStore::of(shell.api()), &FavoritesStore::saved, this,
+        [this] { send(*_channel, QStringLiteral("favoritesChanged")); });
     connect(&shell.commands(), &ShellCommands::openMiniFavorites, this,
         [this] { spawn(this, openPanel(this), [](std::exception_ptr) {}); });
 }

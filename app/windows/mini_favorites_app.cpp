@@ -5,6 +5,7 @@
 #include "app/ui/palette.h"
 #include "app/ui/styled_text.h"
 #include "app/windows/mini_favorites.h"
+#include "app/windows/mini_favorites_controller.h"
 #include "app/windows/mini_favorites_host.h"
 #include "base/task_runner.h"
 #include "engine/binary_messenger.h"
@@ -59,6 +60,11 @@ QCoro::Task<QVariant> MiniFavoritesApp::handle(engine::MethodCall call)
     }
     if (call.method == QLatin1String("displayModeChanged")) {
         _inputs.display.reloadFromPreferences();
+        co_return QVariant();
+    }
+    if (call.method == QLatin1String("favoritesChanged")) {
+        if (auto *list = qobject_cast<MiniFavoritesView *>(_content))
+            list->controller().refreshSparklines();
         co_return QVariant();
     }
     throw engine::MethodNotImplemented();

@@ -97,12 +97,19 @@ private slots:
         QCOMPARE(panel.favorites().session(), std::optional(kSession));
     }
 
-    void displayModeChangesReachTheOpenPanel()
+    void theMainEnginesNewsReachesTheOpenPanel_data()
     {
+        QTest::addColumn<QString>("news");
+        QTest::newRow("display mode") << "displayModeChanged";
+        QTest::newRow("favourites") << "favoritesChanged";
+    }
+    void theMainEnginesNewsReachesTheOpenPanel()
+    {
+        QFETCH(QString, news);
         PanelHost panel;
         panel.main.call("open", kSession);
-        QCOMPARE(panel.main.call("displayModeChanged", 1).value, QVariant());
-        QTRY_COMPARE(panel.panel->methods(), QStringList {"displayModeChanged"});
+        QCOMPARE(panel.main.call(news, 1).value, QVariant());
+        QTRY_COMPARE(panel.panel->methods(), QStringList {news});
         QCOMPARE(panel.panel->calls.front().arguments, QVariant());
     }
 

@@ -1,4 +1,5 @@
 #include "app/core/orvex_api.h"
+#include "app/shared/favorites_store.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
@@ -184,6 +185,14 @@ private slots:
                         .arg(menu.value("version", "-").toString());
         }
         QCOMPARE(sent, (QStringList {"0 -", "1 0.2.0+5000", "0 -", "1 0.2.1+5001"}));
+    }
+
+    void aFavouriteTheServerTookReachesTheMiniPanel()
+    {
+        HostCallsFixture f(true);
+        FavoritesStore &favorites = FavoritesStore::of(f.api());
+        test::await(favorites.setFavorite(Stock(Stock::Fields {.symbol = "ALPN"}), false));
+        QTRY_COMPARE(f.host.methods(), QStringList {"favoritesChanged"});
     }
 
     void aNewDisplayModeReachesBothKindsOfWindow()

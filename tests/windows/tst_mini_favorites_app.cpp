@@ -1,3 +1,4 @@
+#include "app/core/endpoints/favorites_endpoints.h"
 #include "app/core/host_values.h"
 #include "app/core/orvex_api.h"
 #include "app/shared/ui_preferences.h"
@@ -105,6 +106,19 @@ private slots:
         QVERIFY(f.app->findChild<QWidget *>("mini-spark-" + symbol));
         QVERIFY(f.app->findChild<QWidget *>("mini-favorites-list"));
         QCOMPARE(f.host.calls.first(), "getSession");
+    }
+
+    // A favourite changed in the main window reaches the list at once, not on the next minute.
+    void aFavouriteChangedElsewhereReloadsTheList()
+    {
+        Fixture f;
+        f.start();
+        f.awaitList();
+        const QString symbol = f.view()->controller().stocks().first().symbol();
+        test::await(endpoints::setFavorite(*f.sample.api, symbol, false));
+        test::await(f.host.channel.invokeMethod("favoritesChanged"));
+        QTRY_COMPARE(f.view()->controller().stocks().size(), 5);
+        QVERIFY(!f.app->findChild<QWidget *>("mini-row-" + symbol));
     }
 
     void sessionChangedStartsAFreshListAndSignOutKeepsIt()
