@@ -23,7 +23,7 @@ SearchField::SearchField(const SearchFieldLook &look, QWidget *parent)
     setFixedHeight(look.height);
     _edit->setFrame(false);
     _edit->setFont(textFont(look.text));
-    _edit->setStyleSheet(QStringLiteral("background: transparent;"));
+    applyTextColours();
     _edit->installEventFilter(this);
     _row->setContentsMargins(12, 0, 8, 0);
     _row->setSpacing(8);
@@ -31,6 +31,25 @@ SearchField::SearchField(const SearchFieldLook &look, QWidget *parent)
     icon->setObjectName(QStringLiteral("search-field-icon"));
     _row->addWidget(icon);
     _row->addWidget(_edit, 1);
+}
+
+// The edit writes in the current mode's ink on the field's own fill, whatever palette the window
+// it sits in has (a dialog's overlay is outside the themed content).
+void SearchField::applyTextColours()
+{
+    QPalette colours = _edit->palette();
+    colours.setColor(QPalette::Text, ink());
+    colours.setColor(QPalette::PlaceholderText, muted());
+    colours.setColor(QPalette::Base, Qt::transparent);
+    _edit->setPalette(colours);
+}
+
+void SearchField::changeEvent(QEvent *event)
+{
+    // The display mode changed: the theme's palette reaches every widget under it.
+    if (event->type() == QEvent::PaletteChange)
+        applyTextColours();
+    QWidget::changeEvent(event);
 }
 
 void SearchField::addTrailing(QWidget *widget)

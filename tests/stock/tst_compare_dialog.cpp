@@ -1,20 +1,40 @@
 #include "app/stock/chart/compare_dialog.h"
 #include "app/stock/chart/compare_search.h"
+#include "app/ui/palette.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using namespace orvex;
 using namespace orvex::test;
 
+namespace {
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 48;
+}
+
+} // namespace
+
 class CompareDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void resultsShowSymbolAndNameAndAPickAddsIt_data()
+    {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::light;
+        QTest::newRow("dark") << Brightness::dark;
+    }
     void resultsShowSymbolAndNameAndAPickAddsIt()
     {
+        QFETCH(Brightness, brightness);
+        setCurrentPalette(brightness);
+        const auto lightAgain = qScopeGuard([] { setCurrentPalette(Brightness::light); });
         EndpointFixture fixture;
         QWidget window;
         window.resize(940, 680);
@@ -48,6 +68,14 @@ private slots:
         }
         QVERIFY(texts.contains("CDRW"));
         QCOMPARE(texts.size(), 2);
+
+        // Readable in either mode, whatever the window's own palette: the typed text in ink, and
+        // the list on the card's surface.
+        QWidget *card = window.findChild<QWidget *>(QStringLiteral("compare-search-dialog"));
+        const QImage shown = card->grab().toImage();
+        QCOMPARE(field->palette().color(QPalette::Text), ink());
+        const QPoint besideTheName = row->mapTo(card, QPoint(row->width() - 4, row->height() / 2));
+        QVERIFY(near(shown.pixelColor(besideTheName), surface()));
 
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_COMPARE(picked, QStringLiteral("CDRW"));

@@ -76,6 +76,8 @@ void showCompareSearchDialog(QWidget *context, OrvexApi &api, const QString &cur
     auto *results = new QScrollArea;
     results->setFrameShape(QFrame::NoFrame);
     results->setWidgetResizable(true);
+    // The card's surface shows through the list.
+    results->viewport()->setAutoFillBackground(false);
     column->addWidget(results, 1);
     auto *cancel = new KitButton(KitButton::Kind::text, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("compare-search-cancel"));
@@ -108,6 +110,7 @@ void showCompareSearchDialog(QWidget *context, OrvexApi &api, const QString &cur
             rows->addStretch(1);
         }
         results->setWidget(list);
+        list->setAutoFillBackground(false); // setWidget turns it on
     };
     QObject::connect(search, &CompareSearch::changed, card, refresh);
     QObject::connect(field, &QLineEdit::textChanged, search, &CompareSearch::setText);
