@@ -5,7 +5,7 @@
 #include "app/dashboard/dashboard_screen.h"
 #include "bench/bench_timing.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -19,16 +19,6 @@ using namespace orvex;
 namespace {
 
 const QSize kWindow(1240, 860);
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_dashboard";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 boost::json::object cardOf(const QString &kind, int round)
 {
@@ -74,7 +64,6 @@ QWidget *framedLabels(int count)
 
 void dashboardRefreshFromCachedAnswer(benchmark::State &state)
 {
-    application();
     DashboardContent content({});
     content.resize(kWindow);
     std::vector<double> times;

@@ -14,7 +14,7 @@
 #include "sample_backend/sample_backend.h"
 #include "tests/support/signed_in_api.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -28,19 +28,6 @@ using namespace orvex;
 namespace {
 
 const QSize kWindow(860, 720);
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_detail_window";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // From the engine's start to the first paint of the loaded valuation card.
 void openWindow(const QVariantMap &state)
@@ -76,7 +63,10 @@ void bareWindow()
 
 void detailWindowFirstPaint(benchmark::State &state)
 {
-    application();
+    // The window keeps its state under the home folder: a private one for the run.
+    const QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
     engine::EntryPoints::install(orvex_entry_points());
     sample::SampleBackend backend;
     sample::installRoutes(backend);

@@ -17,8 +17,8 @@
 #include "sample_backend/sample_backend.h"
 #include "tests/support/signed_in_api.h"
 
-#include <QApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -33,16 +33,6 @@ namespace {
 
 const QSize kWindow(1240, 860);
 const QString kSymbol = QStringLiteral("ALPN");
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_financial_cards";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // One financial card: how it is made for a company, and when its answers are in.
 struct FinancialCard {
@@ -106,7 +96,6 @@ struct SampleSession {
 
     SampleSession()
     {
-        application();
         sample::installRoutes(backend);
         backend.setRecordingRequests(false);
         backend.start();

@@ -1,7 +1,6 @@
 #include "app/core/answer_object.h"
 #include "app/core/answer_reader.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -13,15 +12,6 @@
 #include <functional>
 
 namespace {
-
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_large_answers";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 enum class Shape { Numbers, Texts, Rows };
 
@@ -109,7 +99,6 @@ QCoro::Task<> readAside(QByteArray body, Answer &answer, std::function<void()> f
 // longest event-loop stall beside that of the same loop with nothing to read.
 void readAnswer(benchmark::State &state, Shape shape, bool aside)
 {
-    application();
     const qsizetype bytes = qsizetype(state.range(0)) << 20;
     const double idleStall = longestStallMs([](auto finish) { QTimer::singleShot(20, finish); });
     double ratio = 0;

@@ -4,7 +4,7 @@
 #include "base/clock.h"
 #include "tests/ui/research_shapes.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -18,19 +18,6 @@
 namespace {
 
 using orvex::test::ResearchShape;
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_research_markdown";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own statics go first, and the input devices of a shown window
-    // would outlive them.
-    static auto *app = new QApplication(argc, argv);
-    return *app;
-}
 
 double threadCpuMs()
 {
@@ -107,7 +94,6 @@ void reportRenders(benchmark::State &state, const QString &source, const QList<S
 // event loop.
 void render(benchmark::State &state, ResearchShape shape)
 {
-    application();
     const QString source = orvex::test::researchShape(shape, state.range(0));
     orvex::ManualClock clock;
     orvex::ResearchMarkdown view(
@@ -132,7 +118,6 @@ void render(benchmark::State &state, ResearchShape shape)
 // its width, until it is on screen and laid out to its end.
 void show(benchmark::State &state, ResearchShape shape)
 {
-    application();
     const QString source = orvex::test::researchShape(shape, state.range(0));
     orvex::ManualClock clock;
     QList<Spent> spent;

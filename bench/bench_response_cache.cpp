@@ -20,15 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_response_cache";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 // An answer of about `bytes` bytes of JSON text: rows of a typical market table.
 boost::json::object answerOf(std::size_t bytes)
 {
@@ -72,7 +63,6 @@ QCoro::Task<> fetchInto(JsonResponseCache &cache, QString key, JsonResponseCache
 
 void memoryHit(benchmark::State &state)
 {
-    application();
     JsonResponseCache cache(Clock::system(), nullptr, nullptr);
     const CachePolicy policy {5min, 0s, 0s, false};
     const QString key = QStringLiteral("http://127.0.0.1:8765/api/v1/stock/ORX/sections/overview");
@@ -95,7 +85,6 @@ BENCHMARK(memoryHit)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMicroseco
 template<typename Answer>
 void requestMemoryHit(benchmark::State &state, QCoro::Task<Answer> (*call)(OrvexApi &api))
 {
-    application();
     sample::SampleBackend backend;
     const boost::json::object answer = answerOf(std::size_t(state.range(0)));
     backend.route(sample::SampleBackend::Method::Get,
@@ -173,7 +162,6 @@ struct LoopStalls {
 // `toDisk` tells whether they go to disk or stay in memory, the loop being the same otherwise.
 void diskWriteEventLoopStall(benchmark::State &state)
 {
-    application();
     QTemporaryDir dir;
     auto store = std::make_shared<FileResponseStore>(dir.path());
     JsonResponseCache cache(Clock::system(), store, nullptr);

@@ -30,14 +30,6 @@ namespace {
 
 const QSize kWindow(940, 680);
 
-// One application per benchmark: a static one would outlive Qt's own globals at exit.
-struct Application {
-    int argc = 1;
-    char name[12] = "bench_shell";
-    char *argv[2] = {name, nullptr};
-    QApplication app {argc, argv};
-};
-
 // Sees the first paint of a widget whose name starts with `prefix`.
 class FirstPaint : public QObject {
 public:
@@ -127,7 +119,6 @@ double bareWindowFirstPaint()
 
 void firstSignedInShellFrame(benchmark::State &state)
 {
-    Application application;
     StoredSession session;
     std::vector<double> shells;
     std::vector<double> baselines;
@@ -162,7 +153,6 @@ BENCHMARK(firstSignedInShellFrame)->UseManualTime()->Unit(benchmark::kMillisecon
 // made, so the shell goes straight to the signed-in dashboard.
 void shellFrameOverRestoredClient(benchmark::State &state)
 {
-    Application application;
     StoredSession session;
     std::vector<double> shells;
     std::vector<double> baselines;
@@ -197,7 +187,6 @@ BENCHMARK(shellFrameOverRestoredClient)
 
 void switchBetweenTwoPages(benchmark::State &state)
 {
-    Application application;
     StoredSession session;
     OrvexApi api(ApiOptions {session.backend.origin().toString(), session.store});
     UiPreferences preferences(session.dir.filePath("ui_preferences.json"));

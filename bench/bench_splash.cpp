@@ -7,7 +7,6 @@
 #include "app/shell/splash_screen_flat_tunnel.h"
 #include "bench/bench_timing.h"
 
-#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -24,15 +23,6 @@ namespace {
 
 const QSize kFrame(1240, 860);
 const QColor kSurface = QColor::fromRgba(0xFF0E0704);
-
-QGuiApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_splash";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 QList<QImage> panels(int count, bool mirrored)
 {
@@ -67,7 +57,6 @@ void measure(benchmark::State &state, Baseline &&baseline, Frame &&frame)
 
 void flatTunnelFrame(benchmark::State &state)
 {
-    application();
     const QList<QImage> images = panels(6, false);
     QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
     measure(
@@ -86,7 +75,6 @@ BENCHMARK(flatTunnelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 void gpuTunnelFrame(benchmark::State &state)
 {
-    application();
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);

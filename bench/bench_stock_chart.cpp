@@ -10,7 +10,6 @@
 #include "app/stock/chart/stock_chart_view.h"
 #include "bench/bench_timing.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -27,15 +26,6 @@ namespace {
 
 const QSize kFrame(1240, 860);
 constexpr int kDays = 1260;
-
-QGuiApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_stock_chart";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 QList<PricePoint> walk(double start, double drift, int seed)
 {
@@ -89,7 +79,6 @@ void fillBaseline(QImage &target)
 
 void chartFrame(benchmark::State &state)
 {
-    application();
     const PriceChartData data = fiveYears();
     QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
     QImage base(kFrame, QImage::Format_ARGB32_Premultiplied);
@@ -112,7 +101,6 @@ BENCHMARK(chartFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2
 
 void chartRepaint(benchmark::State &state)
 {
-    application();
     const PriceChartData data = fiveYears();
     QImage target(kFrame, QImage::Format_ARGB32_Premultiplied);
     measure(
@@ -127,7 +115,6 @@ BENCHMARK(chartRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime
 
 void hoverUpdate(benchmark::State &state)
 {
-    application();
     const PriceChartData data = fiveYears();
     QString sink;
     measure(

@@ -9,7 +9,7 @@
 #include "sample_backend/sample_backend.h"
 #include "tests/support/signed_in_api.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
@@ -22,16 +22,6 @@ using namespace orvex;
 namespace {
 
 const QSize kWindow(1240, 860);
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "bench_stock_page";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Navigation to first full paint: the page made, its overview and chart in, one paint.
 void openPage(OrvexApi &api, const QString &symbol)
@@ -53,7 +43,6 @@ void openPage(OrvexApi &api, const QString &symbol)
 
 void cachedPageOpen(benchmark::State &state)
 {
-    application();
     sample::SampleBackend backend;
     sample::installRoutes(backend);
     backend.setRecordingRequests(false);
