@@ -1,6 +1,7 @@
 #include "app/core/backend_origin.h"
 #include "app/core/session_store.h"
 #include "bench/bench_timing.h"
+#include "bench/resident_memory.h"
 #include "engine/engine.h"
 #include "host/session_keychain.h"
 #include "sample_backend/routes.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,10 +25,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
-// Start-up probe: in one run, alternately starts the host (sample backend up, a session in the
-// secret store) and a bare Qt Widgets window of the same size, and compares their time to first
-// paint and their resident memory after 2 s idle. A second start of the host on a desktop that
+// Start-up probe: in one run, alternately starts the host and a bare Qt Widgets window of the
+// same size, and compares their time to first paint and their resident memory after 2 s idle:
+// the host signed out (no session in the secret store; idle once the splash has flown) and
+// signed in (a session stored; idle after its dashboard painted), with the ten largest mappings
+// of the signed-out host beside the bare window's. A third start of the host on a desktop that
 // turns animations off, as this process's settings portal says, times the signed-in shell: the
 // restored session's dashboard painted with its first answer, without the splash's flight. Run it
 // on a private bus with a secret service and a display:
@@ -64,26 +69,55 @@ struct Sample {
     double firstPaintMs = 0;
     // The dashboard drawn with its first answer; the bare window has none.
     std::optional<double> dashboardMs;
-    // After 2 s idle, when asked for.
+    // After 2 s idle, when asked for: in all, and by what is mapped (a library's file name,
+    // "[heap]", "anonymous").
     std::optional<double> residentMb;
+    std::map<QString, double> residentMbByMapping;
 };
 
 // What to wait for besides the first paint.
 struct Watch {
     bool dashboard = false;
     bool memory = false;
+    // Idle begins this long after the first frame (the dashboard, when watched): for a host that
+    // stays signed out, once the splash has flown (at most 5 s).
+    int idleAfterMs = 0;
 };
 
-double residentMb(qint64 pid)
+std::map<QString, double> residentMbByMapping(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    std::map<QString, double> resident;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return resident;
+    QString mapping;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            // "start-end perms offset device inode [path]"
+            mapping = fields.size() > 5 ? QFileInfo(QString::fromUtf8(fields[5])).fileName()
+                                        : QStringLiteral("anonymous");
+            if (mapping.isEmpty()) // "[heap]" and the like keep their whole name
+                mapping = QString::fromUtf8(fields[5]);
+        } else if (fields.size() >= 2 && fields[0] == "Rss:") {
+            resident[mapping] += fields[1].toDouble() / 1024.0;
+        }
     }
-    return 0;
+    return resident;
+}
+
+// The ten mappings holding most of `host`, each beside what `bare` holds of the same.
+void printTopMappings(const std::map<QString, double> &host, const std::map<QString, double> &bare)
+{
+    std::vector<std::pair<QString, double>> sorted(host.begin(), host.end());
+    std::sort(sorted.begin(), sorted.end(),
+        [](const auto &left, const auto &right) { return left.second > right.second; });
+    sorted.resize(std::min<std::size_t>(sorted.size(), 10));
+    for (const auto &[mapping, megabytes] : sorted) {
+        const auto baseline = bare.find(mapping);
+        std::printf("  %-28s host %5.1f MB, bare window %5.1f MB\n", qPrintable(mapping), megabytes,
+            baseline == bare.end() ? 0.0 : baseline->second);
+    }
 }
 
 void waitEvents(int ms)
@@ -142,42 +176,69 @@ std::optional<Sample> measure(const QString &program, Watch watch)
     }
     sample.firstPaintMs = *painted;
     if (watch.memory) {
-        waitEvents(2000);
+        waitEvents(watch.idleAfterMs + 2000);
         sample.residentMb = residentMb(process.processId());
+        sample.residentMbByMapping = residentMbByMapping(process.processId());
     }
     end(process);
     return sample;
 }
 
-// Keeps a signed-in session of the sample backend in the secret store, as the host's session
-// store would after a sign-in.
-bool storeSession(orvex::sample::SampleBackend &backend)
-{
-    using orvex::sample::SampleAccounts;
-    const QString cookie = SampleAccounts::of(backend).openSession(
-        QString::fromLatin1(SampleAccounts::kOrdinaryUserId));
-    const QString account = orvex::sessionAccountFor(QUrl(QStringLiteral(ORVEXTOLVIN_API)));
-    const boost::json::object record {{"origin", account.toStdString()},
-        {"cookies",
-            boost::json::array {
-                {{"name", SampleAccounts::kSessionCookie}, {"value", cookie.toStdString()}}}}};
-    orvex::engine::Engine engine;
-    orvex::host::SessionKeychain keychain(engine.messenger());
-    orvex::KeychainSessionStore store(engine.messenger());
-    bool done = false;
-    bool stored = false;
-    auto check = [&]() -> QCoro::Task<> {
-        co_await store.write(account, record);
-        stored = (co_await store.read(account)).has_value();
-        done = true;
-    };
-    auto task = check();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return stored;
-}
+// The host's secret store as the probe sees it: a signed-in session of the sample backend kept
+// there, as the host's session store would after a sign-in, or none.
+class StoredSession {
+public:
+    explicit StoredSession(orvex::sample::SampleBackend &backend) : _backend(backend) { }
+
+    bool keep()
+    {
+        using orvex::sample::SampleAccounts;
+        const QString cookie = SampleAccounts::of(_backend).openSession(
+            QString::fromLatin1(SampleAccounts::kOrdinaryUserId));
+        return settle(write({{"origin", _account.toStdString()},
+            {"cookies",
+                boost::json::array {{{"name", SampleAccounts::kSessionCookie},
+                    {"value", cookie.toStdString()}}}}}));
+    }
+
+    bool drop() { return settle(remove()); }
+
+private:
+    QCoro::Task<bool> write(boost::json::object record)
+    {
+        co_await _store.write(_account, std::move(record));
+        co_return (co_await _store.read(_account)).has_value();
+    }
+
+    QCoro::Task<bool> remove()
+    {
+        co_await _store.remove(_account);
+        co_return !(co_await _store.read(_account)).has_value();
+    }
+
+    static QCoro::Task<> deliver(QCoro::Task<bool> work, std::optional<bool> *answer)
+    {
+        *answer = co_await std::move(work);
+    }
+
+    // Runs the event loop until `work` has answered, for at most 10 s.
+    static bool settle(QCoro::Task<bool> work)
+    {
+        std::optional<bool> answer;
+        auto delivery = deliver(std::move(work), &answer);
+        QElapsedTimer clock;
+        clock.start();
+        while (!answer && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return answer.value_or(false);
+    }
+
+    orvex::sample::SampleBackend &_backend;
+    const QString _account = orvex::sessionAccountFor(QUrl(QStringLiteral(ORVEXTOLVIN_API)));
+    orvex::engine::Engine _engine;
+    orvex::host::SessionKeychain _keychain {_engine.messenger()};
+    orvex::KeychainSessionStore _store {_engine.messenger()};
+};
 
 } // namespace
 
@@ -201,7 +262,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the sample backend cannot serve %s here\n", ORVEXTOLVIN_API);
         return 1;
     }
-    if (!storeSession(backend)) {
+    StoredSession session(backend);
+    if (!session.keep()) {
         std::fprintf(stderr,
             "no secret service stores the session: run it inside "
             "scripts/headless-env --keyring --display\n");
@@ -217,25 +279,34 @@ int main(int argc, char *argv[])
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString host = bin.filePath(QStringLiteral("OrvexTolvin"));
     const QString bare = bin.filePath(QStringLiteral("bare_window"));
-    std::vector<double> hostPaint, barePaint, hostDashboard, shellFrame, hostMemory, bareMemory;
+    std::vector<double> hostPaint, barePaint, hostDashboard, shellFrame, signedOutMemory,
+        signedInMemory, bareMemory;
+    std::optional<Sample> signedOut, bareSample;
     for (int run = 0; run < runs; ++run) {
         portal.animationsEnabled = true;
-        const std::optional<Sample> hostSample = measure(host, {.dashboard = true, .memory = true});
-        portal.animationsEnabled = false;
-        const std::optional<Sample> stillSample = measure(host, {.dashboard = true});
-        const std::optional<Sample> bareSample = measure(bare, {.memory = true});
-        if (!hostSample || !stillSample || !bareSample)
+        if (!session.drop())
             return 1;
-        hostPaint.push_back(hostSample->firstPaintMs);
-        hostDashboard.push_back(*hostSample->dashboardMs);
-        hostMemory.push_back(*hostSample->residentMb);
-        shellFrame.push_back(*stillSample->dashboardMs);
+        signedOut = measure(host, {.memory = true, .idleAfterMs = 5000});
+        if (!session.keep())
+            return 1;
+        const std::optional<Sample> signedIn = measure(host, {.dashboard = true, .memory = true});
+        portal.animationsEnabled = false;
+        const std::optional<Sample> still = measure(host, {.dashboard = true});
+        bareSample = measure(bare, {.memory = true});
+        if (!signedOut || !signedIn || !still || !bareSample)
+            return 1;
+        hostPaint.push_back(signedIn->firstPaintMs);
+        hostDashboard.push_back(*signedIn->dashboardMs);
+        shellFrame.push_back(*still->dashboardMs);
         barePaint.push_back(bareSample->firstPaintMs);
+        signedOutMemory.push_back(*signedOut->residentMb);
+        signedInMemory.push_back(*signedIn->residentMb);
         bareMemory.push_back(*bareSample->residentMb);
-        std::printf("run %d: host %.1f ms (dashboard %.1f ms, without animations %.1f ms) %.1f MB, "
-                    "bare %.1f ms %.1f MB\n",
-            run + 1, hostSample->firstPaintMs, *hostSample->dashboardMs, *stillSample->dashboardMs,
-            *hostSample->residentMb, bareSample->firstPaintMs, *bareSample->residentMb);
+        std::printf("run %d: host %.1f ms (dashboard %.1f ms, without animations %.1f ms) signed "
+                    "out %.1f MB, on the dashboard %.1f MB; bare %.1f ms %.1f MB\n",
+            run + 1, signedIn->firstPaintMs, *signedIn->dashboardMs, *still->dashboardMs,
+            *signedOut->residentMb, *signedIn->residentMb, bareSample->firstPaintMs,
+            *bareSample->residentMb);
     }
     const double bareMs = median(barePaint);
     std::printf("time to first paint (median of %d): host %.1f ms, bare window %.1f ms, ratio "
@@ -248,9 +319,15 @@ int main(int argc, char *argv[])
                 "(median): host %.1f ms, bare window first paint %.1f ms, ratio %.2f (target at "
                 "most 2.0)\n",
         median(shellFrame), bareMs, median(shellFrame) / bareMs);
-    std::printf("resident memory after 2 s idle (median): host %.1f MB, bare window %.1f MB, "
-                "ratio %.2f (target at most 2.0)\n",
-        median(hostMemory), median(bareMemory), median(hostMemory) / median(bareMemory));
+    const double bareMb = median(bareMemory);
+    std::printf("resident memory after 2 s idle, signed out (median): host %.1f MB, bare window "
+                "%.1f MB, ratio %.2f (target at most 1.6)\n",
+        median(signedOutMemory), bareMb, median(signedOutMemory) / bareMb);
+    std::printf("resident memory 2 s after the dashboard painted, signed in (median): host %.1f "
+                "MB (target at most 100), bare window %.1f MB, ratio %.2f\n",
+        median(signedInMemory), bareMb, median(signedInMemory) / bareMb);
+    std::printf("largest mappings of the last run, signed out:\n");
+    printTopMappings(signedOut->residentMbByMapping, bareSample->residentMbByMapping);
     return 0;
 }
 

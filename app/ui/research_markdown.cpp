@@ -365,7 +365,7 @@ int ResearchMarkdown::heightForWidth(int width) const
 {
     // Laying out a long text is the costly part: once per width and content. A page's layouts ask
     // for the same few widths over and over while they settle.
-    if (const auto known = _heights.constFind(width); known != _heights.cend())
+    if (const int *known = _heights.find(width))
         return *known;
     SlicedTextLayout &layout = viewOf(_view).layout();
     // A page's layouts try several widths before they settle: a long text is laid out again only
@@ -385,7 +385,7 @@ int ResearchMarkdown::heightForWidth(int width) const
         // height, instead of a page scrolled into it jumping back.
         return qMax(height, _settledHeight);
     _settledHeight = height;
-    return *_heights.insert(width, height);
+    return _heights.insert(width, height);
 }
 
 // The text is never scrolled inside: the widget is as tall as the text at its width.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ui/layout_memo.h"
 #include "app/ui/research_markdown_document.h"
 #include "app/ui/selection_copy.h"
 #include "base/clock.h"
@@ -104,8 +105,9 @@ private:
     bool _plain = false;
     QHash<QUrl, ResearchImageState> _images;
     int _builtWidth = 0;
-    // The text's height at each width asked for since it last changed.
-    mutable QHash<int, int> _heights;
+    // The text's height at each width asked for since it last changed, the latest widths.
+    static constexpr qsizetype kRememberedWidths = 64;
+    mutable LayoutMemo<int, int> _heights {kRememberedWidths};
     // The height of the text when it was last laid out to its end.
     mutable int _settledHeight = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/alerts/alerts_controller.h"
 #include "app/core/api_connection.h"
 #include "app/core/market_status_source.h"
+#include "app/core/orvex_api.h"
 #include "app/core/quote_source.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
@@ -18,6 +19,8 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -130,6 +133,48 @@ private slots:
         auto *placeholder = page.host->widget()->findChild<EmptyState *>("stock-3");
         QVERIFY(placeholder);
         QVERIFY(page.host->paletteRows().isEmpty());
+    }
+
+    // A replaced screen goes with its controller and its timers: opening stocks in turn leaves
+    // no more objects on the client, its network or the application than the first opening, and
+    // no timer runs in the page outside the screen on show.
+    void aReplacedScreenLeavesNothingBehind()
+    {
+        Page page;
+        OrvexApi &api = *page.fixture.api;
+        const auto objectsBesideThePage = [&] {
+            return api.findChildren<QObject *>().size()
+                + api.connection().network().findChildren<QObject *>().size()
+                + qApp->findChildren<QObject *>().size() + QApplication::topLevelWidgets().size();
+        };
+        // Settled: the count holds still for half a second.
+        const auto settledCount = [&] {
+            qsizetype count = -1;
+            while (count != objectsBesideThePage()) {
+                count = objectsBesideThePage();
+                QTest::qWait(500);
+            }
+            return count;
+        };
+        page.visit("ALPN", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 10000);
+        const QPointer<DetailScreenController> firstController = &page.screen()->controller();
+        const qsizetype afterFirstOpening = settledCount();
+
+        int openCount = 2;
+        for (const char *symbol : {"BLUF", "JNPR.B", "ALPN"}) {
+            page.visit(QString::fromLatin1(symbol), openCount++);
+            QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 10000);
+        }
+        QVERIFY(!firstController);
+        QCOMPARE(settledCount(), afterFirstOpening);
+        QWidget *shown = page.screen();
+        const QList<QObject *> onShow = shown->findChildren<QObject *>();
+        for (QObject *object : page.host->widget()->findChildren<QObject *>()) {
+            if (!QAbstractEventDispatcher::instance()->registeredTimers(object).isEmpty())
+                QVERIFY2(
+                    object == shown || onShow.contains(object), qPrintable(object->objectName()));
+        }
     }
 
     // What replaces the screen waits for the screen's own call to return.

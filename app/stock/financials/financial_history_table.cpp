@@ -249,12 +249,9 @@ QString FinancialHistoryTable::cutTextAt(const QPoint &point) const
 
 const LaidLine &FinancialHistoryTable::laidCell(const LineKey &key, const QFont &font) const
 {
-    if (const auto found = _laidCells.constFind(key); found != _laidCells.cend())
+    if (const LaidLine *found = _laidCells.find(key))
         return *found;
-    // Texts of earlier answers go once the table has seen a few of them.
-    if (_laidCells.size() > 4096)
-        _laidCells.clear();
-    return *_laidCells.insert(key, layOutLine(key.text, font, key.width));
+    return _laidCells.insert(key, layOutLine(key.text, font, key.width));
 }
 
 void FinancialHistoryTable::paintEvent(QPaintEvent *)

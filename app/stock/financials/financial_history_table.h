@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/ui/laid_line.h"
+#include "app/ui/layout_memo.h"
 #include "app/ui/scroll_cue.h"
 
 #include <QHash>
@@ -79,7 +80,9 @@ private:
     int _offset = 0;
     std::optional<int> _dragX;
     bool _dragged = false;
-    mutable QHash<LineKey, LaidLine> _laidCells;
+    // Texts of earlier answers go once the table has seen a few of them.
+    static constexpr qsizetype kLaidCells = 4096;
+    mutable LayoutMemo<LineKey, LaidLine> _laidCells {kLaidCells};
 };
 
 } // namespace orvex
