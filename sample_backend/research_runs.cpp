@@ -107,6 +107,7 @@ SampleResearchRun &SampleResearchRuns::create(
 
 QString SampleResearchRuns::startRun(const QString &userId, const QString &symbol)
 {
+    ensureSampleRuns(userId);
     return create(userId, symbol, now()).id;
 }
 
