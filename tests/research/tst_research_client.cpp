@@ -264,6 +264,15 @@ private slots:
         QCOMPARE(refusal.statusCode(), std::optional<int>(429));
         QCOMPARE(refusal.code(), std::optional<QString>("rate_limited"));
 
+        _runs->faults(run).stall = true;
+        auto stalled = _client->streamEvents(run, 6);
+        const auto stalledSeen = collect(stalled);
+        QTest::qWait(50);
+        _clock.advance(std::chrono::seconds(60));
+        QTRY_VERIFY(stalledSeen->error);
+        failureOf<StreamStalled>(stalledSeen->error);
+        QVERIFY(stalledSeen->frames.isEmpty());
+
         _runs->bumpGeneration(run);
         auto bumped = _client->streamEvents(run, 6);
         const auto bumpedSeen = collect(bumped);
