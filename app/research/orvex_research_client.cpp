@@ -61,10 +61,12 @@ QCoro::Task<boost::json::object> OrvexResearchClient::sendIdempotentJson(
     const QString rawBody = QString::fromStdString(boost::json::serialize(body));
     if (!guard->current())
         throw OrvexResearchAccountChangedException();
+    QMap<QByteArray, QByteArray> headers;
+    headers.insert("Idempotency-Key", idempotencyKey.toUtf8());
     std::exception_ptr failure;
     try {
-        const OrvexRawHttpResponse answer = co_await _transport->send(HttpMethod::Post,
-            std::move(path), guard, {}, rawBody, {{"Idempotency-Key", idempotencyKey.toUtf8()}});
+        const OrvexRawHttpResponse answer = co_await _transport->send(
+            HttpMethod::Post, std::move(path), guard, {}, rawBody, std::move(headers));
         co_return decodeSuccessJson(answer);
     } catch (...) {
         failure = std::current_exception();
@@ -77,14 +79,15 @@ QCoro::Task<boost::json::object> OrvexResearchClient::sendIdempotentJson(
 QCoro::Task<OrvexResearchRunView> OrvexResearchClient::getRun(QString runId)
 {
     validateOrvexResearchUuid(runId, QStringLiteral("runId"));
-    co_return OrvexResearchRunView::fromJson(co_await requestJson(HttpMethod::Get, runPath(runId)));
+    QString path = runPath(runId);
+    co_return OrvexResearchRunView::fromJson(co_await requestJson(HttpMethod::Get, path));
 }
 
 QCoro::Task<OrvexResearchStagePage> OrvexResearchClient::listStages(QString runId)
 {
     validateOrvexResearchUuid(runId, QStringLiteral("runId"));
-    co_return OrvexResearchStagePage::fromJson(
-        co_await requestJson(HttpMethod::Get, runPath(runId, u"/stages")));
+    QString path = runPath(runId, u"/stages");
+    co_return OrvexResearchStagePage::fromJson(co_await requestJson(HttpMethod::Get, path));
 }
 
 QCoro::Task<OrvexResearchArtifact> OrvexResearchClient::getArtifact(
@@ -92,8 +95,8 @@ QCoro::Task<OrvexResearchArtifact> OrvexResearchClient::getArtifact(
 {
     validateOrvexResearchUuid(runId, QStringLiteral("runId"));
     validateOrvexResearchUuid(artifactId, QStringLiteral("artifactId"));
-    co_return OrvexResearchArtifact::fromJson(co_await requestJson(HttpMethod::Get,
-        apiPath(u"/api/v1/orvex-research/runs/{}/artifacts/{}", {runId, artifactId})));
+    QString path = apiPath(u"/api/v1/orvex-research/runs/{}/artifacts/{}", {runId, artifactId});
+    co_return OrvexResearchArtifact::fromJson(co_await requestJson(HttpMethod::Get, path));
 }
 
 OrvexResearchEventStream OrvexResearchClient::streamEvents(
@@ -121,8 +124,9 @@ QCoro::Task<OrvexResearchRunHistoryPage> OrvexResearchClient::listRuns(
 QCoro::Task<OrvexResearchLifecycleResult> OrvexResearchClient::cancelRun(QString runId)
 {
     validateOrvexResearchUuid(runId, QStringLiteral("runId"));
-    co_return OrvexResearchLifecycleResult::fromJson(co_await requestJson(
-        HttpMethod::Post, runPath(runId, u"/cancel"), {}, QStringLiteral("{}")));
+    QString path = runPath(runId, u"/cancel");
+    co_return OrvexResearchLifecycleResult::fromJson(
+        co_await requestJson(HttpMethod::Post, path, {}, QStringLiteral("{}")));
 }
 
 QCoro::Task<OrvexResearchLifecycleResult> OrvexResearchClient::recoverRun(
@@ -133,17 +137,21 @@ QCoro::Task<OrvexResearchLifecycleResult> OrvexResearchClient::recoverRun(
     if (request.expectedGeneration <= 0)
         throw OrvexResearchArgumentError(QStringLiteral("Must be positive."),
             QStringLiteral("expectedGeneration"), QString::number(request.expectedGeneration));
-    co_return OrvexResearchLifecycleResult::fromJson(co_await sendIdempotentJson(
-        runPath(runId, u"/recover"), request.toJson(), std::move(idempotencyKey)));
+    QString path = runPath(runId, u"/recover");
+    co_return OrvexResearchLifecycleResult::fromJson(
+        co_await sendIdempotentJson(path, request.toJson(), std::move(idempotencyKey)));
 }
 
 QCoro::Task<OrvexResearchMarkdownExport> OrvexResearchClient::exportMarkdown(QString runId)
 {
     validateOrvexResearchUuid(runId, QStringLiteral("runId"));
     auto guard = _transport->captureSessionGuard();
-    const OrvexRawHttpResponse answer = co_await _transport->send(HttpMethod::Get,
-        runPath(runId, u"/export"), guard, {{QStringLiteral("format"), QStringLiteral("markdown")}},
-        std::nullopt, {{"Accept", "text/markdown, application/json"}});
+    const QueryItems query {{QStringLiteral("format"), QStringLiteral("markdown")}};
+    QMap<QByteArray, QByteArray> headers;
+    headers.insert("Accept", "text/markdown, application/json");
+    QString path = runPath(runId, u"/export");
+    const OrvexRawHttpResponse answer = co_await _transport->send(
+        HttpMethod::Get, path, guard, query, std::nullopt, std::move(headers));
     if (answer.statusCode() < 200 || answer.statusCode() > 299)
         throw OrvexResearchApiException::fromAnswer(answer);
     co_return OrvexResearchMarkdownExport {runId, answer.text(),

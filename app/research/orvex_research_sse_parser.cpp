@@ -6,15 +6,6 @@
 
 namespace orvex {
 
-namespace {
-
-bool isLineEnd(char16_t unit)
-{
-    return unit <= u'\r' && (unit == u'\n' || unit == u'\r');
-}
-
-} // namespace
-
 std::optional<boost::json::object> OrvexResearchSseRawEvent::jsonObject() const
 {
     if (data.isEmpty())
@@ -47,6 +38,7 @@ QList<OrvexResearchSseRawEvent> OrvexResearchSseParser::add(QStringView text)
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     qsizetype at = 0;
+    qsizetype nextLf = -1;
     if (std::exchange(_atStart, false) && units[0] == 0xFEFF)
         at = 1;
     while (at < size) {
@@ -54,9 +46,13 @@ QList<OrvexResearchSseRawEvent> OrvexResearchSseParser::add(QStringView text)
             ++at;
             continue;
         }
-        qsizetype end = at;
-        while (end < size && !isLineEnd(units[end]))
-            ++end;
+        // Vectorised searches; the next LF is remembered so that CR-only text stays linear.
+        if (nextLf < at) {
+            nextLf = text.sliced(at).indexOf(u'\n');
+            nextLf = nextLf < 0 ? size : at + nextLf;
+        }
+        const qsizetype cr = text.sliced(at, nextLf - at).indexOf(u'\r');
+        const qsizetype end = cr < 0 ? nextLf : at + cr;
         const qsizetype length = end - at;
         // The last unit of the run decides: each earlier one saw a shorter line.
         if (length > 0 && _pendingSize + _line.size() + length > kEventLimit)
