@@ -37,6 +37,9 @@ public:
 
     void start()
     {
+        // Aborted before anyone listened: nothing is ever sent.
+        if (_closed)
+            return;
         _listened = true;
         const std::weak_ptr<FramePipeline> weak = weak_from_this();
         _bytes.listen({

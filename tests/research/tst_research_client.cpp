@@ -329,6 +329,15 @@ private slots:
         QCOMPARE(seen->frames.size(), 1);
         QCOMPARE(seen->ends, 1);
         QVERIFY(!seen->error);
+
+        const QString events = QStringLiteral("/api/v1/orvex-research/runs/{id}/events");
+        const int opened = _session->backend.requestCount(events);
+        auto unopened = _client->streamEvents(run, 0);
+        await(test::settled(unopened.abort()));
+        const auto unseen = collect(unopened);
+        QTest::qWait(50);
+        QCOMPARE(_session->backend.requestCount(events), opened);
+        QVERIFY(unseen->frames.isEmpty());
     }
 
 private:
