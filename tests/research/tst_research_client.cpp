@@ -150,6 +150,16 @@ private slots:
             {sample::Fault::Kind::Fail, 0, 401, QStringLiteral("unauthenticated"),
                 QStringLiteral("Sign in.")});
         failureOf<SessionExpired>(_client->getRun(run));
+        _session->backend.clearFaults();
+
+        // An answer that arrives after the account changed belongs to nobody.
+        _session->backend.injectFault(
+            QStringLiteral("/api/v1/orvex-research/runs/{id}"), {sample::Fault::Kind::Delay, 200});
+        auto pending = _client->getRun(run);
+        await(_session->api->signOut());
+        const auto changed = failureOf<OrvexResearchAccountChangedException>(std::move(pending));
+        QCOMPARE(changed.statusCode(), std::optional<int>(401));
+        QVERIFY(changed.isAccountChanged());
     }
 
     void cancelsOnceAndRecoversWithOneKey()
