@@ -21,6 +21,10 @@ OrvexResearchArtifactIds OrvexResearchArtifactIds::with(const QString &id) const
     if (contains(id))
         return *this;
     OrvexResearchArtifactIds next = *this;
+    next._size = _size + 1;
+    // The log already goes on with this id (the same events applied again): share it.
+    if (_log && qsizetype(_log->ids.size()) > _size && _log->ids[std::size_t(_size)] == id)
+        return next;
     if (!_log || qsizetype(_log->ids.size()) != _size) {
         // Another set already appended past this one: continue on a log of our own.
         auto own = std::make_shared<Log>();
@@ -33,7 +37,6 @@ OrvexResearchArtifactIds OrvexResearchArtifactIds::with(const QString &id) const
     }
     next._log->ids.push_back(id);
     next._log->positions.insert(id, _size);
-    next._size = _size + 1;
     return next;
 }
 

@@ -285,6 +285,11 @@ private slots:
         QVERIFY(!base.contains("b") && !right.contains("b") && left.contains("b"));
         QCOMPARE(left.with("a"), left);
         QVERIFY(left != right);
+        // The same id again after a branch reuses the log without disturbing either side.
+        const OrvexResearchArtifactIds leftAgain = base.with("b").with("d");
+        QCOMPARE(leftAgain.toList(), QStringList({"a", "b", "d"}));
+        QCOMPARE(left.toList(), QStringList({"a", "b"}));
+        QVERIFY(!left.contains("d"));
     }
 
     void validatedFramesFlowIn()
