@@ -46,16 +46,16 @@ qint64 OrvexResearchIntegerView::saturated(qint64 fallback) const
 {
     if (value)
         return *value;
+    // Without a value, the exact text counts only past 64 bits: a missing value also leaves
+    // the text "0", which must not stand for a generation or cursor of 0.
     const std::string text = exact.toStdString();
-    if (const std::optional<qint64> small = research::integerFromText(text))
-        return *small;
     std::string_view body = json::trimmedBlanks(text);
     const bool negative = body.starts_with('-');
     if (negative || body.starts_with('+'))
         body.remove_prefix(1);
-    if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos)
+    if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos
+        || research::integerFromText(text))
         return fallback;
-    // A whole integer text that does not fit 64 bits lies beyond the limits.
     return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 

@@ -23,7 +23,8 @@ struct ORVEX_APP_EXPORT OrvexResearchIntegerView {
     // The view of a known integer.
     static OrvexResearchIntegerView of(qint64 value);
 
-    // The value, else the exact text saturated to 64 bits, else `fallback`.
+    // The value; else, for an integer text beyond 64 bits, the nearest 64-bit limit; else
+    // `fallback`.
     qint64 saturated(qint64 fallback = 0) const;
 
     json::Object toJson() const;

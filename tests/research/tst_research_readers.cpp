@@ -152,10 +152,10 @@ private slots:
         QTest::newRow("tokens alias") << R"({"v": {"tokens": 9, "exact_tokens": "9"}})"
                                       << std::optional<qint64>(9) << "9" << qint64(9);
         QTest::newRow("object exact only")
-            << R"({"v": {"exact": "12"}})" << none << "12" << qint64(12);
+            << R"({"v": {"exact": "12"}})" << none << "12" << qint64(-3);
         QTest::newRow("text kept untrimmed")
             << R"({"v": " 8 "})" << std::optional<qint64>(8) << " 8 " << qint64(8);
-        QTest::newRow("absent") << R"({})" << none << "0" << qint64(0);
+        QTest::newRow("absent takes the fallback") << R"({})" << none << "0" << qint64(-3);
         QTest::newRow("word") << R"({"v": "many"})" << none << "many" << qint64(-3);
     }
 
