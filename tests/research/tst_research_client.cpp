@@ -2,6 +2,7 @@
 #include "app/core/session_guard.h"
 #include "app/research/orvex_research_client.h"
 #include "app/research/orvex_research_errors.h"
+#include "app/research/orvex_research_frame_validation.h"
 #include "app/research/orvex_research_payloads.h"
 #include "sample_backend/research_runs.h"
 #include "tests/support/await.h"
@@ -221,8 +222,10 @@ private slots:
         _runs->advance(run, 100);
         QTRY_COMPARE(seen->ends, 1);
         QVERIFY(!seen->error);
-        const qint64 last = seen->frames.size();
-        QCOMPARE(last, 24);
+        QCOMPARE(seen->frames.size(), 24);
+        // What the service sends passes the controller's strict validation.
+        for (const auto &frame : seen->frames)
+            QVERIFY(validateOrvexResearchStreamEventFrame(run, frame));
 
         // From the cursor, or from a later Last-Event-ID.
         auto resumed = _client->streamEvents(run, 20);
@@ -264,6 +267,7 @@ private slots:
         QCOMPARE(controlSeen->frames.first().control(),
             std::optional(OrvexResearchEventControlKind::snapshotRequired));
         QCOMPARE(controlSeen->frames.first().payload().at("revision").as_int64(), 6);
+        QVERIFY(validateOrvexResearchStreamControl(run, controlSeen->frames.first()));
 
         _runs->faults(run).tooManyRequests = 1;
         auto throttled = _client->streamEvents(run, 6);

@@ -15,7 +15,7 @@ using orvex::test::jsonObject;
 
 namespace {
 
-const QString kRun = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+const QString kUnknownRunId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 int researchRequests(const sample::SampleBackend &backend)
 {
@@ -55,35 +55,36 @@ private slots:
         const QString keyText = QStringLiteral(
             "Idempotency-Key must be 1..200 visible ASCII characters (0x21..0x7E).");
         const QString idText = QStringLiteral("Must be a non-negative integer string.");
-        const QString upper = kRun.toUpper();
-        const QString braced = u'{' + kRun + u'}';
-        const QString spaced = u' ' + kRun + u' ';
+        const QString upper = kUnknownRunId.toUpper();
+        const QString braced = u'{' + kUnknownRunId + u'}';
+        const QString spaced = u' ' + kUnknownRunId + u' ';
         const OrvexResearchRecoverRequest generationOne {1};
         const std::vector<Case> cases {
             {"uppercase run id", [&] { await(c.getRun(upper)); }, "runId", uuidText},
             {"braced run id", [&] { await(c.listStages(braced)); }, "runId", uuidText},
             {"spaced run id", [&] { await(c.cancelRun(spaced)); }, "runId", uuidText},
-            {"artifact id", [&] { await(c.getArtifact(kRun, "final")); }, "artifactId", uuidText},
+            {"artifact id", [&] { await(c.getArtifact(kUnknownRunId, "final")); }, "artifactId",
+                uuidText},
             {"export run id", [&] { await(c.exportMarkdown("")); }, "runId", uuidText},
-            {"empty key", [&] { await(c.recoverRun(kRun, generationOne, "")); }, "idempotencyKey",
-                keyText},
-            {"key with a space", [&] { await(c.recoverRun(kRun, generationOne, "a b")); },
+            {"empty key", [&] { await(c.recoverRun(kUnknownRunId, generationOne, "")); },
+                "idempotencyKey", keyText},
+            {"key with a space", [&] { await(c.recoverRun(kUnknownRunId, generationOne, "a b")); },
                 "idempotencyKey", keyText},
             {"key of 201 characters",
-                [&] { await(c.recoverRun(kRun, generationOne, QString(201, u'k'))); },
+                [&] { await(c.recoverRun(kUnknownRunId, generationOne, QString(201, u'k'))); },
                 "idempotencyKey", keyText},
-            {"key outside ASCII", [&] { await(c.recoverRun(kRun, generationOne, "clé")); },
+            {"key outside ASCII", [&] { await(c.recoverRun(kUnknownRunId, generationOne, "clé")); },
                 "idempotencyKey", keyText},
-            {"generation 0", [&] { await(c.recoverRun(kRun, {0}, "key-1")); }, "expectedGeneration",
-                "Must be positive."},
-            {"negative cursor", [&] { c.streamEvents(kRun, -1); }, "after",
+            {"generation 0", [&] { await(c.recoverRun(kUnknownRunId, {0}, "key-1")); },
+                "expectedGeneration", "Must be positive."},
+            {"negative cursor", [&] { c.streamEvents(kUnknownRunId, -1); }, "after",
                 "Must be non-negative."},
-            {"negative last event id", [&] { c.streamEvents(kRun, 0, "-3"); }, "lastEventId",
-                idText},
-            {"fractional last event id", [&] { c.streamEvents(kRun, 0, "1.5"); }, "lastEventId",
-                idText},
-            {"word as last event id", [&] { c.streamEvents(kRun, 0, "seven"); }, "lastEventId",
-                idText},
+            {"negative last event id", [&] { c.streamEvents(kUnknownRunId, 0, "-3"); },
+                "lastEventId", idText},
+            {"fractional last event id", [&] { c.streamEvents(kUnknownRunId, 0, "1.5"); },
+                "lastEventId", idText},
+            {"word as last event id", [&] { c.streamEvents(kUnknownRunId, 0, "seven"); },
+                "lastEventId", idText},
             {"stream run id", [&] { c.streamEvents(upper, 0); }, "runId", uuidText},
         };
         for (const Case &check : cases) {
@@ -100,7 +101,7 @@ private slots:
         // Accepted forms go out: a key of 200 visible characters, any UUID version, a padded
         // or blank last event id (the stream sends nothing until it is listened to).
         try {
-            await(c.recoverRun(kRun, generationOne, QString(200, u'~')));
+            await(c.recoverRun(kUnknownRunId, generationOne, QString(200, u'~')));
             QFAIL("an unknown run was recovered");
         } catch (const OrvexResearchApiException &error) {
             QCOMPARE(error.errorCode(), OrvexResearchErrorCode::runNotFound);
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(orvexResearchLastEventIdHeader(QStringLiteral(" 42 ")), QStringLiteral("42"));
         QCOMPARE(orvexResearchLastEventIdHeader(QStringLiteral("  ")), std::nullopt);
         QCOMPARE(orvexResearchLastEventIdHeader(std::nullopt), std::nullopt);
-        c.streamEvents(kRun, 0, QStringLiteral(""));
+        c.streamEvents(kUnknownRunId, 0, QStringLiteral(""));
         QCOMPARE(researchRequests(session.backend), 1);
     }
 
