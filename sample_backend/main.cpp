@@ -1,3 +1,4 @@
+#include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     // Nobody reads the requests back from this process; keeping them would grow it per request.
     backend.setRecordingRequests(false);
     orvex::sample::installRoutes(backend);
+    // Research runs that are under way move on by themselves here; tests step them.
+    orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     if (backend.start(quint16(port)) == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

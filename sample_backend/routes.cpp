@@ -15,6 +15,7 @@
 #include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/quote_stream_routes.h"
+#include "sample_backend/research_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/search_history_routes.h"
 #include "sample_backend/search_routes.h"
@@ -53,6 +54,7 @@ void installRoutes(SampleBackend &backend)
     installInboxRoutes(backend);
     installMarketRoutes(backend);
     installQuoteStreamRoutes(backend);
+    installResearchRoutes(backend);
     installArticleRoutes(backend);
     installUpdateRoutes(backend);
 }

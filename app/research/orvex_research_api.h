@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/research/orvex_research_artifact.h"
+#include "app/research/orvex_research_event_stream.h"
+#include "app/research/orvex_research_export.h"
+#include "app/research/orvex_research_history.h"
+#include "app/research/orvex_research_lifecycle_wire.h"
+#include "app/research/orvex_research_run_view.h"
+#include "app/research/orvex_research_stages.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace orvex {
+
+// Which saved runs to list: texts are trimmed and sent only when not empty.
+struct OrvexResearchRunListQuery {
+    std::optional<QString> cursor;
+    QString status;
+    QString symbol;
+    int limit = 20;
+};
+
+// The research operations as the controllers see them (the client implements them; tests may
+// stand in for it). Every operation checks its identifiers first and throws
+// OrvexResearchArgumentError without sending anything; every failure of the service is an
+// OrvexResearchApiException (OrvexResearchAccountChangedException when the account changed
+// meanwhile), except the backend client's session expiry, required update and
+// re-authentication, and network failures, which pass unchanged. Nothing is retried.
+class OrvexResearchApi {
+public:
+    virtual ~OrvexResearchApi() = default;
+
+    virtual QCoro::Task<OrvexResearchRunView> getRun(QString runId) = 0;
+    virtual QCoro::Task<OrvexResearchStagePage> listStages(QString runId) = 0;
+    virtual QCoro::Task<OrvexResearchArtifact> getArtifact(QString runId, QString artifactId) = 0;
+    // Returned at once, unlistened; the checks of `after` (0 or more) and `lastEventId` (absent,
+    // blank, or a whole number from 0) throw at once.
+    virtual OrvexResearchEventStream streamEvents(
+        QString runId, qint64 after, std::optional<QString> lastEventId = std::nullopt)
+        = 0;
+    virtual QCoro::Task<OrvexResearchRunHistoryPage> listRuns(OrvexResearchRunListQuery query = {})
+        = 0;
+    virtual QCoro::Task<OrvexResearchLifecycleResult> cancelRun(QString runId) = 0;
+    // The caller keeps `idempotencyKey` and sends it again to repeat the same request.
+    virtual QCoro::Task<OrvexResearchLifecycleResult> recoverRun(
+        QString runId, OrvexResearchRecoverRequest request, QString idempotencyKey)
+        = 0;
+    virtual QCoro::Task<OrvexResearchMarkdownExport> exportMarkdown(QString runId) = 0;
+};
+
+} // namespace orvex

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/research/orvex_research_api.h"
+#include "app/research/orvex_research_transport.h"
+
+#include <boost/json.hpp>
+
+#include <memory>
+
+namespace orvex {
+
+class OrvexApi;
+
+// The one door to the research service under "/api/v1/orvex-research": checks arguments,
+// builds paths, sends through the transport, turns failures into one typed error and parses
+// answers. It keeps no state: no cache, no queue, no retry.
+class ORVEX_APP_EXPORT OrvexResearchClient : public OrvexResearchApi {
+public:
+    explicit OrvexResearchClient(std::shared_ptr<OrvexResearchTransport> transport);
+    // A client over a new transport of `api`, sharing its session.
+    static std::unique_ptr<OrvexResearchClient> fromApi(OrvexApi &api);
+
+    QCoro::Task<OrvexResearchRunView> getRun(QString runId) override;
+    QCoro::Task<OrvexResearchStagePage> listStages(QString runId) override;
+    QCoro::Task<OrvexResearchArtifact> getArtifact(QString runId, QString artifactId) override;
+    OrvexResearchEventStream streamEvents(
+        QString runId, qint64 after, std::optional<QString> lastEventId = std::nullopt) override;
+    QCoro::Task<OrvexResearchRunHistoryPage> listRuns(
+        OrvexResearchRunListQuery query = {}) override;
+    QCoro::Task<OrvexResearchLifecycleResult> cancelRun(QString runId) override;
+    QCoro::Task<OrvexResearchLifecycleResult> recoverRun(
+        QString runId, OrvexResearchRecoverRequest request, QString idempotencyKey) override;
+    QCoro::Task<OrvexResearchMarkdownExport> exportMarkdown(QString runId) override;
+
+    OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
+
+private:
+    // A request whose 2xx answer must be a JSON object.
+    QCoro::Task<boost::json::object> requestJson(HttpMethod method, QString path,
+        QueryItems query = {}, std::optional<QString> rawBody = std::nullopt);
+    // A POST that the server recognises as a repeat by its key.
+    QCoro::Task<boost::json::object> sendIdempotentJson(
+        QString path, const boost::json::object &body, QString idempotencyKey);
+
+    std::shared_ptr<OrvexResearchTransport> _transport;
+};
+
+} // namespace orvex

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace orvex::sample {
+
+class SampleBackend;
+
+// The research service under "/api/v1/orvex-research" for signed-in sessions, each account
+// seeing only its own runs (SampleResearchRuns): GET "/runs" (newest first, "cursor", "symbol",
+// "status", "limit" 1..100), "/runs/{id}", "/runs/{id}/stages", "/runs/{id}/artifacts/{aid}",
+// "/runs/{id}/export?format=markdown" (with Content-Disposition) and the event stream
+// "/runs/{id}/events"; POST "/runs/{id}/cancel" and "/runs/{id}/recover" (Idempotency-Key,
+// {"expected_generation": n}).
+void installResearchRoutes(SampleBackend &backend);
+
+// The event stream route: "id: <sequence>" events after the cursor ("after", or a larger
+// "Last-Event-ID"), then the run's new events as they come, keep-alive comments meanwhile, and
+// the end of the body once the run has finished.
+void installResearchStreamRoute(SampleBackend &backend);
+
+} // namespace orvex::sample

@@ -1,0 +1,187 @@
+#include "sample_backend/research_run_json.h"
+
+#include "sample_backend/research_runs.h"
+
+#include <QCryptographicHash>
+
+#include <array>
+
+namespace orvex::sample {
+
+namespace {
+
+constexpr std::array<SampleResearchStagePlan, kSampleResearchStageCount> kStagePlans {{
+    {"evidence", nullptr, "evidence_manifest", 0},
+    {"analyst.fundamentals", "fundamentals", "analyst_report", 1},
+    {"analyst.valuation", "valuation", "analyst_report", 1},
+    {"analyst.sentiment", "sentiment", "analyst_report", 1},
+    {"analyst.news_catalysts", "news_catalysts", "analyst_report", 1},
+    {"analyst.technical_market", "technical_market", "analyst_report", 1},
+    {"debate", "bull_researcher", "debate", 2},
+    {"research_chair", "research_chair", "research_chair", 3},
+    {"proposal", "portfolio_translator", "proposal", 4},
+    {"risk", "risk_officer", "risk", 5},
+    {"final_dossier", "final_synthesizer", "final_dossier", 6},
+}};
+
+constexpr qint64 kCostPerStageMicroUsd = 182'500;
+
+std::string jsonText(const QString &value)
+{
+    return value.toStdString();
+}
+
+boost::json::value nullable(const QString &value)
+{
+    return value.isEmpty() ? boost::json::value(nullptr) : boost::json::value(jsonText(value));
+}
+
+boost::json::object stageCounts(const SampleResearchRun &run)
+{
+    boost::json::object counts;
+    for (const boost::json::object &stage : run.stages) {
+        const std::string status(stage.at("status").as_string());
+        counts[status] = counts.contains(status) ? counts[status].as_int64() + 1 : 1;
+    }
+    return counts;
+}
+
+qint64 attempts(const SampleResearchRun &run)
+{
+    qint64 total = 0;
+    for (const boost::json::object &stage : run.stages)
+        total += stage.at("attempt_count").as_int64();
+    return total;
+}
+
+// What a finished sample run concluded: the final dossier's verdict once it exists.
+std::pair<const char *, boost::json::value> verdict(const SampleResearchRun &run)
+{
+    if (run.status == u"succeeded")
+        return {"valid", "hold"};
+    if (run.status == u"failed" || run.status == u"expired")
+        return {"invalid", nullptr};
+    if (run.status == u"canceled")
+        return {"abstained", nullptr};
+    return {"pending", nullptr};
+}
+
+} // namespace
+
+std::span<const SampleResearchStagePlan> sampleResearchStagePlans()
+{
+    return kStagePlans;
+}
+
+std::string researchTime(const QDateTime &utc)
+{
+    return utc.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+boost::json::object sampleResearchConfig(const QString &symbol)
+{
+    return {{"symbol", jsonText(symbol)},
+        {"horizon", {{"style", "investing"}, {"duration", 12}, {"unit", "months"}}},
+        {"preset", {{"id", "balanced"}, {"version", "2026.11"}}},
+        {"analysts",
+            {"fundamentals", "valuation", "sentiment", "news_catalysts", "technical_market"}},
+        {"role_overrides", boost::json::object {}}, {"budget_cap_micro_usd", 5'000'000},
+        {"fallback_policy", "preset_fallbacks"},
+        {"question",
+            jsonText(
+                QStringLiteral("Is %1 worth owning over the next twelve months?").arg(symbol))}};
+}
+
+boost::json::array newSampleResearchStages(const QString &runId, const QDateTime &at)
+{
+    boost::json::array stages;
+    boost::json::array evidence;
+    boost::json::array analysts;
+    QString previous;
+    for (const SampleResearchStagePlan &plan : kStagePlans) {
+        const QString id
+            = sampleResearchUuid(runId + QStringLiteral("/stage/") + QLatin1String(plan.nodeKey));
+        boost::json::array prerequisites = plan.round == 1 ? evidence
+            : plan.round == 2                              ? analysts
+            : previous.isEmpty()                           ? boost::json::array {}
+                                 : boost::json::array {jsonText(previous)};
+        boost::json::object stage {{"id", jsonText(id)}, {"node_key", plan.nodeKey},
+            {"round", plan.round},
+            {"mandatory", plan.round != 1 || QLatin1String(plan.role) != u"technical_market"},
+            {"prerequisites", std::move(prerequisites)}, {"status", "queued"}, {"attempt_count", 0},
+            {"max_attempts", 3}, {"current_artifact_id", nullptr}, {"last_error_category", nullptr},
+            {"updated_at", researchTime(at)}};
+        if (plan.role)
+            stage["role"] = plan.role;
+        if (plan.round == 0)
+            evidence.emplace_back(jsonText(id));
+        if (plan.round == 1)
+            analysts.emplace_back(jsonText(id));
+        previous = id;
+        stages.emplace_back(std::move(stage));
+    }
+    return stages;
+}
+
+boost::json::object researchRunJson(const SampleResearchRun &run)
+{
+    const boost::json::object config = sampleResearchConfig(run.symbol);
+    const QByteArray configHash = QCryptographicHash::hash(
+        QByteArray::fromStdString(boost::json::serialize(config)), QCryptographicHash::Sha256)
+                                      .toHex();
+    boost::json::array artifactIds;
+    for (const QString &id : run.artifactOrder)
+        artifactIds.emplace_back(jsonText(id));
+    const QString finalId = run.artifactOrder.size() == qsizetype(kStagePlans.size())
+        ? run.artifactOrder.last()
+        : QString();
+    const qint64 cost = qint64(run.artifactOrder.size()) * kCostPerStageMicroUsd;
+    const auto [validity, recommendation] = verdict(run);
+    return {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
+        {"status", jsonText(run.status)}, {"input_mode", "refresh"}, {"validity_state", validity},
+        {"recommendation_status", recommendation},
+        {"terminal_category", nullable(run.terminalCategory)}, {"config", config},
+        {"config_hash", configHash.toStdString()},
+        {"resolved_plan",
+            {{"graph", "orvex-research-v1"}, {"stages", kStagePlans.size()},
+                {"default_model", "sample/analyst-large"}}},
+        {"versions",
+            {{"catalog_revision", "catalog-2026-12-01"},
+                {"price_snapshot_revision", "prices-2026-12-01"}, {"graph_version", "graph-v3"},
+                {"prompt_bundle_version", "prompts-2026.11"}, {"preset_id", "balanced"},
+                {"preset_version", "2026.11"}}},
+        {"generation", run.generation}, {"revision", run.revision()},
+        {"accounting",
+            {{"budget_unlimited", false}, {"budget_policy_changed", false},
+                {"effective_cap_micro_usd", 5'000'000}, {"actual_cost_micro_usd", cost},
+                {"exact_actual_cost_micro_usd", std::to_string(cost)}, {"cost_unknown", false},
+                {"quarantined", false}}},
+        {"final_artifact_id", nullable(finalId)}, {"artifact_ids", std::move(artifactIds)},
+        {"evidence_cutoff", researchTime(run.createdAt)},
+        {"deadline_at", researchTime(run.createdAt.addSecs(24 * 3600))},
+        {"created_at", researchTime(run.createdAt)}, {"updated_at", researchTime(run.updatedAt)},
+        {"completed_at",
+            run.completedAt ? boost::json::value(researchTime(*run.completedAt))
+                            : boost::json::value(nullptr)},
+        {"stage_counts", stageCounts(run)}, {"lifetime_attempts", attempts(run)},
+        {"max_lifetime_attempts", 3 * qint64(kStagePlans.size())}};
+}
+
+boost::json::object researchRunSummaryJson(const SampleResearchRun &run)
+{
+    return {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
+        {"status", jsonText(run.status)}, {"preset", "balanced"},
+        {"horizon", {{"style", "investing"}, {"duration", 12}, {"unit", "months"}}},
+        {"created_at", researchTime(run.createdAt)}, {"input_mode", "refresh"},
+        {"evidence_cutoff", researchTime(run.createdAt)}, {"generation", run.generation}};
+}
+
+boost::json::object researchStagesJson(const SampleResearchRun &run)
+{
+    boost::json::array stages;
+    for (const boost::json::object &stage : run.stages)
+        stages.emplace_back(stage);
+    return {{"run_id", jsonText(run.id)}, {"stages", std::move(stages)}};
+}
+
+} // namespace orvex::sample
