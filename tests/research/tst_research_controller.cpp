@@ -85,14 +85,17 @@ private slots:
         QTRY_COMPARE(_f->connection(), Mode::polling);
         QCOMPARE(_f->controller->reconnectDelay(), 8000ms);
 
-        // The revision stands still, so each poll waits half as long again.
+        // The revision stands still, so each poll waits half as long again. A poll's two reads
+        // (run and stages) are in when the controller has told of both.
         for (const Millis interval : {3000ms, 4500ms, 6750ms}) {
             const int reads = _f->requests(_f->kRunRoute);
             _f->clock.advance(interval - 1ms);
             QTest::qWait(20);
             QCOMPARE(_f->requests(_f->kRunRoute), reads);
+            QSignalSpy changes(_f->controller.get(), &OrvexResearchController::changed);
             _f->clock.advance(1ms);
             QTRY_COMPARE(_f->requests(_f->kRunRoute), reads + 1);
+            QTRY_VERIFY(changes.count() >= 2);
         }
         QCOMPARE(_f->requests(_f->kEventsRoute), 3);
         QTRY_VERIFY(!_f->controller->problem());
