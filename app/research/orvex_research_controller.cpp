@@ -82,7 +82,7 @@ void OrvexResearchController::resetRunState(std::optional<QString> runId)
     _selectedRunId = std::move(runId);
     _observation.reset();
     _artifacts.clear();
-    _failedArtifactIds.clear();
+    _givenUpArtifacts.clear();
     _artifactFailureCounts.clear();
     _artifactsInFlight.clear();
     _isLoading = false;
@@ -229,13 +229,15 @@ QCoro::Task<> OrvexResearchController::refresh()
         co_await selectRun(*_selectedRunId);
         co_return;
     }
-    _failedArtifactIds.clear();
+    // The run's seen artifacts would never queue a given-up one again: it is owed once more.
+    const QList<OrvexResearchQueuedArtifact> givenUp = _givenUpArtifacts.values();
+    _givenUpArtifacts.clear();
     _artifactFailureCounts.clear();
     _readFailures = 0;
     if (_observation->connection() == OrvexResearchConnectionMode::signedOut)
         setConnection(OrvexResearchConnectionMode::idle);
     clearProblem();
-    owe({}, true, true);
+    owe(givenUp, true, true);
     notify();
     pump();
 }

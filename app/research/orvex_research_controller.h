@@ -66,7 +66,11 @@ public:
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     const std::optional<OrvexResearchObservationState> &observation() const { return _observation; }
     const QHash<QString, OrvexResearchArtifact> &artifacts() const { return _artifacts; }
-    const QSet<QString> &failedArtifactIds() const { return _failedArtifactIds; }
+    // Artifacts given up after their reads failed; a refresh asks for them again.
+    QSet<QString> failedArtifactIds() const
+    {
+        return QSet<QString>(_givenUpArtifacts.keyBegin(), _givenUpArtifacts.keyEnd());
+    }
     bool isLoading() const { return _isLoading; }
     const std::optional<OrvexResearchReadProblem> &problem() const { return _problem; }
     const std::optional<QString> &problemMessage() const { return _problemMessage; }
@@ -144,7 +148,7 @@ private:
     std::optional<QString> _selectedRunId;
     std::optional<OrvexResearchObservationState> _observation;
     QHash<QString, OrvexResearchArtifact> _artifacts;
-    QSet<QString> _failedArtifactIds;
+    QHash<QString, OrvexResearchQueuedArtifact> _givenUpArtifacts;
     bool _isLoading = false;
     std::optional<OrvexResearchReadProblem> _problem;
     std::optional<QString> _problemMessage;

@@ -129,7 +129,7 @@ QCoro::Task<> OrvexResearchController::readArtifact(
         co_return;
     }
     _artifacts.insert(item.artifactId, *read.value);
-    _failedArtifactIds.remove(item.artifactId);
+    _givenUpArtifacts.remove(item.artifactId);
     notify();
 }
 
@@ -146,7 +146,7 @@ void OrvexResearchController::artifactFailed(
         readFailed(error, {item}, false, false);
         return;
     }
-    _failedArtifactIds.insert(item.artifactId);
+    _givenUpArtifacts.insert(item.artifactId, item);
     if (refused)
         applyReadError(error);
     notify();

@@ -115,6 +115,14 @@ private slots:
         _f->clock.advance(60s);
         QTest::qWait(50);
         QCOMPARE(_f->runs->artifactRequests(artifact), requests);
+
+        // A refresh asks again for one given up.
+        _f->runs->faults(run).artifactFailures = 0;
+        _f->runs->faults(run).artifactsForbidden = false;
+        await(_f->controller->refresh());
+        QTRY_VERIFY(_f->controller->artifacts().contains(artifact));
+        QVERIFY(_f->controller->failedArtifactIds().isEmpty());
+        QCOMPARE(_f->runs->artifactRequests(artifact), requests + (held ? 0 : 1));
     }
 
     void anInactiveWindowReadsNothingUntilActiveAgain()
