@@ -1,4 +1,5 @@
 #include "app/research/orvex_research_history.h"
+#include "app/research/orvex_research_json.h"
 #include "app/research/orvex_research_run_config.h"
 #include "app/research/orvex_research_run_view.h"
 #include "app/research/orvex_research_stages.h"
