@@ -12,6 +12,7 @@
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace orvex;
@@ -208,6 +209,62 @@ private slots:
         auto &bar = show(run);
         bar.findChild<KitButton *>(QStringLiteral("orvex-research-action-clone"))->click();
         QCOMPARE(_startedAgain, QStringList {run.id});
+    }
+
+    // Not a check: pictures of the bar in both palettes, for the eye.
+    void picturesInBothPalettes()
+    {
+        const QString folder = test::outputPath(QStringLiteral("research-run-actions")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        auto deadlinePassed = sampleRun(OrvexResearchRunStatus::failed);
+        deadlinePassed.deadlineAt = kBarNow.addSecs(-60);
+        sample::Fault outage;
+        outage.status = 503;
+        _session->backend.injectFault(kRecoverPathOfBar, outage);
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            QTemporaryDir preferencesFolder;
+            UiPreferences preferences(preferencesFolder.filePath(QStringLiteral("prefs.json")));
+            DisplayController display(preferences, Brightness::light);
+            display.setMode(mode);
+            const auto unclear = await(_client->getRun(failedSampleRun()));
+            const auto running = await(_client->getRun(startedSampleRun(3)));
+            const std::vector<std::pair<QString, OrvexResearchRunView>> runs {
+                {QStringLiteral("running"), sampleRun(OrvexResearchRunStatus::running)},
+                {QStringLiteral("canceling"), sampleRun(OrvexResearchRunStatus::canceling)},
+                {QStringLiteral("succeeded"), sampleRun(OrvexResearchRunStatus::succeeded)},
+                {QStringLiteral("failed"), deadlinePassed},
+                {QStringLiteral("settled-cancelled"), running},
+                {QStringLiteral("settled-unclear"), unclear},
+                {QStringLiteral("cancel-confirmation"), running},
+            };
+            for (const auto &[name, run] : runs) {
+                _controller->reset();
+                if (name == u"settled-cancelled")
+                    await(_controller->cancel(run));
+                if (name == u"settled-unclear")
+                    await(_controller->recover(run));
+                DisplayModeHost host(display, nullptr);
+                auto *bar = new OrvexResearchRunActions(
+                    run, *_controller, true, {}, [](const OrvexResearchCloneDraft &) {}, nullptr,
+                    _clock);
+                bar->setContentsMargins(16, 16, 16, 16);
+                host.setContent(bar);
+                host.resize(name == u"cancel-confirmation" ? 620 : 520, 110);
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                if (name == u"cancel-confirmation") {
+                    host.resize(620, 260);
+                    bar->findChild<KitButton *>(QStringLiteral("orvex-research-action-cancel"))
+                        ->click();
+                }
+                QCoreApplication::processEvents();
+                const QString file
+                    = folder + name + u'-' + displayModeName(mode) + QStringLiteral(".png");
+                QVERIFY(host.grab().save(file));
+                if (auto *overlay = host.findChild<ModalOverlay *>())
+                    overlay->finish(ModalOverlay::dismissed);
+            }
+        }
     }
 
 private:
