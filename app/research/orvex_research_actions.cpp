@@ -108,6 +108,8 @@ OrvexResearchRunActions::OrvexResearchRunActions(OrvexResearchRunView run,
 
 bool OrvexResearchRunActions::recoverIsRetry() const
 {
+    if (!_controller)
+        return false;
     const auto &outcome = _controller->outcome();
     return outcome && outcome->kind == Kind::recover && outcome->state == State::ambiguous
         && _controller->pendingRecoverKey() && _controller->pendingRecoverRunId() == _run.id
@@ -147,12 +149,14 @@ void OrvexResearchRunActions::refresh()
     if (showOutcome) {
         _outcomeText->setObjectName(QStringLiteral("orvex-research-action-outcome-")
             + orvexResearchActionStateName(outcome->state));
-        _outcomeText->setText(outcome->message);
         _outcomeText->setColor(outcomeColor(outcome->state));
-        _outcomeText->setAccessibleName(outcome->message);
-        // Read out as it appears, as a live region would be.
-        QAccessibleEvent announce(_outcomeText, QAccessible::Alert);
-        QAccessible::updateAccessibility(&announce);
+        if (_outcomeText->text() != outcome->message || !_outcomeText->isVisibleTo(this)) {
+            _outcomeText->setText(outcome->message);
+            _outcomeText->setAccessibleName(outcome->message);
+            // Read out once as it appears, as a live region would be.
+            QAccessibleEvent announce(_outcomeText, QAccessible::Alert);
+            QAccessible::updateAccessibility(&announce);
+        }
     }
     _outcomeText->setVisible(showOutcome);
     _recoverWhy->setText(eligibility.recoverWhy);

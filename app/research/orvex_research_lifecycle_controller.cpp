@@ -100,6 +100,8 @@ int OrvexResearchLifecycleController::start(Kind kind)
 
 OrvexResearchActionOutcome OrvexResearchLifecycleController::set(OrvexResearchActionOutcome outcome)
 {
+    if (_disposed)
+        return outcome;
     _outcome = outcome;
     notify();
     return outcome;
