@@ -26,6 +26,7 @@ public:
     void setText(const QString &text);
     const QString &text() const { return _text; }
     void setColor(ColorGetter color);
+    ColorGetter color() const { return _color; }
     void setMaxLines(int lines);
     void setAlignment(Qt::Alignment alignment);
     const TextStyle &style() const { return _style; }
