@@ -20,6 +20,11 @@ using FailureHandler = std::function<void(std::exception_ptr failure)>;
 ORVEX_BASE_EXPORT void spawn(QCoro::Task<> task, FailureHandler onFailure);
 ORVEX_BASE_EXPORT void spawn(QObject *context, QCoro::Task<> task, FailureHandler onFailure);
 
+// A failure handler for tasks that turn their own failures into state or outcomes.
+inline void ignoreFailure(std::exception_ptr)
+{
+}
+
 // The text of a failure, for handlers that only show a message.
 ORVEX_BASE_EXPORT QString failureText(std::exception_ptr failure);
 

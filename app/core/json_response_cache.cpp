@@ -86,10 +86,6 @@ Decoded decode(std::string_view text)
     return std::make_shared<const Object>(std::move(*read.object));
 }
 
-void ignoreFailure(std::exception_ptr)
-{
-}
-
 } // namespace
 
 struct JsonResponseCache::Impl {

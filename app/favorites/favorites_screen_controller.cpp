@@ -49,10 +49,6 @@ QList<Stock> favoriteStocks(const Answer &answer)
     return stocks;
 }
 
-void ignoreFailure(std::exception_ptr)
-{
-}
-
 } // namespace
 
 FavoritesScreenController::FavoritesScreenController(

@@ -41,11 +41,6 @@ KitButton *actionButton(const QString &key, QWidget *parent)
     return button;
 }
 
-void ignoreFailure(std::exception_ptr)
-{
-    // The actions turn their own failures into outcomes; a dismissed dialog is no failure.
-}
-
 } // namespace
 
 OrvexResearchRunActions::OrvexResearchRunActions(OrvexResearchRunView run,

@@ -11,10 +11,6 @@ namespace orvex {
 
 namespace {
 
-void ignoreFailure(std::exception_ptr)
-{
-}
-
 std::exception_ptr researchError(const char *message)
 {
     return std::make_exception_ptr(OrvexResearchApiException(QString::fromLatin1(message)));

@@ -23,10 +23,6 @@ namespace {
 const QString kSignIn = QStringLiteral("Sign in from the main window.");
 const QString kGetState = QStringLiteral("getState");
 
-void ignoreFailure(std::exception_ptr)
-{
-}
-
 } // namespace
 
 DetailWindowApp::DetailWindowApp(engine::BinaryMessenger &messenger, DisplayController &display,

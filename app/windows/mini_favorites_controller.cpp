@@ -40,10 +40,6 @@ QList<Stock> mergedQuotes(const QList<Stock> &stocks, const Answer &answer)
     return merged;
 }
 
-void ignoreFailure(std::exception_ptr)
-{
-}
-
 } // namespace
 
 MiniFavoritesController::MiniFavoritesController(OrvexApi &client, bool sortByChange,
