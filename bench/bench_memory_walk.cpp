@@ -10,6 +10,7 @@
 #include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/page_table.h"
+#include "bench/bench_timing.h"
 #include "bench/resident_memory.h"
 #include "engine/engine.h"
 #include "sample_backend/sample_universe.h"
@@ -18,13 +19,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -39,14 +38,6 @@ namespace {
 
 constexpr int kRounds = 5;
 constexpr int kStocks = 20;
-
-// Runs the event loop for `ms`: the page's answers come in and it paints.
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double heapInUseMb()
 {
@@ -87,7 +78,7 @@ public:
             socket.connectToHost(QHostAddress::LocalHost, _port);
             if (socket.waitForConnected(200))
                 return true;
-            settle(50);
+            runEventsFor(50);
         }
         return false;
     }
@@ -110,14 +101,14 @@ Reading walkRound(DesktopShell &shell, const QStringList &symbols)
         if (info.page == AppPage::detail)
             continue;
         shell.navigate(info.page);
-        settle(300);
+        runEventsFor(300);
     }
     for (const QString &symbol : symbols) {
         shell.openStock(Stock(Stock::Fields {.symbol = symbol, .name = symbol}), false);
-        settle(500);
+        runEventsFor(500);
     }
     shell.navigate(AppPage::dashboard);
-    settle(1500);
+    runEventsFor(1500);
     return {residentMb(), heapInUseMb(), shell.api().responseCache().entryCount()};
 }
 
@@ -142,7 +133,7 @@ void walkFiveRounds(benchmark::State &state)
     DesktopShell shell(api, preferences);
     shell.resize(1240, 860);
     shell.show();
-    settle(1000);
+    runEventsFor(1000);
     if (!shell.signedIn()) {
         state.SkipWithError("the shell did not sign in");
         return;

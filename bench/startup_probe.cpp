@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,13 +119,6 @@ void printTopMappings(const std::map<QString, double> &host, const std::map<QStr
     }
 }
 
-void waitEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void end(QProcess &process)
 {
     process.terminate();
@@ -176,7 +168,7 @@ std::optional<Sample> measure(const QString &program, Watch watch)
     }
     sample.firstPaintMs = *painted;
     if (watch.memory) {
-        waitEvents(watch.idleAfterMs + 2000);
+        runEventsFor(watch.idleAfterMs + 2000);
         sample.residentMb = residentMb(process.processId());
         sample.residentMbByMapping = residentMbByMapping(process.processId());
     }
