@@ -182,4 +182,32 @@ struct OrvexResearchWireNames<OrvexResearchErrorCategory> {
         "citation_invalid", "numeric_invalid", "evidence_unavailable", "canceled", "internal"};
 };
 
+// Why the service would not (or not yet) run a configuration.
+enum class OrvexResearchPreflightReason {
+    aiEntitlementRequired,
+    pilotInvitationRequired,
+    generationPaused,
+    unsupportedInstrument,
+    instrumentCheckUnavailable,
+    catalogUnavailable,
+    pricingUnavailable,
+    modelPlanUnavailable,
+    budgetBelowFirstCall,
+    budgetBelowInitialPass,
+    ownerDailyBudgetShortfall,
+    ownerLifetimeBudgetShortfall,
+    quotaUnavailable,
+    preflightSigningUnavailable,
+    unknown
+};
+template<>
+struct OrvexResearchWireNames<OrvexResearchPreflightReason> {
+    static constexpr std::array<std::string_view, 14> names {"ai_entitlement_required",
+        "pilot_invitation_required", "generation_paused", "unsupported_instrument",
+        "instrument_check_unavailable", "catalog_unavailable", "pricing_unavailable",
+        "model_plan_unavailable", "budget_below_first_call", "budget_below_initial_pass",
+        "owner_daily_budget_shortfall", "owner_lifetime_budget_shortfall", "quota_unavailable",
+        "preflight_signing_unavailable"};
+};
+
 } // namespace orvex
