@@ -273,3 +273,5 @@ void OrvexResearchController::dispose()
 }
 
 } // namespace orvex
+
+#include "moc_orvex_research_controller.cpp"

@@ -79,3 +79,5 @@ void SearchField::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_search_field.cpp"
