@@ -13,6 +13,15 @@ class QVariantAnimation;
 
 namespace orvex {
 
+// Colours and weights of a row's label and values, by its type.
+struct StatementRowLook {
+    ColorGetter label;
+    int labelWeight;
+    ColorGetter value;
+    int valueWeight;
+};
+StatementRowLook statementRowLook(StatementRowType type);
+
 // The statements as one painted table: row labels and the Y/Y column fixed at the left, the
 // period columns scrolling sideways beside them under an always-shown scroll bar.
 class ORVEX_APP_EXPORT StatementsTable : public QWidget {
