@@ -1,6 +1,7 @@
 #include "app/palette/palette_thesis_ticker_dialog.h"
 
 #include "app/ui/confirmation_dialog.h"
+#include "app/ui/kit_text_field.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
 #include "app/ui/styled_text.h"
@@ -15,16 +16,6 @@ namespace orvex {
 namespace {
 
 const QString kTickerError = QStringLiteral("Enter one ticker, such as AAPL.");
-
-// The field's frame turns to the error colour while its error shows.
-QString fieldStyle(bool error)
-{
-    const QColor border = error ? negative() : lineStrong();
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                          "border-radius: 3px; padding: 4px 6px; }"
-                          "QLineEdit:focus { border-color: %4; }")
-        .arg(surface().name(), ink().name(), border.name(), (error ? negative() : accent()).name());
-}
 
 } // namespace
 
@@ -50,7 +41,7 @@ PaletteThesisTickerDialog::PaletteThesisTickerDialog(QWidget *parent)
     _field->setObjectName(QStringLiteral("palette-thesis-ticker-field"));
     _field->setAccessibleName(QStringLiteral("Ticker"));
     _field->setFont(textFont({13}));
-    _field->setStyleSheet(fieldStyle(false));
+    _field->setStyleSheet(kitLineEditStyle(false));
     column->addWidget(_field);
     _error->setObjectName(QStringLiteral("palette-thesis-ticker-error"));
     // The error's line is kept while hidden, so the dialog, sized when it opens, never squeezes
@@ -77,7 +68,7 @@ void PaletteThesisTickerDialog::showError(const QString &error)
 {
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
-    _field->setStyleSheet(fieldStyle(!error.isEmpty()));
+    _field->setStyleSheet(kitLineEditStyle(!error.isEmpty()));
 }
 
 ModalOverlay *openPaletteThesisTickerDialog(QWidget *context)

@@ -7,6 +7,7 @@
 #include "app/settings/user_avatar.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/kit_text_field.h"
 #include "app/ui/kit_toggles.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
@@ -69,15 +70,6 @@ protected:
     }
 };
 
-QString fieldStyle()
-{
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                          "border-radius: 3px; padding: 3px 6px; font-size: 13px; }"
-                          "QLineEdit:focus { border-color: %4; }"
-                          "QLineEdit:disabled { color: %5; }")
-        .arg(surface().name(), ink().name(), lineStrong().name(), accent().name(), muted().name());
-}
-
 QLineEdit *field(const QString &key, const QString &placeholder)
 {
     auto *edit = new QLineEdit;
@@ -85,7 +77,7 @@ QLineEdit *field(const QString &key, const QString &placeholder)
     edit->setPlaceholderText(placeholder);
     edit->setAccessibleName(placeholder);
     edit->setFont(textFont({13}));
-    edit->setStyleSheet(fieldStyle());
+    edit->setStyleSheet(kitLineEditStyle(false));
     return edit;
 }
 

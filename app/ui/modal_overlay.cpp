@@ -86,16 +86,30 @@ void ModalOverlay::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), QColor(0, 0, 0, 64));
 }
 
+void ModalOverlay::setPlacement(std::function<QRect(QSize)> placement)
+{
+    _placement = std::move(placement);
+    resizeEvent(nullptr);
+}
+
+void ModalOverlay::requestDismissal()
+{
+    if (_dismissHandler)
+        _dismissHandler();
+    else
+        finish(dismissed);
+}
+
 void ModalOverlay::mousePressEvent(QMouseEvent *)
 {
     if (_dismissOnOutsideClick)
-        finish(dismissed);
+        requestDismissal();
 }
 
 void ModalOverlay::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape)
-        finish(dismissed);
+        requestDismissal();
     else if (_confirmAnswer && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
         finish(*_confirmAnswer);
     else
@@ -104,6 +118,10 @@ void ModalOverlay::keyPressEvent(QKeyEvent *event)
 
 void ModalOverlay::resizeEvent(QResizeEvent *)
 {
+    if (_placement) {
+        _card->setGeometry(_placement(size()));
+        return;
+    }
     const int width = qMin(_maxCardWidth, qMax(0, this->width() - 32));
     const int height
         = _card->hasHeightForWidth() ? _card->heightForWidth(width) : _card->sizeHint().height();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPromise>
 
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -29,6 +30,12 @@ public:
     void setDismissOnOutsideClick(bool on) { _dismissOnOutsideClick = on; }
     // Enter (and the keypad's Enter) finish with this answer once set.
     void setConfirmAnswer(int answer) { _confirmAnswer = answer; }
+    // Where the card sits, given the overlay's size; centred at most `maxCardWidth` wide unless
+    // set.
+    void setPlacement(std::function<QRect(QSize)> placement);
+    // A click beside the card and Escape call this instead of dismissing, so the card can ask
+    // before it goes.
+    void setDismissHandler(std::function<void()> handler) { _dismissHandler = std::move(handler); }
     // Waits for the answer; the overlay deletes itself once it has ended.
     QCoro::Task<int> answer();
 
@@ -42,12 +49,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void requestDismissal();
+
     QWidget *_card;
     int _maxCardWidth;
     QImage _backdrop;
     bool _ended = false;
     bool _dismissOnOutsideClick = true;
     std::optional<int> _confirmAnswer;
+    std::function<QRect(QSize)> _placement;
+    std::function<void()> _dismissHandler;
     // The answer outlives the overlay, so a waiter resumes even when the window is deleted.
     QPromise<int> _answer;
 };
