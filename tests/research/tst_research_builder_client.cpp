@@ -113,6 +113,20 @@ private slots:
         QCOMPARE(preview.budget.effectiveCapMicroUsd, cap);
     }
 
+    void catalogFollowsItsSwitches()
+    {
+        const auto open = await(_client->catalog());
+        QVERIFY(open.generationEnabled);
+        QCOMPARE(open.catalog.presets.size(), 3);
+        QCOMPARE(open.catalog.models.size(), 8);
+        _builder->catalog().generationPaused = true;
+        ++_builder->catalog().catalogRevision;
+        const auto paused = await(_client->catalog());
+        QVERIFY(!paused.generationEnabled);
+        QCOMPARE(paused.reason, std::optional(OrvexResearchPreflightReason::generationPaused));
+        QVERIFY(paused.catalog.catalogRevision != open.catalog.catalogRevision);
+    }
+
     void symbolSearchOffersOnlyCompanies()
     {
         const auto alpine = await(_client->searchSymbols(QStringLiteral("  alpine ")));
