@@ -5,6 +5,8 @@
 #include "app/research/orvex_research_export.h"
 #include "app/research/orvex_research_history.h"
 #include "app/research/orvex_research_lifecycle_wire.h"
+#include "app/research/orvex_research_preflight.h"
+#include "app/research/orvex_research_preparation_job.h"
 #include "app/research/orvex_research_run_view.h"
 #include "app/research/orvex_research_stages.h"
 
@@ -49,6 +51,24 @@ public:
         QString runId, OrvexResearchRecoverRequest request, QString idempotencyKey)
         = 0;
     virtual QCoro::Task<OrvexResearchMarkdownExport> exportMarkdown(QString runId) = 0;
+
+    // Companies that may be researched; the trimmed query is sent even when empty.
+    virtual QCoro::Task<OrvexResearchSymbolsResponse> searchSymbols(QString query) = 0;
+    // The priced verdict on `config`; a refusal that carries a verdict is answered with it.
+    virtual QCoro::Task<OrvexResearchPreflightPreview> preflight(OrvexResearchRunConfig config) = 0;
+    // Start a paid run; the request's revision must not be blank.
+    virtual QCoro::Task<OrvexResearchCreateResponse> createRun(
+        OrvexResearchCreateRequest request, QString idempotencyKey)
+        = 0;
+    virtual QCoro::Task<OrvexResearchCreateResponse> cloneRun(
+        QString runId, OrvexResearchCloneRequest request, QString idempotencyKey)
+        = 0;
+    // Start gathering the evidence of `config` for the preflight of `preflightRevision`.
+    virtual QCoro::Task<OrvexResearchPreparationJob> createPreparation(
+        OrvexResearchRunConfig config, QString preflightRevision, QString idempotencyKey)
+        = 0;
+    virtual QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) = 0;
+    virtual QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) = 0;
 };
 
 } // namespace orvex

@@ -10,6 +10,7 @@ namespace orvex {
 namespace {
 
 constexpr QStringView kRunPath = u"/api/v1/orvex-research/runs/{}";
+constexpr QStringView kPreparationPath = u"/api/v1/orvex-research/preparations/{}";
 
 QString runPath(const QString &runId, QStringView below = {})
 {
@@ -24,6 +25,25 @@ boost::json::object decodeSuccessJson(const OrvexRawHttpResponse &answer)
     if (!answer.json())
         throw unexpectedOrvexResearchAnswer(status);
     return *answer.json();
+}
+
+// A refusal that still carries the server's verdict on the configuration.
+bool carriesPreview(const std::optional<boost::json::object> &body)
+{
+    if (!body || !body->contains("ready"))
+        return false;
+    for (const std::string_view key : {"config", "budget", "coverage"}) {
+        if (const auto *value = body->if_contains(key); value && value->is_object())
+            return true;
+    }
+    return false;
+}
+
+void requireRevision(const QString &revision)
+{
+    if (revision.trimmed().isEmpty())
+        throw OrvexResearchArgumentError(
+            QStringLiteral("Must not be empty."), QStringLiteral("preflightRevision"), revision);
 }
 
 void addTrimmed(QueryItems &query, const QString &name, const QString &value)
@@ -156,6 +176,75 @@ QCoro::Task<OrvexResearchMarkdownExport> OrvexResearchClient::exportMarkdown(QSt
         throw OrvexResearchApiException::fromAnswer(answer);
     co_return OrvexResearchMarkdownExport {runId, answer.text(),
         orvexResearchDispositionFilename(answer.header(QStringLiteral("content-disposition")))};
+}
+
+QCoro::Task<OrvexResearchSymbolsResponse> OrvexResearchClient::searchSymbols(QString query)
+{
+    const QueryItems items {{QStringLiteral("q"), query.trimmed()}};
+    co_return OrvexResearchSymbolsResponse::fromJson(co_await requestJson(
+        HttpMethod::Get, QStringLiteral("/api/v1/orvex-research/symbols"), items));
+}
+
+QCoro::Task<OrvexResearchPreflightPreview> OrvexResearchClient::preflight(
+    OrvexResearchRunConfig config)
+{
+    auto guard = _transport->captureSessionGuard();
+    const QString rawBody = QString::fromStdString(boost::json::serialize(config.toJson()));
+    const OrvexRawHttpResponse answer = co_await _transport->send(
+        HttpMethod::Post, QStringLiteral("/api/v1/orvex-research/preflight"), guard, {}, rawBody);
+    if (carriesPreview(answer.json()))
+        co_return OrvexResearchPreflightPreview::fromJson(*answer.json());
+    co_return OrvexResearchPreflightPreview::fromJson(decodeSuccessJson(answer));
+}
+
+QCoro::Task<OrvexResearchCreateResponse> OrvexResearchClient::createRun(
+    OrvexResearchCreateRequest request, QString idempotencyKey)
+{
+    validateOrvexResearchIdempotencyKey(idempotencyKey);
+    requireRevision(request.preflightRevision);
+    co_return OrvexResearchCreateResponse::fromJson(
+        co_await sendIdempotentJson(QStringLiteral("/api/v1/orvex-research/runs"), request.toJson(),
+            std::move(idempotencyKey)));
+}
+
+QCoro::Task<OrvexResearchCreateResponse> OrvexResearchClient::cloneRun(
+    QString runId, OrvexResearchCloneRequest request, QString idempotencyKey)
+{
+    validateOrvexResearchUuid(runId, QStringLiteral("runId"));
+    validateOrvexResearchIdempotencyKey(idempotencyKey);
+    requireRevision(request.preflightRevision);
+    QString path = runPath(runId, u"/clone");
+    co_return OrvexResearchCreateResponse::fromJson(
+        co_await sendIdempotentJson(path, request.toJson(), std::move(idempotencyKey)));
+}
+
+QCoro::Task<OrvexResearchPreparationJob> OrvexResearchClient::createPreparation(
+    OrvexResearchRunConfig config, QString preflightRevision, QString idempotencyKey)
+{
+    if (preflightRevision.isEmpty())
+        throw OrvexResearchArgumentError(QStringLiteral("Preparation revision required"));
+    // A key the server cannot store would leave a retry unable to find its job.
+    validateOrvexResearchIdempotencyKey(idempotencyKey);
+    const boost::json::object body {
+        {"config", config.toJson()}, {"preflight_revision", json::toStdString(preflightRevision)}};
+    co_return OrvexResearchPreparationJob::fromJson(co_await sendIdempotentJson(
+        QStringLiteral("/api/v1/orvex-research/preparations"), body, std::move(idempotencyKey)));
+}
+
+QCoro::Task<OrvexResearchPreparationJob> OrvexResearchClient::getPreparation(QString preparationId)
+{
+    validateOrvexResearchUuid(preparationId, QStringLiteral("preparationId"));
+    QString path = apiPath(kPreparationPath, {preparationId});
+    co_return OrvexResearchPreparationJob::fromJson(co_await requestJson(HttpMethod::Get, path));
+}
+
+QCoro::Task<OrvexResearchPreparationJob> OrvexResearchClient::cancelPreparation(
+    QString preparationId)
+{
+    validateOrvexResearchUuid(preparationId, QStringLiteral("preparationId"));
+    QString path = apiPath(kPreparationPath, {preparationId}).append(u"/cancel");
+    co_return OrvexResearchPreparationJob::fromJson(
+        co_await requestJson(HttpMethod::Post, path, {}, QStringLiteral("{}")));
 }
 
 } // namespace orvex

@@ -32,6 +32,16 @@ public:
     QCoro::Task<OrvexResearchLifecycleResult> recoverRun(
         QString runId, OrvexResearchRecoverRequest request, QString idempotencyKey) override;
     QCoro::Task<OrvexResearchMarkdownExport> exportMarkdown(QString runId) override;
+    QCoro::Task<OrvexResearchSymbolsResponse> searchSymbols(QString query) override;
+    QCoro::Task<OrvexResearchPreflightPreview> preflight(OrvexResearchRunConfig config) override;
+    QCoro::Task<OrvexResearchCreateResponse> createRun(
+        OrvexResearchCreateRequest request, QString idempotencyKey) override;
+    QCoro::Task<OrvexResearchCreateResponse> cloneRun(
+        QString runId, OrvexResearchCloneRequest request, QString idempotencyKey) override;
+    QCoro::Task<OrvexResearchPreparationJob> createPreparation(
+        OrvexResearchRunConfig config, QString preflightRevision, QString idempotencyKey) override;
+    QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) override;
+    QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) override;
 
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 

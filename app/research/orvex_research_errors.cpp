@@ -33,6 +33,13 @@ OrvexResearchApiException OrvexResearchApiException::fromAnswer(const OrvexRawHt
         answer.statusCode(), std::move(code), std::move(body), std::move(reason));
 }
 
+std::optional<OrvexResearchPreflightReason> OrvexResearchApiException::preflightReason() const
+{
+    if (!_rawPreflightReason)
+        return std::nullopt;
+    return research::fromWire<OrvexResearchPreflightReason>(*_rawPreflightReason);
+}
+
 QString OrvexResearchApiException::toString() const
 {
     return QStringLiteral("OrvexResearchApiException(%1, code: %2, message: %3)")

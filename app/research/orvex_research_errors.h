@@ -2,7 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/api_failure.h"
-#include "app/research/orvex_research_wire_enum.h"
+#include "app/research/orvex_research_enums.h"
 
 #include <QString>
 #include <QStringView>
@@ -76,8 +76,10 @@ public:
 
     std::optional<int> statusCode() const { return status(); }
     OrvexResearchErrorCode errorCode() const { return _errorCode; }
-    // The body's "reason" as received; the preflight Part maps it.
+    // The body's "reason" as received.
     const std::optional<QString> &rawPreflightReason() const { return _rawPreflightReason; }
+    // That reason mapped; nothing when the body had no text "reason".
+    std::optional<OrvexResearchPreflightReason> preflightReason() const;
     bool isAccountChanged() const { return _accountChanged; }
     const boost::json::object &body() const { return _body; }
     // "OrvexResearchApiException(<status>, code: <code>, message: <message>)".

@@ -156,6 +156,15 @@ std::optional<QString> textOrNone(const json::Value *value)
     return std::nullopt;
 }
 
+QString textForm(const json::Value *value, const QString &fallback)
+{
+    if (!value)
+        return fallback;
+    if (value->is_string())
+        return json::toQString(value->get_string());
+    return json::toQString(boost::json::serialize(*value));
+}
+
 bool booleanOr(const json::Value *value, bool fallback)
 {
     return value && value->is_bool() ? value->get_bool() : fallback;

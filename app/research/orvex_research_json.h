@@ -51,6 +51,9 @@ ORVEX_APP_EXPORT QDateTime epochUtc();
 ORVEX_APP_EXPORT QString textOr(const json::Value *value, const QString &fallback = {});
 // A JSON string, else nothing.
 ORVEX_APP_EXPORT std::optional<QString> textOrNone(const json::Value *value);
+// A JSON string as it is, any other value as its JSON text; nullptr (missing or null) gives
+// `fallback`.
+ORVEX_APP_EXPORT QString textForm(const json::Value *value, const QString &fallback = {});
 // A JSON boolean, else `fallback`.
 ORVEX_APP_EXPORT bool booleanOr(const json::Value *value, bool fallback);
 

@@ -58,6 +58,38 @@ public:
     {
         return _client->exportMarkdown(std::move(runId));
     }
+    QCoro::Task<OrvexResearchSymbolsResponse> searchSymbols(QString query) override
+    {
+        return _client->searchSymbols(std::move(query));
+    }
+    QCoro::Task<OrvexResearchPreflightPreview> preflight(OrvexResearchRunConfig config) override
+    {
+        return _client->preflight(std::move(config));
+    }
+    QCoro::Task<OrvexResearchCreateResponse> createRun(
+        OrvexResearchCreateRequest request, QString idempotencyKey) override
+    {
+        return _client->createRun(std::move(request), std::move(idempotencyKey));
+    }
+    QCoro::Task<OrvexResearchCreateResponse> cloneRun(
+        QString runId, OrvexResearchCloneRequest request, QString idempotencyKey) override
+    {
+        return _client->cloneRun(std::move(runId), std::move(request), std::move(idempotencyKey));
+    }
+    QCoro::Task<OrvexResearchPreparationJob> createPreparation(
+        OrvexResearchRunConfig config, QString preflightRevision, QString idempotencyKey) override
+    {
+        return _client->createPreparation(
+            std::move(config), std::move(preflightRevision), std::move(idempotencyKey));
+    }
+    QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) override
+    {
+        return _client->getPreparation(std::move(preparationId));
+    }
+    QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) override
+    {
+        return _client->cancelPreparation(std::move(preparationId));
+    }
 
 private:
     std::unique_ptr<OrvexResearchClient> _client;
