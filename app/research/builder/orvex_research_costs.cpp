@@ -271,6 +271,24 @@ QString orvexResearchReadinessReasonMessage(
     return rawReasonMessage(reasonText.value_or(QString()).trimmed());
 }
 
+QStringList orvexResearchPreflightMessages(const OrvexResearchPreflightPreview &preview)
+{
+    QStringList messages;
+    const auto add = [&messages](const QString &message) {
+        if (!messages.contains(message))
+            messages.append(message);
+    };
+    if (preview.reason || !preview.reasonText.value_or(QString()).isEmpty())
+        add(orvexResearchReadinessReasonMessage(preview.reason, preview.reasonText));
+    for (qsizetype i = 0; i < preview.reasons.size(); ++i) {
+        add(orvexResearchReadinessReasonMessage(preview.reasons[i],
+            i < preview.reasonTexts.size() ? std::optional(preview.reasonTexts[i]) : std::nullopt));
+    }
+    if (!preview.instrument.supported && !preview.instrument.reason.isEmpty())
+        add(preview.instrument.reason);
+    return messages;
+}
+
 std::optional<qint64> orvexResearchRolePrimaryBoundMicroUsd(
     const QMap<QString, qint64> &cachedRoleBounds, const OrvexResearchCatalog *catalog,
     const OrvexResearchPreset *preset, const OrvexResearchPreflightPreview *preview,

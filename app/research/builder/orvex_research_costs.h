@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,11 @@ ORVEX_APP_EXPORT std::optional<qint64> orvexResearchLargestSingleCallMicroUsd(
 // The user's sentence for a readiness reason; the raw text decides only for an unknown reason.
 ORVEX_APP_EXPORT QString orvexResearchReadinessReasonMessage(
     std::optional<OrvexResearchPreflightReason> reason, const std::optional<QString> &reasonText);
+
+// The readiness sentences of a preview, each once: the primary reason's, the further reasons', and
+// the instrument's own reason when it is not supported.
+ORVEX_APP_EXPORT QStringList orvexResearchPreflightMessages(
+    const OrvexResearchPreflightPreview &preview);
 
 // The first-call bound of one role: from a priced preview, else the cached bounds, else computed
 // from the catalog's limits and prices for the role's model. Nothing when it is unknown or does
