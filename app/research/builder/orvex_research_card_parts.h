@@ -17,6 +17,10 @@ namespace orvex {
 
 class StyledText;
 
+// The glyphs of the builder's disclosure controls.
+inline constexpr char32_t kBuilderExpandMoreGlyph = 0xE5CF;
+inline constexpr char32_t kBuilderExpandLessGlyph = 0xE5CE;
+
 // A text that wraps onto as many lines as it needs.
 ORVEX_APP_EXPORT StyledText *builderText(
     const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent = nullptr);

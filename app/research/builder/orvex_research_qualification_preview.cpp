@@ -15,9 +15,6 @@ namespace {
 using research::at;
 using research::textForm;
 
-constexpr char32_t kExpandMore = 0xe5cf;
-constexpr char32_t kExpandLess = 0xe5ce;
-
 QString countText(const json::Object &counts, std::string_view key)
 {
     const json::Value *value = at(counts, key);
@@ -62,7 +59,7 @@ QWidget *requiredItems(
     auto *toggle = new KitButton(
         KitButton::Kind::text, QStringLiteral("Inspect required items (") + total + u')', section);
     toggle->setObjectName(QStringLiteral("orvex-research-qualification-items-toggle"));
-    toggle->setGlyph(kExpandMore);
+    toggle->setGlyph(kBuilderExpandMoreGlyph);
     column->addWidget(toggle, 0, Qt::AlignLeft);
     auto *list = new QWidget(section);
     list->setObjectName(QStringLiteral("orvex-research-qualification-items"));
@@ -77,7 +74,7 @@ QWidget *requiredItems(
     column->addWidget(list);
     QObject::connect(toggle, &QAbstractButton::clicked, list, [toggle, list] {
         list->setVisible(!list->isVisible());
-        toggle->setGlyph(list->isVisible() ? kExpandLess : kExpandMore);
+        toggle->setGlyph(list->isVisible() ? kBuilderExpandLessGlyph : kBuilderExpandMoreGlyph);
     });
     return section;
 }
