@@ -1,5 +1,6 @@
 #include "app/research/orvex_research_preflight.h"
 
+#include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_json.h"
 
 namespace orvex {
@@ -11,18 +12,6 @@ using research::firstNonNull;
 using research::textOr;
 
 namespace {
-
-QStringList fallbackModelsOf(const json::Value *value)
-{
-    QStringList models;
-    for (const json::Value &element : research::asList(value)) {
-        QString model = element.is_object() ? textOr(at(element.get_object(), "model"))
-                                            : research::textForm(&element);
-        if (!element.is_null() && !model.isEmpty())
-            models.append(std::move(model));
-    }
-    return models;
-}
 
 // A later member replaces an earlier one of the same name.
 void mergeInto(json::Object &target, const json::Object &source)
@@ -93,8 +82,7 @@ OrvexResearchResolvedRole OrvexResearchResolvedRole::fromJson(const json::Object
     if (!primary)
         primary = at(requested, "model");
     role.primaryModel = textOr(primary);
-    role.fallbackModels = fallbackModelsOf(
-        firstNonNull(object, {"fallback_models", "approved_fallbacks", "fallbacks"}));
+    role.fallbackModels = research::fallbackTargets(object);
     const auto orSetting = [&](std::string_view key, std::string_view setting) {
         const json::Value *value = at(object, key);
         return asInt(value ? value : at(settings, setting));
@@ -102,8 +90,8 @@ OrvexResearchResolvedRole OrvexResearchResolvedRole::fromJson(const json::Object
     role.maxInputTokens = orSetting("max_input_tokens", "context_tokens");
     role.maxOutputTokens = orSetting("max_output_tokens", "max_output_tokens");
     role.maxReasoningTokens = orSetting("max_reasoning_tokens", "reasoning_max_tokens");
-    const json::Value *timeout = at(object, "stage_timeout_seconds");
-    role.stageTimeoutSeconds = timeout ? asInt(timeout) : asInt(at(settings, "timeout_ms")) / 1000;
+    role.stageTimeoutSeconds
+        = research::timeoutSeconds(at(object, "stage_timeout_seconds"), at(settings, "timeout_ms"));
     role.firstAttemptMicroUsd
         = asInt(firstNonNull(object, {"first_attempt_micro_usd", "primary_micro_usd"}));
     role.stageWorstCaseMicroUsd

@@ -84,6 +84,7 @@ struct ORVEX_APP_EXPORT OrvexResearchPreflightPreview {
     json::Object preparation;
 
     static OrvexResearchPreflightPreview fromJson(const json::Object &object);
+    bool operator==(const OrvexResearchPreflightPreview &) const = default;
 };
 
 // The body that starts a paid run: the configuration and the revision that authorised it.

@@ -26,6 +26,7 @@ struct ORVEX_APP_EXPORT OrvexResearchPreparationJob {
 
     // "succeeded", "blocked", "failed" or "canceled"; anything else is still in progress.
     bool isTerminal() const;
+    bool operator==(const OrvexResearchPreparationJob &) const = default;
 };
 
 } // namespace orvex

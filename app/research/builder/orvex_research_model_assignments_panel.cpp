@@ -1,5 +1,6 @@
 #include "app/research/builder/orvex_research_model_assignments_panel.h"
 
+#include "app/research/builder/orvex_research_card_parts.h"
 #include "app/research/builder/orvex_research_model_assignments.h"
 #include "app/ui/compact_dropdown.h"
 #include "app/ui/hairline.h"
@@ -18,8 +19,6 @@ namespace orvex {
 namespace {
 
 constexpr int kStackBelowWidth = 420;
-constexpr char32_t kExpandMore = 0xE5CF;
-constexpr char32_t kExpandLess = 0xE5CE;
 constexpr int kChevronSize = 16;
 
 // The header: tapping anywhere toggles it (checked: expanded); the chevron is painted, title and
@@ -39,8 +38,8 @@ protected:
         painter.setFont(materialIconFont(kChevronSize));
         painter.setPen(muted());
         const QRect box(contentsRect().left(), 0, kChevronSize, height());
-        painter.drawText(
-            box, Qt::AlignCenter, materialGlyph(isChecked() ? kExpandLess : kExpandMore));
+        painter.drawText(box, Qt::AlignCenter,
+            materialGlyph(isChecked() ? kBuilderExpandLessGlyph : kBuilderExpandMoreGlyph));
     }
 };
 
