@@ -2,6 +2,7 @@
 
 #include "app/ui/box_painting.h"
 #include "app/ui/material_icons.h"
+#include "app/ui/progress_ring.h"
 #include "app/ui/text_style.h"
 
 #include <QEnterEvent>
@@ -74,6 +75,22 @@ void KitButton::setLeadingWidget(QWidget *widget)
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->show();
     updateGeometry();
+}
+
+void KitButton::setBusy(bool busy)
+{
+    if (busy == _busy)
+        return;
+    _busy = busy;
+    if (!_spinner) {
+        _spinner = new ProgressRing(12, 2, _foreground, this);
+        _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // The glyph is kept while the ring shows, so it comes back as it was.
+    _leading = busy ? _spinner : nullptr;
+    _spinner->setVisible(busy);
+    updateGeometry();
+    update();
 }
 
 void KitButton::setFixedButtonHeight(int height)

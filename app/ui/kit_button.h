@@ -22,6 +22,9 @@ public:
     void setGlyph(char32_t codePoint, qreal size = 14);
     // Shows `widget` of a fixed size in front of the label in place of a glyph; the button owns it.
     void setLeadingWidget(QWidget *widget);
+    // While busy a turning ring stands in for the glyph; the glyph returns afterwards.
+    void setBusy(bool busy);
+    bool isBusy() const { return _busy; }
     void setFixedButtonHeight(int height);
 
     QSize sizeHint() const override;
@@ -42,6 +45,8 @@ private:
     char32_t _glyph = 0;
     qreal _glyphSize = 14;
     QWidget *_leading = nullptr;
+    QWidget *_spinner = nullptr;
+    bool _busy = false;
     int _height = 24;
     bool _hovered = false;
 };

@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -65,17 +64,19 @@ KitTextField::KitTextField(const Options &options, QWidget *parent)
     }
     editor->setFont(textFont({13}));
     editor->setAccessibleName(options.label.isEmpty() ? options.hint : options.label);
-    if (options.prefix.isEmpty()) {
-        column->addWidget(editor);
-    } else {
-        // The prefix sits in front of the text, inside the field's row.
+    if (options.glyph != 0)
+        _prefix = new IconGlyph(options.glyph, 16, &muted);
+    else if (!options.prefix.isEmpty())
+        _prefix = new StyledText(options.prefix, {13, 500}, &muted);
+    if (_prefix) {
+        // The prefix sits in front of the text, on the field's row.
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        _prefix = new QLabel(options.prefix);
-        _prefix->setFont(textFont({13, 500}));
         row->addWidget(_prefix);
         row->addWidget(editor, 1);
         column->addLayout(row);
+    } else {
+        column->addWidget(editor);
     }
     _below->setMaxLines(3);
     _below->hide();
@@ -152,8 +153,6 @@ void KitTextField::restyle()
     _below->setColor(error ? &negative : &muted);
     _below->setText(error ? _error : _helper);
     _below->setVisible(!_below->text().isEmpty());
-    if (_prefix)
-        _prefix->setStyleSheet(QStringLiteral("color: %1;").arg(muted().name()));
 }
 
 } // namespace orvex

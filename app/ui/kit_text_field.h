@@ -5,7 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -27,6 +26,8 @@ public:
         QString label;
         QString hint;
         QString prefix;
+        // A glyph in front of the text, in place of a prefix.
+        char32_t glyph = 0;
         bool multiLine = false;
         int visibleLines = 3;
     };
@@ -56,7 +57,7 @@ private:
     void restyle();
 
     StyledText *_label;
-    QLabel *_prefix = nullptr;
+    QWidget *_prefix = nullptr;
     QLineEdit *_line = nullptr;
     QPlainTextEdit *_lines = nullptr;
     StyledText *_below;

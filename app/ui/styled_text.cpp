@@ -238,7 +238,18 @@ IconGlyph::IconGlyph(char32_t codePoint, qreal size, ColorGetter color, QWidget 
 
 void IconGlyph::setColor(ColorGetter color)
 {
+    if (color == _color)
+        return;
     _color = color;
+    update();
+}
+
+void IconGlyph::setGlyph(char32_t codePoint)
+{
+    QString glyph = materialGlyph(codePoint);
+    if (glyph == _glyph)
+        return;
+    _glyph = std::move(glyph);
     update();
 }
 

@@ -82,6 +82,7 @@ public:
     IconGlyph(char32_t codePoint, qreal size, ColorGetter color, QWidget *parent = nullptr);
 
     void setColor(ColorGetter color);
+    void setGlyph(char32_t codePoint);
     QSize sizeHint() const override;
 
 protected:
