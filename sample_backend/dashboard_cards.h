@@ -12,6 +12,9 @@
 // the sample day `today`, so its figures agree with the quote, news and wall routes.
 namespace orvex::sample {
 
+// Days between a dividend's ex-date and its payment in the sample calendar.
+inline constexpr int kPaymentLagDays = 14;
+
 using Companies = std::vector<const SampleCompany *>;
 
 // The fields a card may carry besides its id, kind, title and payload.

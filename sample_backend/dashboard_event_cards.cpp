@@ -9,8 +9,6 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr int kPaymentLagDays = 14;
-
 QString shortDay(QDate day)
 {
     return QLocale::c().toString(day, QStringLiteral("MMM d"));

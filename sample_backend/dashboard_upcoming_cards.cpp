@@ -8,8 +8,6 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr int kPaymentLagDays = 14;
-
 boost::json::object dayPayload(QDate day, QDate today)
 {
     return {{"date", dateText(day)}, {"days_until", today.daysTo(day)}};

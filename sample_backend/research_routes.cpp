@@ -171,6 +171,7 @@ void installResearchRoutes(SampleBackend &backend)
             }));
     backend.route(Method::Post, run + QStringLiteral("/recover"), forRun(backend, recoverRun));
     installResearchStreamRoute(backend);
+    installResearchBuilderRoutes(backend);
 }
 
 } // namespace orvex::sample

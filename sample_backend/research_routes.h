@@ -17,4 +17,10 @@ void installResearchRoutes(SampleBackend &backend);
 // the end of the body once the run has finished.
 void installResearchStreamRoute(SampleBackend &backend);
 
+// The run builder's routes (SampleResearchBuilder): GET "/catalog" and "/symbols?q=", POST
+// "/preflight", POST "/runs" and "/runs/{id}/clone" (Idempotency-Key and a preflight revision),
+// POST "/preparations" (Idempotency-Key), GET "/preparations/{id}", POST
+// "/preparations/{id}/cancel".
+void installResearchBuilderRoutes(SampleBackend &backend);
+
 } // namespace orvex::sample

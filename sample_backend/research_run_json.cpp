@@ -1,6 +1,7 @@
 #include "sample_backend/research_run_json.h"
 
 #include "sample_backend/research_runs.h"
+#include "sample_backend/sample_market_data.h"
 
 #include <QCryptographicHash>
 
@@ -25,11 +26,6 @@ constexpr std::array<SampleResearchStagePlan, kSampleResearchStageCount> kStageP
 }};
 
 constexpr qint64 kCostPerStageMicroUsd = 182'500;
-
-std::string jsonText(const QString &value)
-{
-    return value.toStdString();
-}
 
 boost::json::value nullable(const QString &value)
 {

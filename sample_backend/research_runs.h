@@ -104,6 +104,9 @@ public:
     // Recover with an Idempotency-Key: a repeated key replays its first answer; 409 when the
     // run is not failed or the expected generation is not the run's.
     HttpResponse recover(SampleResearchRun &run, const QString &key, qint64 expectedGeneration);
+    // The backend's clock.
+    QDateTime now() const;
+
     // How many recover requests carried `key`.
     int idempotencyKeyRequests(const QString &key) const { return _keyRequests.value(key); }
 
@@ -118,7 +121,6 @@ private:
         const QString &artifactId = {}, boost::json::object payload = {});
     void finish(SampleResearchRun &run, const QString &status, const QString &category = {});
     void advanceLiveRuns();
-    QDateTime now() const;
 
     SampleBackend &_backend;
     QHash<QString, SampleResearchRun> _runs;

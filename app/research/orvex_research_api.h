@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/research/orvex_research_artifact.h"
+#include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_event_stream.h"
 #include "app/research/orvex_research_export.h"
 #include "app/research/orvex_research_history.h"
@@ -52,6 +53,8 @@ public:
         = 0;
     virtual QCoro::Task<OrvexResearchMarkdownExport> exportMarkdown(QString runId) = 0;
 
+    // What a run may be made of: presets, models, role limits and the admission policy.
+    virtual QCoro::Task<OrvexResearchCatalogPreview> catalog() = 0;
     // Companies that may be researched; the trimmed query is sent even when empty.
     virtual QCoro::Task<OrvexResearchSymbolsResponse> searchSymbols(QString query) = 0;
     // The priced verdict on `config`; a refusal that carries a verdict is answered with it.

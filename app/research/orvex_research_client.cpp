@@ -178,6 +178,12 @@ QCoro::Task<OrvexResearchMarkdownExport> OrvexResearchClient::exportMarkdown(QSt
         orvexResearchDispositionFilename(answer.header(QStringLiteral("content-disposition")))};
 }
 
+QCoro::Task<OrvexResearchCatalogPreview> OrvexResearchClient::catalog()
+{
+    co_return OrvexResearchCatalogPreview::fromJson(
+        co_await requestJson(HttpMethod::Get, QStringLiteral("/api/v1/orvex-research/catalog")));
+}
+
 QCoro::Task<OrvexResearchSymbolsResponse> OrvexResearchClient::searchSymbols(QString query)
 {
     const QueryItems items {{QStringLiteral("q"), query.trimmed()}};

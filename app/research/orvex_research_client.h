@@ -32,6 +32,7 @@ public:
     QCoro::Task<OrvexResearchLifecycleResult> recoverRun(
         QString runId, OrvexResearchRecoverRequest request, QString idempotencyKey) override;
     QCoro::Task<OrvexResearchMarkdownExport> exportMarkdown(QString runId) override;
+    QCoro::Task<OrvexResearchCatalogPreview> catalog() override;
     QCoro::Task<OrvexResearchSymbolsResponse> searchSymbols(QString query) override;
     QCoro::Task<OrvexResearchPreflightPreview> preflight(OrvexResearchRunConfig config) override;
     QCoro::Task<OrvexResearchCreateResponse> createRun(

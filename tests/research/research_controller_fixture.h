@@ -58,6 +58,7 @@ public:
     {
         return _client->exportMarkdown(std::move(runId));
     }
+    QCoro::Task<OrvexResearchCatalogPreview> catalog() override { return _client->catalog(); }
     QCoro::Task<OrvexResearchSymbolsResponse> searchSymbols(QString query) override
     {
         return _client->searchSymbols(std::move(query));
