@@ -160,8 +160,8 @@ QCoro::Task<std::optional<OrvexResearchCreateResponse>> OrvexResearchBuilderCont
         co_return std::nullopt;
     }
     if (!read.failure) {
-        _submitState = OrvexResearchSubmitState::succeeded;
         resetPendingSubmission();
+        _submitState = OrvexResearchSubmitState::succeeded;
         forgetKeptSubmission();
         notifySafely();
         co_return read.value;
