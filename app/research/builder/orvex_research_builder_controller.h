@@ -170,6 +170,9 @@ public:
     bool isPreflightCurrent() const;
     bool isPreflightStale() const;
     QMap<QString, std::optional<qint64>> optionalAnalystDeltas() const;
+    // The first-call bound an analyst adds, from the preview, the remembered bounds or the
+    // catalog's prices.
+    std::optional<qint64> analystPrimaryBoundMicroUsd(const QString &role) const;
     bool canRunPreflight() const;
     std::optional<QString> cloneInputUnavailableMessage() const;
     bool canConfirm() const;

@@ -189,16 +189,19 @@ QMap<QString, qint64> OrvexResearchBuilderController::scopedCachedRoleBounds() c
     return bounds;
 }
 
+std::optional<qint64> OrvexResearchBuilderController::analystPrimaryBoundMicroUsd(
+    const QString &role) const
+{
+    return orvexResearchRolePrimaryBoundMicroUsd(scopedCachedRoleBounds(),
+        _catalogPreview ? &_catalogPreview->catalog : nullptr, selectedPreset(),
+        _preview ? &*_preview : nullptr, role, _roleOverrides);
+}
+
 QMap<QString, std::optional<qint64>> OrvexResearchBuilderController::optionalAnalystDeltas() const
 {
-    const QMap<QString, qint64> bounds = scopedCachedRoleBounds();
     QMap<QString, std::optional<qint64>> deltas;
-    for (const QString &role : {QStringLiteral("news"), QStringLiteral("sentiment")}) {
-        deltas.insert(role,
-            orvexResearchRolePrimaryBoundMicroUsd(bounds,
-                _catalogPreview ? &_catalogPreview->catalog : nullptr, selectedPreset(),
-                _preview ? &*_preview : nullptr, role, _roleOverrides));
-    }
+    for (const QString &role : {QStringLiteral("news"), QStringLiteral("sentiment")})
+        deltas.insert(role, analystPrimaryBoundMicroUsd(role));
     return deltas;
 }
 

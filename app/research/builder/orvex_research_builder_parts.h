@@ -23,8 +23,8 @@ using OrvexResearchBuilderEdit = std::function<void(std::function<void()>)>;
 class OrvexResearchBuilderStep : public QWidget {
     Q_OBJECT
 public:
-    OrvexResearchBuilderStep(const QString &title, const QString &subtitle = {},
-        QWidget *parent = nullptr);
+    OrvexResearchBuilderStep(
+        const QString &title, const QString &subtitle = {}, QWidget *parent = nullptr);
 
     // Brings every control in line with the builder; cheap when nothing changed.
     virtual void refresh(const OrvexResearchBuilderController &builder) = 0;

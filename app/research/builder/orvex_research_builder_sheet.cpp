@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -58,7 +59,7 @@ protected:
 // A hairline along one edge of a bar.
 class EdgeBar : public QWidget {
 public:
-    explicit EdgeBar(bool bottomEdge) : _bottomEdge(bottomEdge) {}
+    explicit EdgeBar(bool bottomEdge) : _bottomEdge(bottomEdge) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -93,9 +94,8 @@ OrvexResearchBuilderSheet::OrvexResearchBuilderSheet(std::shared_ptr<OrvexResear
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(16, 16, 16, 16);
     _column->setSpacing(14);
-    const OrvexResearchBuilderEdit editor = [this](std::function<void()> change) {
-        edit(std::move(change));
-    };
+    const OrvexResearchBuilderEdit editor
+        = [this](std::function<void()> change) { edit(std::move(change)); };
     _bannerSlot = new QWidget;
     _bannerLayout = new QVBoxLayout(_bannerSlot);
     _bannerLayout->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +170,8 @@ QWidget *OrvexResearchBuilderSheet::buildHeader()
     auto *markLayout = new QHBoxLayout(markBox);
     markLayout->setContentsMargins(8, 8, 8, 8);
     markLayout->addWidget(mark);
-    markBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(faintTeal().name()));
+    markBox->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 4px;").arg(faintTeal().name()));
     row->addWidget(markBox, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -295,13 +296,14 @@ void OrvexResearchBuilderSheet::refreshBanner()
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(10);
         row->addWidget(new ProgressRing(16, 2, &accent));
-        row->addWidget(new StyledText(
-                           QStringLiteral("Loading OrvexResearch catalog and admission policy…"),
-                           {12}, &ink),
+        row->addWidget(
+            new StyledText(
+                QStringLiteral("Loading OrvexResearch catalog and admission policy…"), {12}, &ink),
             1);
     } else if (kind == Kind::error) {
         _banner = new Notice(message, NoticeTone::error, 0,
-            NoticeAction {QStringLiteral("Retry"), QStringLiteral("orvex-research-catalog-retry-button"),
+            NoticeAction {QStringLiteral("Retry"),
+                QStringLiteral("orvex-research-catalog-retry-button"),
                 [this] { spawn(this, _builder->loadCatalog(), &ignoreFailure); }});
         _banner->setObjectName(QStringLiteral("orvex-research-catalog-error"));
     } else if (kind == Kind::denial) {
@@ -391,8 +393,7 @@ QCoro::Task<> OrvexResearchBuilderSheet::confirmDismiss()
         co_return;
     _asking = true;
     QPointer<OrvexResearchBuilderSheet> self(this);
-    const bool close = co_await showConfirmationDialog(this,
-        QStringLiteral("Close the builder?"),
+    const bool close = co_await showConfirmationDialog(this, QStringLiteral("Close the builder?"),
         QStringLiteral("The server has not confirmed whether this paid run started. The "
                        "submission is kept: opening the builder again offers its retry with the "
                        "same idempotency key."),

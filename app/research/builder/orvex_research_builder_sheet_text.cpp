@@ -49,8 +49,8 @@ QString orvexResearchBudgetCapLabel(std::optional<qint64> maxAllowedCapMicroUsd)
 {
     if (!maxAllowedCapMicroUsd)
         return QStringLiteral("Run Budget Cap (USD)");
-    return QStringLiteral("Run Budget Cap (USD, max ") + formatOrvexResearchMicroUsd(maxAllowedCapMicroUsd)
-        + QLatin1Char(')');
+    return QStringLiteral("Run Budget Cap (USD, max ")
+        + formatOrvexResearchMicroUsd(maxAllowedCapMicroUsd) + QLatin1Char(')');
 }
 
 QString orvexResearchQuestionRunesLine(qsizetype runeCount)
@@ -101,9 +101,11 @@ QString orvexResearchExactConfigSummary(const OrvexResearchBuilderController &bu
                  .arg(c.symbol)
                  .arg(c.horizon.duration)
                  .arg(c.horizon.rawUnit, c.horizon.rawStyle);
-    const QString version = !preview->presetVersion.isEmpty() ? preview->presetVersion
-                                                              : c.presetVersion.value_or(QStringLiteral("1"));
-    lines << QStringLiteral("• Preset: %1 (v%2)").arg(preset ? preset->label : c.rawPresetId, version);
+    const QString version = !preview->presetVersion.isEmpty()
+        ? preview->presetVersion
+        : c.presetVersion.value_or(QStringLiteral("1"));
+    lines << QStringLiteral("• Preset: %1 (v%2)")
+                 .arg(preset ? preset->label : c.rawPresetId, version);
     QStringList analysts;
     for (const QString &analyst : c.analysts)
         analysts << orvexResearchRoleLabel(analyst);

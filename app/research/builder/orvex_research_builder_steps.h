@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/research/builder/orvex_research_builder_parts.h"
+#include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_clone_draft.h"
 #include "app/research/orvex_research_preflight.h"
 

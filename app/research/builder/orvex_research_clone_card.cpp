@@ -33,8 +33,8 @@ OrvexResearchCloneCard::OrvexResearchCloneCard(
     auto *title = new QHBoxLayout;
     title->setSpacing(8);
     title->addWidget(new IconGlyph(kCloneGlyph, 16, &accent));
-    title->addWidget(new StyledText(
-                         QStringLiteral("Cloning Source Run ") + draft.sourceRunId, {13, 600}, &ink),
+    title->addWidget(
+        new StyledText(QStringLiteral("Cloning Source Run ") + draft.sourceRunId, {13, 600}, &ink),
         1);
     column->addLayout(title);
     if (draft.evidenceCutoff.isValid()) {
@@ -57,10 +57,12 @@ OrvexResearchCloneCard::OrvexResearchCloneCard(
     column->addSpacing(6);
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
-    for (auto [chip, mode] : {std::pair {_refresh, OrvexResearchInputMode::refresh},
+    for (const auto &choice : {std::pair {_refresh, OrvexResearchInputMode::refresh},
              std::pair {_saved, OrvexResearchInputMode::saved}}) {
-        connect(chip, &KitChip::clicked, this,
-            [&builder, mode] { builder.setCloneInputMode(mode); });
+        KitChip *chip = choice.first;
+        const auto mode = choice.second;
+        connect(
+            chip, &KitChip::clicked, this, [&builder, mode] { builder.setCloneInputMode(mode); });
         flow->addWidget(chip);
     }
     column->addWidget(chips);

@@ -120,7 +120,7 @@ OrvexResearchAnalystStep::OrvexResearchAnalystStep(
 {
     auto *cards = new QWidget;
     auto *flow = new FlowLayout(cards, 10, 10);
-    for (const QString key : {QStringLiteral("fundamentals"), QStringLiteral("market"),
+    for (const QString &key : {QStringLiteral("fundamentals"), QStringLiteral("market"),
              QStringLiteral("news"), QStringLiteral("sentiment")}) {
         const bool required = isRequiredOrvexResearchAnalyst(key);
         auto *card = new OrvexResearchPickCard(200, 260);
@@ -130,8 +130,9 @@ OrvexResearchAnalystStep::OrvexResearchAnalystStep(
         auto *glyph = new IconGlyph(required ? kRequiredGlyph : kOpenGlyph, 16, &muted);
         title->addWidget(glyph);
         title->addWidget(new StyledText(orvexResearchRoleLabel(key), {12, 600}, &ink), 1);
-        title->addWidget(new StyledText(
-            required ? QStringLiteral("Mandatory") : QStringLiteral("Optional"), {10, 500}, &muted));
+        title->addWidget(
+            new StyledText(required ? QStringLiteral("Mandatory") : QStringLiteral("Optional"),
+                {10, 500}, &muted));
         card->column()->addLayout(title);
         card->column()->addSpacing(4);
         auto *subtitle = new StyledText(orvexResearchAnalystSubtitle(key), {11}, &muted);

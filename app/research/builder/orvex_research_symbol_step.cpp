@@ -69,8 +69,8 @@ OrvexResearchSymbolStep::OrvexResearchSymbolStep(
         QStringLiteral("1. Verified US Common Equity & Explicit Horizon"), {}, parent),
       _builder(builder),
       _edit(std::move(edit)),
-      _field(new KitTextField(
-          {.hint = QStringLiteral("Search verified US common equity (e.g. AAPL)"),
+      _field(
+          new KitTextField({.hint = QStringLiteral("Search verified US common equity (e.g. AAPL)"),
               .glyph = kSearchGlyph})),
       _verify(new KitButton(KitButton::Kind::outlined, QStringLiteral("Verify Symbol"))),
       _badgeText(new StyledText(QString(), {12, 600}, &ink)),
@@ -87,7 +87,8 @@ OrvexResearchSymbolStep::OrvexResearchSymbolStep(
     connect(_field, &KitTextField::textEdited, this,
         [this](const QString &text) { _edit([this, text] { _builder.updateSymbolQuery(text); }); });
     connect(_field, &KitTextField::submitted, this, [this](const QString &text) {
-        _edit([this, text] { spawn(this, _builder.onSymbolSearchSubmitted(text), &ignoreFailure); });
+        _edit(
+            [this, text] { spawn(this, _builder.onSymbolSearchSubmitted(text), &ignoreFailure); });
     });
     _verify->setObjectName(QStringLiteral("orvex-research-symbol-search-button"));
     _verify->setGlyph(kVerifiedGlyph, 16);
@@ -114,12 +115,14 @@ OrvexResearchSymbolStep::OrvexResearchSymbolStep(
     body()->addSpacing(6);
     auto *horizon = new QWidget;
     _horizonFlow = new FlowLayout(horizon, 8, 8);
-    _trading = orvexResearchChoiceChip(
-        QStringLiteral("Trading (sessions)"), QStringLiteral("orvex-research-horizon-style-trading"));
+    _trading = orvexResearchChoiceChip(QStringLiteral("Trading (sessions)"),
+        QStringLiteral("orvex-research-horizon-style-trading"));
     _investing = orvexResearchChoiceChip(QStringLiteral("Investing (months)"),
         QStringLiteral("orvex-research-horizon-style-investing"));
-    for (auto [chip, style] : {std::pair {_trading, OrvexResearchHorizonStyle::trading},
+    for (const auto &choice : {std::pair {_trading, OrvexResearchHorizonStyle::trading},
              std::pair {_investing, OrvexResearchHorizonStyle::investing}}) {
+        KitChip *chip = choice.first;
+        const auto style = choice.second;
         connect(chip, &KitChip::clicked, this,
             [this, style] { _edit([this, style] { _builder.selectHorizonStyle(style); }); });
         _horizonFlow->addWidget(chip);
@@ -159,7 +162,8 @@ void OrvexResearchSymbolStep::refresh(const OrvexResearchBuilderController &buil
 void OrvexResearchSymbolStep::refreshResults(
     const OrvexResearchBuilderController &builder, bool enabled)
 {
-    const QString selected = builder.selectedSymbol() ? builder.selectedSymbol()->symbol : QString();
+    const QString selected
+        = builder.selectedSymbol() ? builder.selectedSymbol()->symbol : QString();
     if (builder.symbolResults() != _shownResults || selected != _shownSelected) {
         _shownResults = builder.symbolResults();
         _shownSelected = selected;
@@ -191,8 +195,7 @@ void OrvexResearchSymbolStep::refreshDurations(
         _durations.clear();
         const bool trading = _shownStyle == OrvexResearchHorizonStyle::trading;
         for (int duration : durationsOf(_shownStyle.value_or(OrvexResearchHorizonStyle::unknown))) {
-            KitChip *chip = orvexResearchChoiceChip(
-                QString::number(duration)
+            KitChip *chip = orvexResearchChoiceChip(QString::number(duration)
                     + (trading ? QStringLiteral(" sessions") : QStringLiteral(" months")),
                 QStringLiteral("orvex-research-horizon-duration-") + QString::number(duration));
             connect(chip, &KitChip::clicked, this, [this, duration] {

@@ -31,7 +31,7 @@ QColor accentThird()
 // A box in the given colours behind its children.
 class FilledPanel : public QWidget {
 public:
-    FilledPanel(ColorGetter fill, ColorGetter border) : _fill(fill), _border(border) {}
+    FilledPanel(ColorGetter fill, ColorGetter border) : _fill(fill), _border(border) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -49,7 +49,7 @@ private:
 // Clicks on a check box's caption tick the box.
 class CaptionClicks : public QObject {
 public:
-    CaptionClicks(CheckRow *box, QObject *parent) : QObject(parent), _box(box) {}
+    CaptionClicks(CheckRow *box, QObject *parent) : QObject(parent), _box(box) { }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -70,8 +70,8 @@ OrvexResearchBudgetStep::OrvexResearchBudgetStep(
     : OrvexResearchBuilderStep(
         QStringLiteral("4. Budget Policy, Fallback Policy & Research Question"), {}, parent),
       _unlimited(new FilledPanel(&faintTeal, &accentThird)),
-      _cap(new KitTextField({.label = orvexResearchBudgetCapLabel(std::nullopt),
-          .prefix = QStringLiteral("$")})),
+      _cap(new KitTextField(
+          {.label = orvexResearchBudgetCapLabel(std::nullopt), .prefix = QStringLiteral("$")})),
       _disabled(orvexResearchChoiceChip(QStringLiteral("Disabled (fail closed on primary error)"),
           QStringLiteral("orvex-research-fallback-disabled"))),
       _approved(orvexResearchChoiceChip(QStringLiteral("Approved catalog fallback models"),
@@ -104,9 +104,10 @@ OrvexResearchBudgetStep::OrvexResearchBudgetStep(
     body()->addSpacing(6);
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
-    for (auto [chip, policy] :
-        {std::pair {_disabled, OrvexResearchFallbackPolicy::disabled},
-            std::pair {_approved, OrvexResearchFallbackPolicy::presetFallbacks}}) {
+    for (const auto &choice : {std::pair {_disabled, OrvexResearchFallbackPolicy::disabled},
+             std::pair {_approved, OrvexResearchFallbackPolicy::presetFallbacks}}) {
+        KitChip *chip = choice.first;
+        const auto policy = choice.second;
         connect(chip, &KitChip::clicked, this, [&builder, edit, policy] {
             edit([&builder, policy] { builder.setFallbackPolicy(policy); });
         });
@@ -136,8 +137,7 @@ void OrvexResearchBudgetStep::refresh(const OrvexResearchBuilderController &buil
     }
     // Paid fallback counts as allowed until a policy says otherwise.
     const std::optional<OrvexResearchCatalogPreview> &catalog = builder.catalogPreview();
-    const bool paidFallback
-        = !catalog || !catalog->policy || catalog->policy->allowPaidFallback;
+    const bool paidFallback = !catalog || !catalog->policy || catalog->policy->allowPaidFallback;
     _disabled->setSelected(builder.fallbackPolicy() == OrvexResearchFallbackPolicy::disabled);
     _approved->setSelected(
         builder.fallbackPolicy() == OrvexResearchFallbackPolicy::presetFallbacks);
@@ -167,7 +167,8 @@ OrvexResearchConfirmationStep::OrvexResearchConfirmationStep(
     auto *summary = new QVBoxLayout(_summary);
     summary->setContentsMargins(10, 10, 10, 10);
     summary->setSpacing(4);
-    summary->addWidget(new StyledText(QStringLiteral("Exact Configuration Summary"), {11, 700}, &ink));
+    summary->addWidget(
+        new StyledText(QStringLiteral("Exact Configuration Summary"), {11, 700}, &ink));
     _summaryText->setMaxLines(16);
     summary->addWidget(_summaryText);
     body()->addWidget(_summary);
