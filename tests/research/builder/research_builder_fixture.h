@@ -65,7 +65,8 @@ public:
 
     QCoro::Task<OrvexResearchPreflightPreview> preflight(OrvexResearchRunConfig config) override
     {
-        co_await hold.pass(QStringLiteral("preflight"));
+        const QString operation = QStringLiteral("preflight");
+        co_await hold.pass(operation);
         OrvexResearchPreflightPreview preview
             = co_await ResumeRecordingResearch::preflight(std::move(config));
         if (preflightSymbol)
@@ -76,7 +77,8 @@ public:
         OrvexResearchCreateRequest request, QString idempotencyKey) override
     {
         createKeys.append(idempotencyKey);
-        co_await hold.pass(QStringLiteral("create"));
+        const QString operation = QStringLiteral("create");
+        co_await hold.pass(operation);
         OrvexResearchCreateResponse created
             = co_await ResumeRecordingResearch::createRun(std::move(request), idempotencyKey);
         if (withoutRunId)
