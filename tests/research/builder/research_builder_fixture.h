@@ -48,8 +48,8 @@ private:
 };
 
 // The research client with the answers the sample service never gives: a preflight for another
-// symbol, a created run without its id, a preparation that never ends. It also holds operations
-// on request and records the keys it was given.
+// symbol, a created run without its id, a preparation that never ends (answered at once). It also
+// holds operations on request and records the keys it was given.
 class BuilderResearch : public ResumeRecordingResearch {
 public:
     using ResumeRecordingResearch::ResumeRecordingResearch;
@@ -61,10 +61,12 @@ public:
     QStringList createKeys;
     QStringList preparationKeys;
     int preparationReads = 0;
+    std::optional<OrvexResearchPreparationJob> lastPreparation;
 
     QCoro::Task<OrvexResearchPreflightPreview> preflight(OrvexResearchRunConfig config) override
     {
-        co_await hold.pass(QStringLiteral("preflight"));
+        const QString operation = QStringLiteral("preflight");
+        co_await hold.pass(operation);
         OrvexResearchPreflightPreview preview
             = co_await ResumeRecordingResearch::preflight(std::move(config));
         if (preflightSymbol)
@@ -75,7 +77,8 @@ public:
         OrvexResearchCreateRequest request, QString idempotencyKey) override
     {
         createKeys.append(idempotencyKey);
-        co_await hold.pass(QStringLiteral("create"));
+        const QString operation = QStringLiteral("create");
+        co_await hold.pass(operation);
         OrvexResearchCreateResponse created
             = co_await ResumeRecordingResearch::createRun(std::move(request), idempotencyKey);
         if (withoutRunId)
@@ -93,16 +96,18 @@ public:
         OrvexResearchRunConfig config, QString revision, QString idempotencyKey) override
     {
         preparationKeys.append(idempotencyKey);
-        co_return co_await ResumeRecordingResearch::createPreparation(
+        OrvexResearchPreparationJob job = co_await ResumeRecordingResearch::createPreparation(
             std::move(config), std::move(revision), std::move(idempotencyKey));
+        lastPreparation = job;
+        co_return job;
     }
     QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) override
     {
         ++preparationReads;
-        OrvexResearchPreparationJob job
-            = co_await ResumeRecordingResearch::getPreparation(std::move(preparationId));
-        if (preparationNeverEnds)
-            job.status = QStringLiteral("queued");
+        if (!preparationNeverEnds)
+            co_return co_await ResumeRecordingResearch::getPreparation(std::move(preparationId));
+        OrvexResearchPreparationJob job = lastPreparation.value();
+        job.status = QStringLiteral("queued");
         co_return job;
     }
 };
