@@ -47,8 +47,9 @@ KitChip *orvexResearchChoiceChip(const QString &text, const QString &key)
     return chip;
 }
 
-OrvexResearchPickCard::OrvexResearchPickCard(int minimumWidth, int maximumWidth, QWidget *parent)
-    : QAbstractButton(parent), _column(new QVBoxLayout(this))
+OrvexResearchPickCard::OrvexResearchPickCard(
+    int minimumWidth, int preferredWidth, int maximumWidth, QWidget *parent)
+    : QAbstractButton(parent), _column(new QVBoxLayout(this)), _preferredWidth(preferredWidth)
 {
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
@@ -73,8 +74,7 @@ void OrvexResearchPickCard::setSelected(
 
 QSize OrvexResearchPickCard::sizeHint() const
 {
-    const int width = maximumWidth();
-    return {width, heightForWidth(width)};
+    return {_preferredWidth, heightForWidth(_preferredWidth)};
 }
 
 int OrvexResearchPickCard::heightForWidth(int width) const

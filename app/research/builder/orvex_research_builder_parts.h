@@ -44,7 +44,9 @@ KitChip *orvexResearchChoiceChip(const QString &text, const QString &key);
 class OrvexResearchPickCard : public QAbstractButton {
     Q_OBJECT
 public:
-    OrvexResearchPickCard(int minimumWidth, int maximumWidth, QWidget *parent = nullptr);
+    // Laid out `preferredWidth` wide, so that a row of cards fits the sheet.
+    OrvexResearchPickCard(
+        int minimumWidth, int preferredWidth, int maximumWidth, QWidget *parent = nullptr);
 
     void setSelected(bool selected, ColorGetter selectedBorder, qreal selectedBorderWidth);
     QVBoxLayout *column() const { return _column; }
@@ -58,6 +60,7 @@ protected:
 
 private:
     QVBoxLayout *_column;
+    int _preferredWidth;
     bool _selected = false;
     ColorGetter _selectedBorder = &accent;
     qreal _selectedBorderWidth = 1;

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLayout;
 
 namespace orvex {
@@ -138,7 +139,7 @@ public:
 
 private:
     QWidget *_summary;
-    StyledText *_summaryText;
+    QLabel *_summaryText;
     StyledText *_locked;
     CheckRow *_optIn;
     KitTextField *_symbol;

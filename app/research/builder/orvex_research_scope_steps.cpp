@@ -31,7 +31,7 @@ bool isUsable(const OrvexResearchPreset &preset)
 
 OrvexResearchPickCard *presetCard(const OrvexResearchPreset &preset, bool budgetUnlimited)
 {
-    auto *card = new OrvexResearchPickCard(220, 280);
+    auto *card = new OrvexResearchPickCard(220, 260, 280);
     card->setObjectName(QStringLiteral("orvex-research-preset-card-") + preset.idText);
     auto *title = new QHBoxLayout;
     auto *label = new StyledText(preset.label, {13, 700}, &ink);
@@ -123,7 +123,7 @@ OrvexResearchAnalystStep::OrvexResearchAnalystStep(
     for (const QString &key : {QStringLiteral("fundamentals"), QStringLiteral("market"),
              QStringLiteral("news"), QStringLiteral("sentiment")}) {
         const bool required = isRequiredOrvexResearchAnalyst(key);
-        auto *card = new OrvexResearchPickCard(200, 260);
+        auto *card = new OrvexResearchPickCard(200, 200, 260);
         card->setObjectName(QStringLiteral("orvex-research-analyst-") + key);
         auto *title = new QHBoxLayout;
         title->setSpacing(6);

@@ -102,12 +102,16 @@ OrvexResearchSymbolStep::OrvexResearchSymbolStep(
     body()->addLayout(searchRow);
     body()->addSpacing(10);
 
+    // Badge, verdict and hits, 8 apart; hidden ones take no room.
+    auto *found = new QVBoxLayout;
+    found->setSpacing(8);
     _badge = new SelectedSymbolBadge(_badgeText);
-    body()->addWidget(_badge, 0, Qt::AlignLeft);
+    found->addWidget(_badge, 0, Qt::AlignLeft);
     _error->setObjectName(QStringLiteral("orvex-research-symbol-error"));
     _error->setMaxLines(3);
-    body()->addWidget(_error);
-    body()->addWidget(_results);
+    found->addWidget(_error);
+    found->addWidget(_results);
+    body()->addLayout(found);
 
     body()->addSpacing(14);
     body()->addWidget(
@@ -179,7 +183,6 @@ void OrvexResearchSymbolStep::refreshResults(
                 [this, hit] { _edit([this, hit] { _builder.selectSymbol(hit); }); });
             _resultsFlow->addWidget(chip);
         }
-        _results->setContentsMargins(0, 0, 0, _shownResults.isEmpty() ? 0 : 8);
     }
     _results->setVisible(!_shownResults.isEmpty());
     for (int i = 0; i < _resultsFlow->count(); ++i)

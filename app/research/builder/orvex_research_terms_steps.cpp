@@ -1,6 +1,7 @@
 #include "app/research/builder/orvex_research_builder_controller.h"
 #include "app/research/builder/orvex_research_builder_sheet_text.h"
 #include "app/research/builder/orvex_research_builder_steps.h"
+#include "app/research/builder/orvex_research_card_parts.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_text_field.h"
@@ -10,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -155,7 +157,7 @@ OrvexResearchConfirmationStep::OrvexResearchConfirmationStep(
     OrvexResearchBuilderController &builder, QWidget *parent)
     : OrvexResearchBuilderStep(QStringLiteral("5. Explicit Paid Run Confirmation"), {}, parent),
       _summary(new FilledPanel(&surface, &line)),
-      _summaryText(new StyledText(QString(), {11}, &ink)),
+      _summaryText(selectableBuilderText(QString(), {11}, &ink)),
       _locked(new StyledText(QStringLiteral("Complete configuration and run a ready server "
                                             "preflight above to unlock paid run confirmation."),
           {12}, &muted)),
@@ -169,7 +171,6 @@ OrvexResearchConfirmationStep::OrvexResearchConfirmationStep(
     summary->setSpacing(4);
     summary->addWidget(
         new StyledText(QStringLiteral("Exact Configuration Summary"), {11, 700}, &ink));
-    _summaryText->setMaxLines(16);
     summary->addWidget(_summaryText);
     body()->addWidget(_summary);
     body()->addSpacing(4);
@@ -209,7 +210,8 @@ void OrvexResearchConfirmationStep::refresh(const OrvexResearchBuilderController
 {
     const QString summary = orvexResearchExactConfigSummary(builder);
     _summary->setVisible(!summary.isEmpty());
-    _summaryText->setText(summary);
+    if (_summaryText->text() != summary)
+        _summaryText->setText(summary);
     const bool canConfirm = builder.canConfirm();
     const bool open = canConfirm && builder.submitState() != OrvexResearchSubmitState::submitting;
     _locked->setVisible(!canConfirm);
