@@ -58,7 +58,8 @@ OrvexResearchNarrativePart dossierResolveFigure(QStringView pointer, const json:
         return dossierFigure(QStringLiteral("figure unavailable"), std::nullopt, false);
     const auto &object = target->get_object();
     const auto value = json::stringAt(object, "value");
-    if (!value) {
+    // An empty value is as missing as an absent one; it must not read as an amount of zero.
+    if (!value || value->trimmed().isEmpty()) {
         auto reason = json::stringAt(object, "missing_reason");
         if (reason && reason->isEmpty())
             reason.reset();

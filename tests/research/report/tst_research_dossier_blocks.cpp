@@ -157,6 +157,11 @@ void ResearchDossierBlocksTest::proseResolvesFiguresAndHandsOnSources()
     QVERIFY(blank.isHidden());
     QVERIFY(!blank.findChild<ResearchMarkdown *>());
 
+    OrvexResearchBulletList bullets({QStringLiteral("One {{number:/m}}"), QStringLiteral("Two")},
+        payload.get_object(), context);
+    QCOMPARE(bullets.findChildren<OrvexResearchProse *>().size(), 2);
+    QVERIFY(OrvexResearchBulletList({}, payload.get_object(), context).isHidden());
+
     OrvexResearchProseContext withoutHandlers {_clock, {}, {}, {}};
     OrvexResearchProse quiet(
         QStringLiteral("[s](source:ev-1)"), payload.get_object(), withoutHandlers);

@@ -14,6 +14,7 @@ const json::Object &dossierNarrativePayload()
         "eps": {"value":null,"unit":"currency","missing_reason":"filing not yet released"},
         "blank": {"value":3,"unit":"x","missing_reason":""},
         "no_unit": {"value":"4"},
+        "empty": {"value":" ","unit":"currency","missing_reason":"withheld"},
         "claims": [{"statement":"s","numeric":{"value":"7","unit":"count","period":"Q1"}},
                    {"statement":"bare"}],
         "x/y": {"value":"1","unit":"ratio"},
@@ -89,6 +90,8 @@ void ResearchDossierNarrativeTest::figures_data()
                                                << "EPS [not available: filing not yet released]";
     QTest::newRow("missing value, empty reason") << "{{number:/blank}}"
                                                  << "[not available]";
+    QTest::newRow("empty value is missing, not zero") << "{{number:/empty}}"
+                                                      << "[not available: withheld]";
     QTest::newRow("target without unit") << "{{number:/no_unit}}"
                                          << "[figure unavailable]";
     QTest::newRow("claim names its numeric") << "{{number:/claims/0}}"
