@@ -3,6 +3,7 @@
 #include "app/research/report/orvex_research_dossier_claim_list.h"
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown.h"
+#include "app/ui/styled_text.h"
 #include "base/clock.h"
 #include "tests/support/test_main.h"
 
@@ -27,6 +28,7 @@ private slots:
     void factDetails();
     void claimCardShowsFactAndEvidence();
     void proseResolvesFiguresAndHandsOnSources();
+    void sectionCardTitlesItsChild();
 
 private:
     ManualClock _clock;
@@ -166,6 +168,22 @@ void ResearchDossierBlocksTest::proseResolvesFiguresAndHandsOnSources()
     OrvexResearchProse quiet(
         QStringLiteral("[s](source:ev-1)"), payload.get_object(), withoutHandlers);
     quiet.findChild<ResearchMarkdown *>()->tapLink(QStringLiteral("source:ev-1"));
+}
+
+void ResearchDossierBlocksTest::sectionCardTitlesItsChild()
+{
+    auto *child = new QWidget;
+    OrvexResearchSectionCard card(QStringLiteral("Risks"), QStringLiteral("From the reviewers"),
+        child, QStringLiteral("orvex-research-section-risks"));
+    QCOMPARE(card.objectName(), QStringLiteral("orvex-research-section-risks"));
+    QCOMPARE(child->parentWidget(), &card);
+    QStringList texts;
+    for (const auto *text : card.findChildren<StyledText *>())
+        texts.append(text->text());
+    QCOMPARE(texts, QStringList({"Risks", "From the reviewers"}));
+
+    OrvexResearchSectionCard bare(QStringLiteral("Risks"), {}, new QWidget);
+    QCOMPARE(bare.findChildren<StyledText *>().size(), 1);
 }
 
 ORVEX_TEST_MAIN(ResearchDossierBlocksTest)
