@@ -1,0 +1,130 @@
+#include "app/research/report/orvex_research_dossier_claim_list.h"
+
+#include "app/research/builder/orvex_research_card_parts.h"
+#include "app/research/report/orvex_research_dossier_citations.h"
+#include "app/ui/flow_layout.h"
+#include "app/ui/styled_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvex {
+namespace {
+
+QStringList dossierEvidenceIds(const QList<OrvexResearchNormalizedSourceRef> &refs)
+{
+    QStringList ids;
+    ids.reserve(refs.size());
+    for (const auto &ref : refs)
+        ids.append(ref.evidenceId);
+    return ids;
+}
+
+TintedBox *dossierBorderedBox(const QMargins &padding)
+{
+    auto *box = new TintedBox({.fill = &surface, .fillOpacity = 0, .border = &line, .radius = 6});
+    auto *column = builderColumn(box, 0);
+    column->setContentsMargins(padding);
+    box->setMaximumWidth(kOrvexResearchTextWidth);
+    return box;
+}
+
+QWidget *dossierNumericFactCard(const QString &runId,
+    const OrvexResearchNormalizedNumericFact &fact, const OrvexResearchEvidenceHandler &open,
+    const QString &index)
+{
+    auto *card = dossierBorderedBox({10, 10, 10, 10});
+    card->setObjectName(QStringLiteral("orvex-research-numeric-fact-") + index);
+    auto *column = static_cast<QVBoxLayout *>(card->layout());
+    column->addWidget(builderText(QStringLiteral("Recorded in this run"), {11, 600}, &muted));
+    column->addWidget(
+        selectableBuilderText(orvexResearchNumericFactValueText(fact), {14, 700}, &ink));
+    const QStringList details = orvexResearchNumericFactDetails(fact);
+    if (!details.isEmpty()) {
+        auto *wrap = new QWidget;
+        auto *flow = new FlowLayout(wrap, 10, 4);
+        flow->setContentsMargins(0, 4, 0, 0);
+        for (const auto &detail : details)
+            flow->addWidget(builderText(detail, {11, 400}, &muted));
+        column->addWidget(wrap);
+    }
+    column->addWidget(new OrvexResearchEvidenceLinks(
+        runId, dossierEvidenceIds(fact.sources), QStringLiteral("Source values"), open));
+    column->addWidget(new OrvexResearchEvidenceLinks(
+        runId, dossierEvidenceIds(fact.inputRefs), QStringLiteral("Calculation inputs"), open));
+    return card;
+}
+
+QWidget *dossierClaimCard(const QString &runId, const OrvexResearchNormalizedClaim &claim,
+    const json::Object &payload, const OrvexResearchProseContext &context, const QString &index)
+{
+    auto *card = dossierBorderedBox({12, 12, 12, 12});
+    card->setObjectName(QStringLiteral("orvex-research-claim-") + index);
+    auto *column = static_cast<QVBoxLayout *>(card->layout());
+    auto *typeRow = new QHBoxLayout;
+    typeRow->setSpacing(6);
+    typeRow->addWidget(
+        new OrvexResearchBadge(claim.typeLabel, textFont({11, 700}), {&ink, nullptr, &line}));
+    typeRow->addWidget(builderText(claim.typeDescription, {11, 400}, &muted), 1);
+    column->addLayout(typeRow);
+    column->addSpacing(6);
+    column->addWidget(new OrvexResearchProse(claim.statement, payload, context));
+    if (claim.numericFact) {
+        column->addSpacing(8);
+        column->addWidget(
+            dossierNumericFactCard(runId, *claim.numericFact, context.openEvidence, index));
+    }
+    column->addWidget(new OrvexResearchEvidenceLinks(
+        runId, claim.evidenceIds, QStringLiteral("Evidence"), context.openEvidence));
+    return card;
+}
+
+} // namespace
+
+QString orvexResearchNumericFactValueText(const OrvexResearchNormalizedNumericFact &fact)
+{
+    if (fact.available)
+        return fact.displayText;
+    QString text = QStringLiteral("Value not available");
+    if (fact.missingReason && !fact.missingReason->isEmpty())
+        text += QStringLiteral(": ") + *fact.missingReason;
+    return text;
+}
+
+QStringList orvexResearchNumericFactDetails(const OrvexResearchNormalizedNumericFact &fact)
+{
+    QStringList details;
+    const QString raw = fact.value.value_or(QString());
+    if (!raw.isEmpty() && raw != fact.displayText)
+        details.append(
+            QStringLiteral("Exact: ") + raw + (fact.currency ? u' ' + *fact.currency : QString()));
+    if (!fact.basis.isEmpty())
+        details.append(QStringLiteral("Basis: ") + fact.basis);
+    if (!fact.period.isEmpty())
+        details.append(QStringLiteral("Period: ") + fact.period);
+    if (fact.calculationId)
+        details.append(QStringLiteral("Calculation: ") + *fact.calculationId);
+    if (fact.assumption)
+        details.append(QStringLiteral("Assumption: ") + *fact.assumption);
+    return details;
+}
+
+OrvexResearchClaimList::OrvexResearchClaimList(const QString &runId,
+    const QList<OrvexResearchNormalizedClaim> &claims, const json::Object &payload,
+    const OrvexResearchProseContext &context, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = builderColumn(this, 10);
+    if (claims.isEmpty()) {
+        hide();
+        return;
+    }
+    for (qsizetype index = 0; index < claims.size(); ++index)
+        column->addWidget(
+            dossierClaimCard(runId, claims[index], payload, context, QString::number(index)));
+}
+
+} // namespace orvex
+
+#include "moc_orvex_research_dossier_claim_list.cpp"
