@@ -350,7 +350,7 @@ void OrvexResearchHistoryPane::refreshRows()
                   return created;
               });
         const qsizetype pick = picks.indexOf(id);
-        row->show(summary, orvexResearchJobStatusText(summary.status, summary.rawStatus),
+        row->setRun(summary, orvexResearchJobStatusText(summary.status, summary.rawStatus),
             selected == id, pick < 0 ? std::nullopt : std::optional<int>(int(pick)));
         // Only rows out of place move: new runs on top leave the others where they are.
         QLayoutItem *item = _rows->itemAt(index);

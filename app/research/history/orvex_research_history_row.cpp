@@ -183,7 +183,7 @@ QAbstractButton *OrvexResearchHistoryRow::compareToggle() const
     return _compare;
 }
 
-void OrvexResearchHistoryRow::show(const OrvexResearchRunSummary &summary,
+void OrvexResearchHistoryRow::setRun(const OrvexResearchRunSummary &summary,
     const QString &statusLabel, bool selected, std::optional<int> compareIndex)
 {
     const bool sameRun = _shown && sameOrvexResearchSummary(*_shown, summary);

@@ -68,7 +68,7 @@ public:
     explicit OrvexResearchHistoryRow(QWidget *parent = nullptr);
 
     // Changes only what differs from what is shown.
-    void show(const OrvexResearchRunSummary &summary, const QString &statusLabel, bool selected,
+    void setRun(const OrvexResearchRunSummary &summary, const QString &statusLabel, bool selected,
         std::optional<int> compareIndex);
 
     bool isSelected() const { return _selected; }
