@@ -37,31 +37,30 @@ QStringList historyIds(const QList<OrvexResearchRunSummary> &runs)
 class ResearchHistoryControllerTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { _f = std::make_unique<test::HistoryFixture>(); }
-    void cleanup() { _f.reset(); }
+    void cleanup() { _fixture.reset(); }
 
     void pagesAndMergesTheNewestRuns()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial(true));
         QCOMPARE(history.runs().size(), 20);
         QCOMPARE(history.state().nextCursor, std::optional<QString>(QStringLiteral("c20")));
         QVERIFY(history.hasLoaded() && !history.isLoading());
-        const QStringList firstPage = _f->ids();
+        const QStringList firstPage = f().ids();
         QCOMPARE(history.selectedRunId(), std::optional<QString>(firstPage[0]));
-        QCOMPARE(_f->controller->selectedRunId(), std::optional<QString>(firstPage[0]));
+        QCOMPARE(f().controller->selectedRunId(), std::optional<QString>(firstPage[0]));
 
         // Two runs started meanwhile push two loaded runs onto the second page.
-        const QString older = _f->newRun();
-        const QString newer = _f->newRun();
+        const QString older = f().newRun();
+        const QString newer = f().newRun();
         await(history.loadMore());
         QCOMPARE(history.runs().size(), 38);
-        QCOMPARE(_f->ids().mid(0, 20), firstPage);
+        QCOMPARE(f().ids().mid(0, 20), firstPage);
         QCOMPARE(history.state().nextCursor, std::optional<QString>(QStringLiteral("c40")));
 
         QCOMPARE(await(history.refreshNewest()), 2);
-        QCOMPARE(_f->ids().mid(0, 2), (QStringList {newer, older}));
-        QCOMPARE(_f->ids().mid(2, 38).mid(0, 20), firstPage);
+        QCOMPARE(f().ids().mid(0, 2), (QStringList {newer, older}));
+        QCOMPARE(f().ids().mid(2, 38).mid(0, 20), firstPage);
         QCOMPARE(history.runs().size(), 40);
         QCOMPARE(history.state().nextCursor, std::optional<QString>(QStringLiteral("c40")));
         QCOMPARE(await(history.refreshNewest()), 0);
@@ -69,19 +68,19 @@ private slots:
 
     void aPageOfUnknownRunsReplacesTheList()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial());
         QStringList started;
         for (int i = 0; i < 21; ++i)
-            started.prepend(_f->newRun());
+            started.prepend(f().newRun());
         QCOMPARE(await(history.refreshNewest()), 20);
-        QCOMPARE(_f->ids(), started.mid(0, 20));
+        QCOMPARE(f().ids(), started.mid(0, 20));
         QCOMPARE(history.state().nextCursor, std::optional<QString>(QStringLiteral("c20")));
     }
 
     void anEmptyListTakesTheFirstPage()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         QCOMPARE(await(history.refreshNewest()), 20);
         QVERIFY(history.hasLoaded());
         QCOMPARE(history.state().nextCursor, std::optional<QString>(QStringLiteral("c20")));
@@ -91,7 +90,7 @@ private slots:
         QVERIFY(history.hasLoaded() && !history.hasMore() && !history.error());
         QCOMPARE(await(history.refreshNewest()), 0);
         await(history.loadMore());
-        QCOMPARE(_f->listRequests().size(), 3u);
+        QCOMPARE(f().listRequests().size(), 3u);
     }
 
     void mergingKeepsOrderAndFreshFields_data()
@@ -230,10 +229,10 @@ private slots:
 
     void filtersNarrowTheServersList()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial());
-        history.toggleCompareRun(_f->ids()[0]);
-        await(history.selectRun(_f->ids()[1]));
+        history.toggleCompareRun(f().ids()[0]);
+        await(history.selectRun(f().ids()[1]));
         QString symbol;
         for (const OrvexResearchRunSummary &run : history.runs()) {
             if (symbol.isEmpty() && run.status == OrvexResearchRunStatus::succeeded)
@@ -241,7 +240,7 @@ private slots:
         }
         await(history.applyFilters(
             QVariant::fromValue(OrvexResearchRunStatus::succeeded), QVariant(symbol.toLower())));
-        QCOMPARE(_f->listRequests().back().query,
+        QCOMPARE(f().listRequests().back().query,
             QStringLiteral("symbol=%1&status=succeeded&limit=20").arg(symbol));
         QVERIFY(!history.runs().isEmpty());
         for (const OrvexResearchRunSummary &run : history.runs())
@@ -252,14 +251,14 @@ private slots:
 
         await(history.clearFilters());
         QCOMPARE(history.filters(), OrvexResearchHistoryFilters {});
-        QCOMPARE(_f->listRequests().back().query, QStringLiteral("limit=20"));
+        QCOMPARE(f().listRequests().back().query, QStringLiteral("limit=20"));
     }
 
     void failuresKeepWhatWasShown()
     {
-        OrvexResearchHistoryController &history = *_f->history;
-        sample::SampleBackend &backend = _f->session->backend;
-        const QString route = QString::fromLatin1(_f->kListRoute);
+        OrvexResearchHistoryController &history = *f().history;
+        sample::SampleBackend &backend = f().session->backend;
+        const QString route = QString::fromLatin1(f().kListRoute);
         backend.injectFault(route,
             {Fault::Kind::Fail, 0, 500, QStringLiteral("read_unavailable"),
                 QStringLiteral("Saved runs are unavailable.")});
@@ -279,7 +278,7 @@ private slots:
         QVERIFY(history.hasMore() && !history.isLoadingMore());
 
         backend.injectFault(route, {Fault::Kind::Fail, 0, 500});
-        _f->newRun();
+        f().newRun();
         QCOMPARE(await(history.refreshNewest()), 0);
         QCOMPARE(history.runs().size(), 20);
         QVERIFY(!history.isRefreshing() && !history.error());
@@ -287,22 +286,22 @@ private slots:
 
     void aRefusedSessionEndsTheList()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial());
-        _f->session->backend.injectFault(QString::fromLatin1(_f->kListRoute),
+        f().session->backend.injectFault(QString::fromLatin1(f().kListRoute),
             {Fault::Kind::Fail, 0, 401, QStringLiteral("unauthorized")});
         await(history.loadInitial());
         // The backend client signs out on a refused session: the list is forgotten, not failed.
-        QVERIFY(!_f->session->api->authenticated());
+        QVERIFY(!f().session->api->authenticated());
         QVERIFY(history.runs().isEmpty() && !history.hasLoaded() && !history.isLoading());
         QVERIFY(!history.error());
     }
 
     void lateAnswersAreDropped()
     {
-        OrvexResearchHistoryController &history = *_f->history;
-        sample::SampleBackend &backend = _f->session->backend;
-        const QString route = QString::fromLatin1(_f->kListRoute);
+        OrvexResearchHistoryController &history = *f().history;
+        sample::SampleBackend &backend = f().session->backend;
+        const QString route = QString::fromLatin1(f().kListRoute);
 
         // A newer first-page load wins over an older one that answers last.
         backend.injectFault(route + QStringLiteral("?symbol=ZZZZ"), {Fault::Kind::Delay, 100});
@@ -313,22 +312,22 @@ private slots:
 
         // An older page that answers after the account changed belongs to nobody.
         backend.injectFault(route + QStringLiteral("?cursor=c20"), {Fault::Kind::Delay, 100});
-        await(history.selectRun(_f->ids()[0]));
-        history.toggleCompareRun(_f->ids()[1]);
+        await(history.selectRun(f().ids()[0]));
+        history.toggleCompareRun(f().ids()[1]);
         auto older = history.loadMore();
         QVERIFY(history.isLoadingMore());
-        await(_f->session->api->signOut());
+        await(f().session->api->signOut());
         QSignalSpy changed(&history, &OrvexResearchHistoryController::changed);
         await(std::move(older));
         QCOMPARE(changed.count(), 0);
         QVERIFY(history.runs().isEmpty() && !history.hasLoaded() && !history.isLoadingMore());
         QVERIFY(!history.selectedRunId() && history.compareRunIds().isEmpty());
-        QVERIFY(!_f->controller->selectedRunId());
+        QVERIFY(!f().controller->selectedRunId());
     }
 
     void disposalDropsEverything()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         auto loading = history.loadInitial();
         history.dispose();
         QSignalSpy changed(&history, &OrvexResearchHistoryController::changed);
@@ -339,10 +338,10 @@ private slots:
         QVERIFY(history.runs().isEmpty() && !history.selectedRunId());
 
         // The controller goes away while its page is read.
-        _f->history.reset();
-        OrvexApi &api = *_f->session->api;
-        auto orphan = std::make_unique<OrvexResearchHistoryController>(_f->research,
-            *_f->controller, api, [&api] { return orvexResearchAccountFingerprint(api); });
+        f().history.reset();
+        OrvexApi &api = *f().session->api;
+        auto orphan = std::make_unique<OrvexResearchHistoryController>(f().research,
+            *f().controller, api, [&api] { return orvexResearchAccountFingerprint(api); });
         auto orphaned = orphan->loadInitial();
         orphan.reset();
         await(std::move(orphaned));
@@ -350,9 +349,9 @@ private slots:
 
     void selectsAndPicksOnlyRunIds()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial());
-        const QStringList ids = _f->ids();
+        const QStringList ids = f().ids();
         QVERIFY(!isValidOrvexResearchUuid(ids[15]));
         QSignalSpy changed(&history, &OrvexResearchHistoryController::changed);
 
@@ -364,9 +363,9 @@ private slots:
 
         await(history.selectRun(QStringLiteral("  %1 ").arg(ids[2])));
         QCOMPARE(history.selectedRunSummary()->id, ids[2]);
-        QCOMPARE(_f->controller->selectedRunId(), std::optional<QString>(ids[2]));
+        QCOMPARE(f().controller->selectedRunId(), std::optional<QString>(ids[2]));
         await(history.selectRun(QString()));
-        QVERIFY(!history.selectedRunId() && !_f->controller->selectedRunId());
+        QVERIFY(!history.selectedRunId() && !f().controller->selectedRunId());
 
         for (const QString &id : {ids[0], ids[1], ids[2]})
             history.toggleCompareRun(id);
@@ -379,28 +378,28 @@ private slots:
 
     void autoSelectionSkipsAMalformedFirstRun()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial());
         const OrvexResearchRunSummary malformed = history.runs()[15];
         await(history.applyFilters(QVariant::fromValue(malformed.status), malformed.symbol));
-        QCOMPARE(_f->ids(), QStringList {malformed.id});
+        QCOMPARE(f().ids(), QStringList {malformed.id});
         QSignalSpy changed(&history, &OrvexResearchHistoryController::changed);
         await(history.loadInitial(true));
         QCOMPARE(changed.count(), 2);
         QVERIFY(history.hasLoaded() && !history.selectedRunId());
-        QVERIFY(!_f->controller->selectedRunId());
+        QVERIFY(!f().controller->selectedRunId());
     }
 
     void mirrorsTheFollowedRun()
     {
-        OrvexResearchHistoryController &history = *_f->history;
-        const QString run = _f->newRun();
+        OrvexResearchHistoryController &history = *f().history;
+        const QString run = f().newRun();
         await(history.loadInitial(true));
         QCOMPARE(history.selectedRunId(), std::optional<QString>(run));
-        QTRY_VERIFY(_f->controller->observation().has_value());
-        _f->runs->advance(run, 3);
-        await(_f->controller->refresh());
-        QTRY_COMPARE(_f->controller->observation()->run().status, OrvexResearchRunStatus::running);
+        QTRY_VERIFY(f().controller->observation().has_value());
+        f().runs->advance(run, 3);
+        await(f().controller->refresh());
+        QTRY_COMPARE(f().controller->observation()->run().status, OrvexResearchRunStatus::running);
         QCOMPARE(history.runs()[0].status, OrvexResearchRunStatus::running);
         QCOMPARE(history.runs()[0].rawStatus, QStringLiteral("running"));
 
@@ -410,7 +409,7 @@ private slots:
         QSignalSpy changed(&history, &OrvexResearchHistoryController::changed);
         history.syncFromRunView(stranger);
         QCOMPARE(changed.count(), 0);
-        QVERIFY(!_f->ids().contains(stranger.id));
+        QVERIFY(!f().ids().contains(stranger.id));
     }
 
     void dayLabels_data()
@@ -454,7 +453,7 @@ private slots:
 
     void theSampleHistoryCarriesItsOddRuns()
     {
-        OrvexResearchHistoryController &history = *_f->history;
+        OrvexResearchHistoryController &history = *f().history;
         await(history.loadInitial());
         while (history.hasMore())
             await(history.loadMore());
@@ -481,7 +480,15 @@ private slots:
     }
 
 private:
-    std::unique_ptr<test::HistoryFixture> _f;
+    // Made on first use: the tables of pure rules need no backend.
+    test::HistoryFixture &f()
+    {
+        if (!_fixture)
+            _fixture = std::make_unique<test::HistoryFixture>();
+        return *_fixture;
+    }
+
+    std::unique_ptr<test::HistoryFixture> _fixture;
 };
 
 ORVEX_TEST_MAIN(ResearchHistoryControllerTest)

@@ -35,11 +35,10 @@ QStringList paneTexts(const QWidget *widget)
 class ResearchHistoryPaneTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { _f = std::make_unique<test::HistoryFixture>(); }
     void cleanup()
     {
         _pane.reset();
-        _f.reset();
+        _fixture.reset();
     }
 
     void resolvesAvailability_data()
@@ -79,14 +78,14 @@ private slots:
 
     void theSampleSwitchTurnsAiOff()
     {
-        sample::SampleAccounts &accounts = sample::SampleAccounts::of(_f->session->backend);
+        sample::SampleAccounts &accounts = sample::SampleAccounts::of(f().session->backend);
         const auto availability = [&] {
-            const boost::json::object user = *accounts.user(_f->ordinaryUser());
+            const boost::json::object user = *accounts.user(f().ordinaryUser());
             return OrvexResearchGenerationAvailability::resolve(
                 OrvexResearchViewerAccess::fromUser(&user));
         };
         QVERIFY(availability().allowed);
-        accounts.setLlmFeaturesEnabled(_f->ordinaryUser(), false);
+        accounts.setLlmFeaturesEnabled(f().ordinaryUser(), false);
         QCOMPARE(availability().title, QStringLiteral("AI entitlement required"));
     }
 
@@ -177,7 +176,7 @@ private slots:
         QFETCH(QString, heading);
         QFETCH(QString, actionKey);
         if (filtered)
-            await(_f->history->applyFilters(QVariant(), QStringLiteral("zzzz")));
+            await(f().history->applyFilters(QVariant(), QStringLiteral("zzzz")));
         makePane(paneAvailability(allowed));
         QWidget *empty
             = _pane->findChild<QWidget *>(QStringLiteral("orvex-research-history-empty"));
@@ -192,14 +191,14 @@ private slots:
             QCOMPARE(field()->text(), QStringLiteral("ZZZZ"));
             static_cast<QAbstractButton *>(action)->click();
             QVERIFY(field()->text().isEmpty());
-            QTRY_VERIFY(_f->history->hasLoaded() && !_f->history->runs().isEmpty());
-            QVERIFY(!_f->history->filters().isActive());
+            QTRY_VERIFY(f().history->hasLoaded() && !f().history->runs().isEmpty());
+            QVERIFY(!f().history->filters().isActive());
         }
     }
 
     void savedRunsStayReadableWithoutAi()
     {
-        await(_f->history->loadInitial());
+        await(f().history->loadInitial());
         makePane(paneAvailability(false));
         QWidget *banner = find("orvex-research-generation-disabled-banner");
         QVERIFY(banner->isVisible());
@@ -214,17 +213,17 @@ private slots:
 
     void aFailedFirstPageOffersRetry()
     {
-        _f->session->backend.injectFault(QString::fromLatin1(_f->kListRoute),
+        f().session->backend.injectFault(QString::fromLatin1(f().kListRoute),
             {sample::Fault::Kind::Fail, 0, 500, QStringLiteral("read_unavailable"),
                 QStringLiteral("Saved runs are unavailable.")});
         makePane(paneAvailability(true));
-        auto loading = _f->history->loadInitial();
+        auto loading = f().history->loadInitial();
         QVERIFY(find("orvex-research-history-loading")->isVisible());
         QVERIFY(!find("orvex-research-history-refresh")->isEnabled());
         await(std::move(loading));
         QWidget *error = find("orvex-research-history-error");
         QVERIFY(paneTexts(error).contains(QStringLiteral("Saved runs are unavailable.")));
-        _f->session->backend.clearFaults();
+        f().session->backend.clearFaults();
         button("orvex-research-history-retry")->click();
         QTRY_VERIFY(find("orvex-research-history-list")->isVisible());
         QVERIFY(!_pane->findChild<QWidget *>(QStringLiteral("orvex-research-history-error")));
@@ -232,12 +231,12 @@ private slots:
 
     void theCompareBarNeedsTwoPicks()
     {
-        await(_f->history->loadInitial());
+        await(f().history->loadInitial());
         QStringList compared;
         makePane(paneAvailability(true), [&](const QString &first, const QString &second) {
             compared = {first, second};
         });
-        const QStringList ids = _f->ids();
+        const QStringList ids = f().ids();
         QVERIFY(!find("orvex-research-compare-bar")->isVisible());
         _pane->row(ids[3])->compareToggle()->click();
         QVERIFY(find("orvex-research-compare-bar")->isVisible());
@@ -252,7 +251,7 @@ private slots:
                     .contains(QStringLiteral("2 runs selected for comparison")));
         QCOMPARE(_pane->row(ids[1])->compareToggle()->accessibleName(),
             QStringLiteral("Remove %1 run %2 from comparison")
-                .arg(_f->history->runs()[1].symbol, ids[1]));
+                .arg(f().history->runs()[1].symbol, ids[1]));
         button("orvex-research-compare-launch")->click();
         QCOMPARE(compared, (QStringList {ids[3], ids[1]}));
         button("orvex-research-compare-clear")->click();
@@ -261,15 +260,15 @@ private slots:
 
     void rowsStayInPlace()
     {
-        await(_f->history->loadInitial());
+        await(f().history->loadInitial());
         makePane(paneAvailability(true));
-        const QStringList ids = _f->ids();
+        const QStringList ids = f().ids();
         QList<QWidget *> before;
         for (const QString &id : ids)
             before.append(_pane->row(id));
-        const QString older = _f->newRun();
-        const QString newer = _f->newRun();
-        QCOMPARE(await(_f->history->refreshNewest()), 2);
+        const QString older = f().newRun();
+        const QString newer = f().newRun();
+        QCOMPARE(await(f().history->refreshNewest()), 2);
         for (qsizetype i = 0; i < ids.size(); ++i)
             QCOMPARE(static_cast<QWidget *>(_pane->row(ids[i])), before[i]);
         QTRY_VERIFY(_pane->row(newer)->y() < _pane->row(older)->y()
@@ -278,27 +277,27 @@ private slots:
 
     void rowTapsSelectOnlyRunIds()
     {
-        await(_f->history->loadInitial());
+        await(f().history->loadInitial());
         QStringList selected;
         makePane(paneAvailability(true), {}, [&](const QString &id) { selected.append(id); });
-        const QStringList ids = _f->ids();
+        const QStringList ids = f().ids();
         QTest::mouseClick(_pane->row(ids[15]), Qt::LeftButton);
-        QVERIFY(!_f->history->selectedRunId());
+        QVERIFY(!f().history->selectedRunId());
         _pane->row(ids[15])->compareToggle()->click();
-        QVERIFY(_f->history->compareRunIds().isEmpty());
+        QVERIFY(f().history->compareRunIds().isEmpty());
 
         _pane->row(ids[2])->setFocus();
         QTest::keyClick(_pane->row(ids[2]), Qt::Key_Space);
-        QCOMPARE(_f->history->selectedRunId(), std::optional<QString>(ids[2]));
+        QCOMPARE(f().history->selectedRunId(), std::optional<QString>(ids[2]));
         QVERIFY(_pane->row(ids[2])->isSelected() && !_pane->row(ids[1])->isSelected());
         QCOMPARE(selected, QStringList {ids[2]});
     }
 
     void theTickerFieldFollowsTheFilters()
     {
-        await(_f->history->loadInitial());
+        await(f().history->loadInitial());
         makePane(paneAvailability(true));
-        const QString symbol = _f->history->runs().first().symbol;
+        const QString symbol = f().history->runs().first().symbol;
         field()->setText(QStringLiteral("1bad"));
         QTest::keyClick(field(), Qt::Key_Return);
         QTRY_VERIFY(_pane->findChild<QWidget *>(QStringLiteral("orvex-research-filter-notice")));
@@ -307,11 +306,11 @@ private slots:
 
         field()->setText(symbol.toLower());
         button("orvex-research-filter-apply")->click();
-        QTRY_COMPARE(_f->history->filters().symbol, std::optional<QString>(symbol));
+        QTRY_COMPARE(f().history->filters().symbol, std::optional<QString>(symbol));
         QVERIFY(!_pane->findChild<QWidget *>(QStringLiteral("orvex-research-filter-notice")));
 
         // Signing out forgets the filter and empties the field.
-        await(_f->session->api->signOut());
+        await(f().session->api->signOut());
         QVERIFY(field()->text().isEmpty());
         QVERIFY(!find("orvex-research-filter-clear")->isVisible());
     }
@@ -321,7 +320,7 @@ private:
         std::function<void(const QString &, const QString &)> onCompare = {},
         std::function<void(const QString &)> onRunSelected = {})
     {
-        _pane = std::make_unique<OrvexResearchHistoryPane>(*_f->history, std::move(availability),
+        _pane = std::make_unique<OrvexResearchHistoryPane>(*f().history, std::move(availability),
             OrvexResearchHistoryPane::Callbacks {
                 {}, std::move(onCompare), std::move(onRunSelected)});
         _pane->resize(320, 900);
@@ -344,7 +343,15 @@ private:
         return static_cast<QLineEdit *>(find("orvex-research-filter-symbol-input"));
     }
 
-    std::unique_ptr<test::HistoryFixture> _f;
+    // Made on first use: the tables of pure rules need no backend.
+    test::HistoryFixture &f()
+    {
+        if (!_fixture)
+            _fixture = std::make_unique<test::HistoryFixture>();
+        return *_fixture;
+    }
+
+    std::unique_ptr<test::HistoryFixture> _fixture;
     std::unique_ptr<OrvexResearchHistoryPane> _pane;
 };
 
