@@ -36,6 +36,7 @@ int main(int argc, char *argv[])
     orvex::sample::installRoutes(backend);
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
+    orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();
     if (backend.start(quint16(port)) == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

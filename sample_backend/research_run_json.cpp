@@ -42,6 +42,12 @@ boost::json::object stageCounts(const SampleResearchRun &run)
     return counts;
 }
 
+boost::json::value createdText(const SampleResearchRun &run)
+{
+    return boost::json::value(
+        run.createdAtText ? jsonText(*run.createdAtText) : researchTime(run.createdAt));
+}
+
 qint64 attempts(const SampleResearchRun &run)
 {
     qint64 total = 0;
@@ -121,7 +127,7 @@ boost::json::array newSampleResearchStages(const QString &runId, const QDateTime
 
 boost::json::object researchRunJson(const SampleResearchRun &run)
 {
-    const boost::json::object config = sampleResearchConfig(run.symbol);
+    const boost::json::object &config = run.config;
     const QByteArray configHash = QCryptographicHash::hash(
         QByteArray::fromStdString(boost::json::serialize(config)), QCryptographicHash::Sha256)
                                       .toHex();
@@ -133,9 +139,9 @@ boost::json::object researchRunJson(const SampleResearchRun &run)
         : QString();
     const qint64 cost = qint64(run.artifactOrder.size()) * kCostPerStageMicroUsd;
     const auto [validity, recommendation] = verdict(run);
-    return {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
-        {"status", jsonText(run.status)}, {"input_mode", "refresh"}, {"validity_state", validity},
-        {"recommendation_status", recommendation},
+    boost::json::object answer {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
+        {"status", jsonText(run.status)}, {"input_mode", jsonText(run.inputMode)},
+        {"validity_state", validity}, {"recommendation_status", recommendation},
         {"terminal_category", nullable(run.terminalCategory)}, {"config", config},
         {"config_hash", configHash.toStdString()},
         {"resolved_plan",
@@ -153,23 +159,30 @@ boost::json::object researchRunJson(const SampleResearchRun &run)
                 {"exact_actual_cost_micro_usd", std::to_string(cost)}, {"cost_unknown", false},
                 {"quarantined", false}}},
         {"final_artifact_id", nullable(finalId)}, {"artifact_ids", std::move(artifactIds)},
-        {"evidence_cutoff", researchTime(run.createdAt)},
+        {"evidence_cutoff", researchTime(run.evidenceCutoff.value_or(run.createdAt))},
         {"deadline_at", researchTime(run.createdAt.addSecs(24 * 3600))},
-        {"created_at", researchTime(run.createdAt)}, {"updated_at", researchTime(run.updatedAt)},
+        {"created_at", createdText(run)}, {"updated_at", researchTime(run.updatedAt)},
         {"completed_at",
             run.completedAt ? boost::json::value(researchTime(*run.completedAt))
                             : boost::json::value(nullptr)},
         {"stage_counts", stageCounts(run)}, {"lifetime_attempts", attempts(run)},
         {"max_lifetime_attempts", 3 * qint64(kStagePlans.size())}};
+    if (run.parentRunId)
+        answer["parent_run_id"] = jsonText(*run.parentRunId);
+    return answer;
 }
 
 boost::json::object researchRunSummaryJson(const SampleResearchRun &run)
 {
-    return {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
-        {"status", jsonText(run.status)}, {"preset", "balanced"},
-        {"horizon", {{"style", "investing"}, {"duration", 12}, {"unit", "months"}}},
-        {"created_at", researchTime(run.createdAt)}, {"input_mode", "refresh"},
-        {"evidence_cutoff", researchTime(run.createdAt)}, {"generation", run.generation}};
+    boost::json::object summary {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
+        {"status", jsonText(run.status)}, {"preset", run.config.at("preset").at("id")},
+        {"horizon", run.config.at("horizon")}, {"created_at", createdText(run)},
+        {"input_mode", jsonText(run.inputMode)},
+        {"evidence_cutoff", researchTime(run.evidenceCutoff.value_or(run.createdAt))},
+        {"generation", run.generation}};
+    if (run.parentRunId)
+        summary["parent_run_id"] = jsonText(*run.parentRunId);
+    return summary;
 }
 
 boost::json::object researchStagesJson(const SampleResearchRun &run)

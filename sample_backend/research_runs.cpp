@@ -17,21 +17,30 @@ namespace {
 // and the step after the last commit finishes the run.
 constexpr int kFinishStep = kSampleResearchStageCount * 2 + 1;
 
-// The sample set of one account: status, company index, steps applied before it stopped.
+// The sample set of one account: status and company index.
 struct SampleRunSpec {
     const char *status;
     int company;
-    int steps;
 };
 constexpr SampleRunSpec kSampleRuns[] {
-    {"succeeded", 0, kFinishStep},
-    {"running", 1, 9},
-    {"queued", 2, 0},
-    {"canceling", 3, 5},
-    {"canceled", 4, 7},
-    {"failed", 5, 12},
-    {"expired", 6, 3},
+    {"succeeded", 0},
+    {"running", 1},
+    {"queued", 2},
+    {"canceling", 3},
+    {"canceled", 4},
+    {"failed", 5},
+    {"expired", 6},
 };
+
+// Steps a run of each status took before it stopped where it is.
+int stepsBefore(const QString &status)
+{
+    static const QHash<QString, int> steps {{QStringLiteral("succeeded"), kFinishStep},
+        {QStringLiteral("running"), 9}, {QStringLiteral("canceling"), 5},
+        {QStringLiteral("canceled"), 7}, {QStringLiteral("failed"), 12},
+        {QStringLiteral("expired"), 3}};
+    return steps.value(status);
+}
 
 HttpResponse conflict(const QString &sentence)
 {
@@ -94,6 +103,7 @@ SampleResearchRun &SampleResearchRuns::create(
     run.userId = userId;
     run.symbol = symbol;
     run.status = QStringLiteral("queued");
+    run.config = sampleResearchConfig(symbol);
     run.createdAt = at;
     run.updatedAt = at;
     for (const boost::json::value &stage : newSampleResearchStages(run.id, at))
@@ -119,19 +129,25 @@ void SampleResearchRuns::ensureSampleRuns(const QString &userId)
     int age = int(std::size(kSampleRuns));
     for (const SampleRunSpec &spec : kSampleRuns) {
         const QString symbol = companies[std::size_t(spec.company) % companies.size()].symbol;
-        SampleResearchRun &run = create(userId, symbol, now().addSecs(-3600 * age--));
-        advance(run.id, spec.steps);
-        const QString status = QLatin1String(spec.status);
-        if (status == u"failed") {
-            failRun(run.id);
-        } else if (status == u"expired") {
-            finish(run, status, QStringLiteral("timeout"));
-        } else if (status == u"canceling" || status == u"canceled") {
-            cancel(run);
-            if (status == u"canceled")
-                advance(run.id);
-        }
+        createWithStatus(userId, symbol, now().addSecs(-3600 * age--), QLatin1String(spec.status));
     }
+}
+
+SampleResearchRun &SampleResearchRuns::createWithStatus(
+    const QString &userId, const QString &symbol, const QDateTime &at, const QString &status)
+{
+    SampleResearchRun &run = create(userId, symbol, at);
+    advance(run.id, stepsBefore(status));
+    if (status == u"failed") {
+        failRun(run.id);
+    } else if (status == u"expired") {
+        finish(run, status, QStringLiteral("timeout"));
+    } else if (status == u"canceling" || status == u"canceled") {
+        cancel(run);
+        if (status == u"canceled")
+            advance(run.id);
+    }
+    return run;
 }
 
 bool SampleResearchRuns::advance(const QString &runId, int steps)

@@ -51,7 +51,14 @@ struct SampleResearchRun {
     QList<boost::json::object> stages;
     QHash<QString, boost::json::object> artifacts; // id -> artifact
     QStringList artifactOrder;
+    // What the run was asked for (preset, horizon and the rest) and how its evidence was taken.
+    boost::json::object config;
+    QString inputMode = QStringLiteral("refresh");
+    std::optional<QString> parentRunId;
+    std::optional<QDateTime> evidenceCutoff; // the creation time unless it reused saved inputs
     QDateTime createdAt;
+    // The creation time as the service wrote it, when not in UTC.
+    std::optional<QString> createdAtText;
     QDateTime updatedAt;
     std::optional<QDateTime> completedAt;
     int nextStep = 0; // index into the script
@@ -91,6 +98,11 @@ public:
     QList<const SampleResearchRun *> runsOf(const QString &userId);
     // The runs made for `userId` on first sight: one of each status.
     void ensureSampleRuns(const QString &userId);
+    // A longer saved history behind those runs: the ordinary account gets 45 runs in all over
+    // eight companies and every status, among them one started at 23:30 west of Greenwich, a
+    // clone on saved inputs and one whose id is not a canonical UUID; the administrator gets a
+    // few more. Done once.
+    void seedSavedHistory();
 
     SampleResearchFaults &faults(const QString &runId) { return _faults[runId]; }
     int artifactRequests(const QString &artifactId) const
@@ -117,6 +129,11 @@ signals:
 private:
     explicit SampleResearchRuns(QObject *parent);
     SampleResearchRun &create(const QString &userId, const QString &symbol, const QDateTime &at);
+    // A run created at `at` and taken through its script to `status` ("queued" ... "expired").
+    SampleResearchRun &createWithStatus(
+        const QString &userId, const QString &symbol, const QDateTime &at, const QString &status);
+    // research_saved_history.cpp
+    QStringList seedHistoryOf(const QString &userId, int count);
     void append(SampleResearchRun &run, const QString &type, const QString &nodeKey = {},
         const QString &artifactId = {}, boost::json::object payload = {});
     void finish(SampleResearchRun &run, const QString &status, const QString &category = {});
@@ -137,6 +154,7 @@ private:
     QTimer _pace;
     int _keepAliveMs = 15000;
     int _created = 0;
+    bool _historySeeded = false;
 };
 
 // A lowercase canonical UUID made from `seed`, the same for the same seed.

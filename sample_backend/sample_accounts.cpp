@@ -22,7 +22,8 @@ boost::json::object sampleUser(const char *id, const char *email, const char *na
         {"unread_news_count", admin ? 0 : 3},
         {"nav",
             {{"panels_enabled", true}, {"tolvin_ai_enabled", true}, {"checklists_enabled", true},
-                {"orvex_research_enabled", true}, {"orvexwall_enabled", admin}}},
+                {"orvex_research_enabled", true}, {"llm_features_enabled", true},
+                {"orvexwall_enabled", admin}}},
         {"feature_flags",
             {{"feature_panels", true}, {"feature_ask", true}, {"feature_right_rail", true},
                 {"feature_checklists", !admin}, {"feature_orvex_research", true},
@@ -66,6 +67,15 @@ void SampleAccounts::setFeatureFlags(const QString &userId, boost::json::object 
     const auto found = _users.find(userId);
     if (found != _users.end())
         (*found)["feature_flags"] = std::move(flags);
+}
+
+void SampleAccounts::setLlmFeaturesEnabled(const QString &userId, bool enabled)
+{
+    const auto found = _users.find(userId);
+    if (found == _users.end())
+        return;
+    (*found)["llm_features_enabled"] = enabled;
+    (*found)["nav"].as_object()["llm_features_enabled"] = enabled;
 }
 
 QString SampleAccounts::randomToken()

@@ -29,6 +29,8 @@ public:
     // The user record (with "nav" and "feature_flags"), or nothing for an unknown id.
     std::optional<boost::json::object> user(const QString &id) const;
     void setFeatureFlags(const QString &userId, boost::json::object flags);
+    // Whether the account may use AI features (its "llm_features_enabled", also in "nav").
+    void setLlmFeaturesEnabled(const QString &userId, bool enabled);
 
     // Sessions: a new cookie value per sign-in; a rotation replaces the value.
     QString openSession(const QString &userId);
