@@ -58,8 +58,13 @@ QStringList analystsOf(const boost::json::object &config)
     QStringList analysts;
     if (const auto *listed = config.if_contains("analysts"); listed && listed->is_array()) {
         for (const auto &analyst : listed->get_array()) {
-            if (analyst.is_string())
-                analysts.append(QString::fromStdString(std::string(analyst.get_string())));
+            if (!analyst.is_string())
+                continue;
+            // The builder names two analysts by their short names.
+            const QString name = QString::fromStdString(std::string(analyst.get_string()));
+            analysts.append(name == u"market" ? QStringLiteral("technical_market")
+                    : name == u"news"         ? QStringLiteral("news_catalysts")
+                                              : name);
         }
     }
     return analysts;

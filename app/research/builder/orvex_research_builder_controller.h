@@ -180,6 +180,9 @@ public:
     bool canSubmit() const;
     bool canPrepareEvidence() const;
 
+    // The horizon lengths a style offers: sessions for trading, months for investing.
+    static const QList<qint64> &offeredDurations(OrvexResearchHorizonStyle style);
+
     // The text that tells configurations apart: equal texts, equal runs.
     static QString configFingerprint(const OrvexResearchRunConfig &config);
 

@@ -21,10 +21,7 @@ bool isOptionalAnalystKey(const QString &key)
 
 bool isOfferedDuration(OrvexResearchHorizonStyle style, qint64 duration)
 {
-    const std::initializer_list<qint64> offered = style == OrvexResearchHorizonStyle::trading
-        ? std::initializer_list<qint64> {5, 20, 60}
-        : std::initializer_list<qint64> {12, 36, 60};
-    return std::find(offered.begin(), offered.end(), duration) != offered.end();
+    return OrvexResearchBuilderController::offeredDurations(style).contains(duration);
 }
 
 OrvexResearchHorizonUnit unitOfStyle(OrvexResearchHorizonStyle style)
@@ -45,6 +42,17 @@ QString wireText(auto member)
 }
 
 } // namespace
+
+const QList<qint64> &OrvexResearchBuilderController::offeredDurations(
+    OrvexResearchHorizonStyle style)
+{
+    static const QList<qint64> trading {5, 20, 60};
+    static const QList<qint64> investing {12, 36, 60};
+    static const QList<qint64> none;
+    if (style == OrvexResearchHorizonStyle::trading)
+        return trading;
+    return style == OrvexResearchHorizonStyle::investing ? investing : none;
+}
 
 void OrvexResearchBuilderController::invalidatePreflightAndConfirmation()
 {

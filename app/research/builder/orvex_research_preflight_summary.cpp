@@ -33,11 +33,19 @@ QWidget *checkingRow(QWidget *parent)
 
 // Same inputs, same body: the button and the checking line are the only parts that follow the
 // request state.
-bool sameBody(
+// The status line: readiness error, then whether the preview is ready, stale or expired.
+bool sameBanner(
     const OrvexResearchPreflightSummaryInput &a, const OrvexResearchPreflightSummaryInput &b)
 {
     return a.preview == b.preview && a.readinessError == b.readinessError && a.stale == b.stale
-        && a.expired == b.expired && a.expiresAt == b.expiresAt
+        && a.expired == b.expired;
+}
+
+// Everything under the status line; it stays while the user edits and the preview goes stale.
+bool sameBody(
+    const OrvexResearchPreflightSummaryInput &a, const OrvexResearchPreflightSummaryInput &b)
+{
+    return a.preview == b.preview && a.expiresAt == b.expiresAt
         && a.optionalAnalystDeltas == b.optionalAnalystDeltas
         && a.selectedAnalysts == b.selectedAnalysts;
 }
@@ -64,6 +72,7 @@ OrvexResearchPreflightSummary::OrvexResearchPreflightSummary(QWidget *parent)
     _checkingRow->hide();
     rebuildButton();
     rebuildBody();
+    rebuildBanner();
 }
 
 void OrvexResearchPreflightSummary::setInput(const OrvexResearchPreflightSummaryInput &input)
@@ -75,6 +84,8 @@ void OrvexResearchPreflightSummary::setInput(const OrvexResearchPreflightSummary
         || previous.preview.has_value() != input.preview.has_value())
         rebuildButton();
     _checkingRow->setVisible(input.checking && !input.preview);
+    if (!sameBanner(previous, input))
+        rebuildBanner();
     if (!sameBody(previous, input))
         rebuildBody();
 }
@@ -99,14 +110,26 @@ void OrvexResearchPreflightSummary::rebuildButton()
     _header->layout()->addWidget(_button);
 }
 
+void OrvexResearchPreflightSummary::rebuildBanner()
+{
+    delete _banner;
+    _banner = new QWidget(this);
+    QVBoxLayout *column = builderColumn(_banner, 10);
+    const QString error = _input.readinessError.value_or(QString()).trimmed();
+    if (!error.isEmpty())
+        column->addWidget(preflightErrorNotice(error));
+    if (_input.preview)
+        column->addWidget(preflightStatusBanner(*_input.preview, _input.stale, _input.expired));
+    _banner->setVisible(column->count() > 0);
+    // The status line stays above the body.
+    _column->insertWidget(_body ? _column->indexOf(_body) : _column->count(), _banner);
+}
+
 void OrvexResearchPreflightSummary::rebuildBody()
 {
     delete _body;
     _body = new QWidget(this);
     QVBoxLayout *column = builderColumn(_body, 10);
-    const QString error = _input.readinessError.value_or(QString()).trimmed();
-    if (!error.isEmpty())
-        column->addWidget(preflightErrorNotice(error));
     if (!_input.preview) {
         column->addWidget(builderText(
             QStringLiteral("No paid work has started. Run server preflight to resolve the exact "
@@ -115,7 +138,6 @@ void OrvexResearchPreflightSummary::rebuildBody()
             {12}, &muted));
     } else {
         const OrvexResearchPreflightPreview &preview = *_input.preview;
-        column->addWidget(preflightStatusBanner(preview, _input.stale, _input.expired));
         column->addWidget(
             preflightCostCard(preview, _input.optionalAnalystDeltas, _input.selectedAnalysts));
         if (!preview.roles.isEmpty())

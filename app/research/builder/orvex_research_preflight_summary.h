@@ -48,6 +48,7 @@ signals:
 
 private:
     void rebuildButton();
+    void rebuildBanner();
     void rebuildBody();
 
     OrvexResearchPreflightSummaryInput _input;
@@ -55,6 +56,7 @@ private:
     QWidget *_header;
     KitButton *_button = nullptr;
     QWidget *_checkingRow;
+    QWidget *_banner = nullptr;
     QWidget *_body = nullptr;
 };
 

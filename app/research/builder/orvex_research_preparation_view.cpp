@@ -52,8 +52,19 @@ void OrvexResearchPreparationView::setInput(const OrvexResearchPreparationViewIn
 {
     if (input == _input)
         return;
+    const bool sameCard
+        = input.plan == _input.plan && input.job == _input.job && input.error == _input.error;
     _input = input;
-    rebuild();
+    if (!sameCard || !_buttons) {
+        rebuild();
+        return;
+    }
+    // Only what the buttons say changed: the card keeps its texts.
+    QLayout *column = _content->layout();
+    QWidget *fresh = buttons();
+    delete column->replaceWidget(_buttons, fresh);
+    delete _buttons;
+    _buttons = fresh;
 }
 
 void OrvexResearchPreparationView::paintEvent(QPaintEvent *)
@@ -67,6 +78,7 @@ void OrvexResearchPreparationView::rebuild()
 {
     delete _content;
     _content = nullptr;
+    _buttons = nullptr;
     const bool empty = _input.plan.empty() && !_input.job;
     if (empty) {
         hide();
@@ -107,7 +119,8 @@ void OrvexResearchPreparationView::rebuild()
         column->addWidget(error);
     }
     column->addSpacing(10);
-    column->addWidget(buttons());
+    _buttons = buttons();
+    column->addWidget(_buttons);
     _column->addWidget(_content);
 }
 

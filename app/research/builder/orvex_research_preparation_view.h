@@ -53,6 +53,7 @@ private:
     OrvexResearchPreparationViewInput _input;
     QVBoxLayout *_column;
     QWidget *_content = nullptr;
+    QWidget *_buttons = nullptr;
     bool _hiddenWhileEmpty = false;
 };
 

@@ -49,18 +49,6 @@ protected:
     }
 };
 
-const QList<int> &durationsOf(OrvexResearchHorizonStyle style)
-{
-    static const QList<int> trading {5, 20, 60};
-    static const QList<int> investing {12, 36, 60};
-    static const QList<int> none;
-    if (style == OrvexResearchHorizonStyle::trading)
-        return trading;
-    if (style == OrvexResearchHorizonStyle::investing)
-        return investing;
-    return none;
-}
-
 } // namespace
 
 OrvexResearchSymbolStep::OrvexResearchSymbolStep(
@@ -197,7 +185,8 @@ void OrvexResearchSymbolStep::refreshDurations(
         qDeleteAll(_durations);
         _durations.clear();
         const bool trading = _shownStyle == OrvexResearchHorizonStyle::trading;
-        for (int duration : durationsOf(_shownStyle.value_or(OrvexResearchHorizonStyle::unknown))) {
+        for (const qint64 duration : OrvexResearchBuilderController::offeredDurations(
+                 _shownStyle.value_or(OrvexResearchHorizonStyle::unknown))) {
             KitChip *chip = orvexResearchChoiceChip(QString::number(duration)
                     + (trading ? QStringLiteral(" sessions") : QStringLiteral(" months")),
                 QStringLiteral("orvex-research-horizon-duration-") + QString::number(duration));
