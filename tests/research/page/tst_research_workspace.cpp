@@ -6,6 +6,7 @@
 #include "app/ui/kit_button.h"
 #include "app/ui/styled_text.h"
 #include "tests/research/page/research_page_fixture.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
@@ -134,10 +135,7 @@ private slots:
         const QString folder = test::outputPath(QStringLiteral("research-page")) + u'/';
         QVERIFY(QDir().mkpath(folder));
         for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
-            QTemporaryDir preferencesFolder;
-            UiPreferences preferences(preferencesFolder.filePath(QStringLiteral("prefs.json")));
-            DisplayController display(preferences, Brightness::light);
-            display.setMode(mode);
+            const test::PictureDisplayMode palette(mode);
             const auto shoot = [&](ResearchPageFixture &f, const QString &name) {
                 ResearchPageFixture::settle();
                 QVERIFY(f.window.grab().save(QStringLiteral("%1%2-%3x%4-%5.png")
