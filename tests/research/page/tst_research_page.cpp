@@ -187,6 +187,22 @@ private slots:
         QCOMPARE(f.state().selectedRunId(), f.history().selectedRunId());
     }
 
+    void startAgainOpensTheBuilderOnTheRun()
+    {
+        ResearchPageFixture f;
+        f.show();
+        QTRY_VERIFY(
+            f.window.findChild<QAbstractButton *>(QStringLiteral("orvex-research-action-clone")));
+        auto *startAgain = f.part<QAbstractButton>("orvex-research-action-clone");
+        QTRY_VERIFY(startAgain->isEnabled());
+        startAgain->click();
+        QTRY_VERIFY(f.window.findChild<OrvexResearchBuilderSheet *>());
+        const auto &draft
+            = f.window.findChild<OrvexResearchBuilderSheet *>()->controller().cloneDraft();
+        QVERIFY(draft.has_value());
+        QCOMPARE(std::optional(draft->sourceRunId), f.state().selectedRunId());
+    }
+
     // The created run is selected on its summary, the newest runs are read again and the
     // action bar starts afresh.
     void createdRunShowsItsSummary()
