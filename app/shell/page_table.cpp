@@ -2,6 +2,7 @@
 
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/research/page/orvex_research_page.h"
 #include "app/search/search_screen.h"
 #include "app/settings/settings_screen.h"
 #include "app/stock/page/stock_page.h"
@@ -73,7 +74,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .group = SidebarGroup::research,
         .icon = 0xE8B6,
         .gate = PageGate::orvexResearch,
-        .links = kResearchLinks},
+        .links = kResearchLinks,
+        .make = makeOrvexResearchPage},
     {.page = AppPage::orvexWall,
         .value = "orvexWall",
         .label = "OrvexWall",

@@ -9,11 +9,11 @@
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_accounts.h"
 #include "tests/support/await.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 using namespace orvex;
 using orvex::test::await;
@@ -222,10 +222,7 @@ private slots:
         outage.status = 503;
         _session->backend.injectFault(kRecoverPathOfBar, outage);
         for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
-            QTemporaryDir preferencesFolder;
-            UiPreferences preferences(preferencesFolder.filePath(QStringLiteral("prefs.json")));
-            DisplayController display(preferences, Brightness::light);
-            display.setMode(mode);
+            test::PictureDisplayMode palette(mode);
             const auto unclear = await(_client->getRun(failedSampleRun()));
             const auto running = await(_client->getRun(startedSampleRun(3)));
             const std::vector<std::pair<QString, OrvexResearchRunView>> runs {
@@ -243,7 +240,7 @@ private slots:
                     await(_controller->cancel(run));
                 if (name == u"settled-unclear")
                     await(_controller->recover(run));
-                DisplayModeHost host(display, nullptr);
+                DisplayModeHost host(palette.display, nullptr);
                 auto *bar = new OrvexResearchRunActions(
                     run, *_controller, true, {}, [](const OrvexResearchCloneDraft &) {}, nullptr,
                     _clock);

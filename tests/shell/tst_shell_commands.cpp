@@ -1,10 +1,15 @@
 #include "app/core/orvex_api.h"
+#include "app/research/orvex_research_controller.h"
+#include "app/research/page/orvex_research_page.h"
+#include "app/research/page/orvex_research_page_state.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/window_layer.h"
+#include "sample_backend/research_runs.h"
+#include "sample_backend/sample_accounts.h"
 #include "tests/support/await.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
@@ -207,6 +212,22 @@ private slots:
         QVERIFY(test::await(f.shell->openLink(link)));
         QCOMPARE(shownPage(), page);
         QCOMPARE(seen.join(';'), handed);
+    }
+
+    // The research row makes the research page, which takes the link once it is drawn.
+    void aResearchLinkOpensTheRunOnTheResearchPage()
+    {
+        Fixture f;
+        test::await(f.session.api->completeSignIn());
+        const QString run
+            = sample::SampleResearchRuns::of(f.session.backend)
+                  .startRun(QString::fromLatin1(sample::SampleAccounts::kOrdinaryUserId),
+                      QStringLiteral("MRDN"));
+        QVERIFY(test::await(f.shell->openLink("/orvexresearch/runs/" + run + "/risks")));
+        auto *page = f.shell->findChild<OrvexResearchPage *>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->state().run().selectedRunId(), std::optional(run));
+        QCOMPARE(page->state().selectedLayer(), OrvexResearchLayerSlug::risks);
     }
 
     void theSearchKeyFocusesTheSearchField()

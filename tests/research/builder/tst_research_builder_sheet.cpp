@@ -10,12 +10,12 @@
 #include "app/ui/modal_overlay.h"
 #include "app/ui/styled_text.h"
 #include "tests/research/builder/research_builder_fixture.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QTemporaryDir>
 
 using namespace orvex;
 using orvex::test::ResearchBuilderFixture;
@@ -205,10 +205,7 @@ private slots:
         const QString folder = test::outputPath(QStringLiteral("research-builder")) + u'/';
         QVERIFY(QDir().mkpath(folder));
         for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
-            QTemporaryDir preferencesFolder;
-            UiPreferences preferences(preferencesFolder.filePath(QStringLiteral("prefs.json")));
-            DisplayController display(preferences, Brightness::light);
-            display.setMode(mode);
+            const test::PictureDisplayMode palette(mode);
             for (const QSize size : {QSize(1240, 860), QSize(940, 680)}) {
                 const QString suffix = QStringLiteral("-%1x%2-%3.png")
                                            .arg(size.width())

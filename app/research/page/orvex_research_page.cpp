@@ -1,0 +1,108 @@
+#include "app/research/page/orvex_research_page.h"
+
+#include "app/research/builder/orvex_research_builder_sheet.h"
+#include "app/research/history/orvex_research_history_controller.h"
+#include "app/research/orvex_research_controller.h"
+#include "app/research/page/orvex_research_compare_page.h"
+#include "app/research/page/orvex_research_page_controller.h"
+#include "app/research/page/orvex_research_page_state.h"
+#include "app/research/page/orvex_research_run_detail_pane.h"
+#include "app/research/page/orvex_research_screen.h"
+#include "app/shared/page_context.h"
+#include "app/shared/page_navigator.h"
+#include "app/shared/shell_commands.h"
+#include "base/task_runner.h"
+
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace orvex {
+
+PageHost *makeOrvexResearchPage(const PageContext &context)
+{
+    return new OrvexResearchPage(context);
+}
+
+OrvexResearchPage::OrvexResearchPage(const PageContext &context, QWidget *parent)
+    : FilledBox(&canvas, nullptr, parent), _pageController(new OrvexResearchPageController(this))
+{
+    setObjectName(QStringLiteral("orvex-research-page"));
+    Clock &clock = context.clock;
+    _state = new OrvexResearchPageState(
+        context.api,
+        [this, &clock](OrvexResearchBuilderSetup setup) {
+            return showOrvexResearchBuilderSheet(
+                this, _state->run().research(), clock, std::move(setup));
+        },
+        [&navigator = context.navigator](const QString &text) { navigator.showMessage(text); },
+        this);
+    OrvexResearchPageState *state = _state;
+    auto *detail = new OrvexResearchRunDetailPane(
+        state->run(), state->lifecycle(), [state] { return state->generation(); },
+        [state](const OrvexResearchCloneDraft &draft) {
+            spawn(state, state->openBuilder(draft), ignoreFailure);
+        });
+    _screen = new OrvexResearchScreen(state->history(), state->run(), state->generation(),
+        {.onNewResearch = [state] { spawn(state, state->openBuilder(), ignoreFailure); },
+            .onCompare = [state](const QString &first,
+                             const QString &second) { state->compare(first, second); }},
+        detail);
+    _comparePage = new OrvexResearchComparePage(*state);
+    _faces = new QStackedLayout(this);
+    _faces->addWidget(_screen);
+    _faces->addWidget(_comparePage);
+
+    connect(_state, &OrvexResearchPageState::changed, this, &OrvexResearchPage::refresh);
+    connect(&context.commands, &ShellCommands::openResearch, _pageController,
+        &OrvexResearchPageController::open);
+    connect(&context.commands, &ShellCommands::appResumed, _state,
+        [state] { state->setAppActive(true); });
+    connect(&context.commands, &ShellCommands::appInactive, _state,
+        [state] { state->setAppActive(false); });
+    connect(_pageController, &OrvexResearchPageController::changed, this,
+        &OrvexResearchPage::takeIntent);
+    refresh();
+}
+
+OrvexResearchPage::~OrvexResearchPage()
+{
+    _pageController->dispose();
+    _state->dispose();
+}
+
+void OrvexResearchPage::setActive(bool active)
+{
+    _state->setPageActive(active);
+}
+
+void OrvexResearchPage::showEvent(QShowEvent *event)
+{
+    FilledBox::showEvent(event);
+    if (_firstFrameQueued)
+        return;
+    _firstFrameQueued = true;
+    // A link that came before the page was drawn is taken once it has been.
+    QTimer::singleShot(0, this, [this] {
+        _drawn = true;
+        takeIntent();
+    });
+}
+
+void OrvexResearchPage::takeIntent()
+{
+    if (!_drawn)
+        return;
+    if (std::optional<OrvexResearchTarget> target = _pageController->take())
+        spawn(_state, _state->apply(std::move(*target)), ignoreFailure);
+}
+
+void OrvexResearchPage::refresh()
+{
+    _comparePage->refresh();
+    _faces->setCurrentWidget(_state->comparing() ? static_cast<QWidget *>(_comparePage) : _screen);
+    _screen->setAvailability(_state->generation());
+}
+
+} // namespace orvex
+
+#include "moc_orvex_research_page.cpp"
