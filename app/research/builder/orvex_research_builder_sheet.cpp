@@ -363,12 +363,16 @@ QCoro::Task<> OrvexResearchBuilderSheet::confirmEdit(std::function<void()> chang
         co_return;
     _asking = true;
     QPointer<OrvexResearchBuilderSheet> self(this);
-    const bool discard = co_await showConfirmationDialog(this,
-        QStringLiteral("Discard the unconfirmed submission?"),
-        QStringLiteral("The server has not confirmed whether the last paid run started. Editing "
-                       "the configuration forgets that submission, so it can no longer be "
-                       "retried with the same idempotency key."),
-        QStringLiteral("Discard and Edit"), {.isDestructive = true});
+    // Arguments are locals: g++ mishandles temporaries inside a co_await expression.
+    const QString title = QStringLiteral("Discard the unconfirmed submission?");
+    const QString message
+        = QStringLiteral("The server has not confirmed whether the last paid run started. Editing "
+                         "the configuration forgets that submission, so it can no longer be "
+                         "retried with the same idempotency key.");
+    const QString confirm = QStringLiteral("Discard and Edit");
+    const ConfirmationOptions destructive {.isDestructive = true};
+    const bool discard
+        = co_await showConfirmationDialog(this, title, message, confirm, destructive);
     if (!self)
         co_return;
     _asking = false;
@@ -393,11 +397,13 @@ QCoro::Task<> OrvexResearchBuilderSheet::confirmDismiss()
         co_return;
     _asking = true;
     QPointer<OrvexResearchBuilderSheet> self(this);
-    const bool close = co_await showConfirmationDialog(this, QStringLiteral("Close the builder?"),
-        QStringLiteral("The server has not confirmed whether this paid run started. The "
-                       "submission is kept: opening the builder again offers its retry with the "
-                       "same idempotency key."),
-        QStringLiteral("Close Builder"));
+    const QString title = QStringLiteral("Close the builder?");
+    const QString message
+        = QStringLiteral("The server has not confirmed whether this paid run started. The "
+                         "submission is kept: opening the builder again offers its retry with the "
+                         "same idempotency key.");
+    const QString confirm = QStringLiteral("Close Builder");
+    const bool close = co_await showConfirmationDialog(this, title, message, confirm);
     if (!self)
         co_return;
     _asking = false;

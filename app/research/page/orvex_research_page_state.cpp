@@ -118,9 +118,11 @@ QCoro::Task<> OrvexResearchPageState::openBuilder(
     notify();
     const QPointer<OrvexResearchPageState> self(this);
     std::optional<OrvexResearchCreateResponse> created;
+    // Built before the wait: g++ destroys a temporary inside a co_await expression twice.
+    OrvexResearchBuilderSetup setup {std::move(symbol), std::move(clone), true, &_keeper,
+        OrvexResearchViewerAccess::fromUser(_api.user().get()).userId.value_or(QString())};
     try {
-        created = co_await _showBuilder({std::move(symbol), std::move(clone), true, &_keeper,
-            OrvexResearchViewerAccess::fromUser(_api.user().get()).userId.value_or(QString())});
+        created = co_await _showBuilder(std::move(setup));
     } catch (...) {
         created.reset();
     }
