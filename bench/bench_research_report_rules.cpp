@@ -1,4 +1,6 @@
 #include "app/research/report/orvex_research_artifact_lookup.h"
+#include "app/research/report/orvex_research_dossier_claims.h"
+#include "app/research/report/orvex_research_dossier_narrative.h"
 #include "app/research/report/orvex_research_layers.h"
 #include "app/research/report/orvex_research_stage_order.h"
 
@@ -110,11 +112,15 @@ const RebuildInput &rebuildInput()
     return input;
 }
 
-// Where the final dossier's claims, facts and figures are normalised from the published report.
-void normaliseFinalDossier(const RebuildInput &input, const OrvexResearchArtifact &finalDossier)
+// The final dossier's claims with their facts, and the figures of their statements resolved.
+void normaliseFinalDossier(const OrvexResearchArtifact &finalDossier)
 {
-    benchmark::DoNotOptimize(&input);
-    benchmark::DoNotOptimize(&finalDossier.payload);
+    const json::Object &payload = finalDossier.payload;
+    const QList<OrvexResearchNormalizedClaim> claims
+        = normalizeOrvexResearchClaims(payload.if_contains("claims"));
+    for (const OrvexResearchNormalizedClaim &claim : claims)
+        benchmark::DoNotOptimize(resolveOrvexResearchNarrative(claim.statement, payload));
+    benchmark::DoNotOptimize(claims.data());
 }
 
 // The reference: the same artifacts parsed with Boost.JSON.
@@ -149,7 +155,7 @@ void rebuildReportRules(benchmark::State &state)
         benchmark::DoNotOptimize(orvexResearchStageTotals(input.stages));
         benchmark::DoNotOptimize(
             summarizeOrvexResearchLayers(input.stages, input.run.isTerminal()));
-        normaliseFinalDossier(input, *published->artifact);
+        normaliseFinalDossier(*published->artifact);
         benchmark::DoNotOptimize(ordered.data());
     }
 }
