@@ -95,10 +95,15 @@ OrvexResearchHistoryPane::OrvexResearchHistoryPane(OrvexResearchHistoryControlle
 
 QWidget *OrvexResearchHistoryPane::buildHeader()
 {
+    // The title keeps the pane's width to itself: at 260 px it and "New research" do not fit on
+    // one line, so the button sits below it.
     auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
     row->setSpacing(6);
+    column->addLayout(row);
     row->addWidget(new StyledText(QStringLiteral("Your research"), {15, 700}, &ink), 1);
     _refresh = new KitIconButton(kRefreshIcon, &muted);
     _refresh->setObjectName(QStringLiteral("orvex-research-history-refresh"));
@@ -115,7 +120,7 @@ QWidget *OrvexResearchHistoryPane::buildHeader()
                 _callbacks.onNewResearch();
         });
     _newResearch->setGlyph(kAddIcon);
-    row->addWidget(_newResearch);
+    column->addWidget(_newResearch, 0, Qt::AlignLeft);
     return header;
 }
 
@@ -151,6 +156,8 @@ QWidget *OrvexResearchHistoryPane::buildCompareBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     _compareText = new StyledText(QString(), {12, 600}, &ink);
+    // "2 runs selected" takes two lines beside the buttons in a 260 px pane rather than a cut.
+    _compareText->setMaxLines(2);
     row->addWidget(_compareText, 1);
     _compareLaunch = keyedButton(KitButton::Kind::filled, QStringLiteral("Compare runs"),
         "orvex-research-compare-launch", QStringLiteral("Compare selected research runs"), [this] {
