@@ -15,9 +15,8 @@ OrvexResearchController::OrvexResearchController(std::shared_ptr<OrvexResearchAp
     OrvexApi &accountSource, std::function<QString()> fingerprint, Clock &clock, QObject *parent)
     : QObject(parent),
       _research(std::move(research)),
-      _fingerprint(std::move(fingerprint)),
       _clock(clock),
-      _accountFingerprint(_fingerprint())
+      _account(std::move(fingerprint))
 {
     _accountWatch = connect(
         &accountSource, &OrvexApi::changed, this, &OrvexResearchController::accountSourceChanged);
@@ -68,13 +67,8 @@ void OrvexResearchController::notify()
 
 void OrvexResearchController::accountSourceChanged()
 {
-    if (_isDisposed)
-        return;
-    const QString fingerprint = _fingerprint();
-    if (fingerprint == _accountFingerprint)
-        return;
-    _accountFingerprint = fingerprint;
-    clearForAccountChange();
+    if (!_isDisposed && _account.moved())
+        clearForAccountChange();
 }
 
 void OrvexResearchController::resetRunState(std::optional<QString> runId)

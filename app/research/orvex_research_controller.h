@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/research/orvex_research_account_fingerprint.h"
 #include "app/research/orvex_research_api.h"
 #include "app/research/orvex_research_observation_state.h"
 #include "app/research/orvex_research_read_problem.h"
@@ -141,7 +142,6 @@ private:
     void applyReadError(std::exception_ptr error);
 
     std::shared_ptr<OrvexResearchApi> _research;
-    std::function<QString()> _fingerprint;
     Clock &_clock;
     QMetaObject::Connection _accountWatch;
 
@@ -154,7 +154,7 @@ private:
     std::optional<QString> _problemMessage;
     bool _isActive = true;
     bool _isDisposed = false;
-    QString _accountFingerprint;
+    OrvexResearchAccountFingerprint _account;
     qint64 _accountEpoch = 0;
     qint64 _selectionEpoch = 0;
     QHash<QString, int> _artifactFailureCounts;

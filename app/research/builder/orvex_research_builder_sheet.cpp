@@ -354,32 +354,34 @@ void OrvexResearchBuilderSheet::edit(std::function<void()> change)
     }
     // The field the user typed into shows the kept configuration again until they agree.
     refresh();
-    spawn(this, confirmEdit(std::move(change)), &ignoreFailure);
+    Question question {QStringLiteral("Discard the unconfirmed submission?"),
+        QStringLiteral("The server has not confirmed whether the last paid run started. Editing "
+                       "the configuration forgets that submission, so it can no longer be "
+                       "retried with the same idempotency key."),
+        QStringLiteral("Discard and Edit"), true};
+    spawn(this,
+        ask(std::move(question),
+            [this, change = std::move(change)] {
+                _builder->discardUnresolvedSubmission();
+                change();
+            }),
+        &ignoreFailure);
 }
 
-QCoro::Task<> OrvexResearchBuilderSheet::confirmEdit(std::function<void()> change)
+QCoro::Task<> OrvexResearchBuilderSheet::ask(Question question, std::function<void()> agreed)
 {
     if (_asking)
         co_return;
     _asking = true;
     QPointer<OrvexResearchBuilderSheet> self(this);
-    // Arguments are locals: g++ mishandles temporaries inside a co_await expression.
-    const QString title = QStringLiteral("Discard the unconfirmed submission?");
-    const QString message
-        = QStringLiteral("The server has not confirmed whether the last paid run started. Editing "
-                         "the configuration forgets that submission, so it can no longer be "
-                         "retried with the same idempotency key.");
-    const QString confirm = QStringLiteral("Discard and Edit");
-    const ConfirmationOptions destructive {.isDestructive = true};
-    const bool discard
-        = co_await showConfirmationDialog(this, title, message, confirm, destructive);
+    const ConfirmationOptions options {.isDestructive = question.destructive};
+    const bool yes = co_await showConfirmationDialog(
+        this, question.title, question.message, question.confirm, options);
     if (!self)
         co_return;
     _asking = false;
-    if (!discard)
-        co_return;
-    _builder->discardUnresolvedSubmission();
-    change();
+    if (yes)
+        agreed();
 }
 
 void OrvexResearchBuilderSheet::handleDismiss()
@@ -388,27 +390,12 @@ void OrvexResearchBuilderSheet::handleDismiss()
         emit closed();
         return;
     }
-    spawn(this, confirmDismiss(), &ignoreFailure);
-}
-
-QCoro::Task<> OrvexResearchBuilderSheet::confirmDismiss()
-{
-    if (_asking)
-        co_return;
-    _asking = true;
-    QPointer<OrvexResearchBuilderSheet> self(this);
-    const QString title = QStringLiteral("Close the builder?");
-    const QString message
-        = QStringLiteral("The server has not confirmed whether this paid run started. The "
-                         "submission is kept: opening the builder again offers its retry with the "
-                         "same idempotency key.");
-    const QString confirm = QStringLiteral("Close Builder");
-    const bool close = co_await showConfirmationDialog(this, title, message, confirm);
-    if (!self)
-        co_return;
-    _asking = false;
-    if (close)
-        emit closed();
+    Question question {QStringLiteral("Close the builder?"),
+        QStringLiteral("The server has not confirmed whether this paid run started. The "
+                       "submission is kept: opening the builder again offers its retry with the "
+                       "same idempotency key."),
+        QStringLiteral("Close Builder")};
+    spawn(this, ask(std::move(question), [this] { emit closed(); }), &ignoreFailure);
 }
 
 QCoro::Task<> OrvexResearchBuilderSheet::checkReadiness()

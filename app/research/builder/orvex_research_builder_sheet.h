@@ -62,8 +62,15 @@ private:
     void refreshAssignments();
     // Runs `change`, asking first when it would forget an unconfirmed submission.
     void edit(std::function<void()> change);
-    QCoro::Task<> confirmEdit(std::function<void()> change);
-    QCoro::Task<> confirmDismiss();
+    // A question before a step that cannot be undone.
+    struct Question {
+        QString title;
+        QString message;
+        QString confirm;
+        bool destructive = false;
+    };
+    // Asks one question at a time; `agreed` runs once the user confirms, while the sheet exists.
+    QCoro::Task<> ask(Question question, std::function<void()> agreed);
     QCoro::Task<> checkReadiness();
     QCoro::Task<> submit();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/research/builder/orvex_research_builder_parts.h"
+#include "app/research/builder/orvex_research_card_parts.h"
 #include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_clone_draft.h"
 #include "app/research/orvex_research_preflight.h"
@@ -26,15 +27,12 @@ class OrvexResearchPickCard;
 
 // The run being cloned: its id, evidence cutoff, a changed budget policy and the choice between
 // fresh and saved inputs.
-class OrvexResearchCloneCard : public QWidget {
+class OrvexResearchCloneCard : public TintedBox {
     Q_OBJECT
 public:
     OrvexResearchCloneCard(const OrvexResearchCloneDraft &draft,
         OrvexResearchBuilderController &builder, QWidget *parent = nullptr);
     void refresh(const OrvexResearchBuilderController &builder);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     KitChip *_refresh;

@@ -1,12 +1,10 @@
 #include "app/research/builder/orvex_research_builder_controller.h"
 #include "app/research/builder/orvex_research_builder_sheet_text.h"
 #include "app/research/builder/orvex_research_builder_steps.h"
-#include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -19,7 +17,7 @@ constexpr char32_t kCloneGlyph = 0xE14D;
 
 OrvexResearchCloneCard::OrvexResearchCloneCard(
     const OrvexResearchCloneDraft &draft, OrvexResearchBuilderController &builder, QWidget *parent)
-    : QWidget(parent),
+    : TintedBox({&surface, 1, &line, 1, 4}, parent),
       _refresh(orvexResearchChoiceChip(QStringLiteral("Refresh live market & filing inputs"),
           QStringLiteral("orvex-research-clone-mode-refresh"))),
       _saved(orvexResearchChoiceChip(QStringLiteral("Reuse saved source evidence snapshot"),
@@ -83,13 +81,6 @@ void OrvexResearchCloneCard::refresh(const OrvexResearchBuilderController &build
     const std::optional<QString> unavailable = builder.cloneInputUnavailableMessage();
     _unavailable->setText(unavailable.value_or(QString()));
     _unavailable->setVisible(unavailable.has_value());
-}
-
-void OrvexResearchCloneCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintBox(painter, QRectF(rect()), surface(), line(), 4);
 }
 
 } // namespace orvex

@@ -1,7 +1,7 @@
 #include "app/research/builder/orvex_research_builder_controller.h"
 #include "app/research/builder/orvex_research_builder_sheet_text.h"
 #include "app/research/builder/orvex_research_builder_steps.h"
-#include "app/ui/box_painting.h"
+#include "app/research/builder/orvex_research_card_parts.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/kit_text_field.h"
@@ -9,7 +9,6 @@
 #include "base/task_runner.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -18,36 +17,6 @@ namespace {
 
 constexpr char32_t kSearchGlyph = 0xE8B6;
 constexpr char32_t kVerifiedGlyph = 0xE86C;
-
-QColor positiveBorder()
-{
-    QColor color = positive();
-    color.setAlphaF(0.4);
-    return color;
-}
-
-// The verified symbol on a tinted pill.
-class SelectedSymbolBadge : public QWidget {
-public:
-    SelectedSymbolBadge(StyledText *text)
-    {
-        setObjectName(QStringLiteral("orvex-research-selected-symbol-badge"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(6);
-        row->addWidget(new IconGlyph(kVerifiedGlyph, 14, &positive));
-        row->addWidget(text, 1);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBox(painter, QRectF(rect()), positiveSurface(), positiveBorder(), 6);
-    }
-};
 
 } // namespace
 
@@ -93,7 +62,14 @@ OrvexResearchSymbolStep::OrvexResearchSymbolStep(
     // Badge, verdict and hits, 8 apart; hidden ones take no room.
     auto *found = new QVBoxLayout;
     found->setSpacing(8);
-    _badge = new SelectedSymbolBadge(_badgeText);
+    _badge = new TintedBox({&positiveSurface, 1, &positive, 0.4, 6});
+    _badge->setObjectName(QStringLiteral("orvex-research-selected-symbol-badge"));
+    _badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *badgeRow = new QHBoxLayout(_badge);
+    badgeRow->setContentsMargins(10, 6, 10, 6);
+    badgeRow->setSpacing(6);
+    badgeRow->addWidget(new IconGlyph(kVerifiedGlyph, 14, &positive));
+    badgeRow->addWidget(_badgeText, 1);
     found->addWidget(_badge, 0, Qt::AlignLeft);
     _error->setObjectName(QStringLiteral("orvex-research-symbol-error"));
     _error->setMaxLines(3);

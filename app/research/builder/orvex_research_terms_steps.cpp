@@ -2,7 +2,6 @@
 #include "app/research/builder/orvex_research_builder_sheet_text.h"
 #include "app/research/builder/orvex_research_builder_steps.h"
 #include "app/research/builder/orvex_research_card_parts.h"
-#include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_text_field.h"
 #include "app/ui/kit_toggles.h"
@@ -12,7 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 // Steps 4 and 5: what the run may cost and what it is about, then the paid confirmation.
@@ -22,31 +20,6 @@ namespace {
 
 constexpr char32_t kPolicyGlyph = 0xE850;
 constexpr char32_t kAmbiguousGlyph = 0xE8B5;
-
-QColor accentThird()
-{
-    QColor color = accent();
-    color.setAlphaF(0.35);
-    return color;
-}
-
-// A box in the given colours behind its children.
-class FilledPanel : public QWidget {
-public:
-    FilledPanel(ColorGetter fill, ColorGetter border) : _fill(fill), _border(border) { }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBox(painter, QRectF(rect()), _fill(), _border(), 4);
-    }
-
-private:
-    ColorGetter _fill;
-    ColorGetter _border;
-};
 
 // Clicks on a check box's caption tick the box.
 class CaptionClicks : public QObject {
@@ -71,7 +44,7 @@ OrvexResearchBudgetStep::OrvexResearchBudgetStep(
     OrvexResearchBuilderController &builder, OrvexResearchBuilderEdit edit, QWidget *parent)
     : OrvexResearchBuilderStep(
         QStringLiteral("4. Budget Policy, Fallback Policy & Research Question"), {}, parent),
-      _unlimited(new FilledPanel(&faintTeal, &accentThird)),
+      _unlimited(new TintedBox({&faintTeal, 1, &accent, 0.35, 4})),
       _cap(new KitTextField(
           {.label = orvexResearchBudgetCapLabel(std::nullopt), .prefix = QStringLiteral("$")})),
       _disabled(orvexResearchChoiceChip(QStringLiteral("Disabled (fail closed on primary error)"),
@@ -156,7 +129,7 @@ void OrvexResearchBudgetStep::refresh(const OrvexResearchBuilderController &buil
 OrvexResearchConfirmationStep::OrvexResearchConfirmationStep(
     OrvexResearchBuilderController &builder, QWidget *parent)
     : OrvexResearchBuilderStep(QStringLiteral("5. Explicit Paid Run Confirmation"), {}, parent),
-      _summary(new FilledPanel(&surface, &line)),
+      _summary(new TintedBox({&surface, 1, &line, 1, 4})),
       _summaryText(selectableBuilderText(QString(), {11}, &ink)),
       _locked(new StyledText(QStringLiteral("Complete configuration and run a ready server "
                                             "preflight above to unlock paid run confirmation."),

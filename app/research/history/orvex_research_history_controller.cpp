@@ -15,9 +15,8 @@ OrvexResearchHistoryController::OrvexResearchHistoryController(
     : QObject(parent),
       _research(std::move(research)),
       _runController(&runController),
-      _fingerprint(std::move(fingerprint))
+      _account(std::move(fingerprint))
 {
-    _accountFingerprint = _fingerprint();
     _accountWatch = connect(&accountSource, &OrvexApi::changed, this,
         &OrvexResearchHistoryController::accountSourceChanged);
     _runWatch = connect(&runController, &OrvexResearchController::changed, this,
@@ -62,13 +61,8 @@ void OrvexResearchHistoryController::notify()
 
 void OrvexResearchHistoryController::accountSourceChanged()
 {
-    if (_disposed)
-        return;
-    const QString fingerprint = _fingerprint();
-    if (fingerprint == _accountFingerprint)
-        return;
-    _accountFingerprint = fingerprint;
-    clearForAccountChange();
+    if (!_disposed && _account.moved())
+        clearForAccountChange();
 }
 
 void OrvexResearchHistoryController::runControllerChanged()

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/research/history/orvex_research_history_rules.h"
+#include "app/research/orvex_research_account_fingerprint.h"
 #include "app/research/orvex_research_api.h"
 
 #include <QMetaObject>
@@ -101,8 +102,7 @@ private:
 
     std::shared_ptr<OrvexResearchApi> _research;
     QPointer<OrvexResearchController> _runController;
-    std::function<QString()> _fingerprint;
-    QString _accountFingerprint;
+    OrvexResearchAccountFingerprint _account;
     QMetaObject::Connection _accountWatch;
     QMetaObject::Connection _runWatch;
 
