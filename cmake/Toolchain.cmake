@@ -96,8 +96,10 @@ function(orvex_write_batch output)
 endfunction()
 
 # Compiles a target's sources in batches, each batch one translation unit, so that the Qt and
-# Boost headers are read once per batch instead of once per file.
+# Boost headers are read once per batch instead of once per file. LINK_FIRST names folders whose
+# code is linked ahead of the rest.
 function(orvex_unity_by_folder target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINK_FIRST")
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   # A batched source is marked header-only for its whole folder: another target there that
@@ -119,7 +121,23 @@ function(orvex_unity_by_folder target)
   list(TRANSFORM sources PREPEND "${source_dir}/" REGEX "^[^/]")
   list(FILTER sources EXCLUDE REGEX "^${PROJECT_BINARY_DIR}/")
   orvex_sort_into_batches(unity "${source_dir}" ${sources})
+  # Batches of the LINK_FIRST folders (not their subfolders) are linked ahead of the others.
+  set(first_batches "")
+  set(other_batches "")
   foreach(batch IN LISTS unity_batches)
+    set(first FALSE)
+    foreach(folder IN LISTS arg_LINK_FIRST)
+      if(batch MATCHES "^${folder}_[0-9]+$")
+        set(first TRUE)
+      endif()
+    endforeach()
+    if(first)
+      list(APPEND first_batches ${batch})
+    else()
+      list(APPEND other_batches ${batch})
+    endif()
+  endforeach()
+  foreach(batch IN LISTS first_batches other_batches)
     set(batch_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/${batch}.cpp")
     orvex_write_batch(${batch_source} ${unity_${batch}})
     target_sources(${target} PRIVATE ${batch_source})
