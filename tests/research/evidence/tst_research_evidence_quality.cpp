@@ -1,7 +1,9 @@
 #include "app/research/evidence/orvex_research_bound_quality.h"
 #include "app/research/evidence/orvex_research_evidence_quality.h"
+#include "sample_backend/research_artifacts.h"
 #include "sample_backend/research_evidence_assessment.h"
 #include "sample_backend/research_run_json.h"
+#include "sample_backend/research_runs.h"
 #include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -199,6 +201,22 @@ private slots:
         QCOMPARE(empty.policy(), " / ");
         QVERIFY(empty.raw().empty());
         QVERIFY(empty.reasons().isEmpty());
+    }
+
+    void sampleFinalDossierIsGraded()
+    {
+        sample::SampleResearchRun run;
+        run.id = QStringLiteral("5b0c7a1e-2f3d-4e5a-9b6c-7d8e9f0a1b2c");
+        run.symbol = QStringLiteral("NOVA");
+        run.createdAt = kQualityCutoff;
+        const auto artifact = OrvexResearchArtifact::fromJson(
+            sample::sampleResearchArtifact(run, sample::sampleResearchStagePlans().back(),
+                QStringLiteral("stage-11"), kQualityCutoff.addSecs(600)));
+        QCOMPARE(artifact.kind, OrvexResearchArtifactKind::finalDossier);
+        const auto quality = orvexResearchBoundQuality(artifact, nullptr);
+        QVERIFY(quality.isValid());
+        QCOMPARE(quality.grade(), OrvexResearchEvidenceGrade::qualified);
+        QCOMPARE(*quality.cutoff(), kQualityCutoff);
     }
 
     void dossierQuality_data()
