@@ -51,10 +51,7 @@ bool hasGradeVersions(const json::Object &summary)
 
 std::optional<QDateTime> summaryCutoff(const json::Object &summary)
 {
-    const json::Value *value = at(summary, "cutoff");
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return research::asNullableUtcTime(value);
+    return research::asNullableUtcTime(at(summary, "cutoff"));
 }
 
 QList<OrvexResearchEvidenceReason> orderedReasons(const json::Array &elements)
