@@ -135,7 +135,7 @@ HttpResponse noSymbols()
         400, QStringLiteral("Choose at least one symbol."), QStringLiteral("invalid_symbols"));
 }
 
-void openStream(SampleBackend &backend, const HttpRequest &request, QTcpSocket *socket)
+void openQuoteStream(SampleBackend &backend, const HttpRequest &request, QTcpSocket *socket)
 {
     SampleAccounts &accounts = SampleAccounts::of(backend);
     if (auto refusal = accounts.requireSession(request)) {
@@ -216,7 +216,7 @@ void installQuoteStreamRoutes(SampleBackend &backend)
 {
     backend.streamRoute(SampleBackend::Method::Get, QStringLiteral("/api/v1/quotes/stream"),
         [&backend](const HttpRequest &request, QTcpSocket *socket) {
-            openStream(backend, request, socket);
+            openQuoteStream(backend, request, socket);
         });
     backend.route(SampleBackend::Method::Post,
         QStringLiteral("/api/v1/quotes/stream/{id}/subscription"),
