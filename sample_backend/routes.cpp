@@ -14,6 +14,7 @@
 #include "sample_backend/market_routes.h"
 #include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
+#include "sample_backend/panels_routes.h"
 #include "sample_backend/quote_stream_routes.h"
 #include "sample_backend/research_routes.h"
 #include "sample_backend/sample_backend.h"
@@ -39,6 +40,7 @@ void installRoutes(SampleBackend &backend)
     installClientEventsRoutes(backend);
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
+    installPanelsRoutes(backend);
     installAdminRoutes(backend);
     installDashboardRoutes(backend);
     installNewsRoutes(backend);

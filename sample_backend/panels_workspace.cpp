@@ -1,0 +1,202 @@
+#include "sample_backend/panels_workspace.h"
+
+#include "sample_backend/panels_operations.h"
+#include "sample_backend/sample_backend.h"
+
+#include <QUuid>
+
+namespace orvex::sample {
+
+namespace {
+
+boost::json::object metricColumn(const char *id, const char *label)
+{
+    return {{"id", id}, {"label", label}, {"metric_id", id}};
+}
+
+boost::json::array symbolsOf(const QStringList &symbols)
+{
+    boost::json::array items;
+    for (const QString &symbol : symbols)
+        items.emplace_back(panelJsonText(symbol));
+    return items;
+}
+
+void seedScreen(PanelsWorkspace &workspace)
+{
+    boost::json::object tab = newPanelTab(workspace, QStringLiteral("Quality compounders"));
+    const boost::json::array filters {
+        {{"metric", "orvex_quality_score"}, {"op", "gte"}, {"value", 70}},
+        {{"metric", "revenue_growth"}, {"op", "gte"}, {"value", 0.08}}};
+    placeWidget(workspace, tab,
+        {{"type", "screen_definition"}, {"title", "Quality compounders"}, {"filters", filters}},
+        QStringLiteral("Screen"));
+    placeWidget(workspace, tab,
+        {{"type", "table"}, {"title", "Matches"},
+            {"rows",
+                {{"kind", "screen"}, {"filters_json", boost::json::serialize(filters)},
+                    {"limit", 50}, {"sort_by", "orvex_quality_score"}, {"sort_order", "desc"}}},
+            {"columns",
+                {metricColumn("price", "Price"), metricColumn("market_cap", "Market cap"),
+                    metricColumn("company_sector", "Sector")}}},
+        QStringLiteral("Matches"));
+    workspace.tabs.push_back(std::move(tab));
+}
+
+QString seedCompare(PanelsWorkspace &workspace)
+{
+    const QStringList companies {QStringLiteral("ALPN"), QStringLiteral("BLUF"),
+        QStringLiteral("CDRW"), QStringLiteral("DLTA")};
+    boost::json::object tab
+        = newPanelTab(workspace, QStringLiteral("Compare ALPN vs BLUF vs CDRW vs DLTA"));
+    placeWidget(workspace, tab,
+        {{"type", "table"}, {"title", "Key metrics"},
+            {"rows", {{"kind", "symbols"}, {"symbols", symbolsOf(companies)}}},
+            {"columns",
+                {metricColumn("price", "Price"), metricColumn("market_cap", "Market cap"),
+                    metricColumn("pe_ratio", "P/E"),
+                    metricColumn("revenue_growth", "Revenue growth")}}},
+        QStringLiteral("Key metrics"));
+    placeWidget(workspace, tab,
+        {{"type", "stock_chart"}, {"title", "ALPN"}, {"symbol", "ALPN"},
+            {"compare_slots", symbolsOf(companies.mid(1))}, {"range", "1Y"},
+            {"indicators", {"volume"}}, {"width", "full"}},
+        QStringLiteral("Chart"));
+    QStringList sections;
+    for (const QString &symbol : companies)
+        sections.append(placeWidget(workspace, tab,
+            {{"type", "stock_section"},
+                {"title", panelJsonText(symbol + QStringLiteral(" quality"))},
+                {"symbol", panelJsonText(symbol)}, {"section", "quality"}},
+            symbol));
+    shareRow(tab, sections);
+    const QString id = QString::fromStdString(std::string(tab.at("id").as_string()));
+    workspace.tabs.push_back(std::move(tab));
+    return id;
+}
+
+void seedThesis(PanelsWorkspace &workspace)
+{
+    boost::json::object tab = newPanelTab(workspace, QStringLiteral("Thesis: ALPN"));
+    placeWidget(workspace, tab,
+        {{"type", "kill_criteria"}, {"title", "Kill criteria"}, {"symbol", "ALPN"},
+            {"criteria",
+                {{{"id", "kc-1"}, {"text", "Revenue growth falls below 10 %"},
+                    {"status", "holding"}}}}},
+        QStringLiteral("Kill criteria"));
+    for (const char *kind : {"risk_matrix", "stock_tldr", "earnings_quality", "catalyst_timeline"})
+        placeWidget(workspace, tab, {{"type", kind}, {"symbol", "ALPN"}}, QString());
+    workspace.tabs.push_back(std::move(tab));
+}
+
+void seedStockSections(PanelsWorkspace &workspace)
+{
+    boost::json::object tab = newPanelTab(workspace, QStringLiteral("EMBR research"));
+    placeWidget(workspace, tab,
+        {{"type", "company"}, {"symbol", "EMBR"}, {"news_expanded", false},
+            {"show_earnings", true}},
+        QStringLiteral("EMBR"));
+    for (const char *section : {"financials", "valuation", "dividend"})
+        placeWidget(workspace, tab,
+            {{"type", "stock_section"}, {"symbol", "EMBR"}, {"section", section}}, QString());
+    workspace.tabs.push_back(std::move(tab));
+}
+
+void seedArchived(PanelsWorkspace &workspace)
+{
+    boost::json::object tab = newPanelTab(workspace, QStringLiteral("Old ideas"));
+    placeWidget(workspace, tab,
+        {{"type", "ask"}, {"title", "Freight demand"},
+            {"question", "Is freight demand turning up?"}},
+        QString());
+    tab["document"].as_object()["archived"] = true;
+    workspace.tabs.push_back(std::move(tab));
+}
+
+} // namespace
+
+std::string panelJsonText(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString panelTextAt(const boost::json::object &json, std::string_view key)
+{
+    const boost::json::value *found = json.if_contains(key);
+    return found && found->is_string() ? QString::fromStdString(std::string(found->get_string()))
+                                       : QString();
+}
+
+QString PanelsWorkspace::newId(const char *kind)
+{
+    static const QUuid space(QStringLiteral("{5b0f6d1e-3c8a-4f27-9d61-0a4e2b7c9f13}"));
+    const QString name = userId + u'/' + QLatin1String(kind) + u'/' + QString::number(nextNumber++);
+    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces);
+}
+
+boost::json::object *PanelsWorkspace::tab(const QString &id)
+{
+    const std::string wanted = panelJsonText(id);
+    for (boost::json::value &tab : tabs)
+        if (tab.as_object().at("id").as_string() == wanted)
+            return &tab.as_object();
+    return nullptr;
+}
+
+boost::json::object PanelsWorkspace::state() const
+{
+    return {{"revision", revision},
+        {"active_tab_id",
+            activeTabId.isEmpty() ? boost::json::value()
+                                  : boost::json::value(panelJsonText(activeTabId))},
+        {"tabs", tabs}};
+}
+
+void PanelsWorkspace::touch(boost::json::object &tab) const
+{
+    tab["revision"] = tab["revision"].to_number<qint64>() + 1;
+    tab["updated_at"] = "2024-01-02T15:00:00Z";
+}
+
+PanelsWorkspace seededPanelsWorkspace(const QString &userId)
+{
+    PanelsWorkspace workspace;
+    workspace.userId = userId;
+    seedScreen(workspace);
+    workspace.activeTabId = seedCompare(workspace);
+    seedThesis(workspace);
+    seedStockSections(workspace);
+    seedArchived(workspace);
+    return workspace;
+}
+
+SamplePanels::SamplePanels(QObject *parent) : QObject(parent), _workspaces(seededPanelsWorkspace)
+{
+}
+
+SamplePanels &SamplePanels::of(SampleBackend &backend)
+{
+    if (auto *panels = backend.findChild<SamplePanels *>(QString(), Qt::FindDirectChildrenOnly))
+        return *panels;
+    return *new SamplePanels(&backend);
+}
+
+void SamplePanels::changeElsewhere(const QString &userId)
+{
+    ++workspace(userId).revision;
+}
+
+SamplePanels::AnswerFate SamplePanels::takeAnswerFate()
+{
+    if (_droppedAnswers > 0) {
+        --_droppedAnswers;
+        return AnswerFate::Drop;
+    }
+    if (_withheldAnswers > 0) {
+        --_withheldAnswers;
+        return AnswerFate::Withhold;
+    }
+    return AnswerFate::Send;
+}
+
+} // namespace orvex::sample
