@@ -9,6 +9,8 @@ namespace orvex::sample {
 namespace {
 
 constexpr int kQuarters = 8;
+// Each analyst asks once a round.
+constexpr int kRounds = 4;
 constexpr CallQuarter kLatest {2026, 3};
 
 struct Analyst {
@@ -134,11 +136,11 @@ QString fill(const char *phrase, const SampleCompany &company)
     return QString::fromUtf8(phrase).replace(QLatin1String("%I"), company.industry.toLower());
 }
 
-// A paragraph of two to four sentences.
+// A paragraph of a sentence, now and then two.
 QString paragraph(Dice &dice, const SampleCompany &company)
 {
     QStringList sentences;
-    const int count = 2 + dice.below(3);
+    const int count = dice.below(5) == 0 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
         if (dice.below(4) == 0) {
             sentences.append(fill(dice.pick(kRemarks), company));
@@ -235,33 +237,36 @@ QString callText(const SampleCompany &company, int year, int quarter)
         QStringLiteral("Thank you, and good afternoon, everyone. %1 brought revenue of %2, %3 "
                        "more than a year ago.")
             .arg(label, money(income.revenue), percent(income.revenue / yearBefore - 1)),
-        dice, company, 34);
+        dice, company, 85 + dice.below(20));
     turn(lines, stamp(14 * 60 + dice.below(60)) + u' ' + span(cfo),
         QStringLiteral("Thanks. Net margin was %1, and operating income reached %2.")
             .arg(percent(income.netIncome / income.revenue), money(income.operatingIncome)),
-        dice, company, 34);
+        dice, company, 75 + dice.below(20));
     lines.append(QStringLiteral("<br>"));
     lines.append(QStringLiteral("## Q&amp;A"));
     int clock = 31 * 60;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         for (int i = 0; i < analysts.size(); ++i) {
             const Analyst &analyst = analysts.at(i);
             const QString name = QString::fromUtf8(analyst.name);
             // The first analyst is labelled by initials once, as transcribers do.
             const QString asking
                 = round == 1 && i == 0 ? QString::fromUtf8(analyst.initials) : name;
-            // The operator hands over on the same line as the question.
+            // Two different questions; the operator hands over on the same line.
+            const int first = dice.below(int(kQuestions.size()));
+            const int second
+                = (first + 1 + dice.below(int(kQuestions.size()) - 1)) % int(kQuestions.size());
             lines.append(QStringLiteral("Operator: The next question comes from %1 with %2. %3 "
                                         "Hi, thanks for taking my question. %4 %5")
                              .arg(name, QString::fromUtf8(analyst.firm), span(asking),
-                                 fill(dice.pick(kQuestions), company),
-                                 fill(dice.pick(kQuestions), company)));
+                                 fill(kQuestions[std::size_t(first)], company),
+                                 fill(kQuestions[std::size_t(second)], company)));
             clock += 150 + dice.below(120);
             const QString answerer = dice.below(2) == 0 ? company.ceo : cfo;
             const QString answerLabel = dice.below(2) == 0 ? QStringLiteral("**%1:**").arg(answerer)
                                                            : stamp(clock) + u' ' + span(answerer);
             turn(lines, answerLabel, QStringLiteral("Thanks for the question."), dice, company,
-                4 + dice.below(4));
+                9 + dice.below(6));
         }
     }
     lines.append(QStringLiteral("Operator: This concludes today&#39;s call. Thank you for "

@@ -6,6 +6,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <limits>
 
 namespace orvex {
 
@@ -13,11 +16,27 @@ namespace {
 
 constexpr qreal kBodySize = 13.5;
 
-QTextCharFormat charFormat(const TextStyle &style, const QColor &color)
+// Only what differs from the document's body font and the view's text colour: a format with few
+// properties is cheap to look up at every insert.
+QTextCharFormat sized(qreal pixelSize, int weight)
 {
     QTextCharFormat format;
-    format.setFont(textFont(style), QTextCharFormat::FontPropertiesAll);
-    format.setForeground(color);
+    format.setFontPointSize(pixelSize * 0.75);
+    format.setFontWeight(weight);
+    return format;
+}
+
+QTextCharFormat weighted(int weight)
+{
+    QTextCharFormat format;
+    format.setFontWeight(weight);
+    return format;
+}
+
+QTextCharFormat slanted()
+{
+    QTextCharFormat format;
+    format.setFontItalic(true);
     return format;
 }
 
@@ -30,25 +49,27 @@ QTextBlockFormat blockFormat(qreal top, qreal bottom, qreal lineHeight)
     return format;
 }
 
-// The formats of one build, made once: a format made afresh costs a lookup at every insert.
+// The formats of one build, made once.
 struct Looks {
-    QTextCharFormat heading1 = charFormat({15, 700}, ink());
-    QTextCharFormat heading3 = charFormat({14, 600}, ink());
-    QTextCharFormat body = charFormat({kBodySize, 400}, ink());
-    QTextCharFormat bold = charFormat({kBodySize, 700}, ink());
-    QTextCharFormat italic = charFormat({kBodySize, 400, 0, 0, true}, ink());
+    QTextCharFormat heading1 = sized(15, 700);
+    QTextCharFormat heading3 = sized(14, 600);
+    QTextCharFormat body;
+    QTextCharFormat bold = weighted(700);
+    QTextCharFormat italic = slanted();
     QTextCharFormat label = speakerLabelFormat(false);
     QTextBlockFormat heading1Block = blockFormat(10, 8, 1.3);
     QTextBlockFormat heading2Block = blockFormat(10, 14, 1.3);
     QTextBlockFormat heading3Block = blockFormat(14, 6, 1.3);
-    QTextBlockFormat labelBlock = blockFormat(16, 6, 1.3);
-    QTextBlockFormat turnBlock = blockFormat(0, 6, 1.55);
+    QTextBlockFormat turnBlock = blockFormat(16, 6, 1.55);
     QTextBlockFormat paragraphBlock = blockFormat(0, 10, 1.55);
 };
 
 class Builder {
 public:
-    explicit Builder(QTextDocument &document) : _cursor(&document) { }
+    // One edit: the cursor does not lay a block out after each insert.
+    explicit Builder(QTextDocument &document) : _cursor(&document) { _cursor.beginEditBlock(); }
+    ~Builder() { _cursor.endEditBlock(); }
+    Q_DISABLE_COPY_MOVE(Builder)
 
     void start(const QTextBlockFormat &block, const QTextCharFormat &chars)
     {
@@ -80,13 +101,23 @@ private:
     bool _fresh = true;
 };
 
+QTextCharFormat hitFormat(bool current)
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(Qt::black));
+    format.setBackground(QColor::fromRgba(current ? kCurrentHitFill : kOtherHitFill));
+    format.setFontWeight(current ? 800 : 700);
+    return format;
+}
+
 } // namespace
 
 QTextCharFormat speakerLabelFormat(bool flashed)
 {
-    QTextCharFormat format = charFormat({13, 700}, flashed ? ink() : accent());
+    QTextCharFormat format = sized(13, 700);
+    format.setForeground(flashed ? ink() : accent());
     QColor fill = accent();
-    fill.setAlphaF(flashed ? 0.15 : 0.08);
+    fill.setAlphaF(flashed ? 0.15f : 0.08f);
     format.setBackground(fill);
     return format;
 }
@@ -96,6 +127,7 @@ QList<TranscriptBlockSpan> buildTranscriptDocument(
 {
     document.clear();
     document.setUndoRedoEnabled(false);
+    document.setDefaultFont(textFont({kBodySize, 400}));
     const Looks looks;
     Builder build(document);
     QList<TranscriptBlockSpan> spans;
@@ -117,16 +149,14 @@ QList<TranscriptBlockSpan> buildTranscriptDocument(
             break;
         }
         case TranscriptBlockType::speaker:
-            build.start(looks.labelBlock, looks.label);
+            // The label is the turn's first line; its words follow on the next.
+            build.start(looks.turnBlock, looks.body);
             span.labelStart = build.position();
             build.text(speakerLabel(block), looks.label);
-            if (!block.text.isEmpty()) {
-                build.start(looks.turnBlock, looks.body);
-                span.textStart = build.position();
-                build.runs(block.text, looks);
-            } else {
-                span.textStart = build.position();
-            }
+            if (!block.text.isEmpty())
+                build.text(QString(QChar::LineSeparator), looks.body);
+            span.textStart = build.position();
+            build.runs(block.text, looks);
             break;
         case TranscriptBlockType::paragraph:
             build.start(looks.paragraphBlock, looks.body);
@@ -154,46 +184,71 @@ int TranscriptHighlighter::positionOf(const TranscriptSearchMatch &match) const
 void TranscriptHighlighter::show(
     const QList<TranscriptSearchMatch> &matches, int current, qsizetype length)
 {
-    clear();
-    for (int i = 0; i < matches.size(); ++i)
-        paint(positionOf(matches.at(i)), int(length), i == current);
+    static const QTextCharFormat currentHit = hitFormat(true);
+    static const QTextCharFormat otherHit = hitFormat(false);
+    takeHitsAway();
+    QTextBlock block;
+    QList<QTextLayout::FormatRange> ranges;
+    const auto flush = [&] {
+        if (!block.isValid())
+            return;
+        block.layout()->setFormats(ranges);
+        _painted.append(block);
+        touch(block);
+        ranges.clear();
+    };
+    for (int i = 0; i < matches.size(); ++i) {
+        const int position = positionOf(matches.at(i));
+        if (!block.isValid() || !block.contains(position)) {
+            flush();
+            block = _document.findBlock(position);
+        }
+        ranges.append(
+            {position - block.position(), int(length), i == current ? currentHit : otherHit});
+    }
+    flush();
+    markTouched();
 }
 
 void TranscriptHighlighter::clear()
 {
-    QTextCursor cursor(&_document);
-    for (const Saved &saved : std::as_const(_saved)) {
-        cursor.setPosition(saved.position);
-        cursor.setPosition(saved.position + saved.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(saved.format);
-    }
-    _saved.clear();
+    takeHitsAway();
+    markTouched();
 }
 
-void TranscriptHighlighter::paint(int position, int length, bool current)
+void TranscriptHighlighter::takeHitsAway()
 {
-    // A hit may cross runs of different formats (a bold word); each keeps its own. The pieces
-    // are read before any is changed, as changing one splits the block's fragments.
-    const qsizetype first = _saved.size();
+    for (const QTextBlock &block : std::as_const(_painted)) {
+        block.layout()->clearFormats();
+        touch(block);
+    }
+    _painted.clear();
+}
+
+void TranscriptHighlighter::touch(const QTextBlock &block)
+{
+    _touchedFrom = qMin(_touchedFrom, block.position());
+    _touchedTo = qMax(_touchedTo, block.position() + block.length());
+}
+
+void TranscriptHighlighter::markTouched()
+{
+    // One change over every block whose hits changed: the layout takes them in one pass.
+    if (_touchedFrom < _touchedTo)
+        _document.markContentsDirty(_touchedFrom, _touchedTo - _touchedFrom);
+    _touchedFrom = std::numeric_limits<int>::max();
+    _touchedTo = 0;
+}
+
+std::optional<QTextCharFormat> TranscriptHighlighter::hitAt(int position) const
+{
     const QTextBlock block = _document.findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const int start = qMax(position, fragment.position());
-        const int end = qMin(position + length, fragment.position() + fragment.length());
-        if (start < end)
-            _saved.append({start, end - start, fragment.charFormat()});
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        const int start = block.position() + range.start;
+        if (position >= start && position < start + range.length)
+            return range.format;
     }
-    QTextCursor cursor(&_document);
-    for (qsizetype i = first; i < _saved.size(); ++i) {
-        const Saved &piece = _saved.at(i);
-        QTextCharFormat hit = piece.format;
-        hit.setForeground(QColor(Qt::black));
-        hit.setBackground(QColor::fromRgba(current ? kCurrentHitFill : kOtherHitFill));
-        hit.setFontWeight(current ? 800 : 700);
-        cursor.setPosition(piece.position);
-        cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(hit);
-    }
+    return std::nullopt;
 }
 
 } // namespace orvex

@@ -5,7 +5,11 @@
 #include "app/stock/transcripts/transcript_search.h"
 
 #include <QList>
+#include <QTextBlock>
 #include <QTextCharFormat>
+
+#include <limits>
+#include <optional>
 
 class QTextDocument;
 
@@ -29,31 +33,33 @@ ORVEX_APP_EXPORT QList<TranscriptBlockSpan> buildTranscriptDocument(
 // The character format of a turn's label, emphasised while flashed.
 ORVEX_APP_EXPORT QTextCharFormat speakerLabelFormat(bool flashed);
 
-// Paints search hits over a built document by changing character formats, and puts back the
-// formats it changed before painting the next set.
+// Paints search hits over a built document as formats of the blocks' layouts: the document's
+// text and character formats stay as built, so nothing is rebuilt and a selection copies plain
+// text.
 class ORVEX_APP_EXPORT TranscriptHighlighter {
 public:
     TranscriptHighlighter(QTextDocument &document, QList<TranscriptBlockSpan> spans);
 
     // Shows `matches` of a query `length` long, `current` (an index, or -1) standing out.
     void show(const QList<TranscriptSearchMatch> &matches, int current, qsizetype length);
+    // Takes every hit away.
+    void clear();
     // The document position where a hit starts.
     int positionOf(const TranscriptSearchMatch &match) const;
-    // Puts back every format the hits changed.
-    void clear();
+    // The hit's format over a document position, if a hit covers it.
+    std::optional<QTextCharFormat> hitAt(int position) const;
     const QList<TranscriptBlockSpan> &spans() const { return _spans; }
 
 private:
-    struct Saved {
-        int position;
-        int length;
-        QTextCharFormat format;
-    };
-    void paint(int position, int length, bool current);
+    void takeHitsAway();
+    void touch(const QTextBlock &block);
+    void markTouched();
 
     QTextDocument &_document;
     QList<TranscriptBlockSpan> _spans;
-    QList<Saved> _saved;
+    QList<QTextBlock> _painted;
+    int _touchedFrom = std::numeric_limits<int>::max();
+    int _touchedTo = 0;
 };
 
 } // namespace orvex

@@ -25,21 +25,26 @@ TranscriptMarkdownReader::TranscriptMarkdownReader(
     _search = TranscriptSearch(_blocks);
     _search.setQuery(query);
     rebuild();
+    // Once the user scrolls, a new width no longer brings the last target back.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _anchor.reset(); });
 }
 
 TranscriptMarkdownReader::~TranscriptMarkdownReader() = default;
 
 void TranscriptMarkdownReader::rebuild()
 {
+    // The body's colour is the view's text colour; the document names only the others.
+    _builtInk = ink();
     QPalette colours = palette();
     colours.setColor(QPalette::Base, surface());
-    colours.setColor(QPalette::Text, ink());
+    colours.setColor(QPalette::Text, _builtInk);
     colours.setColor(QPalette::Highlight, accent());
     colours.setColor(QPalette::HighlightedText, onAccent());
-    viewport()->setPalette(colours);
-    viewport()->setAutoFillBackground(true);
+    setPalette(colours);
     _highlighter = std::make_unique<TranscriptHighlighter>(
         *document(), buildTranscriptDocument(*document(), _blocks));
+    // The view's own cursor moved to the end with the text; it goes back to the top.
+    setTextCursor(QTextCursor(document()));
     if (_flashedBlock >= 0)
         setLabelFlashed(_flashedBlock, true);
     paintHits();
@@ -54,6 +59,7 @@ void TranscriptMarkdownReader::setContent(const QString &content)
     _speakers.reset();
     _flashedBlock = -1;
     _flashTimer.reset();
+    _anchor.reset();
     const QString query = _search.query();
     _search = TranscriptSearch(_blocks);
     _search.setQuery(query);
@@ -75,6 +81,11 @@ void TranscriptMarkdownReader::setQuery(const QString &query)
 void TranscriptMarkdownReader::paintHits()
 {
     _highlighter->show(_search.matches(), _search.current(), _search.query().size());
+    // Blocks whose hits changed are laid out again later, a slice at a time; the part on screen
+    // is laid out now, so it never shows empty.
+    const QTextBlock lastShown = cursorForPosition(viewport()->rect().bottomLeft()).block();
+    document()->documentLayout()->blockBoundingRect(lastShown);
+    viewport()->update();
 }
 
 void TranscriptMarkdownReader::notifyMatchChange()
@@ -128,12 +139,19 @@ int TranscriptMarkdownReader::blockPosition(int blockIndex) const
     return span.labelStart >= 0 ? span.labelStart : span.textStart;
 }
 
-void TranscriptMarkdownReader::scrollToBlock(int blockIndex, int milliseconds)
+int TranscriptMarkdownReader::blockTop(int blockIndex) const
 {
     const QTextBlock block = document()->findBlock(blockPosition(blockIndex));
+    const QScrollBar *bar = verticalScrollBar();
+    return qBound(bar->minimum(), int(document()->documentLayout()->blockBoundingRect(block).top()),
+        bar->maximum());
+}
+
+void TranscriptMarkdownReader::scrollToBlock(int blockIndex, int milliseconds)
+{
+    _anchor = blockIndex;
     QScrollBar *bar = verticalScrollBar();
-    const int target = qBound(bar->minimum(),
-        int(document()->documentLayout()->blockBoundingRect(block).top()), bar->maximum());
+    const int target = blockTop(blockIndex);
     if (_scroll)
         _scroll->stop();
     if (!_scrollMotion || milliseconds == 0 || !isVisible()) {
@@ -185,9 +203,18 @@ void TranscriptMarkdownReader::setLabelFlashed(int blockIndex, bool flashed)
     cursor.setCharFormat(speakerLabelFormat(flashed));
 }
 
+void TranscriptMarkdownReader::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    // The text flowed again at the new width: the block scrolled to goes back to the top.
+    if (_anchor && (!_scroll || _scroll->state() != QAbstractAnimation::Running))
+        verticalScrollBar()->setValue(blockTop(*_anchor));
+}
+
 bool TranscriptMarkdownReader::event(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange && _highlighter)
+    // The display mode changed (this view's own palette change has the colours already).
+    if (event->type() == QEvent::PaletteChange && _highlighter && ink() != _builtInk)
         rebuild();
     return QTextEdit::event(event);
 }

@@ -43,6 +43,7 @@ public:
     const QList<TranscriptBlock> &blocks() const { return _blocks; }
     const TranscriptSearch &search() const { return _search; }
     MatchPosition matchPosition() const { return _search.position(); }
+    const TranscriptHighlighter &highlighter() const { return *_highlighter; }
     // The block whose speaker label is emphasised, -1 for none.
     int flashedBlock() const { return _flashedBlock; }
     // The document position a block's label (or, without one, its text) starts at.
@@ -54,6 +55,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
@@ -62,6 +64,8 @@ private:
     void notifyMatchChange();
     void scrollToCurrentMatch();
     void scrollToBlock(int blockIndex, int milliseconds);
+    // Where a block starts in the scrolled text, within the scroll range.
+    int blockTop(int blockIndex) const;
     void flash(int blockIndex);
     void setLabelFlashed(int blockIndex, bool flashed);
 
@@ -75,6 +79,9 @@ private:
     std::unique_ptr<ClockTimer> _flashTimer;
     QPointer<QVariantAnimation> _scroll;
     bool _scrollMotion = true;
+    QColor _builtInk;
+    // The block last scrolled to, until the user scrolls.
+    std::optional<int> _anchor;
 };
 
 } // namespace orvex

@@ -11,7 +11,6 @@
 #include "app/stock/transcripts/transcripts_card_controller.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/compact_table.h"
-#include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
@@ -48,25 +47,35 @@ protected:
     }
 };
 
+StyledText *previewText(const QString &text, ColorGetter color)
+{
+    auto *label = new StyledText(text, {12, 400}, color);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    return label;
+}
+
 QWidget *speakerPreview(const QStringList &speakers)
 {
+    // One line: a table row is one line high.
     auto *preview = new QWidget;
-    auto *flow = new FlowLayout(preview, 4, 2);
+    auto *flow = new QHBoxLayout(preview);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(4);
     if (speakers.isEmpty()) {
-        flow->addWidget(
-            new StyledText(QStringLiteral("Full conference call transcript"), {12, 400}, &muted));
+        flow->addWidget(previewText(QStringLiteral("Full conference call transcript"), &muted));
+        flow->addStretch(1);
         return preview;
     }
     for (int i = 0; i < qMin(kPreviewedSpeakers, int(speakers.size())); ++i) {
         if (i > 0)
-            flow->addWidget(new StyledText(QStringLiteral("·"), {12, 400}, &muted));
-        flow->addWidget(new StyledText(speakers.at(i), {12, 400}, &ink));
+            flow->addWidget(previewText(QStringLiteral("·"), &muted));
+        flow->addWidget(previewText(speakers.at(i), &ink));
     }
     if (speakers.size() > kPreviewedSpeakers) {
-        flow->addWidget(
-            new StyledText(QStringLiteral("+%1 more").arg(speakers.size() - kPreviewedSpeakers),
-                {12, 400}, &muted));
+        flow->addWidget(previewText(
+            QStringLiteral("+%1 more").arg(speakers.size() - kPreviewedSpeakers), &muted));
     }
+    flow->addStretch(1);
     return preview;
 }
 

@@ -37,6 +37,12 @@ private slots:
         QTest::newRow("mid-line speaker span")
             << R"(Intro <span class="speaker-name">Jane Doe:</span> Thanks, everyone.)"
             << QStringList {"paragraph||Intro", "speaker|Jane Doe|Thanks, everyone."};
+        QTest::newRow("mid-line span in capitals, after a break")
+            << R"(Intro <SPAN class="Speaker-Name">Jane Doe:</span> Hi<br><span class="speaker-name">Ann:</span> Yes)"
+            << QStringList {"paragraph||Intro", "speaker|Jane Doe|Hi", "speaker|Ann|Yes"};
+        QTest::newRow("entities the reader reads, one level deep")
+            << "&amp;quot;Hi&amp;quot; &#39;a&nbsp;b&#39; &amp;amp;lt;"
+            << QStringList {"paragraph||\"Hi\" 'a b' &amp;lt;"};
         QTest::newRow("bold operator")
             << "**Operator:** Welcome" << QStringList {"speaker|Operator|Welcome"};
         QTest::newRow("heading with entity") << "## Q&amp;A" << QStringList {"h2||Q&A"};

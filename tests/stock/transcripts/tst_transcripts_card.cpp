@@ -1,3 +1,4 @@
+#include "app/stock/page/detail_screen.h"
 #include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_focus_feed.h"
 #include "app/stock/transcripts/transcript_chip.h"
@@ -8,6 +9,7 @@
 #include "app/stock/transcripts/transcript_text.h"
 #include "app/stock/transcripts/transcripts_card.h"
 #include "app/stock/transcripts/transcripts_card_controller.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/display_mode.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/styled_text.h"
@@ -188,6 +190,20 @@ private slots:
         QTRY_VERIFY(w.dialog()->findChild<QWidget *>("transcript-analysis-pane"));
     }
 
+    void thePagesDeepLinkOpensTheCallOnItsAnalysisTab()
+    {
+        EndpointFixture fixture;
+        DetailScreen screen({.api = *fixture.api},
+            DetailScreenInputs {Stock(Stock::Fields {.symbol = "ALPN", .name = "ALPN"})}, {},
+            StockFocusRequest {7, "transcripts", 2026, 3, true});
+        screen.resize(1240, 860);
+        screen.show();
+        TranscriptDetailDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(dialog = screen.findChild<TranscriptDetailDialog *>(), 10000);
+        QCOMPARE(dialog->controller().item().quarterLabel(), "Q3 2026");
+        QVERIFY(dialog->controller().analysisSelected());
+    }
+
     void anItemWithItsTextSendsNoRequest()
     {
         TranscriptsCardWindow w("FRNK");
@@ -227,9 +243,12 @@ private slots:
         const TranscriptMarkdownReader *reader = dialog.reader();
         const TranscriptSearchMatch *current = reader->search().currentMatch();
         QCOMPARE(current->blockIndex, 3);
-        QTextCursor at(reader->document());
-        at.setPosition(reader->blockPosition(3) + int(QString("Jane Doe:").size()) + 1);
-        QVERIFY(at.charFormat().background().color() != QColor::fromRgba(kCurrentHitFill));
+        const int hit = reader->highlighter().positionOf(*current);
+        QCOMPARE(reader->highlighter().hitAt(hit)->background().color(),
+            QColor::fromRgba(kCurrentHitFill));
+        const int other = reader->highlighter().positionOf(reader->search().matches().first());
+        QCOMPARE(reader->highlighter().hitAt(other)->background().color(),
+            QColor::fromRgba(kOtherHitFill));
 
         field->setText("margins");
         QCOMPARE(counter->text(), "0 of 0");
@@ -249,19 +268,21 @@ private slots:
         TranscriptMarkdownReader reader(fixture.clock, content, "revenue");
         QCOMPARE(reader.document()->toPlainText(), QString::fromUtf8("İİ <b>revenue</b> grew"));
         const int start = reader.blockPosition(0) + 6;
-        const auto formatAt = [&](int position) {
-            QTextCursor cursor(reader.document());
-            cursor.setPosition(position + 1);
-            return cursor.charFormat();
+        const auto fillAt = [&](int position) {
+            const auto hit = reader.highlighter().hitAt(position);
+            return hit ? hit->background().color() : QColor();
         };
-        QCOMPARE(formatAt(start).background().color(), QColor::fromRgba(kCurrentHitFill));
-        QCOMPARE(formatAt(start + 6).background().color(), QColor::fromRgba(kCurrentHitFill));
-        QVERIFY(formatAt(start - 1).background().style() == Qt::NoBrush);
-        QVERIFY(formatAt(start + 7).background().style() == Qt::NoBrush);
-        // A new query puts the old formats back.
+        QCOMPARE(fillAt(start), QColor::fromRgba(kCurrentHitFill));
+        QCOMPARE(fillAt(start + 6), QColor::fromRgba(kCurrentHitFill));
+        QVERIFY(!fillAt(start - 1).isValid());
+        QVERIFY(!fillAt(start + 7).isValid());
+        // A new query takes the old hits away; the text's own formats stay.
         reader.setQuery("grew");
-        QVERIFY(formatAt(start).background().style() == Qt::NoBrush);
-        QCOMPARE(formatAt(start + 12).fontWeight(), 800);
+        QVERIFY(!fillAt(start).isValid());
+        QCOMPARE(reader.highlighter().hitAt(start + 12)->fontWeight(), 800);
+        QTextCursor bold(reader.document());
+        bold.setPosition(start + 13);
+        QCOMPARE(bold.charFormat().fontWeight(), 700);
     }
 
     void speakerPillsCycleAndFlash()
@@ -334,6 +355,10 @@ private slots:
                     QStringLiteral("%1%2-%3.png").arg(folder, name, displayModeName(mode))));
             };
             TranscriptsCardWindow w("ALPN");
+            // As the application's window has it.
+            w.window.setPalette(
+                buildAppTheme(mode == DisplayMode::dark ? Brightness::dark : Brightness::light)
+                    .palette);
             QTRY_VERIFY(w.part("transcripts-year-2025"));
             shoot(w.window, "1-card");
             w.part<QAbstractButton>("read-transcript-2026-3")->click();
