@@ -43,8 +43,11 @@ void TranscriptMarkdownReader::rebuild()
     setPalette(colours);
     _highlighter = std::make_unique<TranscriptHighlighter>(
         *document(), buildTranscriptDocument(*document(), _blocks));
-    // The view's own cursor moved to the end with the text; it goes back to the top.
+    // The view's own cursor moved to the end with the text; it goes back to the top, and the
+    // reading position stays where it was.
+    const int reading = verticalScrollBar()->value();
     setTextCursor(QTextCursor(document()));
+    verticalScrollBar()->setValue(reading);
     if (_flashedBlock >= 0)
         setLabelFlashed(_flashedBlock, true);
     paintHits();

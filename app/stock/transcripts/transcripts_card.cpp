@@ -7,6 +7,7 @@
 #include "app/stock/page/stock_icons.h"
 #include "app/stock/transcripts/transcript_chip.h"
 #include "app/stock/transcripts/transcript_dialog.h"
+#include "app/stock/transcripts/transcript_search_strip.h"
 #include "app/stock/transcripts/transcript_text.h"
 #include "app/stock/transcripts/transcripts_card_controller.h"
 #include "app/ui/box_painting.h"
@@ -19,6 +20,7 @@
 #include "app/ui/styled_text.h"
 
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
@@ -118,7 +120,7 @@ ModalOverlay *TranscriptsCard::openTranscriptReader(const TranscriptItem &item, 
         [overlay] { overlay->finish(ModalOverlay::dismissed); });
     _dialog = overlay;
     overlay->show();
-    dialog->searchStrip()->setFocus();
+    dialog->searchStrip()->edit()->setFocus();
     return overlay;
 }
 
