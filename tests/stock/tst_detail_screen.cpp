@@ -26,7 +26,7 @@ struct Page {
     EndpointFixture fixture;
     std::unique_ptr<DetailScreen> screen;
 
-    explicit Page(const QString &symbol, std::optional<StockSectionFocus> focus = std::nullopt,
+    explicit Page(const QString &symbol, std::optional<StockFocusRequest> focus = std::nullopt,
         std::function<void(DetailCardKind)> onOpenWindow = {})
     {
         DetailScreenActions actions;
@@ -257,7 +257,7 @@ private slots:
 
     void focusRequestScrollsWithoutReloading()
     {
-        Page page("EMBR", StockSectionFocus {1, "executives"});
+        Page page("EMBR", StockFocusRequest {1, "executives"});
         // The request waits, retrying every 100 ms, until its card is on screen.
         for (int i = 0;
              i < DetailScreen::kFocusAttempts && page.screen->activeSectionId() != "executives";

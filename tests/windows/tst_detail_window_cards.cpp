@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("ratios") << "ratios"
                                 << "orvex::FinancialRatiosCard" << false;
         QTest::newRow("transcripts") << "transcripts"
-                                     << "orvex::EmptyState" << false;
+                                     << "orvex::TranscriptsCard" << false;
         QTest::newRow("market pulse") << "marketpulse"
                                       << "orvex::EmptyState" << false;
         QTest::newRow("heat map") << "equityheatmap"

@@ -6,6 +6,7 @@
 #include "app/stock/page/section_navigation.h"
 #include "app/stock/page/section_tab_bar.h"
 #include "app/stock/page/stock_card_registry.h"
+#include "app/stock/page/stock_focus_feed.h"
 #include "app/stock/page/stock_header.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/market_status_indicator.h"
@@ -60,13 +61,15 @@ QWidget *laterSection(const StockCardInfo &card)
 } // namespace
 
 DetailScreen::DetailScreen(StockCardContext cards, DetailScreenInputs inputs,
-    DetailScreenActions actions, std::optional<StockSectionFocus> focus, QWidget *parent)
+    DetailScreenActions actions, std::optional<StockFocusRequest> focus, QWidget *parent)
     : QWidget(parent),
       _controller(new DetailScreenController(cards.api, std::move(inputs), this)),
       _cardContext(std::move(cards)),
-      _actions(std::move(actions))
+      _actions(std::move(actions)),
+      _focusFeed(new StockFocusFeed(this))
 {
     _cardContext.overview = _controller;
+    _cardContext.focus = _focusFeed;
     _cardContext.showSection = [this](const QString &id) { scrollToSection(id); };
     setObjectName(QStringLiteral("detail-screen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -381,11 +384,12 @@ void DetailScreen::userTookOver()
     _programmaticTarget.reset();
 }
 
-void DetailScreen::applyFocus(const StockSectionFocus &focus)
+void DetailScreen::applyFocus(const StockFocusRequest &focus)
 {
     if (focus.serial == _appliedFocusSerial)
         return;
     _appliedFocusSerial = focus.serial;
+    _focusFeed->setRequest(focus);
     if (focus.section.isEmpty())
         return;
     _focusAttempts = 0;

@@ -25,15 +25,10 @@ namespace orvex {
 
 class QuoteStrip;
 class SectionTabBar;
+class StockFocusFeed;
 class StockHeaderBar;
 class StyledText;
 struct StockCardInfo;
-
-// Asks the page to bring one section into view; a new serial is a new request.
-struct StockSectionFocus {
-    int serial = 0;
-    QString section;
-};
 
 // The page's own hand-offs to the rest of the application; absent ones hide their action.
 struct DetailScreenActions {
@@ -57,7 +52,7 @@ public:
 
     // The cards are made with `cards`, to which the page adds its overview load and its jumps.
     DetailScreen(StockCardContext cards, DetailScreenInputs inputs, DetailScreenActions actions,
-        std::optional<StockSectionFocus> focus = std::nullopt, QWidget *parent = nullptr);
+        std::optional<StockFocusRequest> focus = std::nullopt, QWidget *parent = nullptr);
     ~DetailScreen() override;
 
     DetailScreenController &controller() const { return *_controller; }
@@ -70,7 +65,8 @@ public:
     // Brings a section's card to the top and makes it active; nothing for an unknown id.
     void scrollToSection(const QString &id);
     // A request from the shell (a deep link to a section of the shown stock).
-    void applyFocus(const StockSectionFocus &focus);
+    // A new serial is a new request; the cards see it too.
+    void applyFocus(const StockFocusRequest &focus);
     QScrollArea *scrollArea() const { return _scroll; }
     QWidget *card(const QString &id) const { return _cards.value(id); }
 
@@ -113,6 +109,7 @@ private:
     bool _realigning = false;
     bool _twoColumns = true;
     QPointer<QVariantAnimation> _animation;
+    StockFocusFeed *_focusFeed;
     int _appliedFocusSerial = 0;
     int _focusAttempts = 0;
     std::unique_ptr<ClockTimer> _focusRetry;

@@ -13,6 +13,7 @@ namespace orvex {
 
 class DetailScreenController;
 class OrvexApi;
+class StockFocusFeed;
 
 // What a stock card is made with, on the stock page or alone in a detail window: the client its
 // loads go through and where it sends the user. Hooks left empty hide or disable what they serve.
@@ -21,6 +22,8 @@ struct StockCardContext {
     OrvexApi &api;
     // The page's overview load, which the overview cards draw from.
     DetailScreenController *overview = nullptr;
+    // The page's focus requests; none in a detail window.
+    StockFocusFeed *focus = nullptr;
     // Brings one of the page's sections forward.
     std::function<void(const QString &sectionId)> showSection;
     // Another company's page (a peer).

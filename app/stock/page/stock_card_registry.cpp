@@ -11,6 +11,7 @@
 #include "app/stock/scores/orvexdividend.h"
 #include "app/stock/scores/orvexquality.h"
 #include "app/stock/scores/orvexval.h"
+#include "app/stock/transcripts/transcripts_card.h"
 
 #include <array>
 
@@ -24,6 +25,11 @@ constexpr Millis kPeerQuoteInterval {5000};
 QWidget *quality(const StockCardContext &context, const QString &symbol, QWidget *)
 {
     return new OrvexQualityCard(context, symbol);
+}
+
+QWidget *transcripts(const StockCardContext &context, const QString &symbol, QWidget *)
+{
+    return new TranscriptsCard(context, symbol);
 }
 
 QWidget *statements(const StockCardContext &context, const QString &symbol, QWidget *)
@@ -176,7 +182,7 @@ constexpr std::array<StockCardInfo, 15> kCards {{
     {"transcripts", "Call Transcripts",
         StockCardSection {"Transcripts", kFinancial, 0xF2F3, SectionBadge::text, "Transcripts",
             "Earnings call transcripts with searchable reader", kTranscriptsWords},
-        nullptr, DetailCardKind::transcripts},
+        &transcripts, DetailCardKind::transcripts},
 }};
 
 } // namespace

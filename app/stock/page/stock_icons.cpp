@@ -40,6 +40,11 @@ char32_t stockIcon(char32_t codePoint)
         {0xF720, 0xE5CF}, // expand_more
         {0xF800, 0xE863}, // autorenew
         {0xF815, 0xE88E}, // info
+        {0xF66C, 0xE14D}, // content_copy
+        {0xF636, 0xE5CA}, // check
+        {0xF82E, 0xE316}, // keyboard_arrow_up
+        {0xF82B, 0xE313}, // keyboard_arrow_down
+        {0xF645, 0xE5CD}, // clear
     };
     return map.value(codePoint, codePoint);
 }

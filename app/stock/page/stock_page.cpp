@@ -51,7 +51,7 @@ public:
         if (_shown && _shown->property("openKey").toString() == key) {
             auto *screen = qobject_cast<DetailScreen *>(_shown.data());
             if (screen && visit.focus)
-                screen->applyFocus({visit.focus->serial, visit.focus->section});
+                screen->applyFocus(*visit.focus);
             return;
         }
         delete _shown;
@@ -147,10 +147,7 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
             navigator->openDetailWindow(kind);
     };
 
-    std::optional<StockSectionFocus> focus;
-    if (visit.focus)
-        focus = StockSectionFocus {visit.focus->serial, visit.focus->section};
-    return new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), focus);
+    return new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), visit.focus);
 }
 
 } // namespace

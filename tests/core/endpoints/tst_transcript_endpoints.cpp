@@ -59,7 +59,8 @@ private slots:
             << "GET"
             << "/api/v1/stocks/ALPN/transcripts/2025/4"
             << "" << QByteArray()
-            << "Operator,Mara Lindqvist,Priya Natarajan,Dana Whitfield 2026-01-28";
+            << "Operator,Mara Lindqvist,Priya Natarajan,Dana Whitfield,Rafael Quint,Sofia "
+               "Lindqvist,Owen Prescott,Amara Nwosu 2026-01-28";
         QTest::newRow("event coverage")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    auto asking
@@ -181,7 +182,7 @@ private slots:
         QCOMPARE(jsonText(list.at("total")), QStringLiteral("8"));
         const auto detail
             = await(endpoints::getTranscriptDetail(*f.api, QStringLiteral("ALPN"), 2026, 3));
-        QVERIFY(detail.at("transcript").at("content").as_string().starts_with("Operator: "));
+        QVERIFY(detail.at("transcript").at("content").as_string().starts_with("# "));
         QCOMPARE(f.backend.requestCount(QStringLiteral("/api/v1/stock/ALPN/transcripts")), 1);
         QCOMPARE(
             f.backend.requestCount(QStringLiteral("/api/v1/stock/ALPN/transcripts/2026/3")), 1);
