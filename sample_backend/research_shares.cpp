@@ -47,22 +47,22 @@ QDateTime cutoffOf(const SampleResearchRun &run)
     return run.evidenceCutoff.value_or(run.createdAt);
 }
 
-// A graded summary whose cutoff is the run's, with a blocking, a qualifying and an unlisted check.
-object evidenceQuality(const SampleResearchRun &run)
+// The public summary of the report's own evidence assessment: its grade, counts, cutoff,
+// versions and check results, and its hash as "assessment_hash".
+object evidenceQuality(const object &report)
 {
-    const std::string cutoff = researchTime(cutoffOf(run));
-    return {{"version", "evidence-grade-v1"},
-        {"source_manifest_version", "closed-evidence-manifest-v1"}, {"grade", "qualified"},
-        {"assessment_hash", shareDigest("assessment/" + run.id.toStdString())},
-        {"counts", {{"expected", 4}, {"observed", 4}, {"verified", 3}}}, {"cutoff", cutoff},
-        {"policy_version", "2026.3"}, {"checker_version", "1.4.0"},
-        {"reasons",
-            {{{"code", "missing_sessions"}, {"requirement_id", "market_prices.daily"},
-                 {"member_key", "2026-11-27"}},
-                {{"code", "stale"}, {"requirement_id", "news.digest"}},
-                {{"code", "sample_vendor_drift"}, {"title", "Vendor series revised after cutoff"},
-                    {"explanation", "The vendor revised two closes after the research cutoff."},
-                    {"impact", "qualifying"}}}}};
+    const auto *assessment = report.if_contains("evidence_assessment");
+    if (!assessment || !assessment->is_object())
+        return {};
+    object summary;
+    for (const char *key : {"version", "source_manifest_version", "grade", "counts", "cutoff",
+             "policy_version", "checker_version", "reasons"}) {
+        if (const auto *value = assessment->as_object().if_contains(key))
+            summary[key] = *value;
+    }
+    if (const auto *hash = assessment->as_object().if_contains("hash"))
+        summary["assessment_hash"] = *hash;
+    return summary;
 }
 
 object evidenceSummary(const SampleResearchRun &run)
@@ -122,7 +122,7 @@ std::pair<object, QString> SampleResearchShares::project(
         if (const auto *value = report.if_contains(key))
             dossier[key] = *value;
     }
-    dossier["evidence_quality"] = evidenceQuality(run);
+    dossier["evidence_quality"] = evidenceQuality(report);
     const QList<const object *> analysts = payloadsOf(run, "analyst_report");
     const QList<const object *> debates = payloadsOf(run, "debate");
     const bool withAnalysts = layers.contains(u"analysts");

@@ -1,6 +1,7 @@
 #include "app/research/share/orvex_research_share_preview_panel.h"
 
 #include "app/research/builder/orvex_research_card_parts.h"
+#include "app/research/share/orvex_research_share_quality.h"
 #include "app/research/share/orvex_research_share_view.h"
 #include "app/ui/styled_text.h"
 
@@ -52,6 +53,9 @@ QWidget *buildOrvexResearchSharePreviewPanel(const OrvexResearchSharePreview &pr
     column->addWidget(selectableLine(orvexResearchShareHeadline(projection), {12, 600}));
     addSection(column, QStringLiteral("Executive summary"), dossier.executiveSummary);
     addSection(column, QStringLiteral("Disclosure"), dossier.disclosure);
+    addSection(
+        column, QStringLiteral("Evidence quality"), orvexResearchShareQualityText(projection));
+    addOrvexResearchShareReasons(column, projection.evidenceQuality);
     if (const auto assessment = orvexResearchShareAssessmentLine(projection.evidenceQuality))
         addSection(column, QStringLiteral("Assessment"), *assessment);
     addSection(column, QStringLiteral("Base thesis"), dossier.baseThesis);

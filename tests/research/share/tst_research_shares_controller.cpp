@@ -3,6 +3,8 @@
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -20,6 +22,19 @@ const QString kUnconfirmedLink = QStringLiteral(
 QString messageText(const OrvexResearchSharesController &controller)
 {
     return controller.message() ? controller.message()->text : QString();
+}
+
+// The status and body of a plain GET, as a browser would send it.
+QPair<int, QByteArray> fetchPage(const QUrl &url)
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000))
+        reply->abort();
+    const QPair<int, QByteArray> page {
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return page;
 }
 
 } // namespace
@@ -208,6 +223,27 @@ private slots:
         QVERIFY(shares.shares().isEmpty());
         QVERIFY(!shares.createdLink());
         QVERIFY(!shares.operation());
+    }
+
+    void publicPageShowsTheLinkEscapedUntilRevoked()
+    {
+        sample::SampleResearchRun &run = *_f->runs->find(_f->runId);
+        for (boost::json::object &artifact : run.artifacts) {
+            if (artifact.at("kind") == "final_dossier")
+                artifact.at("payload").as_object()["executive_summary"]
+                    = "<script>alert(1)</script> & more";
+        }
+        OrvexResearchSharesController &shares = *_f->controller;
+        await(shares.requestPreview());
+        await(shares.publish());
+        const QUrl link = _f->session->backend.origin().resolved(QUrl(shares.createdLink()->path));
+        const auto [status, body] = fetchPage(link);
+        QCOMPARE(status, 200);
+        QVERIFY(body.contains("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more"));
+        QVERIFY(!body.contains("<script>"));
+
+        await(shares.revoke(shares.createdLink()->id));
+        QCOMPARE(fetchPage(link).first, 404);
     }
 
     void linkAddressKeepsTheOrigin_data()
