@@ -106,7 +106,7 @@ public:
         connect(_revoke, &KitButton::clicked, this, [this, onRevoke] { onRevoke(_id); });
     }
 
-    void show(const OrvexResearchShareRecord &record, bool busy)
+    void showRecord(const OrvexResearchShareRecord &record, bool busy)
     {
         _id = record.id;
         _state->setText(record.active ? QStringLiteral("Active") : QStringLiteral("Revoked"));
@@ -354,7 +354,7 @@ void OrvexResearchShareSheet::refreshRecords()
                       spawn(this, confirmRevoke(std::move(id)), ignoreFailure);
                   });
               });
-        row->show(record, busy);
+        row->showRecord(record, busy);
         // Only rows out of place move, so a refresh keeps focus and hover.
         if (QLayoutItem *item = _recordsColumn->itemAt(index); !item || item->widget() != row) {
             _recordsColumn->removeWidget(row);
