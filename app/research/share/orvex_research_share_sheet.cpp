@@ -381,12 +381,11 @@ QCoro::Task<> OrvexResearchShareSheet::confirmRevoke(QString shareId)
     co_await _controller->revoke(std::move(shareId));
 }
 
-QCoro::Task<> showOrvexResearchShareSheet(QWidget *context,
-    OrvexResearchSharesController &controller, QString origin, bool canShare, QString disabledText,
-    OrvexResearchShareSheet::OpenLink onOpenLink)
+namespace {
+
+// The dialog over `context`'s window, placed anew whenever its content changes.
+ModalOverlay *openShareDialog(QWidget *context, OrvexResearchShareSheet *sheet)
 {
-    auto *sheet = new OrvexResearchShareSheet(
-        controller, std::move(origin), canShare, disabledText, std::move(onOpenLink));
     auto *body = new ShareScroll(sheet);
     DialogFrame frame;
     frame.title = QStringLiteral("Share this research");
@@ -404,6 +403,18 @@ QCoro::Task<> showOrvexResearchShareSheet(QWidget *context,
     };
     overlay->setPlacement(place);
     body->setContentChanged([overlay, place] { overlay->setPlacement(place); });
+    return overlay;
+}
+
+} // namespace
+
+QCoro::Task<> showOrvexResearchShareSheet(QWidget *context,
+    OrvexResearchSharesController &controller, QString origin, bool canShare, QString disabledText,
+    OrvexResearchShareSheet::OpenLink onOpenLink)
+{
+    auto *sheet = new OrvexResearchShareSheet(
+        controller, std::move(origin), canShare, disabledText, std::move(onOpenLink));
+    ModalOverlay *overlay = openShareDialog(context, sheet);
     co_await overlay->answer();
 }
 

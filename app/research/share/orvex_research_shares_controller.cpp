@@ -107,7 +107,7 @@ std::optional<OrvexResearchSharesController::Ticket> OrvexResearchSharesControll
 }
 
 bool OrvexResearchSharesController::stale(
-    const QPointer<OrvexResearchSharesController> &self, const Ticket &ticket) const
+    const QPointer<OrvexResearchSharesController> &self, const Ticket &ticket)
 {
     return !self || self->_disposed || self->_generation != ticket.generation
         || self->_runId != ticket.runId;

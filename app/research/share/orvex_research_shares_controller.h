@@ -61,7 +61,8 @@ private:
         QString runId;
     };
     std::optional<Ticket> validRun() const;
-    bool stale(const QPointer<OrvexResearchSharesController> &self, const Ticket &ticket) const;
+    // Static: it is asked after a wait, when the controller may be gone.
+    static bool stale(const QPointer<OrvexResearchSharesController> &self, const Ticket &ticket);
     void notify();
     void finishWithMessage(OrvexResearchShareOp operation, QString text, bool isError);
 

@@ -17,7 +17,7 @@
 
 using namespace orvex;
 
-namespace {
+namespace orvex::test {
 
 // A window with the share dialog open over it.
 struct ShareDialogWindow {
@@ -56,6 +56,12 @@ struct ShareDialogWindow {
     OrvexResearchShareSheet *sheet = nullptr;
     QStringList opened;
 };
+
+} // namespace orvex::test
+
+using orvex::test::ShareDialogWindow;
+
+namespace {
 
 QString labelText(QWidget *widget)
 {

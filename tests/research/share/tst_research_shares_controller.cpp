@@ -223,6 +223,12 @@ private slots:
         QVERIFY(shares.shares().isEmpty());
         QVERIFY(!shares.createdLink());
         QVERIFY(!shares.operation());
+
+        // The controller going first leaves the answer with nobody to tell.
+        shares.setRun(_f->runId);
+        auto orphaned = shares.loadShares();
+        _f->controller.reset();
+        await(std::move(orphaned));
     }
 
     void publicPageShowsTheLinkEscapedUntilRevoked()
