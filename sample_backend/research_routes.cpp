@@ -3,6 +3,7 @@
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/research_artifacts.h"
 #include "sample_backend/research_run_json.h"
+#include "sample_backend/research_run_route.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
@@ -12,31 +13,6 @@ namespace orvex::sample {
 namespace {
 
 const QString kPrefix = QStringLiteral("/api/v1/orvex-research");
-
-HttpResponse runNotFound()
-{
-    return HttpResponse::error(
-        404, QStringLiteral("This research run does not exist."), QStringLiteral("run_not_found"));
-}
-
-// The route's handler for the request's own run; 401 without a session, 404 for a run of
-// another account.
-template<typename Handler>
-SampleBackend::Handler forRun(SampleBackend &backend, Handler handler)
-{
-    return [&backend, handler](const HttpRequest &request) -> HttpResponse {
-        SampleAccounts &accounts = SampleAccounts::of(backend);
-        if (auto refusal = accounts.requireSession(request))
-            return *refusal;
-        SampleResearchRuns &runs = SampleResearchRuns::of(backend);
-        const QString userId = *accounts.sessionUser(request);
-        runs.ensureSampleRuns(userId);
-        SampleResearchRun *run = runs.find(request.params.value(QStringLiteral("run_id")), userId);
-        if (!run)
-            return runNotFound();
-        return handler(runs, *run, request);
-    };
-}
 
 HttpResponse listRuns(SampleBackend &backend, const HttpRequest &request)
 {
@@ -156,22 +132,26 @@ void installResearchRoutes(SampleBackend &backend)
     const QString run = kPrefix + QStringLiteral("/runs/{run_id}");
     backend.route(Method::Get, kPrefix + QStringLiteral("/runs"),
         [&backend](const HttpRequest &request) { return listRuns(backend, request); });
-    backend.route(Method::Get, run, forRun(backend, getRun));
+    backend.route(Method::Get, run, forOwnResearchRun(backend, getRun));
     backend.route(Method::Get, run + QStringLiteral("/stages"),
-        forRun(backend, [](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &) {
-            return HttpResponse::json(researchStagesJson(found));
-        }));
+        forOwnResearchRun(
+            backend, [](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &) {
+                return HttpResponse::json(researchStagesJson(found));
+            }));
     backend.route(Method::Get, run + QStringLiteral("/artifacts/{artifact_id}"),
-        forRun(backend, getArtifact));
-    backend.route(Method::Get, run + QStringLiteral("/export"), forRun(backend, exportRun));
+        forOwnResearchRun(backend, getArtifact));
+    backend.route(
+        Method::Get, run + QStringLiteral("/export"), forOwnResearchRun(backend, exportRun));
     backend.route(Method::Post, run + QStringLiteral("/cancel"),
-        forRun(
+        forOwnResearchRun(
             backend, [](SampleResearchRuns &runs, SampleResearchRun &found, const HttpRequest &) {
                 return runs.cancel(found);
             }));
-    backend.route(Method::Post, run + QStringLiteral("/recover"), forRun(backend, recoverRun));
+    backend.route(
+        Method::Post, run + QStringLiteral("/recover"), forOwnResearchRun(backend, recoverRun));
     installResearchStreamRoute(backend);
     installResearchBuilderRoutes(backend);
+    installResearchShareRoutes(backend);
 }
 
 } // namespace orvex::sample

@@ -23,4 +23,9 @@ void installResearchStreamRoute(SampleBackend &backend);
 // "/preparations/{id}/cancel".
 void installResearchBuilderRoutes(SampleBackend &backend);
 
+// A run's public links (SampleResearchShares): GET "/runs/{id}/shares" and
+// "/runs/{id}/share/preview?layers=", POST "/runs/{id}/shares" and
+// "/runs/{id}/shares/{share_id}/revoke"; each active link's read-only page at its path "/s/...".
+void installResearchShareRoutes(SampleBackend &backend);
+
 } // namespace orvex::sample

@@ -10,8 +10,10 @@
 #include "app/research/orvex_research_preparation_job.h"
 #include "app/research/orvex_research_run_view.h"
 #include "app/research/orvex_research_stages.h"
+#include "app/research/share/orvex_research_shares.h"
 
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -72,6 +74,18 @@ public:
         = 0;
     virtual QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) = 0;
     virtual QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) = 0;
+
+    // Public read-only links of a run. Layer names are trimmed; blank ones are left out.
+    virtual QCoro::Task<QList<OrvexResearchShareRecord>> listShares(QString runId) = 0;
+    // What a link with `layers` would show; no query at all without a layer.
+    virtual QCoro::Task<OrvexResearchSharePreview> previewShare(QString runId, QStringList layers)
+        = 0;
+    // Publishes the view previewed as `expectedProjectionHash` (64 lowercase hex digits once
+    // trimmed); the server refuses when the view has changed since.
+    virtual QCoro::Task<OrvexResearchShareCreated> createShare(
+        QString runId, QString expectedProjectionHash, QStringList layers)
+        = 0;
+    virtual QCoro::Task<OrvexResearchShareRecord> revokeShare(QString runId, QString shareId) = 0;
 };
 
 } // namespace orvex

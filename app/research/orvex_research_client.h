@@ -44,6 +44,12 @@ public:
     QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) override;
     QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) override;
 
+    QCoro::Task<QList<OrvexResearchShareRecord>> listShares(QString runId) override;
+    QCoro::Task<OrvexResearchSharePreview> previewShare(QString runId, QStringList layers) override;
+    QCoro::Task<OrvexResearchShareCreated> createShare(
+        QString runId, QString expectedProjectionHash, QStringList layers) override;
+    QCoro::Task<OrvexResearchShareRecord> revokeShare(QString runId, QString shareId) override;
+
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 
 private:

@@ -91,6 +91,24 @@ public:
     {
         return _client->cancelPreparation(std::move(preparationId));
     }
+    QCoro::Task<QList<OrvexResearchShareRecord>> listShares(QString runId) override
+    {
+        return _client->listShares(std::move(runId));
+    }
+    QCoro::Task<OrvexResearchSharePreview> previewShare(QString runId, QStringList layers) override
+    {
+        return _client->previewShare(std::move(runId), std::move(layers));
+    }
+    QCoro::Task<OrvexResearchShareCreated> createShare(
+        QString runId, QString expectedProjectionHash, QStringList layers) override
+    {
+        return _client->createShare(
+            std::move(runId), std::move(expectedProjectionHash), std::move(layers));
+    }
+    QCoro::Task<OrvexResearchShareRecord> revokeShare(QString runId, QString shareId) override
+    {
+        return _client->revokeShare(std::move(runId), std::move(shareId));
+    }
 
 private:
     std::unique_ptr<OrvexResearchClient> _client;

@@ -1,5 +1,6 @@
 #include "app/research/page/orvex_research_page.h"
 
+#include "app/core/orvex_api.h"
 #include "app/research/builder/orvex_research_builder_sheet.h"
 #include "app/research/history/orvex_research_history_controller.h"
 #include "app/research/orvex_research_controller.h"
@@ -8,6 +9,8 @@
 #include "app/research/page/orvex_research_page_state.h"
 #include "app/research/page/orvex_research_run_detail_pane.h"
 #include "app/research/page/orvex_research_screen.h"
+#include "app/research/page/orvex_research_share_action.h"
+#include "app/research/share/orvex_research_share_sheet.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_navigator.h"
 #include "app/shared/shell_commands.h"
@@ -15,8 +18,26 @@
 
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace orvex {
+
+namespace {
+
+// The share dialog for the run the page follows; nothing without one.
+QCoro::Task<> openShareSheet(OrvexResearchPage *page, QString origin, PageNavigator *navigator)
+{
+    OrvexResearchPageState &state = page->state();
+    if (!state.bindSharesToCurrentRun())
+        co_return;
+    const OrvexResearchGenerationAvailability availability = state.generation();
+    OrvexResearchShareSheet::OpenLink openLink
+        = [navigator](const QString &address) { detachOpening(navigator->openExternal(address)); };
+    co_await showOrvexResearchShareSheet(page, state.shares(), std::move(origin),
+        availability.allowed, availability.message, std::move(openLink));
+}
+
+} // namespace
 
 PageHost *makeOrvexResearchPage(const PageContext &context)
 {
@@ -42,11 +63,20 @@ OrvexResearchPage::OrvexResearchPage(const PageContext &context, QWidget *parent
         [state](const OrvexResearchCloneDraft &draft) {
             spawn(state, state->openBuilder(draft), ignoreFailure);
         });
+    auto *detailColumn = new QWidget;
+    auto *detailLayout = new QVBoxLayout(detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    detailLayout->addWidget(new OrvexResearchShareAction(state->run(),
+        [this, origin = context.api.origin().toString(), navigator = &context.navigator] {
+            spawn(this, openShareSheet(this, origin, navigator), ignoreFailure);
+        }));
+    detailLayout->addWidget(detail, 1);
     _screen = new OrvexResearchScreen(state->history(), state->run(), state->generation(),
         {.onNewResearch = [state] { spawn(state, state->openBuilder(), ignoreFailure); },
             .onCompare = [state](const QString &first,
                              const QString &second) { state->compare(first, second); }},
-        detail);
+        detailColumn);
     _comparePage = new OrvexResearchComparePage(*state);
     _faces = new QStackedLayout(this);
     _faces->addWidget(_screen);

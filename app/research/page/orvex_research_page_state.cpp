@@ -7,6 +7,7 @@
 #include "app/research/orvex_research_validation.h"
 #include "app/research/orvex_research_viewer_access.h"
 #include "app/research/page/orvex_research_page_links.h"
+#include "app/research/share/orvex_research_shares_controller.h"
 #include "base/task_runner.h"
 
 #include <QPointer>
@@ -32,7 +33,8 @@ OrvexResearchPageState::OrvexResearchPageState(
       _run(OrvexResearchController::fromApi(api)),
       _history(OrvexResearchHistoryController::fromApi(api, *_run)),
       _lifecycle(std::make_unique<OrvexResearchLifecycleController>(
-          *_run->research(), [run = _run.get()] { return run->refresh(); }))
+          *_run->research(), [run = _run.get()] { return run->refresh(); })),
+      _shares(std::make_unique<OrvexResearchSharesController>(_run->research()))
 {
     connect(
         _run.get(), &OrvexResearchController::changed, this, &OrvexResearchPageState::runChanged);
@@ -50,6 +52,7 @@ void OrvexResearchPageState::dispose()
         return;
     _disposed = true;
     disconnect(_run.get(), nullptr, this, nullptr);
+    _shares->dispose();
     _lifecycle->dispose();
     _history->dispose();
     _run->dispose();
@@ -177,7 +180,17 @@ void OrvexResearchPageState::setSelectedLayer(OrvexResearchLayerSlug layer)
 void OrvexResearchPageState::selectRun(const QString &runId)
 {
     _selectedRunId = runId;
+    _shares->setRun(runId);
     _lifecycle->reset();
+}
+
+bool OrvexResearchPageState::bindSharesToCurrentRun()
+{
+    const std::optional<QString> &current = _run->selectedRunId();
+    if (_disposed || !current)
+        return false;
+    _shares->setRun(*current);
+    return true;
 }
 
 void OrvexResearchPageState::runChanged()

@@ -21,6 +21,7 @@ class OrvexApi;
 class OrvexResearchController;
 class OrvexResearchHistoryController;
 class OrvexResearchLifecycleController;
+class OrvexResearchSharesController;
 
 // An evidence item a link asked to open, for the report view to show over the run.
 struct OrvexResearchEvidenceRequest {
@@ -68,6 +69,9 @@ public:
     OrvexResearchController &run() const { return *_run; }
     OrvexResearchHistoryController &history() const { return *_history; }
     OrvexResearchLifecycleController &lifecycle() const { return *_lifecycle; }
+    OrvexResearchSharesController &shares() const { return *_shares; }
+    // Binds the share controller to the run the run controller follows; false without one.
+    bool bindSharesToCurrentRun();
     OrvexResearchLayerSlug selectedLayer() const { return _selectedLayer; }
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     bool comparing() const { return _comparePair.has_value(); }
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<OrvexResearchController> _run;
     std::unique_ptr<OrvexResearchHistoryController> _history;
     std::unique_ptr<OrvexResearchLifecycleController> _lifecycle;
+    std::unique_ptr<OrvexResearchSharesController> _shares;
     OrvexResearchSubmissionKeeper _keeper;
     OrvexResearchLayerSlug _selectedLayer = OrvexResearchLayerSlug::overview;
     std::optional<QString> _selectedRunId;
