@@ -71,7 +71,7 @@ PanelsWorkspaceController::JobRef PanelsWorkspaceController::newJob(
 }
 
 PanelCommandOutcome PanelsWorkspaceController::outcomeOf(
-    const PanelCommandJob &job, PanelOutcomeStatus status, QString message) const
+    const PanelCommandJob &job, PanelOutcomeStatus status, QString message)
 {
     PanelCommandOutcome outcome;
     outcome.status = status;
@@ -85,7 +85,7 @@ PanelCommandOutcome PanelsWorkspaceController::outcomeOf(
 }
 
 PanelCommandOutcome PanelsWorkspaceController::refused(
-    QString message, const PanelCommandJob &job) const
+    QString message, const PanelCommandJob &job)
 {
     return outcomeOf(job, PanelOutcomeStatus::failed, std::move(message));
 }

@@ -150,7 +150,7 @@ private:
     QCoro::Task<PanelCommandOutcome> operationsJob(
         boost::json::array operations, std::optional<QString> tabId, PanelOperationsCall call);
     // A command refused before it was queued.
-    PanelCommandOutcome refused(QString message, const PanelCommandJob &job) const;
+    static PanelCommandOutcome refused(QString message, const PanelCommandJob &job);
     JobRef newJob(PanelJobKind kind, std::optional<QString> tabId, PanelClientSource source) const;
     void startPump();
     QCoro::Task<> pump();
@@ -161,8 +161,8 @@ private:
     PanelCommandAttempt newAttempt() const;
     PanelCommandOutcome land(const PanelCommandJob &job,
         std::shared_ptr<const PanelCommandResponse> answer, quint64 epoch);
-    PanelCommandOutcome outcomeOf(
-        const PanelCommandJob &job, PanelOutcomeStatus status, QString message) const;
+    static PanelCommandOutcome outcomeOf(
+        const PanelCommandJob &job, PanelOutcomeStatus status, QString message);
     void emitOutcome(const PanelCommandOutcome &outcome);
 
     QPointer<OrvexApi> _api;
