@@ -94,6 +94,8 @@ void PanelsWorkspaceController::acknowledgeAsk(const QString &id)
 
 QCoro::Task<> PanelsWorkspaceController::load()
 {
+    if (_disposed)
+        co_return;
     if (_state) {
         QCoro::Task<bool> refreshing = refresh(true);
         co_await std::move(refreshing);
