@@ -84,8 +84,7 @@ PanelCommandOutcome PanelsWorkspaceController::outcomeOf(
     return outcome;
 }
 
-PanelCommandOutcome PanelsWorkspaceController::refused(
-    QString message, const PanelCommandJob &job)
+PanelCommandOutcome PanelsWorkspaceController::refused(QString message, const PanelCommandJob &job)
 {
     return outcomeOf(job, PanelOutcomeStatus::failed, std::move(message));
 }

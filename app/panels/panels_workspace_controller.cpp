@@ -6,7 +6,7 @@
 namespace orvex {
 
 PanelsWorkspaceController::PanelsWorkspaceController(OrvexApi &api, QObject *parent)
-    : QObject(parent), _api(&api)
+    : QObject(parent), _api(&api), _panelsApi(api)
 {
     _selectionSaves.setDone();
 }
@@ -126,7 +126,7 @@ QCoro::Task<> PanelsWorkspaceController::firstLoad()
     try {
         if (!_api)
             throw ApiFailure(QStringLiteral("Panels was closed."));
-        QCoro::Task<PanelStateRead> reading = PanelsApi(*_api).panelsState();
+        QCoro::Task<PanelStateRead> reading = _panelsApi.panelsState();
         answer = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -186,7 +186,7 @@ QCoro::Task<bool> PanelsWorkspaceController::read(
     std::optional<PanelStateRead> answer;
     std::exception_ptr failure;
     try {
-        QCoro::Task<PanelStateRead> reading = PanelsApi(*_api).panelsState(etag);
+        QCoro::Task<PanelStateRead> reading = _panelsApi.panelsState(etag);
         answer = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();

@@ -5,6 +5,7 @@
 #include "app/panels/panel_command_job.h"
 #include "app/panels/panel_command_outcome.h"
 #include "app/panels/panel_state.h"
+#include "app/panels/panels_api.h"
 #include "base/clock.h"
 
 #include <QObject>
@@ -18,9 +19,6 @@
 #include <optional>
 
 namespace orvex {
-
-class OrvexApi;
-struct PanelCommandResponse;
 
 // What runOperations is told besides the operations.
 struct PanelOperationsCall {
@@ -53,7 +51,6 @@ public:
     explicit PanelsWorkspaceController(OrvexApi &api, QObject *parent = nullptr);
     ~PanelsWorkspaceController() override;
 
-    OrvexApi *api() const { return _api; }
     const PanelStateRef &state() const { return _state; }
     qint64 revision() const { return _revision; }
     const std::optional<QString> &etag() const { return _etag; }
@@ -166,6 +163,8 @@ private:
     void emitOutcome(const PanelCommandOutcome &outcome);
 
     QPointer<OrvexApi> _api;
+    // Its calls outlive any one statement: the waits hold it.
+    PanelsApi _panelsApi;
     PanelStateRef _state;
     qint64 _revision = 0;
     std::optional<QString> _etag;

@@ -49,7 +49,7 @@ QCoro::Task<> PanelsWorkspaceController::saveSelection(
     const auto user = _api->user();
     std::exception_ptr failure;
     try {
-        QCoro::Task<PanelStateRef> saving = PanelsApi(*_api).setPanelsActiveTab(tabId);
+        QCoro::Task<PanelStateRef> saving = _panelsApi.setPanelsActiveTab(tabId);
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();

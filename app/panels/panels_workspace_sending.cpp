@@ -136,7 +136,6 @@ QCoro::Task<PanelsWorkspaceController::Sent> PanelsWorkspaceController::send(
 QCoro::Task<PanelCommandResponse> PanelsWorkspaceController::transmit(
     const PanelCommandJob &job, PanelCommandAttempt attempt)
 {
-    PanelsApi panels(*_api);
     if (job.kind == PanelJobKind::undo) {
         PanelUndo undo {.targetCommandId = job.undoCommandId,
             .commandId = attempt.commandId,
@@ -144,7 +143,7 @@ QCoro::Task<PanelCommandResponse> PanelsWorkspaceController::transmit(
             = job.correlation ? std::optional(PanelClientSource::voice) : std::nullopt,
             .correlation = job.correlation,
             .expectedRevision = attempt.expectedRevision};
-        QCoro::Task<PanelCommandResponse> undoing = panels.panelsUndo(std::move(undo));
+        QCoro::Task<PanelCommandResponse> undoing = _panelsApi.panelsUndo(std::move(undo));
         co_return co_await std::move(undoing);
     }
     PanelCommand command {.commandId = attempt.commandId,
@@ -158,7 +157,7 @@ QCoro::Task<PanelCommandResponse> PanelsWorkspaceController::transmit(
         command.workflow = job.workflow;
         command.origin = job.origin;
     }
-    QCoro::Task<PanelCommandResponse> sending = panels.panelsCommand(std::move(command));
+    QCoro::Task<PanelCommandResponse> sending = _panelsApi.panelsCommand(std::move(command));
     co_return co_await std::move(sending);
 }
 
