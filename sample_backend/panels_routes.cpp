@@ -348,6 +348,28 @@ HttpResponse tickerSearch(const HttpRequest &request)
     return HttpResponse::json(object {{"stocks", std::move(stocks)}, {"funds", std::move(funds)}});
 }
 
+// What panels can hold: the stock sections a panel takes (the stock page offers those), the
+// widget kinds and the operations of the command language.
+object panelCapabilities()
+{
+    array sections;
+    for (const char *section : {"overview", "financials", "valuation", "quality", "dividend",
+             "moat", "profile", "peers", "transcripts"})
+        sections.push_back({{"section", section}, {"enabled", true}});
+    return {{"prompts", true}, {"sections", std::move(sections)},
+        {"widgets",
+            {{"stock_chart", {{"enabled", true}}}, {"table", {{"enabled", true}}},
+                {"screen_definition", {{"enabled", true}}}, {"company", {{"enabled", true}}}}},
+        {"operations",
+            {"create_tab", "rename_tab", "archive_tab", "restore_tab", "delete_tab", "create_table",
+                "update_table", "create_stock_chart", "create_screen_definition", "add_companies",
+                "add_stock_sections", "move_widget", "set_row_layout", "remove_widget",
+                "create_alert", "update_alert", "delete_alert", "update_kill_criteria"}},
+        {"analysis_kinds",
+            {"kill_criteria", "risk_matrix", "stock_tldr", "earnings_quality", "catalyst_timeline",
+                "multiples_bands", "relative_value_scatter", "benchmark_strip"}}};
+}
+
 } // namespace
 
 void installPanelsRoutes(SampleBackend &backend)
@@ -387,17 +409,7 @@ void installPanelsRoutes(SampleBackend &backend)
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/capabilities"),
         [](const HttpRequest &, const QString &) {
-            return HttpResponse::json(object {{"prompts", true},
-                {"operations",
-                    {"create_tab", "rename_tab", "archive_tab", "restore_tab", "delete_tab",
-                        "create_table", "update_table", "create_stock_chart",
-                        "create_screen_definition", "add_companies", "add_stock_sections",
-                        "move_widget", "set_row_layout", "remove_widget", "create_alert",
-                        "update_alert", "delete_alert", "update_kill_criteria"}},
-                {"analysis_kinds",
-                    {"kill_criteria", "risk_matrix", "stock_tldr", "earnings_quality",
-                        "catalyst_timeline", "multiples_bands", "relative_value_scatter",
-                        "benchmark_strip"}}});
+            return HttpResponse::json(panelCapabilities());
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/ticker-search"),
         [](const HttpRequest &request, const QString &) { return tickerSearch(request); });

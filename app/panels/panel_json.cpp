@@ -147,12 +147,17 @@ QStringList _strings(const Value *value)
     return items;
 }
 
+ObjectRef orEmpty(ObjectRef json)
+{
+    return json ? std::move(json) : ObjectRef(std::shared_ptr<const void>(), &emptyObject());
+}
+
 ObjectRef objectRefAt(const ObjectRef &owner, std::string_view key)
 {
     const Value *value = owner ? at(*owner, key) : nullptr;
     if (value && value->is_object())
         return alias(owner, value->get_object());
-    return ObjectRef(std::shared_ptr<const void>(), &emptyObject());
+    return orEmpty(nullptr);
 }
 
 bool jsonEquals(const Object &a, const Object &b)

@@ -59,6 +59,8 @@ inline ObjectRef alias(const std::shared_ptr<const void> &owner, const Object &o
 {
     return ObjectRef(owner, &object);
 }
+// `json`, or the shared empty object when there is none.
+ORVEX_APP_EXPORT ObjectRef orEmpty(ObjectRef json);
 // The object under `key` kept alive by `owner`; the shared empty object when there is none.
 ORVEX_APP_EXPORT ObjectRef objectRefAt(const ObjectRef &owner, std::string_view key);
 

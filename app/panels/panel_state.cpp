@@ -52,14 +52,15 @@ PanelDocument::PanelDocument(
     PanelLayout layout, QList<PanelWidget> widgets, ObjectRef defaults, bool archived)
     : _layout(std::move(layout)),
       _widgets(std::move(widgets)),
-      _defaults(defaults ? std::move(defaults) : objectRefAt(nullptr, {})),
+      _defaults(orEmpty(std::move(defaults))),
       _archived(archived),
       _derived(std::make_shared<Derived>())
 {
 }
 
-PanelDocument PanelDocument::fromJson(const ObjectRef &json)
+PanelDocument PanelDocument::fromJson(const ObjectRef &given)
 {
+    const ObjectRef json = orEmpty(given);
     PanelLayout layout = PanelLayout::fromJson(_json(at(*json, "layout")));
     QList<PanelWidget> widgets;
     for (const Object *widget : _jsonList(at(*json, "widgets"))) {
@@ -122,13 +123,14 @@ PanelTab::PanelTab(
       _title(std::move(title)),
       _revision(revision),
       _updatedAt(std::move(updatedAt)),
-      _json(json ? std::move(json) : objectRefAt(nullptr, {})),
+      _json(orEmpty(std::move(json))),
       _lazy(std::make_shared<Lazy>())
 {
 }
 
 PanelTabRef PanelTab::fromJson(ObjectRef json)
 {
+    json = orEmpty(std::move(json));
     const Object &fields = *json;
     return std::make_shared<const PanelTab>(text(fields, "id"), text(fields, "title"),
         _int(at(fields, "revision")), _time(at(fields, "updated_at")), std::move(json));
@@ -147,8 +149,9 @@ PanelState::PanelState(qint64 revision, std::optional<QString> activeTabId, QLis
 {
 }
 
-std::shared_ptr<const PanelState> PanelState::fromJson(const ObjectRef &json)
+std::shared_ptr<const PanelState> PanelState::fromJson(const ObjectRef &given)
 {
+    const ObjectRef json = orEmpty(given);
     QList<PanelTabRef> tabs;
     for (const Object *tab : _jsonList(at(*json, "tabs")))
         tabs.append(PanelTab::fromJson(alias(json, *tab)));

@@ -8,12 +8,13 @@ PanelWidget::PanelWidget(QString id, QString type, QString label, ObjectRef json
     : _id(std::move(id)),
       _type(std::move(type)),
       _label(std::move(label)),
-      _raw(json ? std::move(json) : objectRefAt(nullptr, {}))
+      _raw(orEmpty(std::move(json)))
 {
 }
 
 PanelWidget PanelWidget::fromJson(ObjectRef json, QString label)
 {
+    json = orEmpty(std::move(json));
     QString id = text(*json, "id");
     QString type = text(*json, "type");
     return PanelWidget(std::move(id), std::move(type), std::move(label), std::move(json));
