@@ -12,6 +12,9 @@
 
 namespace orvex {
 
+// What every call gets once the workspace has been disposed.
+inline const QString kPanelsClosed = QStringLiteral("Panels was closed.");
+
 enum class PanelOutcomeStatus { applied, clarification, unsupported, conflict, failed };
 
 // How one call to change the panels ended: what to show, and what the call asked for.

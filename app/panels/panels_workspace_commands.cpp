@@ -7,7 +7,6 @@ namespace orvex {
 
 namespace {
 
-const QString kClosed = QStringLiteral("Panels was closed.");
 const QString kNotReady = QStringLiteral("Panels is not ready yet. Try again in a moment.");
 
 QCoro::Task<PanelCommandOutcome> outcomeNow(PanelCommandOutcome outcome)
@@ -178,7 +177,7 @@ QCoro::Task<PanelCommandOutcome> PanelsWorkspaceController::deleteTab(QString ta
 QCoro::Task<PanelCommandOutcome> PanelsWorkspaceController::queue(JobRef job)
 {
     if (_disposed)
-        return outcomeNow(refused(kClosed, *job));
+        return outcomeNow(refused(kPanelsClosed, *job));
     _waiting.push_back(job);
     notify();
     startPump();

@@ -125,7 +125,7 @@ QCoro::Task<> PanelsWorkspaceController::firstLoad()
     std::exception_ptr failure;
     try {
         if (!_api)
-            throw ApiFailure(QStringLiteral("Panels was closed."));
+            throw ApiFailure(kPanelsClosed);
         QCoro::Task<PanelStateRead> reading = _panelsApi.panelsState();
         answer = co_await std::move(reading);
     } catch (...) {
@@ -230,7 +230,7 @@ void PanelsWorkspaceController::dispose()
     _pendingSelection.reset();
     // Waiting callers learn at once; the running command sees it before its next transmission.
     for (const JobRef &job : std::exchange(_waiting, {}))
-        job->outcome.setValue(PanelCommandOutcome::failure(QStringLiteral("Panels was closed.")));
+        job->outcome.setValue(PanelCommandOutcome::failure(kPanelsClosed));
 }
 
 } // namespace orvex

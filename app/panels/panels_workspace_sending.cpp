@@ -5,12 +5,6 @@
 
 namespace orvex {
 
-namespace {
-
-const QString kSendClosed = QStringLiteral("Panels was closed.");
-
-} // namespace
-
 PanelCommandAttempt PanelsWorkspaceController::newAttempt() const
 {
     return {newPanelCommandId(), _revision};
@@ -54,7 +48,7 @@ QCoro::Task<PanelCommandOutcome> PanelsWorkspaceController::runJob(
     QCoro::Task<Sent> sending = send(job, attempt);
     Sent sent = co_await std::move(sending);
     if (!self)
-        co_return outcomeOf(*job, PanelOutcomeStatus::failed, kSendClosed);
+        co_return outcomeOf(*job, PanelOutcomeStatus::failed, kPanelsClosed);
     if (sent.conflict) {
         // The server holds a newer workspace: read it whole. The voice assistant does not wait
         // for the read, so that its turn goes on with what is held now.
@@ -64,7 +58,7 @@ QCoro::Task<PanelCommandOutcome> PanelsWorkspaceController::runJob(
             QCoro::Task<bool> refreshing = refresh(true);
             co_await std::move(refreshing);
             if (!self)
-                co_return outcomeOf(*job, PanelOutcomeStatus::failed, kSendClosed);
+                co_return outcomeOf(*job, PanelOutcomeStatus::failed, kPanelsClosed);
         }
         // A whole value built on the stale view would overwrite what another device saved, so
         // only operations that name their targets are sent again, and only while those exist.
@@ -73,7 +67,7 @@ QCoro::Task<PanelCommandOutcome> PanelsWorkspaceController::runJob(
             QCoro::Task<Sent> resending = send(job, newAttempt());
             sent = co_await std::move(resending);
             if (!self)
-                co_return outcomeOf(*job, PanelOutcomeStatus::failed, kSendClosed);
+                co_return outcomeOf(*job, PanelOutcomeStatus::failed, kPanelsClosed);
         }
         if (job->kind == PanelJobKind::undo)
             _undoTarget.reset();
@@ -114,7 +108,7 @@ QCoro::Task<PanelsWorkspaceController::Sent> PanelsWorkspaceController::send(
             co_await std::move(pausing);
         }
         if (!self || _disposed || !_api)
-            co_return Sent {.error = std::make_exception_ptr(ApiFailure(kSendClosed))};
+            co_return Sent {.error = std::make_exception_ptr(ApiFailure(kPanelsClosed))};
         try {
             QCoro::Task<PanelCommandResponse> transmitting = transmit(*job, attempt);
             auto answer
