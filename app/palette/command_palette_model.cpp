@@ -5,6 +5,8 @@ namespace orvex {
 CommandPaletteModel::CommandPaletteModel(CommandPaletteOptions options, QObject *parent)
     : QObject(parent), _options(std::move(options))
 {
+    if (_options.listen)
+        _options.listen(this, [this] { rebuild(); });
     rebuild();
 }
 

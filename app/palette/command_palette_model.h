@@ -17,6 +17,9 @@ struct CommandPaletteOptions {
     std::optional<QString> changeUnavailableMessage;
     QString askTargetLabel;
     std::function<QString()> status;
+    // Connects `rebuild` to a change of what `results` and `status` read, for as long as
+    // `context` lives.
+    std::function<void(QObject *context, std::function<void()> rebuild)> listen;
 };
 
 enum class PaletteKey { escape, enter, up, down, k, digit1, digit2, digit3, digit4 };

@@ -3,6 +3,7 @@
 #include "app/alerts/alerts_controller.h"
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
+#include "app/panels/panels_workspace_controller.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
@@ -17,6 +18,7 @@
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/shell_market_status.h"
+#include "app/shell/shell_panels.h"
 #include "app/shell/shell_shortcuts.h"
 #include "app/shell/shell_sidebar.h"
 #include "app/shell/sign_in_screen.h"
@@ -55,7 +57,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
       _api(api),
       _preferences(preferences),
       _signIn(new SignInSession(api, this)),
-      _commands(new ShellCommands(this))
+      _commands(new ShellCommands(this)),
+      _panels(new ShellPanels(api, this))
 {
     setObjectName(QStringLiteral("desktop-shell"));
     setMinimumSize(940, 680);
@@ -145,6 +148,11 @@ DesktopShell::~DesktopShell()
 PageGates DesktopShell::gates() const
 {
     return PageGates::of(_api, _adminHidden);
+}
+
+PanelsWorkspaceController &DesktopShell::panelsWorkspace() const
+{
+    return _panels->workspace();
 }
 
 bool DesktopShell::signedIn() const
@@ -258,6 +266,8 @@ void DesktopShell::syncPagesWithAccount()
         ++_pageGeneration;
         delete _pages;
         _pages = nullptr;
+        // No panel state crosses accounts.
+        _panels->replaceWorkspace();
     }
     _signedIn = signedIn;
     if (signedIn && !_pages) {
@@ -344,7 +354,10 @@ QWidget *DesktopShell::signedOutView(AppPage page)
 
 QStringList DesktopShell::inFlightWork() const
 {
-    QStringList work = UnsavedWork::labels();
+    QStringList work;
+    if (_panels->workspace().saving())
+        work << QStringLiteral("A Panels command that is still running");
+    work += UnsavedWork::labels();
     if (_pages)
         work += _pages->workInFlight();
     return work;

@@ -23,8 +23,10 @@ class IconGlyph;
 class KitIconButton;
 class OrvexApi;
 class PageHost;
+class PanelsWorkspaceController;
 class PageStack;
 struct PageContext;
+class ShellPanels;
 class ShellSidebar;
 class ShellCommands;
 class ShellUpdates;
@@ -47,6 +49,8 @@ public:
     PageGates gates() const;
     int pageGeneration() const { return _pageGeneration; }
     ShellCommands &commands() const { return *_commands; }
+    // The signed-in account's panels; replaced when the account signs out.
+    PanelsWorkspaceController &panelsWorkspace() const;
     bool signedIn() const;
     // The Panels page is the one on screen for a signed-in account that may use it.
     bool panelsOnScreen() const;
@@ -115,6 +119,7 @@ private:
     ShellNavigation _navigation;
     SignInSession *_signIn;
     ShellCommands *_commands;
+    ShellPanels *_panels;
     ShellSidebar *_sidebar;
     KitIconButton *_back;
     KitIconButton *_forward;

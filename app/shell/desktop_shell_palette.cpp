@@ -2,6 +2,7 @@
 
 #include "app/core/orvex_api.h"
 #include "app/palette/command_palette_dialog.h"
+#include "app/panels/panels_workspace_controller.h"
 #include "app/shared/shell_commands.h"
 #include "app/shell/global_palette.h"
 #include "base/task_runner.h"
@@ -23,6 +24,12 @@ QCoro::Task<> DesktopShell::runGlobalPalette()
 {
     _commands->setPaletteOpen(true);
     const std::shared_ptr<GlobalPalette> palette = GlobalPalette::open(*this);
+    // The panel rows need the panels; the palette lists them as they arrive.
+    PanelsWorkspaceController &workspace = panelsWorkspace();
+    if (!workspace.state() && !workspace.loading()) {
+        QCoro::Task<> loading = workspace.load();
+        Q_UNUSED(loading);
+    }
     // An account change is remembered even when it is undone before a command runs.
     const QMetaObject::Connection listening
         = connect(&_api, &OrvexApi::changed, this, [palette] { palette->accountCurrent(); });

@@ -2,6 +2,7 @@
 
 #include "app/core/orvex_api.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
+#include "app/panels/panels_workspace_controller.h"
 #include "app/shell/desktop_shell.h"
 
 #include <QRegularExpression>
@@ -55,7 +56,8 @@ GlobalPalette::GlobalPalette(DesktopShell &shell)
       _userId(userId(_user)),
       _stockOpenCount(shell.navigation().stockOpenCount()),
       _page(shell.navigation().page()),
-      _stock(shell.navigation().stock())
+      _stock(shell.navigation().stock()),
+      _workspace(&shell.panelsWorkspace())
 {
     OrvexApi &api = shell.api();
     _panelsMessage = unless(api.canUsePanels(), kPanelsUnavailable);
@@ -167,6 +169,19 @@ CommandPaletteOptions GlobalPalette::options()
     options.changeUnavailableMessage = _changeUnavailableMessage;
     // Without Compass sessions every question is a general one.
     options.askTargetLabel = QStringLiteral("General");
+    // The panel rows and the status line follow the workspace while it loads.
+    options.listen = [workspace = _workspace](QObject *context, std::function<void()> rebuild) {
+        if (workspace)
+            QObject::connect(
+                workspace, &PanelsWorkspaceController::changed, context, std::move(rebuild));
+    };
+    options.status = [workspace = _workspace]() -> QString {
+        if (!workspace)
+            return {};
+        if (workspace->loading())
+            return QStringLiteral("Loading panels…");
+        return workspace->loadError().value_or(QString());
+    };
     return options;
 }
 
@@ -189,14 +204,33 @@ QList<PaletteResult> GlobalPalette::tickerRows(const QString &symbol)
     };
 }
 
+QList<PaletteResult> GlobalPalette::panelRows(const QString &query)
+{
+    const PanelStateRef state = _workspace ? _workspace->state() : nullptr;
+    if (!state)
+        return {};
+    const QString needle = query.toLower();
+    QList<PaletteResult> rows;
+    for (qsizetype index = 0; index < state->tabs().size(); ++index) {
+        const PanelTab &tab = *state->tabs()[index];
+        if (tab.document().archived() || !tab.title().toLower().contains(needle))
+            continue;
+        rows.append({QStringLiteral("panel-") + tab.id(), tab.title(), false,
+            QStringLiteral("%1 widgets · Panel %2")
+                .arg(tab.document().widgets().size())
+                .arg(index + 1),
+            _panelsMessage, bind(&GlobalPalette::selectPanel, tab.id())});
+    }
+    return rows;
+}
+
 QList<PaletteResult> GlobalPalette::results(const PaletteInput &input)
 {
     switch (input.kind) {
     case PaletteInputKind::ticker:
         return tickerRows(input.query);
     case PaletteInputKind::panel:
-        // Panel rows come from the workspace's loaded panels, which this version has none of.
-        return {};
+        return panelRows(input.query);
     case PaletteInputKind::text:
         return _textRows.results(input.query.toLower());
     }
@@ -210,7 +244,7 @@ bool GlobalPalette::accountCurrent()
     const auto user = _shell->api().user();
     if (user != _user || userId(user) != _userId)
         _stale = true;
-    return !_stale && user;
+    return !_stale && user && _workspace == &_shell->panelsWorkspace();
 }
 
 bool GlobalPalette::current()
@@ -274,8 +308,32 @@ QCoro::Task<Message> GlobalPalette::ready()
 {
     if (const Message refused = panelsRefusal())
         co_return refused;
-    // The Panels workspace is not in this version, so its state never loads.
-    co_return QStringLiteral("Panels could not be loaded.");
+    if (_workspace->loading())
+        co_return QStringLiteral("Panels are loading. Try again shortly.");
+    if (!_workspace->state()) {
+        QCoro::Task<> loading = _workspace->load();
+        co_await std::move(loading);
+        if (!current() || !_shell->api().canUsePanels())
+            co_return QStringLiteral("This panel command is no longer current.");
+        if (!_workspace->state())
+            co_return _workspace->loadError().value_or(
+                QStringLiteral("Panels could not be loaded."));
+    }
+    co_return unless(
+        !_workspace->busy(), QStringLiteral("Wait for the current panel command and try again."));
+}
+
+QCoro::Task<Message> GlobalPalette::selectPanel(QString tabId)
+{
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    const PanelTabRef tab = _workspace->state()->tabById(tabId);
+    if (!tab || tab->document().archived())
+        co_return QStringLiteral("That panel is no longer available.");
+    _workspace->selectTab(tabId);
+    _shell->navigate(AppPage::panels);
+    co_return std::nullopt;
 }
 
 QCoro::Task<Message> GlobalPalette::newThesis()

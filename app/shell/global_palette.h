@@ -15,6 +15,7 @@
 namespace orvex {
 
 class DesktopShell;
+class PanelsWorkspaceController;
 class Stock;
 
 // One opening of the shell's command palette: what it took from the shell at that moment, the
@@ -40,7 +41,9 @@ public:
     QCoro::Task<std::optional<QString>> showAlerts();
     // A command of the page on screen, by its id.
     QCoro::Task<std::optional<QString>> runPageRow(QString id);
+    // Waits for the Panels workspace; a message when a Panels command cannot go on.
     QCoro::Task<std::optional<QString>> ready();
+    QCoro::Task<std::optional<QString>> selectPanel(QString tabId);
     // Asks for a ticker, then opens its thesis.
     QCoro::Task<std::optional<QString>> newThesis();
     QCoro::Task<std::optional<QString>> thesis(QString symbol);
@@ -57,6 +60,7 @@ private:
     PaletteAction bind(
         QCoro::Task<std::optional<QString>> (GlobalPalette::*command)(QString), QString argument);
     QList<PaletteResult> tickerRows(const QString &symbol);
+    QList<PaletteResult> panelRows(const QString &query);
     // The message of a fixed row whose condition is closed.
     std::optional<QString> unavailableBecause(ActionGate gate) const;
     PaletteAction action(ActionId id);
@@ -67,6 +71,7 @@ private:
     int _stockOpenCount = 0;
     AppPage _page = AppPage::dashboard;
     std::shared_ptr<const Stock> _stock;
+    QPointer<PanelsWorkspaceController> _workspace;
     QList<PagePaletteRow> _pageRows;
     bool _stale = false;
     std::optional<QString> _panelsMessage;

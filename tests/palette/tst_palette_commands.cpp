@@ -10,8 +10,8 @@
 #include "app/shell/sign_in_session.h"
 #include "app/stock/page/detail_screen.h"
 #include "app/ui/snack_bar.h"
+#include "tests/palette/palette_fixture.h"
 #include "tests/support/await.h"
-#include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
@@ -20,69 +20,11 @@
 #include <QTemporaryDir>
 
 using namespace orvex;
+using test::PaletteFixture;
 
 namespace {
 
 const QString kStale = "This command is no longer current. Open the palette again.";
-
-// A shown shell over the sample backend's ordinary user, once the restore has settled and the
-// client flags are in.
-struct PaletteFixture {
-    PaletteFixture()
-    {
-        shell = std::make_unique<DesktopShell>(*session.api, preferences);
-        shell->resize(1240, 860);
-        shell->show();
-        QSignalSpy settled(shell.get(), &DesktopShell::settled);
-        if (shell->signIn().restoring())
-            settled.wait(10000);
-        // The account as the backend describes it, with its flags: Panels and research are open
-        // to it.
-        const auto &accounts = sample::SampleAccounts::of(session.backend);
-        session.api->connection().setUser(std::make_shared<boost::json::object>(
-            *accounts.user(sample::SampleAccounts::kOrdinaryUserId)));
-        test::await(session.api->refreshClientFlags());
-    }
-    ~PaletteFixture() { shell.reset(); }
-
-    CommandPaletteDialog *palette() const
-    {
-        return shell->window()->findChild<CommandPaletteDialog *>("global-command-palette");
-    }
-    CommandPaletteDialog *open()
-    {
-        Q_EMIT shell->commands().openPalette();
-        return palette();
-    }
-    // Types into a fresh palette and presses the key; waits for the chosen command to end.
-    void run(const QString &text, Qt::Key key = Qt::Key_Return, Qt::KeyboardModifiers mods = {})
-    {
-        CommandPaletteDialog *dialog = open();
-        QVERIFY(dialog);
-        QTest::keyClicks(dialog->field(), text);
-        QTest::keyClick(dialog->field(), key, mods);
-        QTRY_VERIFY(!shell->commands().paletteOpen() || !palette()->isVisible()
-            || palette()->model().error());
-        QCoreApplication::processEvents();
-    }
-    QString snack() const
-    {
-        const auto *bar = shell->findChild<SnackBar *>();
-        return bar ? bar->text() : QString();
-    }
-    // The account without its gates: no Panels, no research.
-    void withoutGates()
-    {
-        session.api->connection().setUser(std::make_shared<boost::json::object>(
-            boost::json::object {{"id", sample::SampleAccounts::kOrdinaryUserId}}));
-    }
-
-    ManualClock clock;
-    test::SampleSession session {clock};
-    QTemporaryDir dir;
-    UiPreferences preferences {dir.filePath("ui_preferences.json")};
-    std::unique_ptr<DesktopShell> shell;
-};
 
 } // namespace
 
@@ -111,14 +53,16 @@ private slots:
                                       << ""
                                       << ""
                                       << "";
-        QTest::newRow("a panel command without the panels")
+        // The palette starts loading the panels as it opens; a command chosen at once finds them
+        // still loading.
+        QTest::newRow("a panel command while the panels load")
             << "new screen" << enter << none << "dashboard"
             << ""
-            << "Panels could not be loaded."
+            << "Panels are loading. Try again shortly."
             << "";
         QTest::newRow("add a ticker to a panel") << "$aapl" << int(Qt::Key_2) << cmd << "dashboard"
                                                  << ""
-                                                 << "Panels could not be loaded."
+                                                 << "Panels are loading. Try again shortly."
                                                  << "";
         QTest::newRow("a question without Compass")
             << "what is a moat" << enter << none << "dashboard"
@@ -161,7 +105,7 @@ private slots:
         PaletteFixture f;
         QVERIFY(f.shell->navigate(AppPage::panels));
         f.run("make it red", Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(f.snack(), "Panels could not be loaded.");
+        QCOMPARE(f.snack(), "Panels are loading. Try again shortly.");
     }
 
     void rowsOfAnAccountWithoutGatesAreUnavailable_data()
