@@ -21,6 +21,8 @@ const QString kResearchUnavailable
 const QString kChangeOnlyOnPanels
     = QStringLiteral("Change this panel is available only on Panels.");
 const QString kAskUnavailable = QStringLiteral("Ask is unavailable for this account.");
+const QString kPanelSheetUnavailable
+    = QStringLiteral("This panel command is not available in this version yet.");
 
 QString userId(const std::shared_ptr<const boost::json::object> &user)
 {
@@ -145,8 +147,7 @@ PaletteAction GlobalPalette::action(ActionId id)
     case ActionId::showAlerts:
         return bind(&GlobalPalette::showAlerts);
     default:
-        // New Screen, New Compare and Export wait for the Panels workspace.
-        return bind(&GlobalPalette::ready);
+        return bind(&GlobalPalette::panelSheet);
     }
 }
 
@@ -323,6 +324,14 @@ QCoro::Task<Message> GlobalPalette::ready()
         !_workspace->busy(), QStringLiteral("Wait for the current panel command and try again."));
 }
 
+QCoro::Task<Message> GlobalPalette::panelSheet()
+{
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    co_return kPanelSheetUnavailable;
+}
+
 QCoro::Task<Message> GlobalPalette::selectPanel(QString tabId)
 {
     QCoro::Task<Message> checking = ready();
@@ -353,11 +362,8 @@ QCoro::Task<Message> GlobalPalette::newThesis()
 QCoro::Task<Message> GlobalPalette::thesis(QString symbol)
 {
     Q_UNUSED(symbol);
-    if (const Message refused = panelsRefusal())
-        co_return refused;
-    // A thesis is a panel of the Panels workspace, which this version lacks: say so rather than
-    // open a page with no thesis on it.
-    co_return QStringLiteral("Panels could not be loaded.");
+    QCoro::Task<Message> opening = panelSheet();
+    co_return co_await std::move(opening);
 }
 
 QCoro::Task<Message> GlobalPalette::change(QString text)
@@ -365,8 +371,8 @@ QCoro::Task<Message> GlobalPalette::change(QString text)
     Q_UNUSED(text);
     if (!_shell || !_shell->panelsOnScreen() || _changeUnavailableMessage)
         co_return kChangeOnlyOnPanels;
-    QCoro::Task<Message> checking = ready();
-    co_return co_await std::move(checking);
+    QCoro::Task<Message> changing = panelSheet();
+    co_return co_await std::move(changing);
 }
 
 QCoro::Task<Message> GlobalPalette::ask(QString text)

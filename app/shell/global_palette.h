@@ -43,6 +43,8 @@ public:
     QCoro::Task<std::optional<QString>> runPageRow(QString id);
     // Waits for the Panels workspace; a message when a Panels command cannot go on.
     QCoro::Task<std::optional<QString>> ready();
+    // A command whose sheet comes with the Panels page: ready, then says it is not there yet.
+    QCoro::Task<std::optional<QString>> panelSheet();
     QCoro::Task<std::optional<QString>> selectPanel(QString tabId);
     // Asks for a ticker, then opens its thesis.
     QCoro::Task<std::optional<QString>> newThesis();

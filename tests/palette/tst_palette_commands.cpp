@@ -197,8 +197,8 @@ private slots:
     }
 
     // "New Thesis" asks for the ticker only when Panels is open to the account; a cancel ends
-    // quietly, a shell that moved on while asking refuses, and a ticker meets the missing Panels
-    // workspace, said plainly, with the page left as it was.
+    // quietly, a shell that moved on while asking refuses, and a ticker meets the thesis sheet
+    // this version lacks, said plainly, with the page left as it was.
     void newThesis_data()
     {
         QTest::addColumn<bool>("panels");
@@ -206,7 +206,8 @@ private slots:
         QTest::addColumn<bool>("moveOn");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
-        QTest::newRow("a ticker") << true << "$nvda" << false << "Panels could not be loaded."
+        QTest::newRow("a ticker") << true << "$nvda" << false
+                                  << "This panel command is not available in this version yet."
                                   << "dashboard";
         QTest::newRow("cancelled") << true << "" << false << ""
                                    << "dashboard";
