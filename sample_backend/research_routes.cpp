@@ -25,16 +25,11 @@ template<typename Handler>
 SampleBackend::Handler forRun(SampleBackend &backend, Handler handler)
 {
     return [&backend, handler](const HttpRequest &request) -> HttpResponse {
-        SampleAccounts &accounts = SampleAccounts::of(backend);
-        if (auto refusal = accounts.requireSession(request))
+        auto run = sampleResearchRunOf(backend, request);
+        if (auto *refusal = std::get_if<HttpResponse>(&run))
             return *refusal;
-        SampleResearchRuns &runs = SampleResearchRuns::of(backend);
-        const QString userId = *accounts.sessionUser(request);
-        runs.ensureSampleRuns(userId);
-        SampleResearchRun *run = runs.find(request.params.value(QStringLiteral("run_id")), userId);
-        if (!run)
-            return runNotFound();
-        return handler(runs, *run, request);
+        return handler(
+            SampleResearchRuns::of(backend), *std::get<SampleResearchRun *>(run), request);
     };
 }
 
@@ -149,6 +144,21 @@ HttpResponse recoverRun(
 }
 
 } // namespace
+
+std::variant<SampleResearchRun *, HttpResponse> sampleResearchRunOf(
+    SampleBackend &backend, const HttpRequest &request)
+{
+    SampleAccounts &accounts = SampleAccounts::of(backend);
+    if (auto refusal = accounts.requireSession(request))
+        return *refusal;
+    SampleResearchRuns &runs = SampleResearchRuns::of(backend);
+    const QString userId = *accounts.sessionUser(request);
+    runs.ensureSampleRuns(userId);
+    SampleResearchRun *run = runs.find(request.params.value(QStringLiteral("run_id")), userId);
+    if (!run)
+        return runNotFound();
+    return run;
+}
 
 void installResearchRoutes(SampleBackend &backend)
 {

@@ -1,7 +1,9 @@
 #include "app/research/page/orvex_research_page_state.h"
 
 #include "app/core/orvex_api.h"
+#include "app/research/evidence/orvex_research_assessment_controller.h"
 #include "app/research/history/orvex_research_history_controller.h"
+#include "app/research/orvex_research_client.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/orvex_research_lifecycle_controller.h"
 #include "app/research/orvex_research_validation.h"
@@ -32,7 +34,9 @@ OrvexResearchPageState::OrvexResearchPageState(
       _run(OrvexResearchController::fromApi(api)),
       _history(OrvexResearchHistoryController::fromApi(api, *_run)),
       _lifecycle(std::make_unique<OrvexResearchLifecycleController>(
-          *_run->research(), [run = _run.get()] { return run->refresh(); }))
+          *_run->research(), [run = _run.get()] { return run->refresh(); })),
+      _assessmentClient(OrvexResearchClient::fromApi(api)),
+      _assessment(std::make_unique<OrvexResearchAssessmentController>(*_assessmentClient))
 {
     connect(
         _run.get(), &OrvexResearchController::changed, this, &OrvexResearchPageState::runChanged);
@@ -51,6 +55,7 @@ void OrvexResearchPageState::dispose()
     _disposed = true;
     disconnect(_run.get(), nullptr, this, nullptr);
     _lifecycle->dispose();
+    _assessment->dispose();
     _history->dispose();
     _run->dispose();
 }
@@ -178,6 +183,8 @@ void OrvexResearchPageState::selectRun(const QString &runId)
 {
     _selectedRunId = runId;
     _lifecycle->reset();
+    _assessment->setRun(runId);
+    spawn(_assessment->load(), ignoreFailure);
 }
 
 void OrvexResearchPageState::runChanged()

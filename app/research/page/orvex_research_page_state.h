@@ -18,6 +18,8 @@
 namespace orvex {
 
 class OrvexApi;
+class OrvexResearchAssessmentController;
+class OrvexResearchClient;
 class OrvexResearchController;
 class OrvexResearchHistoryController;
 class OrvexResearchLifecycleController;
@@ -68,6 +70,7 @@ public:
     OrvexResearchController &run() const { return *_run; }
     OrvexResearchHistoryController &history() const { return *_history; }
     OrvexResearchLifecycleController &lifecycle() const { return *_lifecycle; }
+    OrvexResearchAssessmentController &assessment() const { return *_assessment; }
     OrvexResearchLayerSlug selectedLayer() const { return _selectedLayer; }
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     bool comparing() const { return _comparePair.has_value(); }
@@ -96,6 +99,8 @@ private:
     std::unique_ptr<OrvexResearchController> _run;
     std::unique_ptr<OrvexResearchHistoryController> _history;
     std::unique_ptr<OrvexResearchLifecycleController> _lifecycle;
+    std::unique_ptr<OrvexResearchClient> _assessmentClient;
+    std::unique_ptr<OrvexResearchAssessmentController> _assessment;
     OrvexResearchSubmissionKeeper _keeper;
     OrvexResearchLayerSlug _selectedLayer = OrvexResearchLayerSlug::overview;
     std::optional<QString> _selectedRunId;

@@ -1,0 +1,184 @@
+#include "app/research/evidence/orvex_research_assessment_record.h"
+#include "app/research/evidence/orvex_research_evidence_result.h"
+#include "tests/support/test_main.h"
+
+#include <QTest>
+
+using namespace orvex;
+
+namespace {
+
+json::Object assessmentJson(std::string_view text)
+{
+    return boost::json::parse(text).as_object();
+}
+
+QStringList reasonTexts(const json::Object &summary)
+{
+    QStringList texts;
+    for (const json::Value &reason : summary.at("reasons").as_array())
+        texts << QString::fromStdString(boost::json::serialize(reason));
+    return texts;
+}
+
+} // namespace
+
+class ResearchAssessmentRecordsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void evidenceResultFields_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("coverage object wins over the top-level reason")
+            << R"({"coverage":{"status":"degraded","reason":"late"},"coverage_reason":"x"})"
+            << "coverage"
+            << "degraded|late";
+        QTest::newRow("coverage text with the top-level reason")
+            << R"({"coverage":"empty","coverage_reason":"none filed"})"
+            << "coverage"
+            << "empty|none filed";
+        QTest::newRow("coverage number") << R"({"coverage":3,"coverage_reason":"r"})"
+                                         << "coverage"
+                                         << "|r";
+        QTest::newRow("tool name null takes the source")
+            << R"({"tool_name":null,"source":"filings"})"
+            << "tool"
+            << "filings";
+        QTest::newRow("tool name of another type is empty")
+            << R"({"tool_name":5,"source":"filings"})"
+            << "tool"
+            << "";
+        QTest::newRow("payload null takes the snapshot") << R"({"payload":null,"snapshot":{"a":1}})"
+                                                         << "payload"
+                                                         << R"({"a":1})";
+        QTest::newRow("payload list is empty, the snapshot unread")
+            << R"({"payload":[1],"snapshot":{"a":1}})"
+            << "payload"
+            << "{}";
+        QTest::newRow("as-of not a date") << R"({"as_of":"last spring"})"
+                                          << "asOf"
+                                          << "last spring|none";
+        QTest::newRow("as-of in another zone")
+            << R"({"as_of":"2024-03-31T16:00:00-04:00"})"
+            << "asOf"
+            << "2024-03-31T16:00:00-04:00|2024-03-31T20:00:00.000Z";
+        QTest::newRow("schema version missing") << "{}"
+                                                << "schema"
+                                                << "1";
+        QTest::newRow("schema version as numeric text") << R"({"schema_version":"2"})"
+                                                        << "schema"
+                                                        << "2";
+        QTest::newRow("known-at basis top level wins even unreadable")
+            << R"({"known_at_basis":7,"payload":{"known_at_basis":"filed"}})"
+            << "basis"
+            << "none";
+        QTest::newRow("known-at basis from the payload")
+            << R"({"known_at_basis":null,"payload":{"known_at_basis":"filed"}})"
+            << "basis"
+            << "filed";
+    }
+    void evidenceResultFields()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        const auto result
+            = OrvexResearchEvidenceResult::fromJson(assessmentJson(json.toStdString()));
+        const auto orNone = [](const std::optional<QString> &text) {
+            return text.value_or(QStringLiteral("none"));
+        };
+        QString actual;
+        if (field == u"coverage")
+            actual = result.coverage + u'|' + result.coverageReason.value_or(QString());
+        else if (field == u"tool")
+            actual = result.toolName;
+        else if (field == u"payload")
+            actual = QString::fromStdString(boost::json::serialize(result.payload));
+        else if (field == u"asOf")
+            actual = orNone(result.asOfText) + u'|'
+                + (result.asOf ? result.asOf->toString(Qt::ISODateWithMs) : QStringLiteral("none"));
+        else if (field == u"schema")
+            actual = QString::number(result.schemaVersion);
+        else if (field == u"basis")
+            actual = orNone(result.knownAtBasis);
+        QCOMPARE(actual, expected);
+    }
+
+    void anEmptyEvidenceAnswerGivesTheDefaults()
+    {
+        const auto result = OrvexResearchEvidenceResult::fromJson({});
+        QCOMPARE(result, OrvexResearchEvidenceResult {});
+        QCOMPARE(result.schemaVersion, 1);
+        QVERIFY(!result.asOf && !result.runId && result.payload.empty());
+    }
+
+    void recordFieldsAreReadAsText()
+    {
+        const auto record = OrvexResearchAssessmentRecord::fromJson(assessmentJson(R"({
+            "run_id": 12, "hash": "h", "original_artifact_id": 7,
+            "assessment_revision": 5, "original_cutoff": "2024-03-31T16:00:00-04:00",
+            "assessed_at": "soon", "assessment": {"grade": "verified"}})"));
+        QCOMPARE(record.runId, QString()); // only a text names the run
+        QCOMPARE(record.originalArtifactId, QStringLiteral("7"));
+        QCOMPARE(record.originalArtifactHash, QString());
+        QCOMPARE(record.state, QStringLiteral("unverified"));
+        QCOMPARE(record.assessmentRevision, QStringLiteral("5"));
+        QCOMPARE(record.originalCutoff->toString(Qt::ISODateWithMs),
+            QStringLiteral("2024-03-31T20:00:00.000Z"));
+        QVERIFY(!record.assessedAt);
+        QCOMPARE(record.assessmentSummary, assessmentJson(R"({"grade":"verified"})"));
+        QCOMPARE(record.raw.size(), size_t(7));
+    }
+
+    void reasonsFromDiagnostics_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("reason details win")
+            << R"({"reason_details":[{"code":"a"},3],"findings":[{"code":"b"}],"reasons":["c"]})"
+            << QStringList {R"({"code":"a"})"};
+        QTest::newRow("codes before findings, a finding's code once")
+            << R"({"reason_details":[],"reasons":["x",4,"dup"],"findings":[
+                 {"code":"dup","check":"req-1","pointer":"/m","severity":"blocking",
+                  "title":"T","impact":null,"source_label":"L"}, 2]})"
+            << QStringList {R"({"code":"x","severity":"unknown"})",
+                   R"({"code":"dup","requirement_id":"req-1","member_key":"/m",)"
+                   R"("severity":"blocking","title":"T","source_label":"L"})"};
+        QTest::newRow("findings and reasons that are not lists")
+            << R"({"findings":{"code":"not a list"},"reasons":"x"})" << QStringList {};
+        QTest::newRow("a bare finding")
+            << R"({"findings":[{"code":"c"}]})"
+            << QStringList {
+                   R"({"code":"c","requirement_id":null,"member_key":null,"severity":null})"};
+    }
+    void reasonsFromDiagnostics()
+    {
+        QFETCH(QString, record);
+        QFETCH(QStringList, reasons);
+        const auto parsed
+            = OrvexResearchAssessmentRecord::fromJson(assessmentJson(record.toStdString()));
+        QCOMPARE(reasonTexts(parsed.assessmentSummary), reasons);
+    }
+
+    void checkPageJoinsItsThreeLists()
+    {
+        const auto page = OrvexResearchAssessmentCheckPage::fromJson(assessmentJson(R"({
+            "assessment_hash": "h", "next": 5,
+            "supplemental": [{"n": 3}], "items": [{"n": 1}, "skip"], "groups": [{"n": 2}],
+            "sources": {"n": 0}, "contexts": [{"n": 4}], "facts": null})"));
+        QCOMPARE(page.assessmentHash, QStringLiteral("h"));
+        QCOMPARE(page.nextCursor, QStringLiteral("5"));
+        QStringList order;
+        for (const json::Object &item : page.items)
+            order << QString::number(item.at("n").as_int64());
+        QCOMPARE(order, (QStringList {"1", "2", "3"}));
+        QVERIFY(page.sources.isEmpty() && page.facts.isEmpty());
+        QCOMPARE(page.contexts.size(), 1);
+        QVERIFY(OrvexResearchAssessmentCheckPage::fromJson({}).nextCursor.isEmpty());
+    }
+};
+
+ORVEX_TEST_MAIN(ResearchAssessmentRecordsTest)
+#include "tst_research_assessment_records.moc"
