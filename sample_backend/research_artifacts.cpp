@@ -1,5 +1,6 @@
 #include "sample_backend/research_artifacts.h"
 
+#include "sample_backend/research_evidence_assessment.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_universe.h"
@@ -170,6 +171,11 @@ object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearch
     const QString &stageId, const QDateTime &at)
 {
     object payload = payloadOf(plan, subjectOf(run.symbol));
+    if (std::string_view(plan.artifactKind) == "final_dossier") {
+        const QDateTime cutoff = run.evidenceCutoff.value_or(run.createdAt);
+        payload["effective_cutoff"] = researchTime(cutoff);
+        payload["evidence_assessment"] = sampleEvidenceAssessment(run.symbol, cutoff);
+    }
     const QByteArray hash = QCryptographicHash::hash(
         QByteArray::fromStdString(boost::json::serialize(payload)), QCryptographicHash::Sha256)
                                 .toHex();

@@ -2,6 +2,7 @@
 
 #include "app/research/orvex_research_json.h"
 #include "app/ui/box_painting.h"
+#include "app/ui/kit_button.h"
 #include "app/ui/styled_text.h"
 
 #include <QLabel>
@@ -53,6 +54,17 @@ QVBoxLayout *builderColumn(QWidget *widget, int spacing)
     column->setSpacing(spacing);
     column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     return column;
+}
+
+void builderDisclosure(KitButton *toggle, QWidget *content)
+{
+    toggle->setGlyph(kBuilderExpandMoreGlyph);
+    content->hide();
+    QObject::connect(toggle, &QAbstractButton::clicked, content, [toggle, content] {
+        // isHidden, not isVisible: the section may be toggled before its window is shown.
+        content->setHidden(!content->isHidden());
+        toggle->setGlyph(content->isHidden() ? kBuilderExpandMoreGlyph : kBuilderExpandLessGlyph);
+    });
 }
 
 std::vector<const json::Object *> builderObjectsIn(const json::Object &object, std::string_view key)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 // Small pieces the builder's preflight and preparation cards are made of.
 namespace orvex {
 
+class KitButton;
 class StyledText;
 
 // The glyphs of the builder's disclosure controls.
@@ -29,6 +30,8 @@ ORVEX_APP_EXPORT QLabel *selectableBuilderText(
     const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent = nullptr);
 // A column without margins, its items at the top left.
 ORVEX_APP_EXPORT QVBoxLayout *builderColumn(QWidget *widget, int spacing);
+// Hides `content` and lets `toggle` show and hide it, its glyph pointing the way it will go.
+ORVEX_APP_EXPORT void builderDisclosure(KitButton *toggle, QWidget *content);
 
 // The object elements of the array under `key`; anything else there reads as none.
 ORVEX_APP_EXPORT std::vector<const json::Object *> builderObjectsIn(

@@ -59,7 +59,6 @@ QWidget *requiredItems(
     auto *toggle = new KitButton(
         KitButton::Kind::text, QStringLiteral("Inspect required items (") + total + u')', section);
     toggle->setObjectName(QStringLiteral("orvex-research-qualification-items-toggle"));
-    toggle->setGlyph(kBuilderExpandMoreGlyph);
     column->addWidget(toggle, 0, Qt::AlignLeft);
     auto *list = new QWidget(section);
     list->setObjectName(QStringLiteral("orvex-research-qualification-items"));
@@ -70,12 +69,8 @@ QWidget *requiredItems(
         = std::min<std::size_t>(items.size(), OrvexResearchQualificationPreview::maxListedItems);
     for (std::size_t i = 0; i < shown; ++i)
         rows->addWidget(selectableBuilderText(itemText(*items[i]), {11}, &muted), 0, Qt::AlignLeft);
-    list->hide();
     column->addWidget(list);
-    QObject::connect(toggle, &QAbstractButton::clicked, list, [toggle, list] {
-        list->setVisible(!list->isVisible());
-        toggle->setGlyph(list->isVisible() ? kBuilderExpandLessGlyph : kBuilderExpandMoreGlyph);
-    });
+    builderDisclosure(toggle, list);
     return section;
 }
 
