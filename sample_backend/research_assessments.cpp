@@ -1,5 +1,6 @@
 #include "sample_backend/research_assessments.h"
 #include "sample_backend/request_arguments.h"
+#include "sample_backend/research_evidence_assessment.h"
 #include "sample_backend/research_routes.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_runs.h"
@@ -133,19 +134,16 @@ boost::json::object SampleResearchAssessments::recordOf(
     const SampleResearchRun &run, int version) const
 {
     const boost::json::object &dossier = *finalDossierOf(run);
-    const boost::json::object &payload = dossier.at("payload").as_object();
-    const boost::json::value *cutoff = payload.if_contains("effective_cutoff");
-    const std::string originalCutoff = cutoff && cutoff->is_string()
-        ? std::string(cutoff->as_string())
-        : researchTime(run.evidenceCutoff.value_or(run.createdAt));
+    // The cutoff the final dossier was frozen at.
+    const QDateTime cutoff = run.evidenceCutoff.value_or(run.createdAt);
     const QString hash = sampleAssessmentHash(run.id, version);
     return {{"run_id", run.id.toStdString()}, {"hash", hash.toStdString()},
         {"original_artifact_id", dossier.at("id")},
         {"original_artifact_hash", dossier.at("content_hash")}, {"state", "completed"},
         {"assessment_revision", "evidence-assessment-sidecar-v1"},
-        {"original_cutoff", originalCutoff},
+        {"original_cutoff", researchTime(cutoff)},
         {"assessed_at", researchTime(SampleResearchRuns::of(_backend).now())},
-        {"assessment", sampleFrozenAssessmentSummary(hash, originalCutoff)}};
+        {"assessment", sampleEvidenceAssessment(run.symbol, cutoff)}};
 }
 
 void installResearchAssessmentRoutes(SampleBackend &backend)

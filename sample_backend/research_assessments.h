@@ -51,9 +51,6 @@ private:
 // The hash of a run's assessment record after `version` reassessments.
 QString sampleAssessmentHash(const QString &runId, int version);
 
-// The evidence-quality summary of a reassessment with `hash` at the frozen `cutoff`.
-boost::json::object sampleFrozenAssessmentSummary(const QString &hash, const std::string &cutoff);
-
 // One page of the frozen checks of an assessment: the checks from `offset` (at most `limit`,
 // one more when `oversized`), split over "items", "groups" and "supplemental", with the
 // sources, contexts and facts they name and the cursor of the next page.

@@ -89,12 +89,6 @@ array facts()
 
 } // namespace
 
-boost::json::object sampleFrozenAssessmentSummary(const QString &hash, const std::string &cutoff)
-{
-    return {{"grade", "qualified"}, {"hash", hash.toStdString()}, {"cutoff", cutoff},
-        {"reasons", array {}}};
-}
-
 boost::json::object sampleAssessmentCheckPage(
     const QString &assessmentHash, int offset, int limit, bool oversized)
 {

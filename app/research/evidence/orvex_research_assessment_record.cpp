@@ -2,8 +2,6 @@
 
 #include "app/research/orvex_research_json.h"
 
-#include <QRegularExpression>
-
 #include <initializer_list>
 #include <string_view>
 
@@ -90,16 +88,27 @@ OrvexResearchAssessmentRecord OrvexResearchAssessmentRecord::fromJson(const json
     record.originalCutoff = asNullableUtcTime(textForm(at(object, "original_cutoff")));
     record.assessedAt = asNullableUtcTime(textForm(at(object, "assessed_at")));
     const json::Value *assessment = at(object, "assessment");
-    record.assessmentSummary
-        = assessment ? asObject(assessment) : orvexResearchAssessmentDiagnostics(object);
+    record.assessment = assessment
+        ? OrvexResearchEvidenceQuality::fromJson(assessment)
+        : OrvexResearchEvidenceQuality::fromJson(orvexResearchAssessmentDiagnostics(object));
     record.raw = object;
     return record;
 }
 
-bool isOrvexResearchAssessmentHash(const QString &text)
+OrvexResearchAssessmentBinding OrvexResearchAssessmentRecord::binding() const
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
-    return pattern.match(text).hasMatch();
+    return {runId, hash, originalArtifactId, originalArtifactHash, state, assessmentRevision,
+        originalCutoff, assessment,
+        OrvexResearchEvidenceQuality::fromJson(orvexResearchAssessmentDiagnostics(raw))};
+}
+
+OrvexResearchEvidenceQuality orvexResearchBoundQuality(const OrvexResearchArtifact &artifact,
+    const std::optional<OrvexResearchAssessmentRecord> &record)
+{
+    if (!record)
+        return orvexResearchBoundQuality(artifact, nullptr);
+    const OrvexResearchAssessmentBinding binding = record->binding();
+    return orvexResearchBoundQuality(artifact, &binding);
 }
 
 OrvexResearchAssessmentCheckPage OrvexResearchAssessmentCheckPage::fromJson(

@@ -2,6 +2,9 @@
 
 #include "app/app_export.h"
 #include "app/core/json_read.h"
+#include "app/research/evidence/orvex_research_bound_quality.h"
+#include "app/research/evidence/orvex_research_evidence_quality.h"
+#include "app/research/orvex_research_artifact.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,12 +28,21 @@ struct ORVEX_APP_EXPORT OrvexResearchAssessmentRecord {
     std::optional<QDateTime> originalCutoff;
     std::optional<QDateTime> assessedAt;
     // The summary under "assessment", or the record's diagnostics when there is none.
-    json::Object assessmentSummary;
+    OrvexResearchEvidenceQuality assessment;
     json::Object raw;
 
     static OrvexResearchAssessmentRecord fromJson(const json::Object &object);
-    bool operator==(const OrvexResearchAssessmentRecord &) const = default;
+
+    // What the evidence-quality rules read of the record.
+    OrvexResearchAssessmentBinding binding() const;
+    bool binds(const OrvexResearchArtifact &artifact) const { return binding().binds(artifact); }
+    OrvexResearchEvidenceQuality quality() const { return binding().quality(); }
 };
+
+// The quality a final report shows given its run's assessment record, if any.
+ORVEX_APP_EXPORT OrvexResearchEvidenceQuality orvexResearchBoundQuality(
+    const OrvexResearchArtifact &artifact,
+    const std::optional<OrvexResearchAssessmentRecord> &record);
 
 // A summary holding only "reasons", for a record that carries findings but no summary: the
 // "reason_details" objects when there are any; else the bare "reasons" codes that name no
@@ -49,8 +61,5 @@ struct ORVEX_APP_EXPORT OrvexResearchAssessmentCheckPage {
 
     static OrvexResearchAssessmentCheckPage fromJson(const json::Object &object);
 };
-
-// Whether `text` is exactly 64 lowercase hexadecimal digits, the form of the assessment hashes.
-ORVEX_APP_EXPORT bool isOrvexResearchAssessmentHash(const QString &text);
 
 } // namespace orvex

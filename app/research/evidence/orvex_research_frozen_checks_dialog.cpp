@@ -36,6 +36,8 @@ OrvexResearchFrozenMetadata::OrvexResearchFrozenMetadata(
     : QWidget(parent)
 {
     QVBoxLayout *column = builderColumn(this, 6);
+    // Full width, so that wrapped blocks get the height their lines need.
+    column->setAlignment(Qt::AlignTop);
     for (qsizetype i = 0; i < page.sources.size(); ++i) {
         const json::Object &source = page.sources[i];
         column->addWidget(frozenBlock(
@@ -82,6 +84,8 @@ OrvexResearchFrozenChecksDialog::OrvexResearchFrozenChecksDialog(
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card's own surface shows through, in either palette.
+    _scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
     column->addSpacing(10);
 
@@ -115,6 +119,7 @@ void OrvexResearchFrozenChecksDialog::refresh()
 
     auto *content = new QWidget;
     QVBoxLayout *list = builderColumn(content, 4);
+    list->setAlignment(Qt::AlignTop);
     list->setContentsMargins(0, 0, 8, 0);
     if (page) {
         for (qsizetype i = 0; i < page->items.size(); ++i) {
@@ -142,6 +147,7 @@ void OrvexResearchFrozenChecksDialog::refresh()
             QStringLiteral("No frozen check page is available."), {12}, &muted, content));
     // The scroll area deletes the list it showed before.
     _scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 
     _next->setVisible(page && !page->nextCursor.isEmpty());
     _next->setEnabled(!busy);

@@ -59,6 +59,12 @@ private slots:
         QCOMPARE(_controller->record()->runId, runId);
         const QString firstHash = _controller->record()->hash;
         QCOMPARE(firstHash, sample::sampleAssessmentHash(runId, 0));
+        // The record assessed this run's final report, and its grade stands.
+        const auto finalId = await(_client->getRun(runId)).finalArtifactId;
+        const OrvexResearchArtifact report = await(_client->getArtifact(runId, *finalId));
+        QVERIFY(_controller->record()->binds(report));
+        QCOMPARE(orvexResearchBoundQuality(report, _controller->record()).grade(),
+            OrvexResearchEvidenceGrade::qualified);
 
         await(_controller->loadChecks());
         QCOMPARE(_controller->checks()->items.size(), 50);
@@ -100,14 +106,14 @@ private slots:
         _controller->setRun(runId);
         await(_controller->load());
         await(_controller->loadChecks());
-        const OrvexResearchAssessmentRecord before = *_controller->record();
+        const QString hashBefore = _controller->record()->hash;
 
         _assessments->faults(runId).answeredRunId = answeredRunId;
         if (status)
             _session->backend.injectFault(kRecordRoute, sample::Fault {.status = status});
         await(_controller->reassess());
         QCOMPARE(_controller->error(), std::optional<QString>(kRecordUnavailableText));
-        QCOMPARE(*_controller->record(), before);
+        QCOMPARE(_controller->record()->hash, hashBefore);
         QCOMPARE(_controller->checks()->items.size(), 50);
         QVERIFY(!_controller->busy());
     }

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(record.originalCutoff->toString(Qt::ISODateWithMs),
             QStringLiteral("2024-03-31T20:00:00.000Z"));
         QVERIFY(!record.assessedAt);
-        QCOMPARE(record.assessmentSummary, assessmentJson(R"({"grade":"verified"})"));
+        QCOMPARE(record.assessment.raw(), assessmentJson(R"({"grade":"verified"})"));
         QCOMPARE(record.raw.size(), size_t(7));
     }
 
@@ -157,9 +157,12 @@ private slots:
     {
         QFETCH(QString, record);
         QFETCH(QStringList, reasons);
-        const auto parsed
-            = OrvexResearchAssessmentRecord::fromJson(assessmentJson(record.toStdString()));
-        QCOMPARE(reasonTexts(parsed.assessmentSummary), reasons);
+        const json::Object object = assessmentJson(record.toStdString());
+        QCOMPARE(reasonTexts(orvexResearchAssessmentDiagnostics(object)), reasons);
+        // A record without a summary of its own is graded from these reasons alone.
+        const auto parsed = OrvexResearchAssessmentRecord::fromJson(object);
+        QCOMPARE(parsed.assessment.reasons().size(), reasons.size());
+        QCOMPARE(parsed.assessment.grade(), OrvexResearchEvidenceGrade::unverified);
     }
 
     void checkPageJoinsItsThreeLists()
