@@ -1,5 +1,6 @@
 #include "app/research/evidence/orvex_research_assessment_controller.h"
 #include "app/research/orvex_research_client.h"
+#include "app/research/orvex_research_errors.h"
 #include "base/clock.h"
 #include "sample_backend/research_assessments.h"
 #include "sample_backend/research_runs.h"
@@ -170,6 +171,21 @@ private slots:
         await(_controller->load());
         QCOMPARE(_controller->error(), std::optional<QString>(kRecordUnavailableText));
         QCOMPARE(_session->backend.requestCount(kRecordRoute), 0);
+    }
+
+    void checkPagesAskOnlyForAWellFormedHash()
+    {
+        const QString runId = _finished.first();
+        for (const QString &hash :
+            {QString(64, u'A'), QString(63, u'a'), u' ' + QString(64, u'a'), QString()}) {
+            try {
+                await(_client->getAssessmentChecks(runId, hash));
+                QFAIL("a malformed hash was sent");
+            } catch (const OrvexResearchArgumentError &error) {
+                QCOMPARE(error.message(), QStringLiteral("Invalid assessment page bounds"));
+            }
+        }
+        QCOMPARE(_session->backend.requestCount(kChecksRoute), 0);
     }
 
     void anotherRunDropsTheAnswerOfTheReassessmentInFlight()
