@@ -44,6 +44,10 @@ public:
     QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) override;
     QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) override;
 
+    // Evidence
+    QCoro::Task<OrvexResearchEvidenceResult> getEvidence(
+        QString runId, QString evidenceId) override;
+
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 
 private:

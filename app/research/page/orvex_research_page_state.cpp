@@ -1,6 +1,7 @@
 #include "app/research/page/orvex_research_page_state.h"
 
 #include "app/core/orvex_api.h"
+#include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/research/history/orvex_research_history_controller.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/orvex_research_lifecycle_controller.h"
@@ -32,7 +33,8 @@ OrvexResearchPageState::OrvexResearchPageState(
       _run(OrvexResearchController::fromApi(api)),
       _history(OrvexResearchHistoryController::fromApi(api, *_run)),
       _lifecycle(std::make_unique<OrvexResearchLifecycleController>(
-          *_run->research(), [run = _run.get()] { return run->refresh(); }))
+          *_run->research(), [run = _run.get()] { return run->refresh(); })),
+      _evidence(OrvexResearchEvidenceLoader::fromApi(_run->research()))
 {
     connect(
         _run.get(), &OrvexResearchController::changed, this, &OrvexResearchPageState::runChanged);
@@ -51,6 +53,7 @@ void OrvexResearchPageState::dispose()
     _disposed = true;
     disconnect(_run.get(), nullptr, this, nullptr);
     _lifecycle->dispose();
+    _evidence->dispose();
     _history->dispose();
     _run->dispose();
 }
@@ -178,6 +181,7 @@ void OrvexResearchPageState::selectRun(const QString &runId)
 {
     _selectedRunId = runId;
     _lifecycle->reset();
+    _evidence->setRun(runId);
 }
 
 void OrvexResearchPageState::runChanged()

@@ -19,6 +19,7 @@ namespace orvex {
 
 class OrvexApi;
 class OrvexResearchController;
+class OrvexResearchEvidenceLoader;
 class OrvexResearchHistoryController;
 class OrvexResearchLifecycleController;
 
@@ -68,6 +69,8 @@ public:
     OrvexResearchController &run() const { return *_run; }
     OrvexResearchHistoryController &history() const { return *_history; }
     OrvexResearchLifecycleController &lifecycle() const { return *_lifecycle; }
+    // Kept on the selected run.
+    OrvexResearchEvidenceLoader &evidence() const { return *_evidence; }
     OrvexResearchLayerSlug selectedLayer() const { return _selectedLayer; }
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     bool comparing() const { return _comparePair.has_value(); }
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<OrvexResearchController> _run;
     std::unique_ptr<OrvexResearchHistoryController> _history;
     std::unique_ptr<OrvexResearchLifecycleController> _lifecycle;
+    std::unique_ptr<OrvexResearchEvidenceLoader> _evidence;
     OrvexResearchSubmissionKeeper _keeper;
     OrvexResearchLayerSlug _selectedLayer = OrvexResearchLayerSlug::overview;
     std::optional<QString> _selectedRunId;
