@@ -64,17 +64,9 @@ OrvexResearchEvidenceSheet::OrvexResearchEvidenceSheet(
     column->addWidget(evidenceSheetHeader(this));
     column->addWidget(new Hairline);
 
-    auto *content = new QWidget;
-    auto *padded = new QVBoxLayout(content);
-    padded->setContentsMargins(16, 14, 16, 20);
-    padded->addWidget(detail);
-    padded->addStretch(1);
-    _scroll->setWidget(content);
-    _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
 
     connect(detail, &OrvexResearchEvidenceDetail::contentChanged, this, [this] {
@@ -95,9 +87,21 @@ OrvexResearchEvidenceSheet::OrvexResearchEvidenceSheet(
         _shown = 0;
         _entrance->start();
     }
+    // The content goes in once the shown scroll area has its final size, so that a long
+    // snapshot is shaped for the width it is shown at rather than for a default one first.
     placeSheet();
     show();
     raise();
+    column->activate();
+    auto *content = new QWidget;
+    auto *padded = new QVBoxLayout(content);
+    padded->setContentsMargins(16, 14, 16, 20);
+    padded->addWidget(detail);
+    padded->addStretch(1);
+    _scroll->setWidget(content);
+    // The scroll area fills its widget with the system palette; the sheet paints its own.
+    content->setAutoFillBackground(false);
+    _scroll->setWidgetResizable(true);
     setFocus();
     revealCited();
 }

@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace orvex {
 
 namespace {
@@ -16,6 +18,7 @@ constexpr int kRowPaddingX = 8;
 constexpr int kRowPaddingY = 5;
 constexpr int kRowGap = 2;
 constexpr int kPointerGap = 2;
+constexpr std::size_t kKeptWidths = 4;
 
 QFont snapshotValueFont(bool italic)
 {
@@ -74,51 +77,91 @@ QString OrvexResearchSnapshotList::shownText(const OrvexResearchSnapshotRow &row
     return row.shortened ? row.text + QStringLiteral(" … (shortened for display)") : row.text;
 }
 
-void OrvexResearchSnapshotList::layOut(int width) const
+void OrvexResearchSnapshotList::shapeOneLines() const
 {
-    if (width == _laidWidth)
+    if (!_oneLines.empty() || _rows.isEmpty())
         return;
-    _laidWidth = width;
-    _laid.clear();
-    _laid.reserve(std::size_t(_rows.size()));
-    const qreal textWidth = qMax(40, width - 2 * kRowPaddingX);
     const QFont pointerFont = orvexResearchMonospaceFont(11);
-    int top = 0;
+    const QFont valueFont = snapshotValueFont(false);
+    const QFont nullFont = snapshotValueFont(true);
+    const auto oneLine = [](const QString &text, const QFont &font) {
+        OneLine shaped {std::make_unique<QTextLayout>(text, font)};
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        shaped.layout->setTextOption(option);
+        shaped.layout->setCacheEnabled(true);
+        shaped.layout->beginLayout();
+        QTextLine line = shaped.layout->createLine();
+        line.setPosition(QPointF(0, 0));
+        shaped.layout->endLayout();
+        shaped.width = line.naturalTextWidth();
+        shaped.height = line.height();
+        return shaped;
+    };
+    _oneLines.reserve(std::size_t(_rows.size()));
     for (const OrvexResearchSnapshotRow &row : _rows) {
-        LaidRow laid;
-        laid.pointer = std::make_unique<QTextLayout>(
-            row.pointer.isEmpty() ? QStringLiteral("(whole item)") : row.pointer, pointerFont);
-        laid.value = std::make_unique<QTextLayout>(
-            shownText(row), snapshotValueFont(row.kind == OrvexResearchSnapshotKind::nullValue));
-        const qreal pointerHeight = shapeSnapshotText(*laid.pointer, textWidth);
-        const qreal valueHeight = shapeSnapshotText(*laid.value, textWidth);
-        laid.top = top;
-        laid.height = int(std::ceil(pointerHeight + kPointerGap + valueHeight)) + 2 * kRowPaddingY;
-        top += laid.height + kRowGap;
-        _laid.push_back(std::move(laid));
+        _oneLines.emplace_back(
+            oneLine(
+                row.pointer.isEmpty() ? QStringLiteral("(whole item)") : row.pointer, pointerFont),
+            oneLine(shownText(row),
+                row.kind == OrvexResearchSnapshotKind::nullValue ? nullFont : valueFont));
     }
-    _laidHeight = qMax(0, top - kRowGap);
+}
+
+const OrvexResearchSnapshotList::Laid &OrvexResearchSnapshotList::laidFor(int width) const
+{
+    for (auto it = _laid.begin(); it != _laid.end(); ++it) {
+        if (it->width == width) {
+            std::rotate(it, it + 1, _laid.end());
+            return _laid.back();
+        }
+    }
+    shapeOneLines();
+    if (_laid.size() == kKeptWidths)
+        _laid.erase(_laid.begin());
+    Laid &laid = _laid.emplace_back();
+    laid.width = width;
+    laid.rows.reserve(_oneLines.size());
+    const qreal textWidth = qMax(40, width - 2 * kRowPaddingX);
+    // Most values fit on one line: only the others are shaped again for this width.
+    const auto heightOf = [textWidth](const OneLine &line, std::unique_ptr<QTextLayout> &wrapped) {
+        if (line.width <= textWidth)
+            return line.height;
+        wrapped = std::make_unique<QTextLayout>(line.layout->text(), line.layout->font());
+        return shapeSnapshotText(*wrapped, textWidth);
+    };
+    int top = 0;
+    for (const auto &[pointer, value] : _oneLines) {
+        LaidRow row;
+        const qreal pointerHeight = heightOf(pointer, row.pointer);
+        const qreal valueHeight = heightOf(value, row.value);
+        row.top = top;
+        row.height = int(std::ceil(pointerHeight + kPointerGap + valueHeight)) + 2 * kRowPaddingY;
+        top += row.height + kRowGap;
+        laid.rows.push_back(std::move(row));
+    }
+    laid.height = qMax(0, top - kRowGap);
+    return laid;
 }
 
 QRect OrvexResearchSnapshotList::rowRect(int index) const
 {
     if (index < 0 || index >= _rows.size())
         return {};
-    layOut(width());
-    const LaidRow &laid = _laid[std::size_t(index)];
-    return {0, laid.top, width(), laid.height};
+    const LaidRow &row = laidFor(width()).rows[std::size_t(index)];
+    return {0, row.top, width(), row.height};
 }
 
 int OrvexResearchSnapshotList::heightForWidth(int width) const
 {
-    layOut(width);
-    return _laidHeight;
+    return laidFor(width).height;
 }
 
 QSize OrvexResearchSnapshotList::sizeHint() const
 {
-    const int shownWidth = width() > 0 ? width() : 480;
-    return {shownWidth, heightForWidth(shownWidth)};
+    // Layouts ask the height for the width they give; this hint only has to be of the right
+    // order, and must not shape the rows at a width the list never gets.
+    return {360, int(_rows.size()) * 44};
 }
 
 QSize OrvexResearchSnapshotList::minimumSizeHint() const
@@ -136,7 +179,8 @@ void OrvexResearchSnapshotList::resizeEvent(QResizeEvent *event)
 bool OrvexResearchSnapshotList::event(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        _laidWidth = -1;
+        _laid.clear();
+        _oneLines.clear();
         updateGeometry();
     }
     return QWidget::event(event);
@@ -144,26 +188,29 @@ bool OrvexResearchSnapshotList::event(QEvent *event)
 
 void OrvexResearchSnapshotList::paintEvent(QPaintEvent *event)
 {
-    layOut(width());
+    const std::vector<LaidRow> &laid = laidFor(width()).rows;
     QPainter painter(this);
     const QRect visible = event->rect();
     // Rows are in order of their tops: skip to the first one in view.
-    auto first = std::lower_bound(_laid.begin(), _laid.end(), visible.top(),
+    auto first = std::lower_bound(laid.begin(), laid.end(), visible.top(),
         [](const LaidRow &row, int top) { return row.top + row.height < top; });
-    for (auto it = first; it != _laid.end() && it->top <= visible.bottom(); ++it) {
-        const int index = int(it - _laid.begin());
+    for (auto it = first; it != laid.end() && it->top <= visible.bottom(); ++it) {
+        const int index = int(it - laid.begin());
         const QRectF box(0, it->top, width(), it->height);
         if (index == _cited)
             paintBox(painter, box.adjusted(0.5, 0.5, -0.5, -0.5), faintTeal(), accent(), 6);
         else
             paintBox(painter, box, surface(), Qt::transparent, 6);
+        const auto &[pointerLine, valueLine] = _oneLines[std::size_t(index)];
+        const QTextLayout &pointer = it->pointer ? *it->pointer : *pointerLine.layout;
+        const QTextLayout &value = it->value ? *it->value : *valueLine.layout;
         const QPointF origin(kRowPaddingX, it->top + kRowPaddingY);
         painter.setPen(muted());
-        it->pointer->draw(&painter, origin);
+        pointer.draw(&painter, origin);
         const QPointF valueOrigin(
-            origin.x(), origin.y() + it->pointer->boundingRect().height() + kPointerGap);
+            origin.x(), origin.y() + pointer.boundingRect().height() + kPointerGap);
         painter.setPen(_rows[index].kind == OrvexResearchSnapshotKind::nullValue ? muted() : ink());
-        it->value->draw(&painter, valueOrigin);
+        value.draw(&painter, valueOrigin);
     }
 }
 

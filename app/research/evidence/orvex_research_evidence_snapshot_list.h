@@ -43,20 +43,34 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // A text shaped once on one line.
+    struct OneLine {
+        std::unique_ptr<QTextLayout> layout;
+        qreal width = 0;
+        qreal height = 0;
+    };
+    // A row at one width: wrapped layouts only for texts wider than that.
     struct LaidRow {
         int top = 0;
         int height = 0;
         std::unique_ptr<QTextLayout> pointer;
         std::unique_ptr<QTextLayout> value;
     };
+    struct Laid {
+        int width = -1;
+        int height = 0;
+        std::vector<LaidRow> rows;
+    };
 
-    void layOut(int width) const;
+    void shapeOneLines() const;
+    // The rows placed for `width`; a few widths are kept, as layouts ask at several while a
+    // window settles.
+    const Laid &laidFor(int width) const;
 
     QList<OrvexResearchSnapshotRow> _rows;
     int _cited = -1;
-    mutable int _laidWidth = -1;
-    mutable int _laidHeight = 0;
-    mutable std::vector<LaidRow> _laid;
+    mutable std::vector<std::pair<OneLine, OneLine>> _oneLines; // pointer, value
+    mutable std::vector<Laid> _laid; // most recent last
 };
 
 } // namespace orvex

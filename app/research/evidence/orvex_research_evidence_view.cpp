@@ -187,8 +187,8 @@ OrvexResearchEvidenceView::OrvexResearchEvidenceView(
 
     column->addWidget(evidenceHeading(QStringLiteral("Source")));
     const QString notRecorded = QStringLiteral("Not recorded");
-    column->addWidget(evidenceFactRow(QStringLiteral("Source"),
-        item->toolName.isEmpty() ? notRecorded : item->toolName, item->toolName.isEmpty()));
+    column->addWidget(evidenceFactRow(
+        QStringLiteral("Source"), item->toolName.isEmpty() ? notRecorded : item->toolName, false));
     column->addWidget(evidenceFactRow(QStringLiteral("Source item"),
         item->sourceItemId.value_or(notRecorded), !item->sourceItemId));
     column->addWidget(evidenceFactRow(
@@ -197,8 +197,7 @@ OrvexResearchEvidenceView::OrvexResearchEvidenceView(
         evidenceFactRow(QStringLiteral("Units"), orvexResearchUnitLine(*item), false));
     column->addWidget(evidenceFactRow(QStringLiteral("Evidence ID"), item->id, false));
     const QString hash = item->contentHash.isEmpty() ? notRecorded : item->contentHash.left(24);
-    column->addWidget(
-        evidenceFactRow(QStringLiteral("Content hash"), hash, item->contentHash.isEmpty()));
+    column->addWidget(evidenceFactRow(QStringLiteral("Content hash"), hash, false));
     if (const auto address = orvexResearchEvidenceSourceUrl(*item))
         column->addWidget(sourceButton(*address, onOpenSource), 0, Qt::AlignLeft);
 
