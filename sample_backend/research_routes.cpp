@@ -2,6 +2,7 @@
 
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/research_artifacts.h"
+#include "sample_backend/research_evidence.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_accounts.h"
@@ -173,6 +174,12 @@ void installResearchRoutes(SampleBackend &backend)
         }));
     backend.route(Method::Get, run + QStringLiteral("/artifacts/{artifact_id}"),
         forRun(backend, getArtifact));
+    backend.route(Method::Get, run + QStringLiteral("/evidence/{evidence_id}"),
+        forRun(backend,
+            [&backend](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &request) {
+                return SampleResearchEvidence::of(backend).answer(
+                    found, request.params.value(QStringLiteral("evidence_id")));
+            }));
     backend.route(Method::Get, run + QStringLiteral("/export"), forRun(backend, exportRun));
     backend.route(Method::Post, run + QStringLiteral("/cancel"),
         forRun(

@@ -17,7 +17,8 @@ std::variant<SampleResearchRun *, HttpResponse> sampleResearchRunOf(
 // The research service under "/api/v1/orvex-research" for signed-in sessions, each account
 // seeing only its own runs (SampleResearchRuns): GET "/runs" (newest first, "cursor", "symbol",
 // "status", "limit" 1..100), "/runs/{id}", "/runs/{id}/stages", "/runs/{id}/artifacts/{aid}",
-// "/runs/{id}/export?format=markdown" (with Content-Disposition) and the event stream
+// "/runs/{id}/evidence/{eid}" (SampleResearchEvidence), "/runs/{id}/export?format=markdown" (with
+// Content-Disposition) and the event stream
 // "/runs/{id}/events"; POST "/runs/{id}/cancel" and "/runs/{id}/recover" (Idempotency-Key,
 // {"expected_generation": n}).
 void installResearchRoutes(SampleBackend &backend);

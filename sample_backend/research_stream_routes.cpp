@@ -104,7 +104,7 @@ private:
     bool _closed = false;
 };
 
-void openStream(SampleBackend &backend, const HttpRequest &request, QTcpSocket *socket)
+void openResearchEventStream(SampleBackend &backend, const HttpRequest &request, QTcpSocket *socket)
 {
     SampleAccounts &accounts = SampleAccounts::of(backend);
     if (auto refusal = accounts.requireSession(request))
@@ -152,7 +152,7 @@ void installResearchStreamRoute(SampleBackend &backend)
     backend.streamRoute(SampleBackend::Method::Get,
         QStringLiteral("/api/v1/orvex-research/runs/{run_id}/events"),
         [&backend](const HttpRequest &request, QTcpSocket *socket) {
-            openStream(backend, request, socket);
+            openResearchEventStream(backend, request, socket);
         });
 }
 

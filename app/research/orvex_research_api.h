@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/research/evidence/orvex_research_evidence_item.h"
 #include "app/research/orvex_research_artifact.h"
 #include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_event_stream.h"
@@ -72,6 +73,10 @@ public:
         = 0;
     virtual QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) = 0;
     virtual QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) = 0;
+
+    // Evidence: one frozen item of a run.
+    virtual QCoro::Task<OrvexResearchEvidenceResult> getEvidence(QString runId, QString evidenceId)
+        = 0;
 };
 
 } // namespace orvex

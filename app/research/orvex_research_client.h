@@ -51,6 +51,9 @@ public:
     QCoro::Task<OrvexResearchAssessmentRecord> reassessFrozenEvidence(QString runId) override;
     QCoro::Task<OrvexResearchAssessmentCheckPage> getAssessmentChecks(
         QString runId, QString assessmentHash, QString cursor = {}) override;
+    // Evidence
+    QCoro::Task<OrvexResearchEvidenceResult> getEvidence(
+        QString runId, QString evidenceId) override;
 
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 

@@ -91,6 +91,10 @@ public:
     {
         return _client->cancelPreparation(std::move(preparationId));
     }
+    QCoro::Task<OrvexResearchEvidenceResult> getEvidence(QString runId, QString evidenceId) override
+    {
+        return _client->getEvidence(std::move(runId), std::move(evidenceId));
+    }
 
 private:
     std::unique_ptr<OrvexResearchClient> _client;

@@ -2,6 +2,7 @@
 
 #include "app/core/orvex_api.h"
 #include "app/research/evidence/orvex_research_assessment_controller.h"
+#include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/research/history/orvex_research_history_controller.h"
 #include "app/research/orvex_research_client.h"
 #include "app/research/orvex_research_controller.h"
@@ -36,7 +37,8 @@ OrvexResearchPageState::OrvexResearchPageState(
       _lifecycle(std::make_unique<OrvexResearchLifecycleController>(
           *_run->research(), [run = _run.get()] { return run->refresh(); })),
       _assessmentClient(OrvexResearchClient::fromApi(api)),
-      _assessment(std::make_unique<OrvexResearchAssessmentController>(*_assessmentClient))
+      _assessment(std::make_unique<OrvexResearchAssessmentController>(*_assessmentClient)),
+      _evidence(OrvexResearchEvidenceLoader::fromApi(_run->research()))
 {
     connect(
         _run.get(), &OrvexResearchController::changed, this, &OrvexResearchPageState::runChanged);
@@ -56,6 +58,7 @@ void OrvexResearchPageState::dispose()
     disconnect(_run.get(), nullptr, this, nullptr);
     _lifecycle->dispose();
     _assessment->dispose();
+    _evidence->dispose();
     _history->dispose();
     _run->dispose();
 }
@@ -185,6 +188,7 @@ void OrvexResearchPageState::selectRun(const QString &runId)
     _lifecycle->reset();
     _assessment->setRun(runId);
     spawn(_assessment->load(), ignoreFailure);
+    _evidence->setRun(runId);
 }
 
 void OrvexResearchPageState::runChanged()

@@ -21,6 +21,7 @@ class OrvexApi;
 class OrvexResearchAssessmentController;
 class OrvexResearchClient;
 class OrvexResearchController;
+class OrvexResearchEvidenceLoader;
 class OrvexResearchHistoryController;
 class OrvexResearchLifecycleController;
 
@@ -71,6 +72,8 @@ public:
     OrvexResearchHistoryController &history() const { return *_history; }
     OrvexResearchLifecycleController &lifecycle() const { return *_lifecycle; }
     OrvexResearchAssessmentController &assessment() const { return *_assessment; }
+    // Kept on the selected run.
+    OrvexResearchEvidenceLoader &evidence() const { return *_evidence; }
     OrvexResearchLayerSlug selectedLayer() const { return _selectedLayer; }
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     bool comparing() const { return _comparePair.has_value(); }
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<OrvexResearchLifecycleController> _lifecycle;
     std::unique_ptr<OrvexResearchClient> _assessmentClient;
     std::unique_ptr<OrvexResearchAssessmentController> _assessment;
+    std::unique_ptr<OrvexResearchEvidenceLoader> _evidence;
     OrvexResearchSubmissionKeeper _keeper;
     OrvexResearchLayerSlug _selectedLayer = OrvexResearchLayerSlug::overview;
     std::optional<QString> _selectedRunId;

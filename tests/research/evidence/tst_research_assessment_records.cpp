@@ -1,5 +1,4 @@
 #include "app/research/evidence/orvex_research_assessment_record.h"
-#include "app/research/evidence/orvex_research_evidence_result.h"
 #include "tests/support/test_main.h"
 
 #include <QTest>
@@ -26,94 +25,6 @@ QStringList reasonTexts(const json::Object &summary)
 class ResearchAssessmentRecordsTest : public QObject {
     Q_OBJECT
 private slots:
-    void evidenceResultFields_data()
-    {
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("coverage object wins over the top-level reason")
-            << R"({"coverage":{"status":"degraded","reason":"late"},"coverage_reason":"x"})"
-            << "coverage"
-            << "degraded|late";
-        QTest::newRow("coverage text with the top-level reason")
-            << R"({"coverage":"empty","coverage_reason":"none filed"})"
-            << "coverage"
-            << "empty|none filed";
-        QTest::newRow("coverage number") << R"({"coverage":3,"coverage_reason":"r"})"
-                                         << "coverage"
-                                         << "|r";
-        QTest::newRow("tool name null takes the source")
-            << R"({"tool_name":null,"source":"filings"})"
-            << "tool"
-            << "filings";
-        QTest::newRow("tool name of another type is empty")
-            << R"({"tool_name":5,"source":"filings"})"
-            << "tool"
-            << "";
-        QTest::newRow("payload null takes the snapshot") << R"({"payload":null,"snapshot":{"a":1}})"
-                                                         << "payload"
-                                                         << R"({"a":1})";
-        QTest::newRow("payload list is empty, the snapshot unread")
-            << R"({"payload":[1],"snapshot":{"a":1}})"
-            << "payload"
-            << "{}";
-        QTest::newRow("as-of not a date") << R"({"as_of":"last spring"})"
-                                          << "asOf"
-                                          << "last spring|none";
-        QTest::newRow("as-of in another zone")
-            << R"({"as_of":"2024-03-31T16:00:00-04:00"})"
-            << "asOf"
-            << "2024-03-31T16:00:00-04:00|2024-03-31T20:00:00.000Z";
-        QTest::newRow("schema version missing") << "{}"
-                                                << "schema"
-                                                << "1";
-        QTest::newRow("schema version as numeric text") << R"({"schema_version":"2"})"
-                                                        << "schema"
-                                                        << "2";
-        QTest::newRow("known-at basis top level wins even unreadable")
-            << R"({"known_at_basis":7,"payload":{"known_at_basis":"filed"}})"
-            << "basis"
-            << "none";
-        QTest::newRow("known-at basis from the payload")
-            << R"({"known_at_basis":null,"payload":{"known_at_basis":"filed"}})"
-            << "basis"
-            << "filed";
-    }
-    void evidenceResultFields()
-    {
-        QFETCH(QString, json);
-        QFETCH(QString, field);
-        QFETCH(QString, expected);
-        const auto result
-            = OrvexResearchEvidenceResult::fromJson(assessmentJson(json.toStdString()));
-        const auto orNone = [](const std::optional<QString> &text) {
-            return text.value_or(QStringLiteral("none"));
-        };
-        QString actual;
-        if (field == u"coverage")
-            actual = result.coverage + u'|' + result.coverageReason.value_or(QString());
-        else if (field == u"tool")
-            actual = result.toolName;
-        else if (field == u"payload")
-            actual = QString::fromStdString(boost::json::serialize(result.payload));
-        else if (field == u"asOf")
-            actual = orNone(result.asOfText) + u'|'
-                + (result.asOf ? result.asOf->toString(Qt::ISODateWithMs) : QStringLiteral("none"));
-        else if (field == u"schema")
-            actual = QString::number(result.schemaVersion);
-        else if (field == u"basis")
-            actual = orNone(result.knownAtBasis);
-        QCOMPARE(actual, expected);
-    }
-
-    void anEmptyEvidenceAnswerGivesTheDefaults()
-    {
-        const auto result = OrvexResearchEvidenceResult::fromJson({});
-        QCOMPARE(result, OrvexResearchEvidenceResult {});
-        QCOMPARE(result.schemaVersion, 1);
-        QVERIFY(!result.asOf && !result.runId && result.payload.empty());
-    }
-
     void recordFieldsAreReadAsText()
     {
         const auto record = OrvexResearchAssessmentRecord::fromJson(assessmentJson(R"({

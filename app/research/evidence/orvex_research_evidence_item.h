@@ -10,9 +10,9 @@
 
 namespace orvex {
 
-// One frozen evidence item of a run: what a named tool drew from a source, with its content,
-// coverage and the dates that say what was known when. Dates stay the server's text except the
-// as-of instant, which is also read. Parsing never throws: wrong types give the defaults.
+// One frozen evidence item of a run: the record a source tool produced, its dates as the server
+// wrote them, its coverage and content hash, and the raw snapshot. Read leniently: a missing key
+// or a value of another type gives the field's default.
 struct ORVEX_APP_EXPORT OrvexResearchEvidenceResult {
     QString id;
     std::optional<QString> runId;
@@ -23,7 +23,7 @@ struct ORVEX_APP_EXPORT OrvexResearchEvidenceResult {
     std::optional<QString> unit;
     std::optional<QDateTime> asOf;
     std::optional<QString> asOfText;
-    QString coverage; // "available", "empty", "degraded", "unavailable" or as sent
+    QString coverage;
     std::optional<QString> coverageReason;
     QString contentHash;
     json::Object payload;
@@ -35,6 +35,7 @@ struct ORVEX_APP_EXPORT OrvexResearchEvidenceResult {
     qint64 schemaVersion = 1;
 
     static OrvexResearchEvidenceResult fromJson(const json::Object &object);
+
     bool operator==(const OrvexResearchEvidenceResult &) const = default;
 };
 
