@@ -169,6 +169,31 @@ private slots:
         QTRY_VERIFY(!w.dialog());
     }
 
+    void aReasonOpensTheChecksUnderItsOwnLabels()
+    {
+        AssessmentPanelWindow w(_palette->preferences);
+        const OrvexResearchEvidenceReason reason
+            = w.controller.record()->quality().reasons().value(0);
+        w.part<QAbstractButton>(QStringLiteral("quality-reason-inspect-0"))->click();
+        QTRY_VERIFY(w.dialog());
+        QCOMPARE(
+            w.dialog()->findChild<StyledText *>(QStringLiteral("frozen-checks-subtitle"))->text(),
+            reason.requirementId + QStringLiteral(" · ") + reason.memberKey);
+        QCOMPARE(w.inspects, 0);
+    }
+
+    void serverTextsShowAsPlainText()
+    {
+        OrvexResearchAssessmentCheckPage page;
+        page.facts.append(json::Object {
+            {"id", "<img src=\"https://example.com/x.png\">"}, {"concept", "<b>bold</b>"}});
+        const OrvexResearchFrozenMetadata metadata(page, [](const QString &) {});
+        const auto *fact = metadata.findChild<QLabel *>(QStringLiteral("frozen-fact-0"));
+        QCOMPARE(fact->textFormat(), Qt::PlainText);
+        QVERIFY(fact->text().startsWith(
+            QStringLiteral("Fact <img src=\"https://example.com/x.png\"> · <b>bold</b> · ")));
+    }
+
     void aFailedFirstPageOpensTheDialogWithTheError()
     {
         AssessmentPanelWindow w(_palette->preferences);
