@@ -1,5 +1,6 @@
 #include "sample_backend/research_artifacts.h"
 
+#include "sample_backend/research_evidence.h"
 #include "sample_backend/research_evidence_assessment.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_runs.h"
@@ -52,6 +53,16 @@ object metric(const char *name, double value, const char *unit, const char *cita
         {"citation_id", citation}};
 }
 
+array frozenEvidenceIds()
+{
+    array ids;
+    for (const QString &id : SampleResearchEvidence::evidenceIds())
+        ids.emplace_back(id.toStdString());
+    // An id of an older run format: listed, but not a source that can be opened.
+    ids.emplace_back("ev-legacy");
+    return ids;
+}
+
 object evidenceManifest(const Subject &s)
 {
     return {{"symbol", s.symbol},
@@ -61,7 +72,12 @@ object evidenceManifest(const Subject &s)
                     {"title", s.name + " Q3 2026 earnings call"}},
                 {{"id", "ev-3"}, {"kind", "price_history"}, {"title", s.symbol + " daily closes"}},
                 {{"id", "ev-4"}, {"kind", "news"}, {"title", s.sector + " sector news digest"}}}},
-        {"gaps", {"No segment-level margin disclosure."}}};
+        {"gaps", {"No segment-level margin disclosure."}}, {"evidence_ids", frozenEvidenceIds()},
+        {"coverage",
+            {{"profile", "available"},
+                {"statements",
+                    {{"status", "stale"}, {"reason", "The latest quarter was not yet filed."}}},
+                {"transcripts", {{"status", "missing"}}}}}};
 }
 
 object analystReport(const Subject &s, const char *role)

@@ -2,6 +2,7 @@
 
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/research_artifacts.h"
+#include "sample_backend/research_evidence.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_run_route.h"
 #include "sample_backend/research_runs.h"
@@ -13,6 +14,12 @@ namespace orvex::sample {
 namespace {
 
 const QString kPrefix = QStringLiteral("/api/v1/orvex-research");
+
+HttpResponse runNotFound()
+{
+    return HttpResponse::error(
+        404, QStringLiteral("This research run does not exist."), QStringLiteral("run_not_found"));
+}
 
 HttpResponse listRuns(SampleBackend &backend, const HttpRequest &request)
 {
@@ -126,6 +133,21 @@ HttpResponse recoverRun(
 
 } // namespace
 
+std::variant<SampleResearchRun *, HttpResponse> sampleResearchRunOf(
+    SampleBackend &backend, const HttpRequest &request)
+{
+    SampleAccounts &accounts = SampleAccounts::of(backend);
+    if (auto refusal = accounts.requireSession(request))
+        return *refusal;
+    SampleResearchRuns &runs = SampleResearchRuns::of(backend);
+    const QString userId = *accounts.sessionUser(request);
+    runs.ensureSampleRuns(userId);
+    SampleResearchRun *run = runs.find(request.params.value(QStringLiteral("run_id")), userId);
+    if (!run)
+        return runNotFound();
+    return run;
+}
+
 void installResearchRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
@@ -140,6 +162,12 @@ void installResearchRoutes(SampleBackend &backend)
             }));
     backend.route(Method::Get, run + QStringLiteral("/artifacts/{artifact_id}"),
         forOwnResearchRun(backend, getArtifact));
+    backend.route(Method::Get, run + QStringLiteral("/evidence/{evidence_id}"),
+        forOwnResearchRun(backend,
+            [&backend](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &request) {
+                return SampleResearchEvidence::of(backend).answer(
+                    found, request.params.value(QStringLiteral("evidence_id")));
+            }));
     backend.route(
         Method::Get, run + QStringLiteral("/export"), forOwnResearchRun(backend, exportRun));
     backend.route(Method::Post, run + QStringLiteral("/cancel"),

@@ -1,13 +1,24 @@
 #pragma once
 
+#include "sample_backend/http_types.h"
+
+#include <variant>
+
 namespace orvex::sample {
 
 class SampleBackend;
+struct SampleResearchRun;
+
+// The run named by the request's "{run_id}" when it belongs to the signed-in account; else the
+// refusal to send: 401 without a session, 404 for a run of another account or none.
+std::variant<SampleResearchRun *, HttpResponse> sampleResearchRunOf(
+    SampleBackend &backend, const HttpRequest &request);
 
 // The research service under "/api/v1/orvex-research" for signed-in sessions, each account
 // seeing only its own runs (SampleResearchRuns): GET "/runs" (newest first, "cursor", "symbol",
 // "status", "limit" 1..100), "/runs/{id}", "/runs/{id}/stages", "/runs/{id}/artifacts/{aid}",
-// "/runs/{id}/export?format=markdown" (with Content-Disposition) and the event stream
+// "/runs/{id}/evidence/{eid}" (SampleResearchEvidence), "/runs/{id}/export?format=markdown" (with
+// Content-Disposition) and the event stream
 // "/runs/{id}/events"; POST "/runs/{id}/cancel" and "/runs/{id}/recover" (Idempotency-Key,
 // {"expected_generation": n}).
 void installResearchRoutes(SampleBackend &backend);

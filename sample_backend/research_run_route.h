@@ -1,7 +1,7 @@
 #pragma once
 
+#include "sample_backend/research_routes.h"
 #include "sample_backend/research_runs.h"
-#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 
 namespace orvex::sample {
@@ -12,17 +12,11 @@ template<typename Handler>
 SampleBackend::Handler forOwnResearchRun(SampleBackend &backend, Handler handler)
 {
     return [&backend, handler](const HttpRequest &request) -> HttpResponse {
-        SampleAccounts &accounts = SampleAccounts::of(backend);
-        if (auto refusal = accounts.requireSession(request))
+        auto run = sampleResearchRunOf(backend, request);
+        if (auto *refusal = std::get_if<HttpResponse>(&run))
             return *refusal;
-        SampleResearchRuns &runs = SampleResearchRuns::of(backend);
-        const QString userId = *accounts.sessionUser(request);
-        runs.ensureSampleRuns(userId);
-        SampleResearchRun *run = runs.find(request.params.value(QStringLiteral("run_id")), userId);
-        if (!run)
-            return HttpResponse::error(404, QStringLiteral("This research run does not exist."),
-                QStringLiteral("run_not_found"));
-        return handler(runs, *run, request);
+        return handler(
+            SampleResearchRuns::of(backend), *std::get<SampleResearchRun *>(run), request);
     };
 }
 

@@ -16,6 +16,7 @@
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/panels_routes.h"
 #include "sample_backend/quote_stream_routes.h"
+#include "sample_backend/research_assessments.h"
 #include "sample_backend/research_routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/search_history_routes.h"
@@ -57,6 +58,7 @@ void installRoutes(SampleBackend &backend)
     installMarketRoutes(backend);
     installQuoteStreamRoutes(backend);
     installResearchRoutes(backend);
+    installResearchAssessmentRoutes(backend);
     installArticleRoutes(backend);
     installUpdateRoutes(backend);
 }

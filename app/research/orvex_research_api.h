@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/research/evidence/orvex_research_evidence_item.h"
 #include "app/research/orvex_research_artifact.h"
 #include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_event_stream.h"
@@ -86,6 +87,9 @@ public:
         QString runId, QString expectedProjectionHash, QStringList layers)
         = 0;
     virtual QCoro::Task<OrvexResearchShareRecord> revokeShare(QString runId, QString shareId) = 0;
+    // Evidence: one frozen item of a run.
+    virtual QCoro::Task<OrvexResearchEvidenceResult> getEvidence(QString runId, QString evidenceId)
+        = 0;
 };
 
 } // namespace orvex

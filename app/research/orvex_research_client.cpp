@@ -253,4 +253,15 @@ QCoro::Task<OrvexResearchPreparationJob> OrvexResearchClient::cancelPreparation(
         co_await requestJson(HttpMethod::Post, path, {}, QStringLiteral("{}")));
 }
 
+// Evidence
+
+QCoro::Task<OrvexResearchEvidenceResult> OrvexResearchClient::getEvidence(
+    QString runId, QString evidenceId)
+{
+    validateOrvexResearchUuid(runId, QStringLiteral("runId"));
+    validateOrvexResearchUuid(evidenceId, QStringLiteral("evidenceId"));
+    QString path = apiPath(u"/api/v1/orvex-research/runs/{}/evidence/{}", {runId, evidenceId});
+    co_return OrvexResearchEvidenceResult::fromJson(co_await requestJson(HttpMethod::Get, path));
+}
+
 } // namespace orvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/research/evidence/orvex_research_assessment_api.h"
 #include "app/research/orvex_research_api.h"
 #include "app/research/orvex_research_transport.h"
 
@@ -15,7 +16,8 @@ class OrvexApi;
 // The one door to the research service under "/api/v1/orvex-research": checks arguments,
 // builds paths, sends through the transport, turns failures into one typed error and parses
 // answers. It keeps no state: no cache, no queue, no retry.
-class ORVEX_APP_EXPORT OrvexResearchClient : public OrvexResearchApi {
+class ORVEX_APP_EXPORT OrvexResearchClient : public OrvexResearchApi,
+                                             public OrvexResearchAssessmentApi {
 public:
     explicit OrvexResearchClient(std::shared_ptr<OrvexResearchTransport> transport);
     // A client over a new transport of `api`, sharing its session.
@@ -49,6 +51,14 @@ public:
     QCoro::Task<OrvexResearchShareCreated> createShare(
         QString runId, QString expectedProjectionHash, QStringList layers) override;
     QCoro::Task<OrvexResearchShareRecord> revokeShare(QString runId, QString shareId) override;
+    // Frozen-input assessment.
+    QCoro::Task<OrvexResearchAssessmentRecord> getEvidenceAssessment(QString runId) override;
+    QCoro::Task<OrvexResearchAssessmentRecord> reassessFrozenEvidence(QString runId) override;
+    QCoro::Task<OrvexResearchAssessmentCheckPage> getAssessmentChecks(
+        QString runId, QString assessmentHash, QString cursor = {}) override;
+    // Evidence
+    QCoro::Task<OrvexResearchEvidenceResult> getEvidence(
+        QString runId, QString evidenceId) override;
 
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 

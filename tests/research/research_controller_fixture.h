@@ -109,6 +109,10 @@ public:
     {
         return _client->revokeShare(std::move(runId), std::move(shareId));
     }
+    QCoro::Task<OrvexResearchEvidenceResult> getEvidence(QString runId, QString evidenceId) override
+    {
+        return _client->getEvidence(std::move(runId), std::move(evidenceId));
+    }
 
 private:
     std::unique_ptr<OrvexResearchClient> _client;

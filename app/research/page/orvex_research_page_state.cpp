@@ -1,7 +1,10 @@
 #include "app/research/page/orvex_research_page_state.h"
 
 #include "app/core/orvex_api.h"
+#include "app/research/evidence/orvex_research_assessment_controller.h"
+#include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/research/history/orvex_research_history_controller.h"
+#include "app/research/orvex_research_client.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/orvex_research_lifecycle_controller.h"
 #include "app/research/orvex_research_validation.h"
@@ -34,7 +37,10 @@ OrvexResearchPageState::OrvexResearchPageState(
       _history(OrvexResearchHistoryController::fromApi(api, *_run)),
       _lifecycle(std::make_unique<OrvexResearchLifecycleController>(
           *_run->research(), [run = _run.get()] { return run->refresh(); })),
-      _shares(std::make_unique<OrvexResearchSharesController>(_run->research()))
+      _shares(std::make_unique<OrvexResearchSharesController>(_run->research())),
+      _assessmentClient(OrvexResearchClient::fromApi(api)),
+      _assessment(std::make_unique<OrvexResearchAssessmentController>(*_assessmentClient)),
+      _evidence(OrvexResearchEvidenceLoader::fromApi(_run->research()))
 {
     connect(
         _run.get(), &OrvexResearchController::changed, this, &OrvexResearchPageState::runChanged);
@@ -54,6 +60,8 @@ void OrvexResearchPageState::dispose()
     disconnect(_run.get(), nullptr, this, nullptr);
     _shares->dispose();
     _lifecycle->dispose();
+    _assessment->dispose();
+    _evidence->dispose();
     _history->dispose();
     _run->dispose();
 }
@@ -182,6 +190,9 @@ void OrvexResearchPageState::selectRun(const QString &runId)
     _selectedRunId = runId;
     _shares->setRun(runId);
     _lifecycle->reset();
+    _assessment->setRun(runId);
+    spawn(_assessment->load(), ignoreFailure);
+    _evidence->setRun(runId);
 }
 
 bool OrvexResearchPageState::bindSharesToCurrentRun()

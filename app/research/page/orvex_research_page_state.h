@@ -18,7 +18,10 @@
 namespace orvex {
 
 class OrvexApi;
+class OrvexResearchAssessmentController;
+class OrvexResearchClient;
 class OrvexResearchController;
+class OrvexResearchEvidenceLoader;
 class OrvexResearchHistoryController;
 class OrvexResearchLifecycleController;
 class OrvexResearchSharesController;
@@ -72,6 +75,9 @@ public:
     OrvexResearchSharesController &shares() const { return *_shares; }
     // Binds the share controller to the run the run controller follows; false without one.
     bool bindSharesToCurrentRun();
+    OrvexResearchAssessmentController &assessment() const { return *_assessment; }
+    // Kept on the selected run.
+    OrvexResearchEvidenceLoader &evidence() const { return *_evidence; }
     OrvexResearchLayerSlug selectedLayer() const { return _selectedLayer; }
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     bool comparing() const { return _comparePair.has_value(); }
@@ -101,6 +107,9 @@ private:
     std::unique_ptr<OrvexResearchHistoryController> _history;
     std::unique_ptr<OrvexResearchLifecycleController> _lifecycle;
     std::unique_ptr<OrvexResearchSharesController> _shares;
+    std::unique_ptr<OrvexResearchClient> _assessmentClient;
+    std::unique_ptr<OrvexResearchAssessmentController> _assessment;
+    std::unique_ptr<OrvexResearchEvidenceLoader> _evidence;
     OrvexResearchSubmissionKeeper _keeper;
     OrvexResearchLayerSlug _selectedLayer = OrvexResearchLayerSlug::overview;
     std::optional<QString> _selectedRunId;

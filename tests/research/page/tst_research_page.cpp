@@ -1,4 +1,5 @@
 #include "app/research/builder/orvex_research_builder_sheet.h"
+#include "app/research/evidence/orvex_research_assessment_controller.h"
 #include "app/research/orvex_research_lifecycle_controller.h"
 #include "app/research/page/orvex_research_page_controller.h"
 #include "app/research/page/orvex_research_page_links.h"
@@ -72,6 +73,7 @@ private slots:
         QCOMPARE(f.state().selectedLayer(), layer);
         QCOMPARE(f.state().selectedRunId(), std::optional(run));
         QCOMPARE(f.history().selectedRunId(), std::optional(run));
+        QCOMPARE(f.state().assessment().runId(), std::optional(run));
         QVERIFY(!f.state().evidenceRequest());
     }
 
