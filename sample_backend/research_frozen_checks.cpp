@@ -103,8 +103,9 @@ boost::json::object sampleAssessmentCheckPage(
     const int next = offset + limit;
     return {{"assessment_hash", assessmentHash.toStdString()},
         {"next",
-            next < SampleResearchAssessments::kCheckCount ? value("k" + std::to_string(next))
-                                                          : value(nullptr)},
+            next < SampleResearchAssessments::kCheckCount
+                ? value(QStringLiteral("k%1").arg(next).toStdString())
+                : value(nullptr)},
         {"items", std::move(items)}, {"groups", std::move(groups)},
         {"supplemental", std::move(supplemental)}, {"sources", sources()}, {"contexts", contexts()},
         {"facts", facts()}};
