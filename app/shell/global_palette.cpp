@@ -21,8 +21,7 @@ const QString kResearchUnavailable
 const QString kChangeOnlyOnPanels
     = QStringLiteral("Change this panel is available only on Panels.");
 const QString kAskUnavailable = QStringLiteral("Ask is unavailable for this account.");
-const QString kPanelSheetUnavailable
-    = QStringLiteral("This panel command is not available in this version yet.");
+const QString kPanelSheetUnavailable = QStringLiteral("This command is not in this version yet.");
 
 QString userId(const std::shared_ptr<const boost::json::object> &user)
 {

@@ -207,7 +207,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
         QTest::newRow("a ticker") << true << "$nvda" << false
-                                  << "This panel command is not available in this version yet."
+                                  << "This command is not in this version yet."
                                   << "dashboard";
         QTest::newRow("cancelled") << true << "" << false << ""
                                    << "dashboard";
