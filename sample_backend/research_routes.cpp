@@ -2,6 +2,7 @@
 
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/research_artifacts.h"
+#include "sample_backend/research_diagnostics_routes.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_accounts.h"
@@ -170,6 +171,15 @@ void installResearchRoutes(SampleBackend &backend)
                 return runs.cancel(found);
             }));
     backend.route(Method::Post, run + QStringLiteral("/recover"), forRun(backend, recoverRun));
+    backend.route(Method::Get, run + QStringLiteral("/calls"),
+        forRun(backend,
+            [&backend](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &request) {
+                return researchCallsAnswer(backend, found, request);
+            }));
+    backend.route(Method::Get, run + QStringLiteral("/diagnostics"),
+        forRun(backend, [](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &) {
+            return researchDiagnosticsAnswer(found);
+        }));
     installResearchStreamRoute(backend);
     installResearchBuilderRoutes(backend);
 }

@@ -44,6 +44,10 @@ public:
     QCoro::Task<OrvexResearchPreparationJob> getPreparation(QString preparationId) override;
     QCoro::Task<OrvexResearchPreparationJob> cancelPreparation(QString preparationId) override;
 
+    QCoro::Task<OrvexResearchCallPage> listCalls(
+        QString runId, std::optional<QString> cursor, std::optional<int> limit) override;
+    QCoro::Task<OrvexResearchDiagnosticsReport> getDiagnostics(QString runId) override;
+
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 
 private:
