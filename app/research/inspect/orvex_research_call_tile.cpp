@@ -3,7 +3,8 @@
 #include "app/research/inspect/orvex_research_call_texts.h"
 #include "app/research/inspect/orvex_research_inspect_parts.h"
 
-#include <QLabel>
+#include "app/ui/styled_text.h"
+
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -15,23 +16,30 @@ OrvexResearchCallTile::OrvexResearchCallTile(const OrvexResearchCallRecord &call
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(6);
-    column->addWidget(inspectText(orvexResearchCallTitle(call), &ink, {13, 700}));
-    column->addWidget(inspectText(orvexResearchCallSummary(call), &muted));
-    column->addWidget(new OrvexResearchFactRows(orvexResearchCallModelFacts(call)));
-    if (isOrvexResearchCallRerouted(call)) {
-        column->addWidget(inspectText(
-            QStringLiteral("This call did not run on the model first requested."), &warningAmber));
-    }
-    column->addWidget(new OrvexResearchFactRows(orvexResearchCallUsageFacts(call)));
+    const auto line = [column](const QString &text, const TextStyle &style, ColorGetter color) {
+        auto *shown = new StyledText(text, style, color);
+        shown->setMaxLines(1);
+        column->addWidget(shown);
+    };
+    const auto rows = [column](const QList<OrvexResearchFact> &facts) {
+        column->addWidget(new OrvexResearchFactRows(facts, OrvexResearchFactRows::Values::oneLine));
+    };
+    line(orvexResearchCallTitle(call), {13, 700}, &ink);
+    line(orvexResearchCallSummary(call), {12}, &muted);
+    rows(orvexResearchCallModelFacts(call));
+    if (isOrvexResearchCallRerouted(call))
+        line(QStringLiteral("This call did not run on the model first requested."), {12},
+            &warningAmber);
+    rows(orvexResearchCallUsageFacts(call));
     if (call.accountingQuarantined) {
-        column->addWidget(inspectText(QStringLiteral("Spending records for this call need review; "
-                                                     "values shown are only those independently "
-                                                     "known."),
-            &warningAmber));
+        line(QStringLiteral("Spending records for this call need review; values shown are only "
+                            "those independently known."),
+            {12}, &warningAmber);
     }
-    column->addWidget(new OrvexResearchFactRows({orvexResearchCallDurationFact(call)}));
+    rows({orvexResearchCallDurationFact(call)});
     column->addWidget(new OrvexResearchDisclosure(QStringLiteral("Technical identifiers"),
-        new OrvexResearchFactRows(orvexResearchCallIdentifierFacts(call)),
+        new OrvexResearchFactRows(
+            orvexResearchCallIdentifierFacts(call), OrvexResearchFactRows::Values::oneLine),
         QStringLiteral("orvex-research-call-ids-") + call.id));
 }
 

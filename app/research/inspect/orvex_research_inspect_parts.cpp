@@ -2,6 +2,7 @@
 
 #include "app/research/builder/orvex_research_card_parts.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/styled_text.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -34,7 +35,8 @@ QLabel *inspectText(
     return label;
 }
 
-OrvexResearchFactRows::OrvexResearchFactRows(const QList<OrvexResearchFact> &facts, QWidget *parent)
+OrvexResearchFactRows::OrvexResearchFactRows(
+    const QList<OrvexResearchFact> &facts, Values values, QWidget *parent)
     : QWidget(parent)
 {
     auto *grid = new QGridLayout(this);
@@ -43,15 +45,18 @@ OrvexResearchFactRows::OrvexResearchFactRows(const QList<OrvexResearchFact> &fac
     grid->setVerticalSpacing(4);
     grid->setColumnMinimumWidth(0, kLabelWidth);
     grid->setColumnStretch(1, 1);
+    const bool wrap = values == Values::wrap;
     int row = 0;
     for (const OrvexResearchFact &fact : facts) {
-        QLabel *label = selectableBuilderText(fact.label, {12}, &muted);
+        auto *label = new StyledText(fact.label, {12}, &muted);
+        label->setMaxLines(wrap ? 3 : 1);
         label->setFixedWidth(kLabelWidth);
         const bool unknown = fact.value == u"Unknown";
         TextStyle valueStyle {12};
         valueStyle.italic = unknown;
         QLabel *value = selectableBuilderText(
             fact.value, valueStyle, unknown ? &muted : orvexResearchToneColor(fact.tone));
+        value->setWordWrap(wrap);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(value, row, 1, Qt::AlignTop);

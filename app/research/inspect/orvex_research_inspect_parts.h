@@ -19,15 +19,19 @@ ORVEX_APP_EXPORT ColorGetter orvexResearchToneColor(OrvexResearchTone tone);
 ORVEX_APP_EXPORT QLabel *inspectText(
     const QString &text, ColorGetter color, const TextStyle &style = {12}, const QString &key = {});
 
-// Label–value rows: the label in a fixed-width muted column, the value selectable and wrapping;
-// a value of exactly "Unknown" is italic and muted.
+// Label–value rows: the label in a fixed-width muted column, the value selectable; a value of
+// exactly "Unknown" is italic and muted.
 class ORVEX_APP_EXPORT OrvexResearchFactRows : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLabelWidth = 170;
 
-    explicit OrvexResearchFactRows(
-        const QList<OrvexResearchFact> &facts, QWidget *parent = nullptr);
+    // Values on one line each lay out from their own size alone, never measured again for a new
+    // width: the ledger shows hundreds of them.
+    enum class Values { wrap, oneLine };
+
+    explicit OrvexResearchFactRows(const QList<OrvexResearchFact> &facts,
+        Values values = Values::wrap, QWidget *parent = nullptr);
 };
 
 // A tile closed until its title is pressed; no divider lines.
