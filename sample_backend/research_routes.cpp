@@ -2,6 +2,7 @@
 
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/research_artifacts.h"
+#include "sample_backend/research_diagnostics_routes.h"
 #include "sample_backend/research_evidence.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_run_route.h"
@@ -177,6 +178,16 @@ void installResearchRoutes(SampleBackend &backend)
             }));
     backend.route(
         Method::Post, run + QStringLiteral("/recover"), forOwnResearchRun(backend, recoverRun));
+    backend.route(Method::Get, run + QStringLiteral("/calls"),
+        forOwnResearchRun(backend,
+            [&backend](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &request) {
+                return researchCallsAnswer(backend, found, request);
+            }));
+    backend.route(Method::Get, run + QStringLiteral("/diagnostics"),
+        forOwnResearchRun(
+            backend, [](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &) {
+                return researchDiagnosticsAnswer(found);
+            }));
     installResearchStreamRoute(backend);
     installResearchBuilderRoutes(backend);
     installResearchShareRoutes(backend);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/research/evidence/orvex_research_evidence_item.h"
+#include "app/research/inspect/orvex_research_call_record.h"
+#include "app/research/inspect/orvex_research_diagnostics.h"
 #include "app/research/orvex_research_artifact.h"
 #include "app/research/orvex_research_catalog.h"
 #include "app/research/orvex_research_event_stream.h"
@@ -90,6 +92,12 @@ public:
     // Evidence: one frozen item of a run.
     virtual QCoro::Task<OrvexResearchEvidenceResult> getEvidence(QString runId, QString evidenceId)
         = 0;
+    // What a run did, after the fact: its model calls a page at a time (a given limit lies in
+    // 1..100) and its diagnostics.
+    virtual QCoro::Task<OrvexResearchCallPage> listCalls(
+        QString runId, std::optional<QString> cursor, std::optional<int> limit)
+        = 0;
+    virtual QCoro::Task<OrvexResearchDiagnosticsReport> getDiagnostics(QString runId) = 0;
 };
 
 } // namespace orvex

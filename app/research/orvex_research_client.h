@@ -59,6 +59,9 @@ public:
     // Evidence
     QCoro::Task<OrvexResearchEvidenceResult> getEvidence(
         QString runId, QString evidenceId) override;
+    QCoro::Task<OrvexResearchCallPage> listCalls(
+        QString runId, std::optional<QString> cursor, std::optional<int> limit) override;
+    QCoro::Task<OrvexResearchDiagnosticsReport> getDiagnostics(QString runId) override;
 
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 

@@ -113,6 +113,15 @@ public:
     {
         return _client->getEvidence(std::move(runId), std::move(evidenceId));
     }
+    QCoro::Task<OrvexResearchCallPage> listCalls(
+        QString runId, std::optional<QString> cursor, std::optional<int> limit) override
+    {
+        return _client->listCalls(std::move(runId), std::move(cursor), limit);
+    }
+    QCoro::Task<OrvexResearchDiagnosticsReport> getDiagnostics(QString runId) override
+    {
+        return _client->getDiagnostics(std::move(runId));
+    }
 
 private:
     std::unique_ptr<OrvexResearchClient> _client;
