@@ -21,8 +21,12 @@ ApiFailure unreadableAnswer()
     return ApiFailure(QStringLiteral("Strategy Lab returned an answer this app cannot read."));
 }
 
+// The id as one encoded segment; an id that would read as an empty or dot segment is refused
+// before anything is sent, since it would address another route with the session attached.
 QString runPath(const QString &id, QStringView below = {})
 {
+    if (id.isEmpty() || id == u"." || id == u"..")
+        throw ApiFailure(QStringLiteral("This Strategy Lab run id is not valid."));
     return apiPath(u"/api/v1/strategy-lab/runs/{}", {id}).append(below);
 }
 
