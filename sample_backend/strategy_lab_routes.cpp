@@ -1,8 +1,12 @@
 #include "sample_backend/request_body.h"
+#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/strategy_lab_runs.h"
 #include "sample_backend/user_routes.h"
+
+#include <QTcpSocket>
+#include <QTimer>
 
 namespace orvex::sample {
 
@@ -95,16 +99,23 @@ void installStrategyLabRoutes(SampleBackend &backend)
                 recent.push_back(lab->runJson(*run));
             return HttpResponse::json(boost::json::object {{"recent_runs", std::move(recent)}});
         });
-    userRoute(backend, Method::Post, QStringLiteral("/api/v1/strategy-lab/compile"),
-        [lab](const HttpRequest &request, const QString &userId) {
+    // Compiling takes a while: the answer is held back for the lab's compile time.
+    SampleAccounts *accounts = &SampleAccounts::of(backend);
+    backend.streamRoute(Method::Post, QStringLiteral("/api/v1/strategy-lab/compile"),
+        [lab, accounts](const HttpRequest &request, QTcpSocket *socket) {
+            if (std::optional<HttpResponse> refusal = accounts->requireSession(request))
+                return writeResponse(socket, *refusal);
             const std::optional<boost::json::object> body = objectBody(request);
             const auto *prompt = body ? body->if_contains("prompt") : nullptr;
             const QString text
                 = prompt && prompt->is_string() ? textOf(*prompt).trimmed() : QString();
             if (text.isEmpty())
-                return HttpResponse::error(422, QStringLiteral("Describe a strategy to compile."),
-                    QStringLiteral("empty_prompt"));
-            return compiled(*lab, userId, text);
+                return writeResponse(socket,
+                    HttpResponse::error(422, QStringLiteral("Describe a strategy to compile."),
+                        QStringLiteral("empty_prompt")));
+            const HttpResponse answer = compiled(*lab, *accounts->sessionUser(request), text);
+            QTimer::singleShot(
+                lab->compileTime(), socket, [socket, answer] { writeResponse(socket, answer); });
         });
     runRoute(backend, Method::Get, {},
         [](SampleStrategyLab &lab, SampleStrategyRun &run, const QString &) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <boost/json.hpp>
 
+#include <chrono>
 #include <optional>
 
 namespace orvex::sample {
@@ -58,6 +59,10 @@ public:
     void refuseNextCommand(HttpResponse refusal) { _nextRefusal = std::move(refusal); }
     std::optional<HttpResponse> takeRefusal();
 
+    // How long a compile answer takes (a few seconds; tests shorten it).
+    std::chrono::milliseconds compileTime() const { return _compileTime; }
+    void setCompileTime(std::chrono::milliseconds time) { _compileTime = time; }
+
 private:
     explicit SampleStrategyLab(SampleBackend &backend);
     int secondsSinceConfirm(const SampleStrategyRun &run) const;
@@ -66,6 +71,7 @@ private:
     mutable PerUser<QList<SampleStrategyRun>> _runs;
     int _lastId = 0;
     std::optional<HttpResponse> _nextRefusal;
+    std::chrono::milliseconds _compileTime {3000};
 };
 
 // The compile answer for a prompt: supported with a spec for prompts the lab can map, refused

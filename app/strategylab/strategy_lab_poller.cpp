@@ -27,11 +27,13 @@ QCoro::Task<bool> StrategyLabPoller::guard(std::function<QCoro::Task<>()> task)
         co_return false;
     _inFlight = true;
     cancel();
-    struct ClearFlag {
-        bool &flag;
-        ~ClearFlag() { flag = false; }
-    } clear {_inFlight};
-    co_await task();
+    try {
+        co_await task();
+    } catch (...) {
+        _inFlight = false;
+        throw;
+    }
+    _inFlight = false;
     co_return true;
 }
 

@@ -13,6 +13,13 @@ using orvex::test::await;
 
 namespace {
 
+// A fixture whose lab compiles at once.
+void labReady(test::EndpointFixture &fixture)
+{
+    sample::SampleStrategyLab::of(fixture.backend).setCompileTime(Millis(0));
+    sample::SampleMarketClock::of(fixture.backend).setNow(fixture.clock.now());
+}
+
 // The client's clock and the backend's moved together.
 void labAdvance(test::EndpointFixture &fixture, int seconds)
 {
@@ -38,7 +45,7 @@ private slots:
     void runMovesFromCompileToReportAndTrades()
     {
         test::EndpointFixture fixture;
-        labAdvance(fixture, 0);
+        labReady(fixture);
         OrvexApi &api = *fixture.api;
 
         const auto page = std::get<StrategyLabReady>(await(getStrategyLabPage(api)));
@@ -92,7 +99,7 @@ private slots:
     void refusalsAndConflicts()
     {
         test::EndpointFixture fixture;
-        labAdvance(fixture, 0);
+        labReady(fixture);
         OrvexApi &api = *fixture.api;
 
         const auto refused = std::get<StrategyLabRefused>(
