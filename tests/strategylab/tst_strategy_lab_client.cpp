@@ -134,6 +134,49 @@ private slots:
         QCOMPARE(await(confirmStrategyLabRun(api, second.run.id)).status, QStringLiteral("queued"));
     }
 
+    void pageRefusalsAreStates()
+    {
+        test::EndpointFixture fixture(false);
+        using Method = sample::SampleBackend::Method;
+        const QString page = QStringLiteral("/api/v1/strategy-lab/page");
+        fixture.script(Method::Get, page, {"403", "404", "500"});
+        QVERIFY(std::holds_alternative<StrategyLabGated>(await(getStrategyLabPage(*fixture.api))));
+        QVERIFY(std::holds_alternative<StrategyLabUnavailable>(
+            await(getStrategyLabPage(*fixture.api))));
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, await(getStrategyLabPage(*fixture.api)));
+    }
+
+    void unreadableAnswersFailAlike()
+    {
+        test::EndpointFixture fixture(false);
+        using Method = sample::SampleBackend::Method;
+        OrvexApi &api = *fixture.api;
+        fixture.script(Method::Post, QStringLiteral("/api/v1/strategy-lab/runs/{id}/confirm"),
+            {R"({"run": {"status": "queued"}})"});
+        fixture.script(Method::Post, QStringLiteral("/api/v1/strategy-lab/compile"),
+            {R"({"decision": "maybe"})"});
+        fixture.script(Method::Post, QStringLiteral("/api/v1/strategy-lab/runs/{id}/run-closest"),
+            {R"({"decision": "refused", "refusal_reason": "No."})"});
+        fixture.script(Method::Get, QStringLiteral("/api/v1/strategy-lab/runs/{id}/trading-plan"),
+            {R"({"plan": {}})"});
+        const QString id = QStringLiteral("r1");
+        const QString prompt = QStringLiteral("Buy value");
+        const QList<std::function<void()>> calls = {[&] { await(confirmStrategyLabRun(api, id)); },
+            [&] { await(compileStrategy(api, prompt)); },
+            [&] { await(runStrategyLabClosestSpec(api, id)); },
+            [&] { await(getStrategyLabTradingPlan(api, id)); }};
+        for (const auto &call : calls) {
+            try {
+                call();
+                QFAIL("an unreadable answer must fail");
+            } catch (const ApiFailure &failure) {
+                QCOMPARE(failure.message(),
+                    QStringLiteral("Strategy Lab returned an answer this app cannot read."));
+                QCOMPARE(failure.status(), std::nullopt);
+            }
+        }
+    }
+
     void runIdsStayOneSegment_data()
     {
         QTest::addColumn<QString>("id");
