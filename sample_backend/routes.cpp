@@ -22,6 +22,7 @@
 #include "sample_backend/search_history_routes.h"
 #include "sample_backend/search_routes.h"
 #include "sample_backend/stock_routes.h"
+#include "sample_backend/strategy_lab_runs.h"
 #include "sample_backend/stream_routes.h"
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/transcript_routes.h"
@@ -59,6 +60,7 @@ void installRoutes(SampleBackend &backend)
     installQuoteStreamRoutes(backend);
     installResearchRoutes(backend);
     installResearchAssessmentRoutes(backend);
+    installStrategyLabRoutes(backend);
     installArticleRoutes(backend);
     installUpdateRoutes(backend);
 }
