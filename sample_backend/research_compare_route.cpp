@@ -35,6 +35,35 @@ QString cutoffText(const SampleResearchRun &run)
     return QString::fromStdString(researchTime(run.evidenceCutoff.value_or(run.createdAt)));
 }
 
+QString textAt(const boost::json::object &object, std::string_view key)
+{
+    const boost::json::value *value = object.if_contains(key);
+    if (!value)
+        return {};
+    if (value->is_string())
+        return QString::fromStdString(std::string(value->get_string()));
+    return QString::fromStdString(boost::json::serialize(*value));
+}
+
+const boost::json::object &objectAt(const boost::json::object &object, std::string_view key)
+{
+    static const boost::json::object none;
+    const boost::json::value *value = object.if_contains(key);
+    return value && value->is_object() ? value->get_object() : none;
+}
+
+QString horizonText(const SampleResearchRun &run)
+{
+    const boost::json::object &horizon = objectAt(run.config, "horizon");
+    return textAt(horizon, "duration") + u' ' + textAt(horizon, "unit") + QStringLiteral(" · ")
+        + textAt(horizon, "style");
+}
+
+QString presetText(const SampleResearchRun &run)
+{
+    return textAt(objectAt(run.config, "preset"), "id");
+}
+
 object difference(const char *dimension, const char *severity, const QString &message,
     const QString &left, const QString &right)
 {
@@ -50,6 +79,20 @@ object compatibilityOf(const SampleResearchRun &left, const SampleResearchRun &r
         comparable = false;
         differences.push_back(difference("symbol", "incompatible",
             QStringLiteral("The runs research different companies."), left.symbol, right.symbol));
+    }
+    const QString leftHorizon = horizonText(left);
+    const QString rightHorizon = horizonText(right);
+    if (leftHorizon != rightHorizon) {
+        comparable = false;
+        differences.push_back(difference("horizon", "incompatible",
+            QStringLiteral("The runs look over different horizons."), leftHorizon, rightHorizon));
+    }
+    const QString leftPreset = presetText(left);
+    const QString rightPreset = presetText(right);
+    if (leftPreset != rightPreset) {
+        comparable = false;
+        differences.push_back(difference("preset", "incompatible",
+            QStringLiteral("The runs used different analyst line-ups."), leftPreset, rightPreset));
     }
     if (left.inputMode != right.inputMode) {
         differences.push_back(difference("input_mode", "notice",

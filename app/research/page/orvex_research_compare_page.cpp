@@ -56,7 +56,6 @@ OrvexResearchComparePage::OrvexResearchComparePage(
             spawn(_state, _state->apply(target), ignoreFailure);
         }};
     auto *padded = new QWidget;
-    padded->setAutoFillBackground(false);
     auto *paddedColumn = new QVBoxLayout(padded);
     paddedColumn->setContentsMargins(12, 12, 12, 12);
     paddedColumn->addWidget(
@@ -68,6 +67,8 @@ OrvexResearchComparePage::OrvexResearchComparePage(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(padded);
+    // The page's own background shows through; the scroll area would paint the system's.
+    padded->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 }
 

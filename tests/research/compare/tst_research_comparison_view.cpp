@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace orvex;
 using orvex::test::await;
@@ -253,12 +255,20 @@ private slots:
                           = otherCompany ? succeededOfAnotherCompany(f, *left) : done;
                       f.state().compare(left->id, right->id);
                       QTRY_VERIFY(f.part("orvex-research-compare-cell-a-Recommendation"));
-                      ResearchPageFixture::settle();
-                      QVERIFY(f.window.grab().save(QStringLiteral("%1%2-%3x%4-%5.png")
-                                                       .arg(folder, name)
-                                                       .arg(size.width())
-                                                       .arg(size.height())
-                                                       .arg(displayModeName(mode))));
+                      auto *scroll = f.part<QScrollArea>("orvex-research-compare-scroll");
+                      for (const bool end : {false, true}) {
+                          ResearchPageFixture::settle();
+                          if (end)
+                              scroll->verticalScrollBar()->setValue(
+                                  scroll->verticalScrollBar()->maximum());
+                          ResearchPageFixture::settle();
+                          QVERIFY(f.window.grab().save(
+                              QStringLiteral("%1%2%3-%4x%5-%6.png")
+                                  .arg(folder, name, end ? QStringLiteral("-end") : QString())
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(displayModeName(mode))));
+                      }
                   };
             shoot({1240, 860}, "succeeded", true, QStringLiteral("1-wide"));
             shoot({700, 860}, "running", false, QStringLiteral("2-stacked"));
