@@ -1,5 +1,6 @@
 #include "app/research/compare/orvex_research_comparison_controller.h"
 #include "app/research/compare/orvex_research_comparison_view.h"
+#include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/ui/styled_text.h"
 #include "sample_backend/research_compare_route.h"
 #include "tests/research/page/research_page_fixture.h"
@@ -204,8 +205,12 @@ private slots:
         const QString openKey = QStringLiteral("orvex-research-compare-open-") + running->id;
         QVERIFY(f.page->findChild<QWidget *>(openKey)->isVisible());
 
+        // Evidence opened from the comparison binds the loader to a compared run; back on the
+        // screen it follows the selected run again.
+        f.state().evidence().setRun(running->id);
         f.part<QAbstractButton>("orvex-research-compare-back")->click();
         QCOMPARE(f.state().comparison().status(), OrvexResearchComparisonStatus::idle);
+        QCOMPARE(f.state().evidence().runId(), f.state().selectedRunId());
     }
 
     void pageShowsRefusals_data()
