@@ -2,6 +2,7 @@
 
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/research_artifacts.h"
+#include "sample_backend/research_compare_route.h"
 #include "sample_backend/research_diagnostics_routes.h"
 #include "sample_backend/research_evidence.h"
 #include "sample_backend/research_run_json.h"
@@ -188,6 +189,7 @@ void installResearchRoutes(SampleBackend &backend)
             backend, [](SampleResearchRuns &, SampleResearchRun &found, const HttpRequest &) {
                 return researchDiagnosticsAnswer(found);
             }));
+    installResearchCompareRoute(backend);
     installResearchStreamRoute(backend);
     installResearchBuilderRoutes(backend);
     installResearchShareRoutes(backend);

@@ -5,6 +5,7 @@
 #include "app/research/inspect/orvex_research_diagnostics.h"
 #include "app/research/orvex_research_artifact.h"
 #include "app/research/orvex_research_catalog.h"
+#include "app/research/orvex_research_comparison.h"
 #include "app/research/orvex_research_event_stream.h"
 #include "app/research/orvex_research_export.h"
 #include "app/research/orvex_research_history.h"
@@ -98,6 +99,10 @@ public:
         QString runId, std::optional<QString> cursor, std::optional<int> limit)
         = 0;
     virtual QCoro::Task<OrvexResearchDiagnosticsReport> getDiagnostics(QString runId) = 0;
+    // Two different saved runs side by side, with the server's verdict on whether they are
+    // like for like.
+    virtual QCoro::Task<OrvexResearchComparison> compareRuns(QString leftRunId, QString rightRunId)
+        = 0;
 };
 
 } // namespace orvex

@@ -62,6 +62,8 @@ public:
     QCoro::Task<OrvexResearchCallPage> listCalls(
         QString runId, std::optional<QString> cursor, std::optional<int> limit) override;
     QCoro::Task<OrvexResearchDiagnosticsReport> getDiagnostics(QString runId) override;
+    QCoro::Task<OrvexResearchComparison> compareRuns(
+        QString leftRunId, QString rightRunId) override;
 
     OrvexResearchViewerAccess viewerAccess() const { return _transport->viewerAccess(); }
 

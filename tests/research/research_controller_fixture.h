@@ -122,6 +122,10 @@ public:
     {
         return _client->getDiagnostics(std::move(runId));
     }
+    QCoro::Task<OrvexResearchComparison> compareRuns(QString leftRunId, QString rightRunId) override
+    {
+        return _client->compareRuns(std::move(leftRunId), std::move(rightRunId));
+    }
 
 private:
     std::unique_ptr<OrvexResearchClient> _client;

@@ -1,15 +1,18 @@
 #include "app/research/page/orvex_research_compare_page.h"
 
-#include "app/research/history/orvex_research_history_controller.h"
+#include "app/core/external_opener.h"
+#include "app/research/compare/orvex_research_comparison_view.h"
+#include "app/research/evidence/orvex_research_evidence_drawer.h"
+#include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/research/page/orvex_research_page_state.h"
-#include "app/research/report/orvex_research_status_texts.h"
-#include "app/ui/filled_box.h"
-#include "app/ui/framed_group.h"
+#include "app/research/report/orvex_research_dossier_reference.h"
+#include "app/shared/external_url_dialog.h"
 #include "app/ui/kit_button.h"
-#include "app/ui/styled_text.h"
 #include "base/task_runner.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -18,20 +21,11 @@ namespace {
 
 constexpr char32_t kBackIcon = 0xe5c4; // arrow_back
 
-std::optional<OrvexResearchRunSummary> summaryOf(
-    const OrvexResearchHistoryController &history, const QString &runId)
-{
-    for (const OrvexResearchRunSummary &run : history.runs()) {
-        if (run.id == runId)
-            return run;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-OrvexResearchComparePage::OrvexResearchComparePage(OrvexResearchPageState &state, QWidget *parent)
-    : QWidget(parent), _state(&state)
+OrvexResearchComparePage::OrvexResearchComparePage(
+    OrvexResearchPageState &state, Clock &clock, UiPreferences &preferences, QWidget *parent)
+    : QWidget(parent), _state(&state), _preferences(preferences)
 {
     setObjectName(QStringLiteral("orvex-research-compare-page"));
     auto *column = new QVBoxLayout(this);
@@ -49,57 +43,45 @@ OrvexResearchComparePage::OrvexResearchComparePage(OrvexResearchPageState &state
     backRow->addWidget(back);
     backRow->addStretch(1);
     column->addLayout(backRow);
-    _cardsBox = new QWidget;
-    _cards = new QHBoxLayout(_cardsBox);
-    _cards->setContentsMargins(12, 12, 12, 12);
-    _cards->setSpacing(12);
-    column->addWidget(_cardsBox);
-    column->addStretch(1);
-    refresh();
+
+    OrvexResearchComparisonServices services {clock,
+        {.confirmExternalUrl = confirmExternalUrlWithDialog,
+            .openExternal = [](const QUrl &address) { ExternalOpener::open(address.toString()); }},
+        [this](const QString &runId, const QString &reference) { openEvidence(runId, reference); },
+        [this](const QString &runId) {
+            if (!_state)
+                return;
+            OrvexResearchTarget target;
+            target.runId = runId;
+            spawn(_state, _state->apply(target), ignoreFailure);
+        }};
+    auto *padded = new QWidget;
+    auto *paddedColumn = new QVBoxLayout(padded);
+    paddedColumn->setContentsMargins(12, 12, 12, 12);
+    paddedColumn->addWidget(
+        new OrvexResearchComparisonView(state.comparison(), std::move(services)));
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("orvex-research-compare-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(padded);
+    // The page's own background shows through; the scroll area would paint the system's.
+    padded->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
 }
 
-void OrvexResearchComparePage::refresh()
+void OrvexResearchComparePage::openEvidence(const QString &runId, const QString &reference)
 {
-    if (!_state || _state->comparePair() == _shownPair)
+    if (!_state)
         return;
-    _shownPair = _state->comparePair();
-    while (QLayoutItem *item = _cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (!_shownPair)
+    const OrvexResearchEvidenceReference target = splitOrvexResearchEvidenceReference(reference);
+    if (target.evidenceId.isEmpty())
         return;
-    _cards->addWidget(buildRunCard(0, _shownPair->first), 1);
-    _cards->addWidget(buildRunCard(1, _shownPair->second), 1);
-}
-
-QWidget *OrvexResearchComparePage::buildRunCard(int index, const QString &runId)
-{
-    auto *card = new FramedGroup(&surface, 4);
-    card->setObjectName(QStringLiteral("orvex-research-compare-run-%1").arg(index));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
-    const std::optional<OrvexResearchRunSummary> summary = summaryOf(_state->history(), runId);
-    column->addWidget(new StyledText(
-        summary ? summary->symbol : QStringLiteral("Research run"), {15, 700}, &ink));
-    if (summary) {
-        column->addWidget(new StyledText(
-            orvexResearchJobStatusText(summary->status, summary->rawStatus), {12, 500}, &muted));
-    }
-    column->addWidget(new StyledText(runId, {11, 400}, &muted));
-    column->addSpacing(6);
-    auto *open = new KitButton(KitButton::Kind::outlined, QStringLiteral("Open this run"));
-    open->setObjectName(QStringLiteral("orvex-research-compare-open-%1").arg(index));
-    connect(open, &QAbstractButton::clicked, this, [this, runId] {
-        if (!_state)
-            return;
-        OrvexResearchTarget target;
-        target.runId = runId;
-        spawn(_state, _state->apply(target), ignoreFailure);
-    });
-    column->addWidget(open, 0, Qt::AlignLeft);
-    return card;
+    _state->evidence().setRun(runId);
+    showOrvexResearchEvidence(this, target.evidenceId, _state->evidence(), _preferences,
+        OrvexResearchInputMode::refresh, target.pointer);
 }
 
 } // namespace orvex

@@ -5,31 +5,25 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
-#include <utility>
-
-class QHBoxLayout;
-
 namespace orvex {
 
+class Clock;
 class OrvexResearchPageState;
+class UiPreferences;
 
-// The two runs picked for comparison, each with the way to open it, and the way back to the
-// research screen. It follows the page state's pair.
+// The comparison of the two runs the page state compares, in a scrolling area, and the way back
+// to the research screen. A run opens in the research page; evidence opens over it.
 class ORVEX_APP_EXPORT OrvexResearchComparePage : public QWidget {
     Q_OBJECT
 public:
-    explicit OrvexResearchComparePage(OrvexResearchPageState &state, QWidget *parent = nullptr);
-
-    void refresh();
+    OrvexResearchComparePage(OrvexResearchPageState &state, Clock &clock,
+        UiPreferences &preferences, QWidget *parent = nullptr);
 
 private:
-    QWidget *buildRunCard(int index, const QString &runId);
+    void openEvidence(const QString &runId, const QString &reference);
 
     QPointer<OrvexResearchPageState> _state;
-    QHBoxLayout *_cards;
-    QWidget *_cardsBox;
-    std::optional<std::pair<QString, QString>> _shownPair;
+    UiPreferences &_preferences;
 };
 
 } // namespace orvex

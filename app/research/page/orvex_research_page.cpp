@@ -77,7 +77,7 @@ OrvexResearchPage::OrvexResearchPage(const PageContext &context, QWidget *parent
             .onCompare = [state](const QString &first,
                              const QString &second) { state->compare(first, second); }},
         detailColumn);
-    _comparePage = new OrvexResearchComparePage(*state);
+    _comparePage = new OrvexResearchComparePage(*state, clock, context.preferences);
     _faces = new QStackedLayout(this);
     _faces->addWidget(_screen);
     _faces->addWidget(_comparePage);
@@ -128,7 +128,6 @@ void OrvexResearchPage::takeIntent()
 
 void OrvexResearchPage::refresh()
 {
-    _comparePage->refresh();
     _faces->setCurrentWidget(_state->comparing() ? static_cast<QWidget *>(_comparePage) : _screen);
     _screen->setAvailability(_state->generation());
 }

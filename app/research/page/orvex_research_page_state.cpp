@@ -1,6 +1,7 @@
 #include "app/research/page/orvex_research_page_state.h"
 
 #include "app/core/orvex_api.h"
+#include "app/research/compare/orvex_research_comparison_controller.h"
 #include "app/research/evidence/orvex_research_assessment_controller.h"
 #include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/research/history/orvex_research_history_controller.h"
@@ -40,7 +41,8 @@ OrvexResearchPageState::OrvexResearchPageState(
       _shares(std::make_unique<OrvexResearchSharesController>(_run->research())),
       _assessmentClient(OrvexResearchClient::fromApi(api)),
       _assessment(std::make_unique<OrvexResearchAssessmentController>(*_assessmentClient)),
-      _evidence(OrvexResearchEvidenceLoader::fromApi(_run->research()))
+      _evidence(OrvexResearchEvidenceLoader::fromApi(_run->research())),
+      _comparison(OrvexResearchComparisonController::fromApi(_run->research()))
 {
     connect(
         _run.get(), &OrvexResearchController::changed, this, &OrvexResearchPageState::runChanged);
@@ -62,6 +64,7 @@ void OrvexResearchPageState::dispose()
     _lifecycle->dispose();
     _assessment->dispose();
     _evidence->dispose();
+    _comparison->dispose();
     _history->dispose();
     _run->dispose();
 }
@@ -88,7 +91,7 @@ QCoro::Task<> OrvexResearchPageState::apply(OrvexResearchTarget target)
         compare(target.compareRuns->first, target.compareRuns->second);
         co_return;
     }
-    _comparePair.reset();
+    leaveComparison();
     notify();
     if (target.startNew) {
         co_await openBuilder(std::nullopt, target.symbol);
@@ -149,7 +152,7 @@ QCoro::Task<> OrvexResearchPageState::openBuilder(
 
 QCoro::Task<> OrvexResearchPageState::showCreated(QString runId)
 {
-    _comparePair.reset();
+    leaveComparison();
     _selectedLayer = OrvexResearchLayerSlug::overview;
     _evidenceRequest.reset();
     const bool followable = isValidOrvexResearchUuid(runId);
@@ -167,14 +170,23 @@ void OrvexResearchPageState::compare(const QString &first, const QString &second
         return;
     _comparePair = std::pair(first.trimmed(), second.trimmed());
     notify();
+    spawn(_comparison.get(), _comparison->compare(first, second), ignoreFailure);
 }
 
 void OrvexResearchPageState::backToResearch()
 {
     if (!_comparePair)
         return;
-    _comparePair.reset();
+    leaveComparison();
+    _comparison->reset();
     notify();
+}
+
+void OrvexResearchPageState::leaveComparison()
+{
+    _comparePair.reset();
+    // Evidence opened from the comparison bound the loader to one of the compared runs.
+    _evidence->setRun(_selectedRunId);
 }
 
 void OrvexResearchPageState::setSelectedLayer(OrvexResearchLayerSlug layer)

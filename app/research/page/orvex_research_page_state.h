@@ -20,6 +20,7 @@ namespace orvex {
 class OrvexApi;
 class OrvexResearchAssessmentController;
 class OrvexResearchClient;
+class OrvexResearchComparisonController;
 class OrvexResearchController;
 class OrvexResearchEvidenceLoader;
 class OrvexResearchHistoryController;
@@ -78,6 +79,7 @@ public:
     OrvexResearchAssessmentController &assessment() const { return *_assessment; }
     // Kept on the selected run.
     OrvexResearchEvidenceLoader &evidence() const { return *_evidence; }
+    OrvexResearchComparisonController &comparison() const { return *_comparison; }
     OrvexResearchLayerSlug selectedLayer() const { return _selectedLayer; }
     const std::optional<QString> &selectedRunId() const { return _selectedRunId; }
     bool comparing() const { return _comparePair.has_value(); }
@@ -95,6 +97,7 @@ Q_SIGNALS:
 private:
     void notify();
     void selectRun(const QString &runId);
+    void leaveComparison();
     void runChanged();
     void syncActive();
     // Shows the created run on its summary and puts it on top of the history.
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<OrvexResearchClient> _assessmentClient;
     std::unique_ptr<OrvexResearchAssessmentController> _assessment;
     std::unique_ptr<OrvexResearchEvidenceLoader> _evidence;
+    std::unique_ptr<OrvexResearchComparisonController> _comparison;
     OrvexResearchSubmissionKeeper _keeper;
     OrvexResearchLayerSlug _selectedLayer = OrvexResearchLayerSlug::overview;
     std::optional<QString> _selectedRunId;

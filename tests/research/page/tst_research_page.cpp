@@ -135,7 +135,9 @@ private slots:
 
         f.services->commands.openResearch(compareLink(first, second));
         QTRY_VERIFY(f.state().comparing());
-        f.part<QAbstractButton>("orvex-research-compare-open-1")->click();
+        const QString openSecond = QStringLiteral("orvex-research-compare-open-") + second;
+        QTRY_VERIFY(f.page->findChild<QAbstractButton *>(openSecond));
+        f.page->findChild<QAbstractButton *>(openSecond)->click();
         QTRY_COMPARE(f.run().selectedRunId(), std::optional(second));
         QVERIFY(!f.state().comparing());
         QCOMPARE(f.state().selectedLayer(), OrvexResearchLayerSlug::overview);
