@@ -77,10 +77,13 @@ OrvexResearchDossierView::OrvexResearchDossierView(
     _scroll->setObjectName(QStringLiteral("orvex-research-dossier-scroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // The page's canvas shows through in either palette.
+    _scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(12, 12, 12, 12);
     _scroll->setWidget(content);
+    content->setAutoFillBackground(false);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(_scroll);

@@ -13,7 +13,6 @@
 
 using namespace orvex;
 
-Q_DECLARE_METATYPE(orvex::OrvexResearchStageTotals)
 using orvex::test::ResearchPageFixture;
 
 // The research screen's header and workspace: the breakpoint, the narrow history toggle, the
