@@ -13,6 +13,7 @@
 #include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QTest>
 
@@ -122,6 +123,27 @@ private slots:
         QTRY_COMPARE(dossierBindingOf(f)->inspect().runId(), std::optional(second));
         QCOMPARE(f.state().evidence().runId(), std::optional(second));
         QVERIFY(dossierTextOf(f, "orvex-research-progress-counts").contains(u"failed"));
+    }
+
+    // Reports that could not be fetched leave the rest on screen under a caution banner whose
+    // "Try again" reads the run again.
+    void missingReportsBannerRetries()
+    {
+        ResearchPageFixture f;
+        f.show();
+        f.page->setActive(true);
+        QTRY_VERIFY(!f.history().runs().isEmpty());
+        const QString id = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
+        f.runs->faults(id).artifactsForbidden = true;
+        showDossierRun(f, id);
+        QTRY_VERIFY(f.part("orvex-research-missing-reports-banner"));
+        QVERIFY(f.part("orvex-research-layer-rail-overview"));
+        f.runs->faults(id).artifactsForbidden = false;
+        auto *retry = f.part<QAbstractButton>("orvex-research-missing-reports-retry");
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(f.run().failedArtifactIds().isEmpty());
+        QTRY_VERIFY(!f.part("orvex-research-missing-reports-banner"));
     }
 
     // A citation opens its item in the drawer, by the id before the "#".
