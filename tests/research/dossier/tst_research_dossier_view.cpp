@@ -35,6 +35,14 @@ QString firstRunWithStatus(const ResearchPageFixture &f, OrvexResearchRunStatus 
     return {};
 }
 
+// Shows the page, reading live, once its history has loaded.
+void startDossierPage(ResearchPageFixture &f)
+{
+    f.show();
+    f.page->setActive(true);
+    QTRY_VERIFY(!f.history().runs().isEmpty());
+}
+
 // Selects `runId` in the history and waits until the dossier shows it.
 void showDossierRun(ResearchPageFixture &f, const QString &runId)
 {
@@ -62,9 +70,7 @@ private slots:
     void succeededRunShowsItsLayers()
     {
         ResearchPageFixture f;
-        f.show();
-        f.page->setActive(true);
-        QTRY_VERIFY(!f.history().runs().isEmpty());
+        startDossierPage(f);
         const QString id = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
         QVERIFY(!id.isEmpty());
         showDossierRun(f, id);
@@ -111,9 +117,7 @@ private slots:
     void switchingRunsRebinds()
     {
         ResearchPageFixture f;
-        f.show();
-        f.page->setActive(true);
-        QTRY_VERIFY(!f.history().runs().isEmpty());
+        startDossierPage(f);
         const QString first = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
         const QString second = firstRunWithStatus(f, OrvexResearchRunStatus::failed);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
@@ -130,9 +134,7 @@ private slots:
     void missingReportsBannerRetries()
     {
         ResearchPageFixture f;
-        f.show();
-        f.page->setActive(true);
-        QTRY_VERIFY(!f.history().runs().isEmpty());
+        startDossierPage(f);
         const QString id = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
         f.runs->faults(id).artifactsForbidden = true;
         showDossierRun(f, id);
@@ -150,9 +152,7 @@ private slots:
     void citationOpensTheDrawer()
     {
         ResearchPageFixture f;
-        f.show();
-        f.page->setActive(true);
-        QTRY_VERIFY(!f.history().runs().isEmpty());
+        startDossierPage(f);
         showDossierRun(f, firstRunWithStatus(f, OrvexResearchRunStatus::succeeded));
         OrvexResearchEvidenceSheet *sheet
             = dossierBindingOf(f)->dossier()->openEvidence(QStringLiteral("abc#/items/0"));
