@@ -19,6 +19,7 @@
 #include "app/ui/styled_text.h"
 #include "base/task_runner.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -165,6 +166,10 @@ void OrvexResearchDossierView::rebuild()
 {
     if (!_data)
         return;
+    // Keyboard focus stays on the same control of the new build (a rail entry just chosen).
+    const QWidget *focused = QApplication::focusWidget();
+    const QString focusKey
+        = focused && _body && _body->isAncestorOf(focused) ? focused->objectName() : QString();
     keepAside();
     if (_body) {
         // A rail entry may still be delivering the click that led here.
@@ -212,6 +217,8 @@ void OrvexResearchDossierView::rebuild()
     column->addWidget(footer);
     column->addStretch(1);
     _column->addWidget(_body);
+    if (QWidget *refocus = focusKey.isEmpty() ? nullptr : _body->findChild<QWidget *>(focusKey))
+        refocus->setFocus();
 }
 
 QWidget *OrvexResearchDossierView::runActions()

@@ -14,6 +14,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 
@@ -65,8 +66,9 @@ class ResearchDossierViewTest : public QObject {
     Q_OBJECT
 private slots:
     // A succeeded run: all eight layers on the rail beside the content; picking one in the rail
-    // goes through the page's selection; the evidence layer follows the run, and the inspect
-    // layer turns from the diagnostics hook to the inspect view once its controller is bound.
+    // goes through the page's selection and keeps the keyboard on it; the evidence layer follows
+    // the run, and the inspect layer turns from the diagnostics hook to the inspect view once its
+    // controller is bound.
     void succeededRunShowsItsLayers()
     {
         ResearchPageFixture f;
@@ -80,9 +82,17 @@ private slots:
         QVERIFY(f.part("orvex-research-layer-not-yet")->isVisible());
         QVERIFY(dossierTextOf(f, "orvex-research-progress-counts").contains(u" stages completed"));
 
-        f.part<OrvexResearchLayerRailEntry>("orvex-research-layer-rail-evidence")->click();
+        auto *entry = f.part<OrvexResearchLayerRailEntry>("orvex-research-layer-rail-evidence");
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Space);
         QCOMPARE(f.state().selectedLayer(), OrvexResearchLayerSlug::evidence);
         QTRY_VERIFY(f.part("orvex-research-layer-pane-evidence"));
+        // The rebuilt rail keeps the keyboard on the chosen entry.
+        QTRY_COMPARE(
+            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+            QStringLiteral("orvex-research-layer-rail-evidence"));
         QTRY_VERIFY(f.part("orvex-research-evidence-layer")->isVisible());
         QCOMPARE(f.state().evidence().runId(), std::optional(id));
 
