@@ -2,12 +2,12 @@
 
 #include "app/core/orvex_api.h"
 #include "app/research/builder/orvex_research_builder_sheet.h"
+#include "app/research/dossier/orvex_research_controller_dossier_view.h"
 #include "app/research/history/orvex_research_history_controller.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/page/orvex_research_compare_page.h"
 #include "app/research/page/orvex_research_page_controller.h"
 #include "app/research/page/orvex_research_page_state.h"
-#include "app/research/page/orvex_research_run_detail_pane.h"
 #include "app/research/page/orvex_research_screen.h"
 #include "app/research/page/orvex_research_share_action.h"
 #include "app/research/share/orvex_research_share_sheet.h"
@@ -58,11 +58,18 @@ OrvexResearchPage::OrvexResearchPage(const PageContext &context, QWidget *parent
         [&navigator = context.navigator](const QString &text) { navigator.showMessage(text); },
         this);
     OrvexResearchPageState *state = _state;
-    auto *detail = new OrvexResearchRunDetailPane(
-        state->run(), state->lifecycle(), [state] { return state->generation(); },
-        [state](const OrvexResearchCloneDraft &draft) {
-            spawn(state, state->openBuilder(draft), ignoreFailure);
-        });
+    auto *detail = new OrvexResearchControllerDossierView(state->run(),
+        {.lifecycle = &state->lifecycle(),
+            .evidence = &state->evidence(),
+            .assessment = &state->assessment(),
+            .preferences = &context.preferences,
+            .availability = [state] { return state->generation(); },
+            .onStartAgain =
+                [state](const OrvexResearchCloneDraft &draft) {
+                    spawn(state, state->openBuilder(draft), ignoreFailure);
+                },
+            .onLayerChanged
+            = [state](OrvexResearchLayerSlug layer) { state->setSelectedLayer(layer); }});
     auto *detailColumn = new QWidget;
     auto *detailLayout = new QVBoxLayout(detailColumn);
     detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -83,6 +90,8 @@ OrvexResearchPage::OrvexResearchPage(const PageContext &context, QWidget *parent
     _faces->addWidget(_comparePage);
 
     connect(_state, &OrvexResearchPageState::changed, this, &OrvexResearchPage::refresh);
+    connect(_state, &OrvexResearchPageState::changed, detail,
+        [detail, state] { detail->setSelectedLayer(state->selectedLayer()); });
     connect(&context.commands, &ShellCommands::openResearch, _pageController,
         &OrvexResearchPageController::open);
     connect(&context.commands, &ShellCommands::appResumed, _state,

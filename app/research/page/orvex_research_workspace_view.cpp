@@ -3,8 +3,6 @@
 #include "app/research/orvex_research_observation_state.h"
 #include "app/research/report/orvex_research_status_texts.h"
 
-#include <QStringList>
-
 namespace orvex {
 
 QString orvexResearchHistoryToggleText(bool historyShown, int runCount)
@@ -25,24 +23,6 @@ OrvexResearchToolbarHeading orvexResearchToolbarHeading(
         return {run.symbol, orvexResearchJobStatusText(run.status, run.rawStatus)};
     }
     return {};
-}
-
-QString orvexResearchStageCountsText(const OrvexResearchStageTotals &totals)
-{
-    if (totals.total == 0)
-        return QStringLiteral("No stages reported yet");
-    QStringList parts {
-        QStringLiteral("%1 of %2 stages finished").arg(totals.finished).arg(totals.total)};
-    const auto add = [&parts](int count, const char *label) {
-        if (count > 0)
-            parts.append(QStringLiteral("%1 %2").arg(count).arg(QLatin1String(label)));
-    };
-    add(totals.active, "running");
-    add(totals.queued, "queued");
-    add(totals.blocked, "blocked");
-    add(totals.failed, "failed");
-    add(totals.canceled, "canceled");
-    return parts.join(QStringLiteral(" · "));
 }
 
 } // namespace orvex

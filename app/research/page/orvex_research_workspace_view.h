@@ -2,7 +2,6 @@
 
 #include "app/app_export.h"
 #include "app/research/orvex_research_history.h"
-#include "app/research/report/orvex_research_stage_order.h"
 
 #include <QString>
 
@@ -41,8 +40,5 @@ struct OrvexResearchToolbarHeading {
 ORVEX_APP_EXPORT OrvexResearchToolbarHeading orvexResearchToolbarHeading(
     const std::optional<OrvexResearchRunSummary> &selected,
     const std::optional<OrvexResearchObservationState> &shown);
-
-// "4 of 11 stages finished · 1 running · 1 failed": the counts that are not zero.
-ORVEX_APP_EXPORT QString orvexResearchStageCountsText(const OrvexResearchStageTotals &totals);
 
 } // namespace orvex

@@ -13,7 +13,6 @@
 
 using namespace orvex;
 
-Q_DECLARE_METATYPE(orvex::OrvexResearchStageTotals)
 using orvex::test::ResearchPageFixture;
 
 // The research screen's header and workspace: the breakpoint, the narrow history toggle, the
@@ -100,33 +99,15 @@ private slots:
         QCOMPARE(f.state().comparePair(), std::optional(std::pair(picked[0], picked[1])));
     }
 
-    void stageCounts_data()
-    {
-        QTest::addColumn<OrvexResearchStageTotals>("totals");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("none") << OrvexResearchStageTotals {} << "No stages reported yet";
-        QTest::newRow("running") << OrvexResearchStageTotals {11, 4, 4, 1, 6, 0, 0, 0, 0}
-                                 << "4 of 11 stages finished · 1 running · 6 queued";
-        QTest::newRow("failed") << OrvexResearchStageTotals {11, 9, 8, 0, 0, 1, 1, 1, 0}
-                                << "9 of 11 stages finished · 1 blocked · 1 failed";
-    }
-    void stageCounts()
-    {
-        QFETCH(OrvexResearchStageTotals, totals);
-        QFETCH(QString, text);
-        QCOMPARE(orvexResearchStageCountsText(totals), text);
-    }
-
     void detailPaneShowsTheSelectedRun()
     {
         ResearchPageFixture f;
         f.show();
         f.page->setActive(true);
         QTRY_VERIFY(f.run().observation().has_value());
-        const OrvexResearchRunView &run = f.run().observation()->run();
-        QCOMPARE(f.part<StyledText>("orvex-research-detail-symbol")->text(), run.symbol);
+        QTRY_VERIFY(f.part("orvex-research-stage-progress"));
+        QVERIFY(f.part("orvex-research-dossier")->isVisible());
         QVERIFY(f.part("orvex-research-run-actions"));
-        QVERIFY(!f.part<StyledText>("orvex-research-detail-stages")->text().isEmpty());
     }
 
     // Not a check: pictures of the page at both sizes in both palettes, for the eye.

@@ -1,0 +1,226 @@
+#include "app/research/dossier/orvex_research_controller_dossier_view.h"
+#include "app/research/dossier/orvex_research_layer_rail.h"
+#include "app/research/evidence/orvex_research_evidence_drawer.h"
+#include "app/research/evidence/orvex_research_evidence_loader.h"
+#include "app/research/history/orvex_research_history_controller.h"
+#include "app/research/inspect/orvex_research_inspect_controller.h"
+#include "app/research/orvex_research_controller.h"
+#include "app/research/orvex_research_lifecycle_controller.h"
+#include "app/ui/display_mode_host.h"
+#include "app/ui/styled_text.h"
+#include "tests/research/page/research_page_fixture.h"
+#include "tests/support/await.h"
+#include "tests/support/picture_display_mode.h"
+#include "tests/support/test_main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+using namespace orvex;
+using test::ResearchPageFixture;
+
+namespace {
+
+OrvexResearchControllerDossierView *dossierBindingOf(const ResearchPageFixture &f)
+{
+    return f.window.findChild<OrvexResearchControllerDossierView *>();
+}
+
+QString firstRunWithStatus(const ResearchPageFixture &f, OrvexResearchRunStatus status)
+{
+    for (const OrvexResearchRunSummary &run : f.history().runs())
+        if (run.status == status)
+            return run.id;
+    return {};
+}
+
+// Shows the page, reading live, once its history has loaded.
+void startDossierPage(ResearchPageFixture &f)
+{
+    f.show();
+    f.page->setActive(true);
+    QTRY_VERIFY(!f.history().runs().isEmpty());
+}
+
+// Selects `runId` in the history and waits until the dossier shows it.
+void showDossierRun(ResearchPageFixture &f, const QString &runId)
+{
+    test::await(f.history().selectRun(runId));
+    QTRY_VERIFY(f.run().observation() && f.run().observation()->run().id == runId);
+    QTRY_VERIFY(f.part("orvex-research-stage-progress"));
+    ResearchPageFixture::settle();
+}
+
+QString dossierTextOf(const ResearchPageFixture &f, const char *key)
+{
+    auto *text = f.part<StyledText>(key);
+    return text ? text->text() : QString();
+}
+
+} // namespace
+
+// The dossier of the research page over the sample backend.
+class ResearchDossierViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A succeeded run: all eight layers on the rail beside the content; picking one in the rail
+    // goes through the page's selection and keeps the keyboard on it; the evidence layer follows
+    // the run, and the inspect layer turns from the diagnostics hook to the inspect view once its
+    // controller is bound.
+    void succeededRunShowsItsLayers()
+    {
+        ResearchPageFixture f;
+        startDossierPage(f);
+        const QString id = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
+        QVERIFY(!id.isEmpty());
+        showDossierRun(f, id);
+        QVERIFY(f.part("orvex-research-dossier-layers-side"));
+        QCOMPARE(f.window.findChildren<OrvexResearchLayerRailEntry *>().size(), 8);
+        QVERIFY(f.part("orvex-research-layer-pane-overview"));
+        QVERIFY(f.part("orvex-research-layer-not-yet")->isVisible());
+        QVERIFY(dossierTextOf(f, "orvex-research-progress-counts").contains(u" stages completed"));
+
+        auto *entry = f.part<OrvexResearchLayerRailEntry>("orvex-research-layer-rail-evidence");
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Space);
+        QCOMPARE(f.state().selectedLayer(), OrvexResearchLayerSlug::evidence);
+        QTRY_VERIFY(f.part("orvex-research-layer-pane-evidence"));
+        // The rebuilt rail keeps the keyboard on the chosen entry.
+        QTRY_COMPARE(
+            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+            QStringLiteral("orvex-research-layer-rail-evidence"));
+        QTRY_VERIFY(f.part("orvex-research-evidence-layer")->isVisible());
+        QCOMPARE(f.state().evidence().runId(), std::optional(id));
+
+        f.state().setSelectedLayer(OrvexResearchLayerSlug::inspect);
+        QTRY_VERIFY(f.part("orvex-research-layer-pane-inspect"));
+        QTRY_COMPARE(dossierBindingOf(f)->inspect().runId(), std::optional(id));
+        QTRY_VERIFY(!f.part("orvex-research-inspect-hook"));
+    }
+
+    // A run under way shows its stages as they come, and the live connection.
+    void runningRunShowsStageProgress()
+    {
+        ResearchPageFixture f;
+        f.show();
+        f.page->setActive(true);
+        const QString id = f.newRun();
+        f.runs->advance(id, 4);
+        test::await(f.history().refreshNewest());
+        showDossierRun(f, id);
+        QTRY_VERIFY(dossierTextOf(f, "orvex-research-progress-counts").contains(u" queued"));
+        QCOMPARE(dossierTextOf(f, "orvex-research-progress-title"),
+            QStringLiteral("Research in progress"));
+        QVERIFY(!f.part("orvex-research-stage-cells")->findChildren<QWidget *>().isEmpty());
+        QTRY_VERIFY(!dossierTextOf(f, "orvex-research-connection").isEmpty());
+        const QString before = dossierTextOf(f, "orvex-research-progress-counts");
+        f.runs->advance(id, 6);
+        QTRY_VERIFY(dossierTextOf(f, "orvex-research-progress-counts") != before);
+    }
+
+    // Another run rebinds the evidence loader and the inspect controller to it, and clears the
+    // last action's outcome after the frame.
+    void switchingRunsRebinds()
+    {
+        ResearchPageFixture f;
+        startDossierPage(f);
+        const QString first = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
+        const QString second = firstRunWithStatus(f, OrvexResearchRunStatus::failed);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        showDossierRun(f, first);
+        QTRY_COMPARE(dossierBindingOf(f)->inspect().runId(), std::optional(first));
+        showDossierRun(f, second);
+        QTRY_COMPARE(dossierBindingOf(f)->inspect().runId(), std::optional(second));
+        QCOMPARE(f.state().evidence().runId(), std::optional(second));
+        QVERIFY(dossierTextOf(f, "orvex-research-progress-counts").contains(u"failed"));
+    }
+
+    // Reports that could not be fetched leave the rest on screen under a caution banner whose
+    // "Try again" reads the run again.
+    void missingReportsBannerRetries()
+    {
+        ResearchPageFixture f;
+        startDossierPage(f);
+        const QString id = firstRunWithStatus(f, OrvexResearchRunStatus::succeeded);
+        f.runs->faults(id).artifactsForbidden = true;
+        showDossierRun(f, id);
+        QTRY_VERIFY(f.part("orvex-research-missing-reports-banner"));
+        QVERIFY(f.part("orvex-research-layer-rail-overview"));
+        f.runs->faults(id).artifactsForbidden = false;
+        auto *retry = f.part<QAbstractButton>("orvex-research-missing-reports-retry");
+        QVERIFY(retry);
+        retry->click();
+        QTRY_VERIFY(f.run().failedArtifactIds().isEmpty());
+        QTRY_VERIFY(!f.part("orvex-research-missing-reports-banner"));
+    }
+
+    // A citation opens its item in the drawer, by the id before the "#".
+    void citationOpensTheDrawer()
+    {
+        ResearchPageFixture f;
+        startDossierPage(f);
+        showDossierRun(f, firstRunWithStatus(f, OrvexResearchRunStatus::succeeded));
+        OrvexResearchEvidenceSheet *sheet
+            = dossierBindingOf(f)->dossier()->openEvidence(QStringLiteral("abc#/items/0"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(f.state().evidence().loadFor(QStringLiteral("abc")).has_value());
+        QVERIFY(!f.state().evidence().loadFor(QStringLiteral("abc#/items/0")).has_value());
+        sheet->close();
+    }
+
+    // Below 760 the rail stacks above the content.
+    void narrowStacksTheRail()
+    {
+        ResearchPageFixture f({700, 900});
+        f.show();
+        f.page->setActive(true);
+        QTRY_VERIFY(f.run().observation().has_value());
+        QTRY_VERIFY(f.part("orvex-research-dossier-layers-stacked"));
+        QVERIFY(!f.part("orvex-research-dossier-layers-side"));
+    }
+
+    // Not a check: pictures of a succeeded run on its Evidence layer and of a run under way,
+    // in both palettes, for the eye.
+    void pictures()
+    {
+        const QString folder = test::outputPath(QStringLiteral("research-dossier")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            const test::PictureDisplayMode palette(mode);
+            const auto shoot = [&](ResearchPageFixture &f, const QString &name) {
+                ResearchPageFixture::settle();
+                QVERIFY(f.window.grab().save(QStringLiteral("%1%2-%3-%4.png")
+                                                 .arg(folder, name)
+                                                 .arg(f.window.width())
+                                                 .arg(displayModeName(mode))));
+            };
+            {
+                ResearchPageFixture f({1240, 900});
+                f.show();
+                f.page->setActive(true);
+                QTRY_VERIFY(!f.history().runs().isEmpty());
+                showDossierRun(f, firstRunWithStatus(f, OrvexResearchRunStatus::succeeded));
+                f.state().setSelectedLayer(OrvexResearchLayerSlug::evidence);
+                QTRY_VERIFY(f.part("orvex-research-layer-pane-evidence"));
+                shoot(f, QStringLiteral("1-succeeded-evidence"));
+            }
+            {
+                ResearchPageFixture f({1240, 900});
+                f.show();
+                f.page->setActive(true);
+                const QString id = f.newRun();
+                f.runs->advance(id, 6);
+                test::await(f.history().refreshNewest());
+                showDossierRun(f, id);
+                shoot(f, QStringLiteral("2-running"));
+            }
+        }
+    }
+};
+
+ORVEX_TEST_MAIN(ResearchDossierViewTest)
+#include "tst_research_dossier_view.moc"
