@@ -130,6 +130,56 @@ private slots:
         QCOMPARE(panelCanvasSubtitle(archived, now), QStringLiteral("Archived · 0 widgets"));
     }
 
+    void toastFollowsTheOutcome_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const int applied = int(PanelOutcomeStatus::applied);
+        const int failed = int(PanelOutcomeStatus::failed);
+        const int clarification = int(PanelOutcomeStatus::clarification);
+        const int manual = int(PanelClientSource::manual);
+        const int prompt = int(PanelClientSource::prompt);
+        QTest::newRow("applied, its message") << applied << manual << "  Moved.  "
+                                              << "Moved.";
+        QTest::newRow("applied, no message") << applied << manual << ""
+                                             << "Done.";
+        QTest::newRow("failed, no message") << failed << manual << " "
+                                            << "That could not be done.";
+        QTest::newRow("a prompt's question") << clarification << prompt << "Which?"
+                                             << "";
+        QTest::newRow("a manual question") << clarification << manual << "Which?"
+                                           << "Which?";
+    }
+    void toastFollowsTheOutcome()
+    {
+        QFETCH(int, status);
+        QFETCH(int, source);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        PanelCommandOutcome outcome;
+        outcome.status = PanelOutcomeStatus(status);
+        outcome.source = PanelClientSource(source);
+        outcome.message = message;
+        outcome.retryable = outcome.status == PanelOutcomeStatus::failed;
+        QCOMPARE(promptBarHandles(outcome), shown.isEmpty());
+        if (shown.isEmpty())
+            return;
+        const PanelToast toast = panelToastFor(outcome, 7);
+        QCOMPARE(toast.message, shown);
+        QCOMPARE(toast.serial, 7u);
+        QCOMPARE(toast.retryable, outcome.retryable);
+        QVERIFY(!toast.undoable);
+    }
+
+    void renamedTitlesAreCleaned()
+    {
+        QCOMPARE(cleanPanelTitle(QStringLiteral("  Deep   value\t ideas ")),
+            QStringLiteral("Deep value ideas"));
+        QVERIFY(cleanPanelTitle(QStringLiteral("   ")).isEmpty());
+    }
+
     void moveOptionsFollowTheRows_data()
     {
         QTest::addColumn<QString>("rows");

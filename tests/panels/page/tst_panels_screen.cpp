@@ -4,6 +4,7 @@
 #include "app/ui/display_mode.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/styled_text.h"
+#include "engine/engine.h"
 #include "tests/panels/panels_workspace_fixture.h"
 #include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
@@ -148,6 +149,25 @@ private slots:
         QVERIFY(f.until([&f] { return f.part("panels-title") != nullptr; }));
     }
 
+    // Shown, the page reads the workspace at once and every minute; hidden, it reads nothing.
+    void refreshesOnlyWhileActive()
+    {
+        // Periodic timers run only outside the test binding.
+        engine::Engine::setTestBinding(false);
+        const auto restore = qScopeGuard([] { engine::Engine::setTestBinding(true); });
+        PanelsScreenFixture f;
+        f.open();
+        const int reads = f.count("state");
+        f.clock.advance(PanelsScreen::kRefreshInterval);
+        QVERIFY(f.until([&] { return f.count("state") == reads + 1; }));
+        f.screen->setActive(false);
+        f.clock.advance(PanelsScreen::kRefreshInterval * 3);
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.count("state"), reads + 1);
+        f.screen->setActive(true);
+        QVERIFY(f.until([&] { return f.count("state") == reads + 2; }));
+    }
+
     void widthDecidesBetweenListAndSwitcher_data()
     {
         QTest::addColumn<int>("width");
@@ -174,6 +194,25 @@ private slots:
         item->trigger();
         PanelsScreenFixture::settleScreen();
         QCOMPARE(f.text("panels-title"), QStringLiteral("Thesis: ALPN"));
+    }
+
+    // Focus mode shows the one frame with a scrolling body; Escape brings the rows back.
+    void focusModeShowsOneFrame()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const auto &widgets = f.workspace->activeTab()->document().widgets();
+        const QString first = widgets.at(0).id();
+        const QString second = widgets.at(1).id();
+        f.part<QAbstractButton>(QStringLiteral("panels-focus-") + second)->click();
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.screen->focusedWidgetId(), std::optional(second));
+        QVERIFY(f.part(QStringLiteral("panels-scroll-") + second));
+        QVERIFY(!f.part(QStringLiteral("panels-widget-") + first));
+        QTest::keyClick(f.screen, Qt::Key_Escape);
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(!f.screen->focusedWidgetId());
+        QVERIFY(f.part(QStringLiteral("panels-widget-") + first));
     }
 
     // A removal asks first; confirmed, it goes through the workspace and its outcome shows in
