@@ -1,8 +1,8 @@
 #include "app/panels/page/panel_view.h"
-#include "app/panels/page/panels_page_icons.h"
 
 #include "app/panels/page/panel_view_layout.h"
 #include "app/panels/page/panel_widget_frame.h"
+#include "app/panels/page/panels_page_icons.h"
 #include "app/panels/page/panels_page_view.h"
 #include "app/panels/page/panels_scroll_area.h"
 #include "app/ui/confirmation_dialog.h"
@@ -131,10 +131,9 @@ QWidget *PanelView::buildRows(const QList<LayoutRow> &rows)
         column->addWidget(new PanelRowWidget(row, frames));
     }
     column->addStretch(1);
-    QScrollArea *scroll
-        = panelsScrollArea(QStringLiteral("panels-rows-") + _inputs.tab->id(), list);
-    scroll->setAccessibleName(QStringLiteral("panels-canvas"));
-    return scroll;
+    _rows = panelsScrollArea(QStringLiteral("panels-rows-") + _inputs.tab->id(), list);
+    _rows->setAccessibleName(QStringLiteral("panels-canvas"));
+    return _rows;
 }
 
 QWidget *PanelView::buildFrame(const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill)
@@ -162,7 +161,26 @@ QWidget *PanelView::buildFrame(const PanelWidget &widget, const QList<LayoutRow>
         if (auto operation = options.operationFor(action))
             runAction(id, title, label, std::move(*operation), action == PanelWidgetAction::remove);
     };
-    return new PanelWidgetFrame(std::move(frame), panelWidgetPlaceholderBody(id));
+    auto *built = new PanelWidgetFrame(std::move(frame), panelWidgetPlaceholderBody(id));
+    _frames.insert(id, built);
+    return built;
+}
+
+void PanelView::focusOn(const PanelFocusRequest &request)
+{
+    if (request.tabId != _inputs.tab->id() || !_rows)
+        return;
+    QWidget *frame = _frames.value(request.widgetId);
+    if (!frame)
+        return;
+    // After the layout has placed the rows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame = QPointer<QWidget>(frame)] {
+            if (frame)
+                _rows->ensureWidgetVisible(frame, 0, int(_rows->viewport()->height() * 0.04));
+        },
+        Qt::QueuedConnection);
 }
 
 void PanelView::runAction(const QString &widgetId, const QString &title, const QString &label,

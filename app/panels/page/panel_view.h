@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/panels/panel_state.h"
 
+#include <QHash>
 #include <QWidget>
 #include <boost/json.hpp>
 
@@ -14,6 +15,13 @@ class QScrollArea;
 namespace orvex {
 
 class ModalOverlay;
+
+// Asks the canvas to bring one widget into view; each new request has a higher serial.
+struct PanelFocusRequest {
+    quint64 serial = 0;
+    QString tabId;
+    QString widgetId;
+};
 
 struct PanelViewInputs {
     PanelTabRef tab;
@@ -32,6 +40,10 @@ class ORVEX_APP_EXPORT PanelView : public QWidget {
 public:
     explicit PanelView(PanelViewInputs inputs, QWidget *parent = nullptr);
 
+    // Scrolls the widget's frame into view once the rows are laid out; a request for another
+    // tab, or for a widget in no row, is ignored, and in focus mode nothing scrolls.
+    void focusOn(const PanelFocusRequest &request);
+
     // The confirmation of a removal while it is open.
     ModalOverlay *pendingConfirmation() const { return _confirmation; }
 
@@ -43,6 +55,8 @@ private:
         boost::json::object operation, bool confirm);
 
     PanelViewInputs _inputs;
+    QScrollArea *_rows = nullptr;
+    QHash<QString, QWidget *> _frames;
     ModalOverlay *_confirmation = nullptr;
 };
 

@@ -211,24 +211,23 @@ QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<Panel
     }));
     column->addWidget(new Hairline);
     const QString tabId = tab->id();
-    column->addWidget(
-        new PanelView({
-            .tab = tab,
-            .busy = _workspace->busy(),
-            .focusedWidgetId = _focusedWidgetId,
-            .runOperations =
-                [this, tabId](boost::json::array operations) {
-                    if (_workspace)
-                        spawn(this,
-                            dropOutcome(
-                                _workspace->runOperations(std::move(operations), {.tabId = tabId})),
-                            ignoreFailure);
-                },
-            .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },
-            .setFocusMode
-            = [this](std::optional<QString> widgetId) { setFocusMode(std::move(widgetId)); },
-        }),
-        1);
+    _panelView = new PanelView({
+        .tab = tab,
+        .busy = _workspace->busy(),
+        .focusedWidgetId = _focusedWidgetId,
+        .runOperations =
+            [this, tabId](boost::json::array operations) {
+                if (_workspace)
+                    spawn(this,
+                        dropOutcome(
+                            _workspace->runOperations(std::move(operations), {.tabId = tabId})),
+                        ignoreFailure);
+            },
+        .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },
+        .setFocusMode
+        = [this](std::optional<QString> widgetId) { setFocusMode(std::move(widgetId)); },
+    });
+    column->addWidget(_panelView, 1);
     _canvasArea = area;
     return area;
 }
@@ -289,6 +288,7 @@ void PanelsScreen::setFocusMode(std::optional<QString> widgetId)
 
 void PanelsScreen::onOutcome(const PanelCommandOutcome &outcome)
 {
+    focusOnLanded(outcome);
     _toastTimer.reset();
     if (promptBarHandles(outcome)) {
         _toast.reset();
@@ -301,6 +301,22 @@ void PanelsScreen::onOutcome(const PanelCommandOutcome &outcome)
             dismissToast();
     });
     refreshToast();
+}
+
+void PanelsScreen::focusOnLanded(const PanelCommandOutcome &outcome)
+{
+    const bool applied = outcome.status == PanelOutcomeStatus::applied;
+    if (!applied || !outcome.response || !outcome.response->focusWidgetId
+        || outcome.source == PanelClientSource::template_ || !_workspace)
+        return;
+    const PanelTabRef active = _workspace->activeTab();
+    if (!active)
+        return;
+    const QString &widgetId = *outcome.response->focusWidgetId;
+    if (_focusedWidgetId && *_focusedWidgetId != widgetId)
+        setFocusMode(std::nullopt);
+    if (_panelView)
+        _panelView->focusOn({++_focusSerial, active->id(), widgetId});
 }
 
 void PanelsScreen::dismissToast()

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace orvex {
 
 class OrvexApi;
+class PanelView;
 class PanelsToastView;
 class PanelsWorkspaceController;
 struct PanelCommandOutcome;
@@ -75,6 +76,8 @@ private:
     void undo();
     void setFocusMode(std::optional<QString> widgetId);
     void onOutcome(const PanelCommandOutcome &outcome);
+    // Brings the widget a change landed on into view.
+    void focusOnLanded(const PanelCommandOutcome &outcome);
     void dismissToast();
     void showNotYet(const QString &what);
 
@@ -89,6 +92,8 @@ private:
     std::unique_ptr<ClockTimer> _refreshTimer;
     std::optional<QString> _focusedWidgetId;
     std::optional<QString> _lastCanvasTabId;
+    QPointer<PanelView> _panelView;
+    quint64 _focusSerial = 0;
     std::optional<PanelToast> _toast;
     quint64 _toastSerial = 0;
     std::unique_ptr<ClockTimer> _toastTimer;
