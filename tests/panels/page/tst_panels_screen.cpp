@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace orvex;
@@ -150,6 +151,41 @@ private slots:
     }
 
     // Shown, the page reads the workspace at once and every minute; hidden, it reads nothing.
+    // The list's menu renames with a cleaned title (Save stays off for blanks) and archives.
+    void listActionsGoThroughTheWorkspace()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const QString id = f.tab("Quality compounders")->id();
+        const auto choose = [&f, &id](const char *action) {
+            auto *more = f.part<QAbstractButton>(QStringLiteral("panels-list-more-") + id);
+            more->click();
+            QMenu *menu = more->findChildren<QMenu *>().last();
+            menu->findChild<QAction *>(action)->trigger();
+            menu->close();
+        };
+        choose("panels-action-rename");
+        auto *field = f.part<QLineEdit>("panels-rename-field");
+        auto *save = f.part<QWidget>("panels-rename-save");
+        QCOMPARE(field->text(), QStringLiteral("Quality compounders"));
+        field->setText(QStringLiteral("   "));
+        QVERIFY(!save->isEnabled());
+        field->setText(QStringLiteral("  Deep   value  "));
+        QVERIFY(save->isEnabled());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(f.until([&f] { return f.tab("Deep value") != nullptr; }));
+        PanelsScreenFixture::settleScreen();
+
+        choose("panels-action-archive");
+        QVERIFY(f.until(
+            [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(topOf(f.part(QStringLiteral("panels-list-item-") + id))
+            > topOf(f.part("panels-group-archive")));
+        QVERIFY(!f.part("panels-group-screen"));
+        QVERIFY(f.screen->toast().has_value());
+    }
+
     void refreshesOnlyWhileActive()
     {
         // Periodic timers run only outside the test binding.
