@@ -13,6 +13,7 @@
 #include <QBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace orvex {
 
@@ -164,6 +165,28 @@ QWidget *PanelView::buildFrame(const PanelWidget &widget, const QList<LayoutRow>
     auto *built = new PanelWidgetFrame(std::move(frame), panelWidgetPlaceholderBody(id));
     _frames.insert(id, built);
     return built;
+}
+
+int PanelView::scrollOffset() const
+{
+    if (_pendingOffset)
+        return *_pendingOffset;
+    return _rows ? _rows->verticalScrollBar()->value() : 0;
+}
+
+void PanelView::scrollTo(int offset)
+{
+    if (!_rows || offset <= 0)
+        return;
+    // After the layout has placed the rows, so that the range reaches the offset; until then
+    // the offset is still this canvas's place.
+    _pendingOffset = offset;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _rows->verticalScrollBar()->setValue(*std::exchange(_pendingOffset, std::nullopt));
+        },
+        Qt::QueuedConnection);
 }
 
 void PanelView::focusOn(const PanelFocusRequest &request)

@@ -44,6 +44,10 @@ public:
     // tab, or for a widget in no row, is ignored, and in focus mode nothing scrolls.
     void focusOn(const PanelFocusRequest &request);
 
+    // How far the rows are scrolled; a canvas built again for the same tab starts there.
+    int scrollOffset() const;
+    void scrollTo(int offset);
+
     // The confirmation of a removal while it is open.
     ModalOverlay *pendingConfirmation() const { return _confirmation; }
 
@@ -56,6 +60,7 @@ private:
 
     PanelViewInputs _inputs;
     QScrollArea *_rows = nullptr;
+    std::optional<int> _pendingOffset;
     QHash<QString, QWidget *> _frames;
     ModalOverlay *_confirmation = nullptr;
 };

@@ -118,6 +118,10 @@ void PanelsScreen::rebuild()
         _body->deleteLater();
     }
     _canvasArea = nullptr;
+    // A change to the shown panel keeps its place in the rows.
+    const std::optional<QString> previousTab = _lastCanvasTabId;
+    const int offset = _panelView ? _panelView->scrollOffset() : 0;
+    _panelView = nullptr;
     const PanelTabRef shown = _workspace ? _workspace->activeTab() : nullptr;
     if (!shown || shown->id() != _lastCanvasTabId) {
         _focusedWidgetId.reset();
@@ -130,6 +134,8 @@ void PanelsScreen::rebuild()
     _shape = currentShape();
     _body = buildContent();
     _layout->addWidget(_body);
+    if (_panelView && _lastCanvasTabId == previousTab)
+        _panelView->scrollTo(offset);
     placeToast();
 }
 

@@ -50,6 +50,12 @@ private slots:
         QWidget *frame = view.findChild<QWidget *>("panels-widget-w7");
         const QPoint top = frame->mapTo(rows->viewport(), QPoint(0, 0));
         QVERIFY(top.y() >= 0 && top.y() + frame->height() <= rows->viewport()->height());
+
+        PanelView again({.tab = tallTab(8)});
+        again.resize(800, 400);
+        again.show();
+        again.scrollTo(view.scrollOffset());
+        QTRY_COMPARE(again.scrollOffset(), view.scrollOffset());
     }
 
     // A removal names the widget with its label and sends nothing when declined.

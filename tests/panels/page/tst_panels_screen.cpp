@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace orvex;
 
@@ -249,6 +251,26 @@ private slots:
         PanelsScreenFixture::settleScreen();
         QVERIFY(!f.screen->focusedWidgetId());
         QVERIFY(f.part(QStringLiteral("panels-widget-") + first));
+    }
+
+    // A change to the shown panel builds its canvas again at the same place in the rows.
+    void aChangeKeepsTheScrollPlace()
+    {
+        PanelsScreenFixture f({1240, 420});
+        f.open();
+        const PanelTabRef compare = f.workspace->activeTab();
+        auto *rows = f.part<QScrollArea>(QStringLiteral("panels-rows-") + compare->id());
+        QVERIFY(rows->verticalScrollBar()->maximum() > 120);
+        rows->verticalScrollBar()->setValue(120);
+        const QString first = compare->document().widgets().first().id();
+        f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + first)
+            ->actionsMenu()
+            ->findChild<QAction *>("panels-menu-moveDown")
+            ->trigger();
+        QVERIFY(f.until([&f, &compare] { return f.workspace->activeTab() != compare; }));
+        PanelsScreenFixture::settleScreen();
+        rows = f.part<QScrollArea>(QStringLiteral("panels-rows-") + compare->id());
+        QCOMPARE(rows->verticalScrollBar()->value(), 120);
     }
 
     // A removal asks first; confirmed, it goes through the workspace and its outcome shows in
