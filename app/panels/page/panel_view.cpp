@@ -193,13 +193,14 @@ void PanelView::focusOn(const PanelFocusRequest &request)
 {
     if (request.tabId != _inputs.tab->id() || !_rows)
         return;
-    QWidget *frame = _frames.value(request.widgetId);
+    PanelWidgetFrame *frame = _frames.value(request.widgetId);
     if (!frame)
         return;
+    frame->pulse(request.serial);
     // After the layout has placed the rows.
     QMetaObject::invokeMethod(
         this,
-        [this, frame = QPointer<QWidget>(frame)] {
+        [this, frame = QPointer<PanelWidgetFrame>(frame)] {
             if (frame)
                 _rows->ensureWidgetVisible(frame, 0, int(_rows->viewport()->height() * 0.04));
         },

@@ -15,6 +15,7 @@ class QScrollArea;
 namespace orvex {
 
 class ModalOverlay;
+class PanelWidgetFrame;
 
 // Asks the canvas to bring one widget into view; each new request has a higher serial.
 struct PanelFocusRequest {
@@ -61,7 +62,7 @@ private:
     PanelViewInputs _inputs;
     QScrollArea *_rows = nullptr;
     std::optional<int> _pendingOffset;
-    QHash<QString, QWidget *> _frames;
+    QHash<QString, PanelWidgetFrame *> _frames;
     ModalOverlay *_confirmation = nullptr;
 };
 

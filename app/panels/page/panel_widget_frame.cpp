@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace orvex {
 
@@ -36,6 +37,44 @@ protected:
         QPainter painter(this);
         paintBox(painter, QRectF(rect()), faintTeal(), Qt::transparent, 3);
     }
+};
+
+// The accent outline drawn over a frame that was just brought into view; it fades out over
+// 1.5 s and then goes.
+class PulseOutline : public QWidget {
+public:
+    PulseOutline(const QString &widgetId, QWidget *frame) : QWidget(frame)
+    {
+        setObjectName(QStringLiteral("panels-pulse-") + widgetId);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(frame->rect());
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(1500);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _opacity = value.toReal();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start();
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(_opacity);
+        painter.setPen(QPen(accent(), 2.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
+    }
+
+private:
+    qreal _opacity = 1.0;
 };
 
 } // namespace
@@ -117,6 +156,15 @@ QMenu *PanelWidgetFrame::actionsMenu()
     _menu->addSeparator();
     entry(PanelWidgetAction::remove);
     return _menu;
+}
+
+void PanelWidgetFrame::pulse(quint64 serial)
+{
+    if (serial == 0 || serial == _pulsedSerial)
+        return;
+    _pulsedSerial = serial;
+    delete _outline;
+    _outline = new PulseOutline(_inputs.widgetId, this);
 }
 
 void PanelWidgetFrame::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/panels/page/panel_view_layout.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,8 @@ public:
 
     // The actions menu as it would open now.
     QMenu *actionsMenu();
+    // Outlines the frame for a moment, once per request serial.
+    void pulse(quint64 serial);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,6 +49,9 @@ private:
     QWidget *_titleArea;
     KitIconButton *_menuButton;
     QMenu *_menu = nullptr;
+    // Gone once it has faded.
+    QPointer<QWidget> _outline;
+    quint64 _pulsedSerial = 0;
 };
 
 // What a widget shows until its body lands in this version.

@@ -50,6 +50,11 @@ private slots:
         QWidget *frame = view.findChild<QWidget *>("panels-widget-w7");
         const QPoint top = frame->mapTo(rows->viewport(), QPoint(0, 0));
         QVERIFY(top.y() >= 0 && top.y() + frame->height() <= rows->viewport()->height());
+        // The frame is outlined once for the request; the same serial again adds nothing.
+        QVERIFY(frame->findChild<QWidget *>("panels-pulse-w7"));
+        view.focusOn({3, "t", "w7"});
+        QCOMPARE(frame->findChildren<QWidget *>("panels-pulse-w7").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!frame->findChild<QWidget *>("panels-pulse-w7"), 3000);
 
         PanelView again({.tab = tallTab(8)});
         again.resize(800, 400);
