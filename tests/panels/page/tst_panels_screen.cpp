@@ -302,6 +302,15 @@ private slots:
         f.clock.advance(PanelsScreen::kToastDuration);
         PanelsScreenFixture::settleScreen();
         QVERIFY(!f.screen->toast());
+        // Command-Shift-Z is not undo; Command-Z is.
+        QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.count("commands/{id}/undo"), 0);
+        QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(f.until([&f] { return f.count("commands/{id}/undo") == 1; }));
+        QVERIFY(f.until([&f, &widgetId] {
+            return f.workspace->activeTab()->document().widgetById(widgetId) != nullptr;
+        }));
     }
 
     // Not a check: the page with the compare panel shown, in both palettes, for the eye.
