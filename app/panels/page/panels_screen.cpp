@@ -345,7 +345,7 @@ void PanelsScreen::refreshToast()
         {
             .toast = *_toast,
             .showUndo = _toast->undoable && _workspace->canUndo(),
-            .showRetry = _toast->retryable,
+            .showRetry = _toast->retryable && _workspace->holdsFailedCommand(),
             .enabled = !_workspace->busy(),
             .undo = [this] { undo(); },
             .retry =

@@ -313,6 +313,36 @@ private slots:
         }));
     }
 
+    // A command whose sends all failed offers Retry, which sends it again.
+    void aFailedSendOffersRetry()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        f.session.backend.injectFault(
+            "/api/v1/panels/commands", {.kind = sample::Fault::Kind::Stall});
+        const QString id = f.workspace->activeTab()->id();
+        auto *more = f.part<QAbstractButton>(QStringLiteral("panels-list-more-") + id);
+        more->click();
+        more->findChildren<QMenu *>()
+            .last()
+            ->findChild<QAction *>("panels-action-archive")
+            ->trigger();
+        QVERIFY(f.until([&f] { return f.count("commands") == 1; }));
+        QVERIFY(f.timeOutAndResend());
+        QVERIFY(f.timeOutAndResend());
+        f.clock.advance(Millis(90'000));
+        QVERIFY(f.until([&f] { return f.screen->toast().has_value(); }));
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.screen->toast()->message,
+            QStringLiteral("The Go API took too long to respond. Try again."));
+        auto *retry = f.part<QAbstractButton>("panels-toast-retry");
+        QVERIFY(retry && retry->isEnabled());
+        f.session.backend.clearFaults();
+        retry->click();
+        QVERIFY(f.until(
+            [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
+    }
+
     // Not a check: the page with the compare panel shown, in both palettes, for the eye.
     void pictures()
     {
