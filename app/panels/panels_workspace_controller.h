@@ -75,6 +75,8 @@ public:
     // Any command runs or waits.
     bool saving() const;
     bool canUndo() const;
+    // A failed command is kept for retryFailed.
+    bool holdsFailedCommand() const { return _failedCommand.has_value(); }
     std::optional<QString> undoCommandId() const;
 
     // The first load, or a forced refresh once a state is held.

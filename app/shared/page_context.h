@@ -11,6 +11,7 @@ class DisplayController;
 class FavoritesStore;
 class MarketStatusSource;
 class OrvexApi;
+class PanelsWorkspaceController;
 class PageNavigator;
 class QuoteSource;
 class ShellCommands;
@@ -33,6 +34,8 @@ struct PageContext {
     AlertsController &alerts;
     // The client's favourites: every view shows them from here and changes them through it.
     FavoritesStore &favorites;
+    // The signed-in account's panels workspace, owned by the shell.
+    PanelsWorkspaceController *panels = nullptr;
     // Absent until the engine attaches them.
     DisplayController *display = nullptr;
     UpdateController *updates = nullptr;

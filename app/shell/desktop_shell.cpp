@@ -290,6 +290,7 @@ PageContext DesktopShell::pageContext()
         .marketStatus = MarketStatusSource::of(_api),
         .alerts = *_alerts,
         .favorites = FavoritesStore::of(_api),
+        .panels = &_panels->workspace(),
         .display = _display,
         .updates = _updates ? &_updates->controller() : nullptr,
         .restartForUpdate =

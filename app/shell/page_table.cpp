@@ -2,6 +2,7 @@
 
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/panels/page/panels_screen.h"
 #include "app/research/page/orvex_research_page.h"
 #include "app/search/search_screen.h"
 #include "app/settings/settings_screen.h"
@@ -66,7 +67,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .gate = PageGate::panels,
         .links = kPanelsLinks,
         .plainLink = true,
-        .railWorkspace = true},
+        .railWorkspace = true,
+        .make = makePanelsPage},
     {.page = AppPage::orvexResearch,
         .value = "orvexResearch",
         .label = "OrvexResearch",

@@ -1,0 +1,235 @@
+#include "app/panels/page/panel_view.h"
+
+#include "app/panels/page/panel_view_layout.h"
+#include "app/panels/page/panel_widget_frame.h"
+#include "app/panels/page/panels_page_icons.h"
+#include "app/panels/page/panels_page_view.h"
+#include "app/panels/page/panels_scroll_area.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/modal_overlay.h"
+#include "app/ui/palette.h"
+#include "app/ui/styled_text.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace orvex {
+
+namespace {
+
+constexpr int kCanvasGap = 12;
+
+// One row of frames: side by side, or one under another when a frame would be too narrow.
+class PanelRowWidget : public QWidget {
+public:
+    PanelRowWidget(LayoutRow row, QList<QWidget *> frames) : _row(std::move(row)), _frames(frames)
+    {
+        const QString first = _row.items.first().id;
+        setObjectName(QStringLiteral("panels-row-") + first);
+        setAccessibleName(QStringLiteral("panels-row-") + first);
+        _box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        _box->setContentsMargins(0, 0, 0, 0);
+        _box->setSpacing(kCanvasGap);
+        for (qsizetype index = 0; index < _frames.size(); ++index)
+            _box->addWidget(_frames.at(index), panelItemFlex(_row.items.at(index)));
+        applyWidth(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        applyWidth(width());
+    }
+
+private:
+    void applyWidth(int width)
+    {
+        const bool stacks = panelRowStacks(_row, width);
+        const std::optional<int> height = panelRowHeight(_row);
+        if (_stacked == stacks)
+            return;
+        _stacked = stacks;
+        _box->setDirection(stacks ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        const QString first = _row.items.first().id;
+        setProperty("rowShape",
+            (stacks ? QStringLiteral("panels-row-stack-") : QStringLiteral("panels-row-line-"))
+                + first);
+        for (QWidget *frame : _frames) {
+            if (height)
+                frame->setFixedHeight(*height);
+            _box->setAlignment(frame, height || stacks ? Qt::Alignment() : Qt::AlignTop);
+        }
+    }
+
+    LayoutRow _row;
+    QList<QWidget *> _frames;
+    QBoxLayout *_box;
+    std::optional<bool> _stacked;
+};
+
+} // namespace
+
+PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
+    : QWidget(parent), _inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("panel-view-") + _inputs.tab->id());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const PanelDocument &document = _inputs.tab->document();
+    const QList<LayoutRow> rows = panelViewRows(document);
+    if (rows.isEmpty()) {
+        layout->addWidget(buildEmpty());
+        return;
+    }
+    const auto &widgets = document.widgets();
+    const auto focused = _inputs.focusedWidgetId
+        ? std::ranges::find(widgets, *_inputs.focusedWidgetId, &PanelWidget::id)
+        : widgets.end();
+    if (focused != widgets.end()) {
+        auto *area = new QWidget;
+        area->setAccessibleName(QStringLiteral("panels-canvas"));
+        auto *padded = new QVBoxLayout(area);
+        padded->setContentsMargins(kCanvasGap, kCanvasGap, kCanvasGap, kCanvasGap);
+        padded->addWidget(buildFrame(*focused, rows, true));
+        layout->addWidget(area);
+        return;
+    }
+    layout->addWidget(buildRows(rows));
+}
+
+QWidget *PanelView::buildEmpty()
+{
+    auto *empty = new QWidget;
+    empty->setObjectName(QStringLiteral("panels-empty-panel"));
+    auto *column = new QVBoxLayout(empty);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(8);
+    column->addWidget(new IconGlyph(panels_icons::dashboard, 28, muted), 0, Qt::AlignHCenter);
+    column->addWidget(
+        new StyledText(QStringLiteral("This panel is empty"), {.size = 14, .weight = 600}, ink), 0,
+        Qt::AlignHCenter);
+    column->addWidget(new StyledText(QStringLiteral("Widgets you add to it will appear here."),
+                          {.size = 13}, muted),
+        0, Qt::AlignHCenter);
+    return empty;
+}
+
+QWidget *PanelView::buildRows(const QList<LayoutRow> &rows)
+{
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(kCanvasGap, 16, kCanvasGap, 88);
+    column->setSpacing(kCanvasGap);
+    const PanelDocument &document = _inputs.tab->document();
+    for (const LayoutRow &row : rows) {
+        const bool fill = panelRowHeight(row).has_value();
+        QList<QWidget *> frames;
+        for (const LayoutItem &item : row.items)
+            frames.append(buildFrame(*document.widgetById(item.id), rows, fill));
+        column->addWidget(new PanelRowWidget(row, frames));
+    }
+    column->addStretch(1);
+    _rows = panelsScrollArea(QStringLiteral("panels-rows-") + _inputs.tab->id(), list);
+    _rows->setAccessibleName(QStringLiteral("panels-canvas"));
+    return _rows;
+}
+
+QWidget *PanelView::buildFrame(const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill)
+{
+    const PanelDocument &document = _inputs.tab->document();
+    const QString id = widget.id();
+    const QString title = panelFrameTitle(widget);
+    const QString label = document.layout().placements.value(id).label;
+    const bool focusMode = _inputs.focusedWidgetId == id;
+    PanelWidgetFrameInputs frame {
+        .widgetId = id,
+        .title = title,
+        .label = label,
+        .fill = fill,
+        .focusMode = focusMode,
+        .moveOptions = panelMoveOptions(rows, id, _inputs.tab->id(), panelFullRowIds(document)),
+        .enabled = !_inputs.busy,
+        .onAddAnalysis = _inputs.addAnalysis,
+        .onToggleFocus
+        = [this, id,
+              focusMode] { _inputs.setFocusMode(focusMode ? std::nullopt : std::optional(id)); },
+    };
+    frame.onAction = [this, id, title, label, options = frame.moveOptions](
+                         PanelWidgetAction action) {
+        if (auto operation = options.operationFor(action))
+            runAction(id, title, label, std::move(*operation), action == PanelWidgetAction::remove);
+    };
+    auto *built = new PanelWidgetFrame(std::move(frame), panelWidgetPlaceholderBody(id));
+    _frames.insert(id, built);
+    return built;
+}
+
+int PanelView::scrollOffset() const
+{
+    if (_pendingOffset)
+        return *_pendingOffset;
+    return _rows ? _rows->verticalScrollBar()->value() : 0;
+}
+
+void PanelView::scrollTo(int offset)
+{
+    if (!_rows || offset <= 0)
+        return;
+    // After the layout has placed the rows, so that the range reaches the offset; until then
+    // the offset is still this canvas's place.
+    _pendingOffset = offset;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _rows->verticalScrollBar()->setValue(*std::exchange(_pendingOffset, std::nullopt));
+        },
+        Qt::QueuedConnection);
+}
+
+void PanelView::focusOn(const PanelFocusRequest &request)
+{
+    if (request.tabId != _inputs.tab->id() || !_rows)
+        return;
+    PanelWidgetFrame *frame = _frames.value(request.widgetId);
+    if (!frame)
+        return;
+    frame->pulse(request.serial);
+    // After the layout has placed the rows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame = QPointer<PanelWidgetFrame>(frame)] {
+            if (frame)
+                _rows->ensureWidgetVisible(frame, 0, int(_rows->viewport()->height() * 0.04));
+        },
+        Qt::QueuedConnection);
+}
+
+void PanelView::runAction(const QString &widgetId, const QString &title, const QString &label,
+    boost::json::object operation, bool confirm)
+{
+    (void)widgetId;
+    if (!confirm) {
+        _inputs.runOperations(boost::json::array {std::move(operation)});
+        return;
+    }
+    const QString named = label.isEmpty() ? title : title + QStringLiteral(" (#") + label + u')';
+    _confirmation = openConfirmationDialog(this, QStringLiteral("Remove widget?"),
+        named
+            + QStringLiteral(
+                " will be removed from this panel. Its alerts stay active, and you can undo this "
+                "right after."),
+        QStringLiteral("Remove"), {.icon = panels_icons::deleteForever, .isDestructive = true});
+    connect(_confirmation, &ModalOverlay::finished, this,
+        [this, operation = std::move(operation)](int answer) {
+            _confirmation = nullptr;
+            if (answer == 1)
+                _inputs.runOperations(boost::json::array {operation});
+        });
+}
+
+} // namespace orvex
+
+#include "moc_panel_view.cpp"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/panels/panel_state.h"
+
+#include <QHash>
+#include <QWidget>
+#include <boost/json.hpp>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+
+namespace orvex {
+
+class ModalOverlay;
+class PanelWidgetFrame;
+
+// Asks the canvas to bring one widget into view; each new request has a higher serial.
+struct PanelFocusRequest {
+    quint64 serial = 0;
+    QString tabId;
+    QString widgetId;
+};
+
+struct PanelViewInputs {
+    PanelTabRef tab;
+    bool busy = false;
+    std::optional<QString> focusedWidgetId;
+    // Operations for this tab, handed to the owner that sends them.
+    std::function<void(boost::json::array)> runOperations;
+    std::function<void()> addAnalysis;
+    std::function<void(std::optional<QString>)> setFocusMode;
+};
+
+// The canvas of one panel: its widgets in the layout's rows, or one widget alone in focus mode.
+// It changes nothing itself: every move goes to the owner as operations.
+class ORVEX_APP_EXPORT PanelView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelView(PanelViewInputs inputs, QWidget *parent = nullptr);
+
+    // Scrolls the widget's frame into view once the rows are laid out; a request for another
+    // tab, or for a widget in no row, is ignored, and in focus mode nothing scrolls.
+    void focusOn(const PanelFocusRequest &request);
+
+    // How far the rows are scrolled; a canvas built again for the same tab starts there.
+    int scrollOffset() const;
+    void scrollTo(int offset);
+
+    // The confirmation of a removal while it is open.
+    ModalOverlay *pendingConfirmation() const { return _confirmation; }
+
+private:
+    QWidget *buildEmpty();
+    QWidget *buildRows(const QList<LayoutRow> &rows);
+    QWidget *buildFrame(const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill);
+    void runAction(const QString &widgetId, const QString &title, const QString &label,
+        boost::json::object operation, bool confirm);
+
+    PanelViewInputs _inputs;
+    QScrollArea *_rows = nullptr;
+    std::optional<int> _pendingOffset;
+    QHash<QString, PanelWidgetFrame *> _frames;
+    ModalOverlay *_confirmation = nullptr;
+};
+
+} // namespace orvex

@@ -1,0 +1,200 @@
+#include "app/panels/page/panel_widget_frame.h"
+
+#include "app/panels/page/panels_page_icons.h"
+#include "app/panels/page/panels_scroll_area.h"
+#include "app/ui/box_painting.h"
+#include "app/ui/hairline.h"
+#include "app/ui/kit_button.h"
+#include "app/ui/material_icons.h"
+#include "app/ui/palette.h"
+#include "app/ui/styled_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace orvex {
+
+namespace {
+
+// "#label" in a small tinted chip.
+class LabelChip : public QWidget {
+public:
+    explicit LabelChip(const QString &label)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(6, 2, 6, 2);
+        layout->addWidget(new StyledText(u'#' + label, {.size = 11, .weight = 600}, accent));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintBox(painter, QRectF(rect()), faintTeal(), Qt::transparent, 3);
+    }
+};
+
+// The accent outline drawn over a frame that was just brought into view; it fades out over
+// 1.5 s and then goes.
+class PulseOutline : public QWidget {
+public:
+    PulseOutline(const QString &widgetId, QWidget *frame) : QWidget(frame)
+    {
+        setObjectName(QStringLiteral("panels-pulse-") + widgetId);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(frame->rect());
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(1500);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _opacity = value.toReal();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start();
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(_opacity);
+        painter.setPen(QPen(accent(), 2.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
+    }
+
+private:
+    qreal _opacity = 1.0;
+};
+
+} // namespace
+
+PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body, QWidget *parent)
+    : QWidget(parent), _inputs(std::move(inputs))
+{
+    const QString &id = _inputs.widgetId;
+    setObjectName(QStringLiteral("panels-widget-") + id);
+    setAccessibleName(QStringLiteral("panels-widget-") + id);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 6, 6, 6);
+    header->setSpacing(0);
+    _titleArea = new QWidget;
+    auto *titleRow = new QHBoxLayout(_titleArea);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    auto *title
+        = new StyledText(_inputs.title, {.size = 14, .weight = 600, .letterSpacing = -0.2}, ink);
+    title->setObjectName(QStringLiteral("panels-title-") + id);
+    titleRow->addWidget(title);
+    if (!_inputs.label.isEmpty()) {
+        auto *chip = new LabelChip(_inputs.label);
+        chip->setObjectName(QStringLiteral("panels-label-") + id);
+        titleRow->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
+    _titleArea->installEventFilter(this);
+    header->addWidget(_titleArea, 1);
+
+    auto *focus = new KitIconButton(
+        _inputs.focusMode ? panels_icons::closeFull : panels_icons::openInFull, muted);
+    focus->setObjectName(QStringLiteral("panels-focus-") + id);
+    focus->setToolTip(_inputs.focusMode ? QStringLiteral("Leave focus mode (Esc)")
+                                        : QStringLiteral("Focus (or double-click the title)"));
+    connect(focus, &QAbstractButton::clicked, this, [this] { _inputs.onToggleFocus(); });
+    header->addWidget(focus);
+    _menuButton = new KitIconButton(panels_icons::more, muted);
+    _menuButton->setObjectName(QStringLiteral("panels-widget-menu-") + id);
+    _menuButton->setToolTip(QStringLiteral("Widget actions"));
+    _menuButton->setEnabled(_inputs.enabled);
+    connect(_menuButton, &QAbstractButton::clicked, this, [this] {
+        actionsMenu()->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
+    });
+    header->addWidget(_menuButton);
+    column->addLayout(header);
+    column->addWidget(new Hairline);
+
+    if (_inputs.fill) {
+        column->addWidget(panelsScrollArea(QStringLiteral("panels-scroll-") + id, body), 1);
+    } else {
+        column->addWidget(body);
+    }
+}
+
+QMenu *PanelWidgetFrame::actionsMenu()
+{
+    delete _menu;
+    _menu = new QMenu(this);
+    QAction *add = _menu->addAction(QStringLiteral("Add analysis…"));
+    connect(add, &QAction::triggered, this, [this] { _inputs.onAddAnalysis(); });
+    const auto entry = [this](PanelWidgetAction action) {
+        const PanelWidgetActionInfo &info = panelWidgetActionInfo(action);
+        QAction *item = _menu->addAction(QString::fromUtf8(info.label));
+        item->setObjectName(QStringLiteral("panels-menu-") + QLatin1String(info.name));
+        item->setEnabled(_inputs.moveOptions.allows(action));
+        connect(item, &QAction::triggered, this, [this, action] { _inputs.onAction(action); });
+    };
+    for (PanelWidgetAction action : {PanelWidgetAction::moveUp, PanelWidgetAction::moveDown,
+             PanelWidgetAction::moveLeft, PanelWidgetAction::moveRight})
+        entry(action);
+    _menu->addSeparator();
+    entry(PanelWidgetAction::fullWidth);
+    entry(PanelWidgetAction::splitEvenly);
+    _menu->addSeparator();
+    entry(PanelWidgetAction::remove);
+    return _menu;
+}
+
+void PanelWidgetFrame::pulse(quint64 serial)
+{
+    if (serial == 0 || serial == _pulsedSerial)
+        return;
+    _pulsedSerial = serial;
+    delete _outline;
+    _outline = new PulseOutline(_inputs.widgetId, this);
+}
+
+void PanelWidgetFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintCardDecoration(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+bool PanelWidgetFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _titleArea && event->type() == QEvent::MouseButtonDblClick) {
+        _inputs.onToggleFocus();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *panelWidgetPlaceholderBody(const QString &widgetId)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("panels-placeholder-") + widgetId);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 20, 16, 20);
+    auto *text = new StyledText(
+        QStringLiteral("This widget is not in this version yet."), {.size = 13}, muted);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    return body;
+}
+
+} // namespace orvex
+
+#include "moc_panel_widget_frame.cpp"

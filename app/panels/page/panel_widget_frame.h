@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/panels/page/panel_view_layout.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+
+namespace orvex {
+
+class KitIconButton;
+
+struct PanelWidgetFrameInputs {
+    QString widgetId;
+    QString title;
+    QString label;
+    // The body fills a fixed height and scrolls inside it.
+    bool fill = false;
+    bool focusMode = false;
+    PanelMoveOptions moveOptions;
+    bool enabled = true;
+    std::function<void(PanelWidgetAction)> onAction;
+    std::function<void()> onAddAnalysis;
+    std::function<void()> onToggleFocus;
+};
+
+// The card around one widget of a panel: its title and label, the focus button and the actions
+// menu above the body.
+class ORVEX_APP_EXPORT PanelWidgetFrame : public QWidget {
+    Q_OBJECT
+public:
+    PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body, QWidget *parent = nullptr);
+
+    // The actions menu as it would open now.
+    QMenu *actionsMenu();
+    // Outlines the frame for a moment, once per request serial.
+    void pulse(quint64 serial);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    PanelWidgetFrameInputs _inputs;
+    QWidget *_titleArea;
+    KitIconButton *_menuButton;
+    QMenu *_menu = nullptr;
+    // Gone once it has faded.
+    QPointer<QWidget> _outline;
+    quint64 _pulsedSerial = 0;
+};
+
+// What a widget shows until its body lands in this version.
+ORVEX_APP_EXPORT QWidget *panelWidgetPlaceholderBody(const QString &widgetId);
+
+} // namespace orvex

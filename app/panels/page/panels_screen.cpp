@@ -1,0 +1,444 @@
+#include "app/panels/page/panels_screen.h"
+#include "app/panels/page/panels_page_icons.h"
+
+#include "app/core/market_polling.h"
+#include "app/panels/page/panel_view.h"
+#include "app/panels/page/panels_canvas_header.h"
+#include "app/panels/page/panels_toast.h"
+#include "app/panels/panels_workspace_controller.h"
+#include "app/shared/page_context.h"
+#include "app/ui/confirmation_dialog.h"
+#include "app/ui/filled_box.h"
+#include "app/ui/hairline.h"
+#include "app/ui/kit_button.h"
+#include "app/ui/modal_overlay.h"
+#include "app/ui/notice.h"
+#include "app/ui/palette.h"
+#include "app/ui/progress_ring.h"
+#include "app/ui/snack_bar.h"
+#include "base/task_runner.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+namespace {
+
+// Outcomes reach the page through the workspace's outcome signal, refresh failures through its
+// state: the page only lets the call run.
+template<typename T>
+QCoro::Task<> dropOutcome(QCoro::Task<T> call)
+{
+    co_await std::move(call);
+}
+
+} // namespace
+
+PageHost *makePanelsPage(const PageContext &context)
+{
+    return new PanelsScreen(context.api, context.clock, *context.panels);
+}
+
+PanelsScreen::PanelsScreen(
+    OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace, QWidget *parent)
+    : QWidget(parent), _api(api), _clock(clock), _workspace(&workspace)
+{
+    setObjectName(QStringLiteral("panels-screen"));
+    setAccessibleName(QStringLiteral("panels-screen"));
+    setFocusPolicy(Qt::StrongFocus);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    connect(&workspace, &PanelsWorkspaceController::changed, this, &PanelsScreen::refresh);
+    connect(&workspace, &PanelsWorkspaceController::outcomes, this, &PanelsScreen::onOutcome);
+    refresh();
+}
+
+PanelsScreen::~PanelsScreen() = default;
+
+void PanelsScreen::setActive(bool active)
+{
+    if (active == _active)
+        return;
+    _active = active;
+    _refreshTimer.reset();
+    if (!active)
+        return;
+    loadOrRefresh();
+    if (pollingTimersAllowed())
+        _refreshTimer = _clock.repeating(kRefreshInterval, this, [this] { loadOrRefresh(); });
+    setFocus();
+}
+
+void PanelsScreen::loadOrRefresh()
+{
+    if (!_workspace)
+        return;
+    if (!_workspace->state()) {
+        if (!_workspace->loading())
+            spawn(this, _workspace->load(), ignoreFailure);
+        return;
+    }
+    spawn(this, dropOutcome(_workspace->refresh()), ignoreFailure);
+}
+
+PanelsScreen::Shape PanelsScreen::currentShape() const
+{
+    if (!_workspace)
+        return {};
+    const PanelTabRef shown = _workspace->activeTab();
+    return {
+        .state = _workspace->state().get(),
+        .shownTabId = shown ? std::optional(shown->id()) : std::nullopt,
+        .loading = _workspace->loading(),
+        .loadError = _workspace->loadError(),
+        .refreshError = _workspace->refreshError(),
+        .busy = _workspace->busy(),
+        .focusedWidgetId = _focusedWidgetId,
+        .wide = width() >= kWideWidth,
+    };
+}
+
+void PanelsScreen::refresh()
+{
+    const Shape shape = currentShape();
+    if (_shape != shape)
+        rebuild();
+    refreshToast();
+}
+
+void PanelsScreen::rebuild()
+{
+    // A click in the old body may be what led here: it goes once its handler has returned.
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+    }
+    _canvasArea = nullptr;
+    // A change to the shown panel keeps its place in the rows.
+    const std::optional<QString> previousTab = _lastCanvasTabId;
+    const int offset = _panelView ? _panelView->scrollOffset() : 0;
+    _panelView = nullptr;
+    const PanelTabRef shown = _workspace ? _workspace->activeTab() : nullptr;
+    if (!shown || shown->id() != _lastCanvasTabId) {
+        _focusedWidgetId.reset();
+        _lastCanvasTabId = shown ? std::optional(shown->id()) : std::nullopt;
+    } else if (_focusedWidgetId) {
+        const auto &widgets = shown->document().widgets();
+        if (std::ranges::find(widgets, *_focusedWidgetId, &PanelWidget::id) == widgets.end())
+            _focusedWidgetId.reset();
+    }
+    _shape = currentShape();
+    _body = buildContent();
+    _layout->addWidget(_body);
+    if (_panelView && _lastCanvasTabId == previousTab)
+        _panelView->scrollTo(offset);
+    placeToast();
+}
+
+QWidget *PanelsScreen::buildContent()
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!_workspace)
+        return holder;
+    const PanelStateRef &state = _workspace->state();
+    if (!state) {
+        if (_workspace->loadError() && !_workspace->loading())
+            column->addWidget(new FailurePanel(*_workspace->loadError(), [this] {
+                if (_workspace)
+                    spawn(this, _workspace->load(), ignoreFailure);
+            }));
+        else if (_workspace->loading()) {
+            auto *ring = new ProgressRing(22, 2, &accent);
+            ring->setObjectName(QStringLiteral("panels-loading"));
+            column->addWidget(ring, 0, Qt::AlignCenter);
+        }
+        return holder;
+    }
+    if (state->tabs().isEmpty()) {
+        auto *create = new KitButton(KitButton::Kind::filled, QStringLiteral("Create a panel"));
+        create->setGlyph(panels_icons::add);
+        create->setObjectName(QStringLiteral("panels-create-first"));
+        create->setAccessibleName(QStringLiteral("panels-create-first"));
+        // The New panel sheet comes later: until then the button stays disabled.
+        create->setEnabled(false);
+        column->addWidget(
+            new EmptyState(panels_icons::panels, QStringLiteral("Your research, together"),
+                QStringLiteral("A panel holds the companies, comparisons, charts and questions for "
+                               "one piece of research."),
+                create));
+        return holder;
+    }
+    const QList<PanelGroup> groups = groupPanels(state->tabs());
+    PanelTabRef shown = _workspace->activeTab();
+    if (!shown)
+        shown = state->tabs().first();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    if (_shape->wide) {
+        row->addWidget(new PanelsList({
+            .groups = groups,
+            .shownTabId = shown->id(),
+            .now = _clock.now(),
+            .select = [this](const PanelTabRef &tab) { select(tab); },
+            .perform
+            = [this](const PanelTabRef &tab, PanelListAction action) { perform(tab, action); },
+        }));
+        auto *divider = new FilledBox(line);
+        divider->setFixedWidth(1);
+        row->addWidget(divider);
+    }
+    row->addWidget(buildCanvasArea(shown, groups), 1);
+    column->addLayout(row);
+    return holder;
+}
+
+QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<PanelGroup> &groups)
+{
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("panels-canvas-area"));
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new PanelsCanvasHeader({
+        .tab = tab,
+        .groups = groups,
+        .now = _clock.now(),
+        .narrow = !_shape->wide,
+        .refreshError = _workspace->refreshError(),
+        .select = [this](const PanelTabRef &chosen) { select(chosen); },
+        .perform
+        = [this](const PanelTabRef &chosen, PanelListAction action) { perform(chosen, action); },
+    }));
+    column->addWidget(new Hairline);
+    const QString tabId = tab->id();
+    _panelView = new PanelView({
+        .tab = tab,
+        .busy = _workspace->busy(),
+        .focusedWidgetId = _focusedWidgetId,
+        .runOperations =
+            [this, tabId](boost::json::array operations) {
+                if (_workspace)
+                    spawn(this,
+                        dropOutcome(
+                            _workspace->runOperations(std::move(operations), {.tabId = tabId})),
+                        ignoreFailure);
+            },
+        .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },
+        .setFocusMode
+        = [this](std::optional<QString> widgetId) { setFocusMode(std::move(widgetId)); },
+    });
+    column->addWidget(_panelView, 1);
+    _canvasArea = area;
+    return area;
+}
+
+void PanelsScreen::select(const PanelTabRef &tab)
+{
+    if (!_workspace)
+        return;
+    _workspace->selectTab(tab->id());
+    setFocus();
+}
+
+void PanelsScreen::perform(const PanelTabRef &tab, PanelListAction action)
+{
+    if (!_workspace)
+        return;
+    switch (action) {
+    case PanelListAction::rename:
+        rename(tab);
+        return;
+    case PanelListAction::archive:
+        spawn(this, dropOutcome(_workspace->archiveTab(tab->id())), ignoreFailure);
+        return;
+    case PanelListAction::restore:
+        spawn(this, dropOutcome(_workspace->restoreTab(tab->id())), ignoreFailure);
+        return;
+    case PanelListAction::delete_:
+        confirmDelete(tab);
+        return;
+    }
+}
+
+void PanelsScreen::confirmDelete(const PanelTabRef &tab)
+{
+    ModalOverlay *overlay = openConfirmationDialog(this, QStringLiteral("Delete panel?"),
+        u'"' + panelTitle(*tab)
+            + QStringLiteral(
+                "\" and its widgets will be deleted. Its alerts stay active, and you can undo "
+                "this right after."),
+        QStringLiteral("Delete"), {.icon = panels_icons::deleteForever, .isDestructive = true});
+    connect(overlay, &ModalOverlay::finished, this, [this, id = tab->id()](int answer) {
+        if (answer == 1 && _workspace)
+            spawn(this, dropOutcome(_workspace->deleteTab(id)), ignoreFailure);
+    });
+}
+
+void PanelsScreen::undo()
+{
+    if (_workspace && _workspace->canUndo() && !_workspace->busy())
+        spawn(this, dropOutcome(_workspace->undo()), ignoreFailure);
+}
+
+void PanelsScreen::setFocusMode(std::optional<QString> widgetId)
+{
+    _focusedWidgetId = std::move(widgetId);
+    refresh();
+}
+
+void PanelsScreen::onOutcome(const PanelCommandOutcome &outcome)
+{
+    focusOnLanded(outcome);
+    _toastTimer.reset();
+    if (promptBarHandles(outcome)) {
+        _toast.reset();
+        refreshToast();
+        return;
+    }
+    _toast = panelToastFor(outcome, ++_toastSerial);
+    _toastTimer = _clock.singleShot(kToastDuration, this, [this, serial = _toastSerial] {
+        if (_toast && _toast->serial == serial)
+            dismissToast();
+    });
+    refreshToast();
+}
+
+void PanelsScreen::focusOnLanded(const PanelCommandOutcome &outcome)
+{
+    const bool applied = outcome.status == PanelOutcomeStatus::applied;
+    if (!applied || !outcome.response || !outcome.response->focusWidgetId
+        || outcome.source == PanelClientSource::template_ || !_workspace)
+        return;
+    const PanelTabRef active = _workspace->activeTab();
+    if (!active)
+        return;
+    const QString &widgetId = *outcome.response->focusWidgetId;
+    if (_focusedWidgetId && *_focusedWidgetId != widgetId)
+        setFocusMode(std::nullopt);
+    if (_panelView)
+        _panelView->focusOn({++_focusSerial, active->id(), widgetId});
+}
+
+void PanelsScreen::dismissToast()
+{
+    _toastTimer.reset();
+    _toast.reset();
+    refreshToast();
+}
+
+void PanelsScreen::refreshToast()
+{
+    if (_toastView) {
+        _toastView->hide();
+        _toastView->deleteLater();
+        _toastView = nullptr;
+    }
+    if (!_toast || !_workspace)
+        return;
+    _toastView = new PanelsToastView(
+        {
+            .toast = *_toast,
+            .showUndo = _toast->undoable && _workspace->canUndo(),
+            .showRetry = _toast->retryable && _workspace->holdsFailedCommand(),
+            .enabled = !_workspace->busy(),
+            .undo = [this] { undo(); },
+            .retry =
+                [this] {
+                    if (_workspace)
+                        spawn(this, dropOutcome(_workspace->retryFailed()), ignoreFailure);
+                },
+            .close = [this] { dismissToast(); },
+        },
+        this);
+    _toastView->show();
+    placeToast();
+}
+
+void PanelsScreen::placeToast()
+{
+    if (!_toastView)
+        return;
+    const QRect area
+        = _canvasArea ? QRect(_canvasArea->mapTo(this, QPoint(0, 0)), _canvasArea->size()) : rect();
+    _toastView->placeIn(area);
+}
+
+void PanelsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_shape && _shape->wide != (width() >= kWideWidth))
+        rebuild();
+    layout()->activate();
+    placeToast();
+}
+
+void PanelsScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), canvas());
+}
+
+void PanelsScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && _focusedWidgetId) {
+        setFocusMode(std::nullopt);
+        return;
+    }
+    if (event->key() == Qt::Key_Z && event->modifiers() == Qt::ControlModifier) {
+        undo();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelsScreen::rename(const PanelTabRef &tab)
+{
+    auto *field = new QLineEdit(tab->title());
+    field->setObjectName(QStringLiteral("panels-rename-field"));
+    field->setFixedWidth(360);
+    field->setMaxLength(60);
+    ModalOverlay *overlay = openDialogFrame(this,
+        {
+            .title = QStringLiteral("Rename panel"),
+            .body = field,
+            .confirmLabel = QStringLiteral("Save"),
+            .cancelLabel = QStringLiteral("Cancel"),
+            .maxWidth = 400,
+            .confirmKey = QStringLiteral("panels-rename-save"),
+            .cancelKey = QStringLiteral("panels-rename-cancel"),
+            .accept = [field] { return !cleanPanelTitle(field->text()).isEmpty(); },
+        });
+    auto *save = overlay->findChild<QWidget *>(QStringLiteral("panels-rename-save"));
+    const auto enableSave = [field, save] {
+        if (save)
+            save->setEnabled(!cleanPanelTitle(field->text()).isEmpty());
+    };
+    connect(field, &QLineEdit::textChanged, overlay, enableSave);
+    connect(field, &QLineEdit::returnPressed, overlay, [field, overlay] {
+        if (!cleanPanelTitle(field->text()).isEmpty())
+            overlay->finish(1);
+    });
+    enableSave();
+    field->setFocus();
+    connect(overlay, &ModalOverlay::finished, this,
+        [this, id = tab->id(), title = QPointer<QLineEdit>(field)](int answer) {
+            if (answer != 1 || !title || !_workspace)
+                return;
+            spawn(this, dropOutcome(_workspace->renameTab(id, cleanPanelTitle(title->text()))),
+                ignoreFailure);
+        });
+}
+
+void PanelsScreen::showNotYet(const QString &what)
+{
+    SnackBar::show(this, what + QStringLiteral(" is not in this version yet."), _clock);
+}
+
+} // namespace orvex
+
+#include "moc_panels_screen.cpp"

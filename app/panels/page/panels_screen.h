@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/panels/page/panels_list.h"
+#include "app/shared/page_host.h"
+#include "base/clock.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace orvex {
+
+class OrvexApi;
+class PanelView;
+class PanelsToastView;
+class PanelsWorkspaceController;
+struct PanelCommandOutcome;
+struct PageContext;
+
+// The Panels page: the account's panels by kind beside the shown panel's canvas, and a toast
+// with the outcome of every change. Everything it changes goes through the shell's workspace.
+class ORVEX_APP_EXPORT PanelsScreen : public QWidget, public PageHost {
+    Q_OBJECT
+public:
+    static constexpr int kWideWidth = 1000;
+    static constexpr Millis kRefreshInterval {60'000};
+    static constexpr Millis kToastDuration {5000};
+
+    PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
+        QWidget *parent = nullptr);
+    ~PanelsScreen() override;
+
+    QWidget *widget() override { return this; }
+    void setActive(bool active) override;
+
+    const std::optional<PanelToast> &toast() const { return _toast; }
+    const std::optional<QString> &focusedWidgetId() const { return _focusedWidgetId; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // What the body is built from: a change of any rebuilds it.
+    struct Shape {
+        const void *state = nullptr;
+        std::optional<QString> shownTabId;
+        bool loading = false;
+        std::optional<QString> loadError;
+        std::optional<QString> refreshError;
+        bool busy = false;
+        std::optional<QString> focusedWidgetId;
+        bool wide = true;
+        bool operator==(const Shape &) const = default;
+    };
+
+    Shape currentShape() const;
+    void refresh();
+    void rebuild();
+    QWidget *buildContent();
+    QWidget *buildCanvasArea(const PanelTabRef &tab, const QList<PanelGroup> &groups);
+    void refreshToast();
+    void placeToast();
+
+    void loadOrRefresh();
+    void select(const PanelTabRef &tab);
+    void perform(const PanelTabRef &tab, PanelListAction action);
+    void rename(const PanelTabRef &tab);
+    void confirmDelete(const PanelTabRef &tab);
+    void undo();
+    void setFocusMode(std::optional<QString> widgetId);
+    void onOutcome(const PanelCommandOutcome &outcome);
+    // Brings the widget a change landed on into view.
+    void focusOnLanded(const PanelCommandOutcome &outcome);
+    void dismissToast();
+    void showNotYet(const QString &what);
+
+    OrvexApi &_api;
+    Clock &_clock;
+    QPointer<PanelsWorkspaceController> _workspace;
+    QVBoxLayout *_layout;
+    QWidget *_body = nullptr;
+    QWidget *_canvasArea = nullptr;
+    std::optional<Shape> _shape;
+    bool _active = false;
+    std::unique_ptr<ClockTimer> _refreshTimer;
+    std::optional<QString> _focusedWidgetId;
+    std::optional<QString> _lastCanvasTabId;
+    QPointer<PanelView> _panelView;
+    quint64 _focusSerial = 0;
+    std::optional<PanelToast> _toast;
+    quint64 _toastSerial = 0;
+    std::unique_ptr<ClockTimer> _toastTimer;
+    PanelsToastView *_toastView = nullptr;
+};
+
+ORVEX_APP_EXPORT PageHost *makePanelsPage(const PageContext &context);
+
+} // namespace orvex

@@ -1,0 +1,363 @@
+#include "app/panels/page/panel_widget_frame.h"
+#include "app/panels/page/panels_canvas_header.h"
+#include "app/panels/page/panels_screen.h"
+#include "app/ui/display_mode.h"
+#include "app/ui/modal_overlay.h"
+#include "app/ui/styled_text.h"
+#include "engine/engine.h"
+#include "tests/panels/panels_workspace_fixture.h"
+#include "tests/support/picture_display_mode.h"
+#include "tests/support/test_main.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace orvex;
+
+namespace {
+
+// The page over the sample user's workspace in a window of its own, shown and active.
+struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
+    explicit PanelsScreenFixture(QSize size = {1240, 820})
+    {
+        window.resize(size);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        screen = new PanelsScreen(*session.api, clock, *workspace);
+        row->addWidget(screen);
+    }
+    void open()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        screen->setActive(true);
+        QVERIFY(until([this] { return workspace->state() != nullptr; }));
+        settleScreen();
+    }
+    static void settleScreen()
+    {
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    template<typename T = QWidget>
+    T *part(const QString &key) const
+    {
+        return window.findChild<T *>(key);
+    }
+    QString text(const QString &key) const { return part<StyledText>(key)->text(); }
+    PanelTabRef tab(const QString &title) const
+    {
+        for (const PanelTabRef &tab : workspace->state()->tabs())
+            if (tab->title() == title)
+                return tab;
+        return nullptr;
+    }
+    void click(const QString &key) const
+    {
+        QWidget *target = part(key);
+        QVERIFY2(target, qPrintable(key));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, target->height() / 2));
+        settleScreen();
+    }
+
+    QWidget window;
+    PanelsScreen *screen;
+};
+
+int topOf(const QWidget *widget)
+{
+    return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
+} // namespace
+
+class PanelsScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The sample panels under their kinds, the active compare shown; the archived one only
+    // under Archive, after every other.
+    void listsThePanelsByKind()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        QCOMPARE(f.text("panels-title"), QStringLiteral("Compare ALPN vs BLUF vs CDRW vs DLTA"));
+        QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Compare · 6 widgets")));
+        QStringList headings;
+        for (const char *group : {"screen", "compare", "thesis", "other", "archive"}) {
+            QWidget *heading = f.part(QStringLiteral("panels-group-") + group);
+            QVERIFY2(heading, group);
+            headings << QString::number(topOf(heading));
+        }
+        const PanelTabRef archived = f.tab("Old ideas");
+        QWidget *archivedItem = f.part(QStringLiteral("panels-list-item-") + archived->id());
+        QVERIFY(topOf(archivedItem) > topOf(f.part("panels-group-archive")));
+        for (const PanelTabRef &tab : f.workspace->state()->tabs()) {
+            QWidget *item = f.part(QStringLiteral("panels-list-item-") + tab->id());
+            QVERIFY(item);
+            if (tab != archived)
+                QVERIFY(topOf(item) < topOf(f.part("panels-group-archive")));
+        }
+        QVERIFY(f.part(QStringLiteral("panels-list-item-") + f.tab("Quality compounders")->id())
+            != nullptr);
+        QVERIFY(!f.part<QAbstractButton>("panels-new")->isEnabled());
+    }
+
+    // A click shows the panel at once, with a framed placeholder for every widget, and the
+    // server learns of the selection after the pause.
+    void selectingAPanelShowsItsFrames()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const PanelTabRef screenTab = f.tab("Quality compounders");
+        f.click(QStringLiteral("panels-list-item-") + screenTab->id());
+        QCOMPARE(f.text("panels-title"), QStringLiteral("Quality compounders"));
+        QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Screen · 2 widgets")));
+        QVERIFY(f.part(QStringLiteral("panel-view-") + screenTab->id()));
+        for (const PanelWidget &widget : screenTab->document().widgets()) {
+            QVERIFY(f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + widget.id()));
+            QCOMPARE(f.text(QStringLiteral("panels-title-") + widget.id()), widget.title());
+            QVERIFY(f.part(QStringLiteral("panels-placeholder-") + widget.id())->isVisible());
+        }
+        QVERIFY(f.advanceUntil([&f] { return f.count("active-tab") == 1; }));
+    }
+
+    void showsLoadingThenTheLoadError()
+    {
+        PanelsScreenFixture f;
+        f.session.backend.injectFault("/api/v1/panels/state",
+            {.kind = sample::Fault::Kind::Fail, .status = 500, .sentence = "Try later."});
+        f.window.show();
+        f.screen->setActive(true);
+        QVERIFY(f.part("panels-loading"));
+        QVERIFY(f.until([&f] { return f.workspace->loadError().has_value(); }));
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(!f.part("panels-loading"));
+        bool shown = false;
+        for (const StyledText *text : f.window.findChildren<StyledText *>())
+            shown = shown || (text->isVisible() && text->text() == *f.workspace->loadError());
+        QVERIFY(shown);
+        f.session.backend.clearFaults();
+        const auto buttons = f.window.findChildren<QAbstractButton *>();
+        const auto retry = std::ranges::find_if(buttons,
+            [](QAbstractButton *button) { return button->text() == QStringLiteral("Try again"); });
+        QVERIFY(retry != buttons.end());
+        (*retry)->click();
+        QVERIFY(f.until([&f] { return f.part("panels-title") != nullptr; }));
+    }
+
+    // Shown, the page reads the workspace at once and every minute; hidden, it reads nothing.
+    // The list's menu renames with a cleaned title (Save stays off for blanks) and archives.
+    void listActionsGoThroughTheWorkspace()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const QString id = f.tab("Quality compounders")->id();
+        const auto choose = [&f, &id](const char *action) {
+            auto *more = f.part<QAbstractButton>(QStringLiteral("panels-list-more-") + id);
+            more->click();
+            QMenu *menu = more->findChildren<QMenu *>().last();
+            menu->findChild<QAction *>(action)->trigger();
+            menu->close();
+        };
+        choose("panels-action-rename");
+        auto *field = f.part<QLineEdit>("panels-rename-field");
+        auto *save = f.part<QWidget>("panels-rename-save");
+        QCOMPARE(field->text(), QStringLiteral("Quality compounders"));
+        field->setText(QStringLiteral("   "));
+        QVERIFY(!save->isEnabled());
+        field->setText(QStringLiteral("  Deep   value  "));
+        QVERIFY(save->isEnabled());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(f.until([&f] { return f.tab("Deep value") != nullptr; }));
+        PanelsScreenFixture::settleScreen();
+
+        choose("panels-action-archive");
+        QVERIFY(f.until(
+            [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(topOf(f.part(QStringLiteral("panels-list-item-") + id))
+            > topOf(f.part("panels-group-archive")));
+        QVERIFY(!f.part("panels-group-screen"));
+        QVERIFY(f.screen->toast().has_value());
+    }
+
+    void refreshesOnlyWhileActive()
+    {
+        // Periodic timers run only outside the test binding.
+        engine::Engine::setTestBinding(false);
+        const auto restore = qScopeGuard([] { engine::Engine::setTestBinding(true); });
+        PanelsScreenFixture f;
+        f.open();
+        const int reads = f.count("state");
+        f.clock.advance(PanelsScreen::kRefreshInterval);
+        QVERIFY(f.until([&] { return f.count("state") == reads + 1; }));
+        f.screen->setActive(false);
+        f.clock.advance(PanelsScreen::kRefreshInterval * 3);
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.count("state"), reads + 1);
+        f.screen->setActive(true);
+        QVERIFY(f.until([&] { return f.count("state") == reads + 2; }));
+    }
+
+    void widthDecidesBetweenListAndSwitcher_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("1000") << 1000 << true;
+        QTest::newRow("999") << 999 << false;
+    }
+    void widthDecidesBetweenListAndSwitcher()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        PanelsScreenFixture f({width, 700});
+        f.open();
+        QCOMPARE(f.part("panels-list-view") != nullptr, wide);
+        QCOMPARE(f.part("panels-switcher") != nullptr, !wide);
+        QCOMPARE(f.part("panels-header-more") != nullptr, !wide);
+        if (wide)
+            return;
+        QMenu *menu = f.part<PanelsCanvasHeader>("panels-canvas-header")->switcherMenu();
+        const PanelTabRef thesis = f.tab("Thesis: ALPN");
+        auto *item
+            = menu->findChild<QAction *>(QStringLiteral("panels-switcher-item-") + thesis->id());
+        QVERIFY(item);
+        item->trigger();
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.text("panels-title"), QStringLiteral("Thesis: ALPN"));
+    }
+
+    // Focus mode shows the one frame with a scrolling body; Escape brings the rows back.
+    void focusModeShowsOneFrame()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const auto &widgets = f.workspace->activeTab()->document().widgets();
+        const QString first = widgets.at(0).id();
+        const QString second = widgets.at(1).id();
+        f.part<QAbstractButton>(QStringLiteral("panels-focus-") + second)->click();
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.screen->focusedWidgetId(), std::optional(second));
+        QVERIFY(f.part(QStringLiteral("panels-scroll-") + second));
+        QVERIFY(!f.part(QStringLiteral("panels-widget-") + first));
+        QTest::keyClick(f.screen, Qt::Key_Escape);
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(!f.screen->focusedWidgetId());
+        QVERIFY(f.part(QStringLiteral("panels-widget-") + first));
+    }
+
+    // A change to the shown panel builds its canvas again at the same place in the rows.
+    void aChangeKeepsTheScrollPlace()
+    {
+        PanelsScreenFixture f({1240, 420});
+        f.open();
+        const PanelTabRef compare = f.workspace->activeTab();
+        auto *rows = f.part<QScrollArea>(QStringLiteral("panels-rows-") + compare->id());
+        QVERIFY(rows->verticalScrollBar()->maximum() > 120);
+        rows->verticalScrollBar()->setValue(120);
+        const QString first = compare->document().widgets().first().id();
+        f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + first)
+            ->actionsMenu()
+            ->findChild<QAction *>("panels-menu-moveDown")
+            ->trigger();
+        QVERIFY(f.until([&f, &compare] { return f.workspace->activeTab() != compare; }));
+        PanelsScreenFixture::settleScreen();
+        rows = f.part<QScrollArea>(QStringLiteral("panels-rows-") + compare->id());
+        QCOMPARE(rows->verticalScrollBar()->value(), 120);
+    }
+
+    // A removal asks first; confirmed, it goes through the workspace and its outcome shows in
+    // the toast until the toast's time is up.
+    void removingAWidgetReportsTheOutcome()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const PanelTabRef compare = f.workspace->activeTab();
+        const QString widgetId = compare->document().widgets().first().id();
+        auto *frame = f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + widgetId);
+        QMenu *menu = frame->actionsMenu();
+        menu->findChild<QAction *>("panels-menu-remove")->trigger();
+        auto *overlay = f.window.findChild<ModalOverlay *>();
+        QVERIFY(overlay);
+        overlay->finish(0);
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.count("commands"), 0);
+
+        frame->actionsMenu()->findChild<QAction *>("panels-menu-remove")->trigger();
+        f.window.findChild<ModalOverlay *>()->finish(1);
+        QVERIFY(f.until([&f] { return f.screen->toast().has_value(); }));
+        const auto body = f.body("commands", 0);
+        QCOMPARE(body.at("operations").as_array().at(0).as_object().at("op").as_string(),
+            "remove_widget");
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(f.part("panels-toast"));
+        QVERIFY(!f.workspace->activeTab()->document().widgetById(widgetId));
+        f.clock.advance(PanelsScreen::kToastDuration);
+        PanelsScreenFixture::settleScreen();
+        QVERIFY(!f.screen->toast());
+        // Command-Shift-Z is not undo; Command-Z is.
+        QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.count("commands/{id}/undo"), 0);
+        QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(f.until([&f] { return f.count("commands/{id}/undo") == 1; }));
+        QVERIFY(f.until([&f, &widgetId] {
+            return f.workspace->activeTab()->document().widgetById(widgetId) != nullptr;
+        }));
+    }
+
+    // A command whose sends all failed offers Retry, which sends it again.
+    void aFailedSendOffersRetry()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        f.session.backend.injectFault(
+            "/api/v1/panels/commands", {.kind = sample::Fault::Kind::Stall});
+        const QString id = f.workspace->activeTab()->id();
+        auto *more = f.part<QAbstractButton>(QStringLiteral("panels-list-more-") + id);
+        more->click();
+        more->findChildren<QMenu *>()
+            .last()
+            ->findChild<QAction *>("panels-action-archive")
+            ->trigger();
+        QVERIFY(f.until([&f] { return f.count("commands") == 1; }));
+        QVERIFY(f.timeOutAndResend());
+        QVERIFY(f.timeOutAndResend());
+        f.clock.advance(Millis(90'000));
+        QVERIFY(f.until([&f] { return f.screen->toast().has_value(); }));
+        PanelsScreenFixture::settleScreen();
+        QCOMPARE(f.screen->toast()->message,
+            QStringLiteral("The Go API took too long to respond. Try again."));
+        auto *retry = f.part<QAbstractButton>("panels-toast-retry");
+        QVERIFY(retry && retry->isEnabled());
+        f.session.backend.clearFaults();
+        retry->click();
+        QVERIFY(f.until(
+            [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
+    }
+
+    // Not a check: the page with the compare panel shown, in both palettes, for the eye.
+    void pictures()
+    {
+        const QString folder = test::outputPath(QStringLiteral("panels-page")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            const test::PictureDisplayMode palette(mode);
+            PanelsScreenFixture f({1240, 820});
+            f.open();
+            QVERIFY(f.part("panels-title"));
+            QVERIFY(f.window.grab().save(
+                folder + QStringLiteral("compare-1240-%1.png").arg(displayModeName(mode))));
+        }
+    }
+};
+
+ORVEX_TEST_MAIN(PanelsScreenTest)
+#include "tst_panels_screen.moc"
