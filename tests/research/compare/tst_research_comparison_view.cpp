@@ -203,7 +203,7 @@ private slots:
                      .join(u' ')
                      .contains(QStringLiteral("to compare.")));
         const QString openKey = QStringLiteral("orvex-research-compare-open-") + running->id;
-        QVERIFY(f.page->findChild<QWidget *>(openKey)->isVisible());
+        QTRY_VERIFY(f.page->findChild<QWidget *>(openKey)->isVisible());
 
         // Evidence opened from the comparison binds the loader to a compared run; back on the
         // screen it follows the selected run again.
