@@ -1,0 +1,1 @@
+// The benchmarks' precompiled header is built with this library.
