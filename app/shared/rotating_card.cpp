@@ -130,7 +130,6 @@ RotatingCard::RotatingCard(RotatingCardOptions options, Clock &clock, QWidget *p
         fillWith(this, new WallCardFrame(content));
     else
         fillWith(this, content);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 RotatingCard::~RotatingCard() = default;

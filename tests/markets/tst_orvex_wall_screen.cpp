@@ -66,7 +66,8 @@ struct WallPage {
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
     }
 
-    ManualClock clock;
+    // The sample's own moment, so that the cards' relative days read as a user sees them.
+    ManualClock clock {QDateTime(QDate(2026, 12, 11), QTime(21, 42, 10), Qt::UTC)};
     SampleSession session {clock};
     QTemporaryDir dir;
     UiPreferences preferences {dir.filePath(QStringLiteral("ui_preferences.json"))};

@@ -5,12 +5,9 @@
 #include "app/ui/kit_button.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
-#include "engine/engine.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVariantAnimation>
 
@@ -24,7 +21,6 @@ const TextStyle kPlaceholderStyle {12, 400, 0, 1.4};
 const TextStyle kFootnoteStyle {11};
 const TextStyle kDayLabelStyle {12, 600};
 constexpr int kFlashMs = 1400;
-constexpr int kStaleFadeMs = 250;
 
 QEasingCurve flashCurve()
 {
@@ -206,9 +202,7 @@ public:
           _stacks(new QWidget),
           _notice(new StyledText({}, kPlaceholderStyle, muted)),
           _noticeFrame(new WallCardFrame(_notice)),
-          _footnote(new StyledText({}, kFootnoteStyle, muted)),
-          _opacity(new QGraphicsOpacityEffect(_body)),
-          _fade(new QPropertyAnimation(_opacity, "opacity", this))
+          _footnote(new StyledText({}, kFootnoteStyle, muted))
     {
         QVBoxLayout *column = bareColumn(this);
         QHBoxLayout *header = bareRow(new QWidget);
@@ -223,9 +217,6 @@ public:
         column->addWidget(_body);
         column->addSpacing(8);
         column->addWidget(_footnote);
-        _opacity->setOpacity(1);
-        _body->setGraphicsEffect(_opacity);
-        _fade->setDuration(kStaleFadeMs);
     }
 
     void apply(const OrvexWallPanel &panel)
@@ -234,14 +225,6 @@ public:
         _title->setText(panel.title);
         _retrying->setVisible(panel.stale);
         _retrying->setObjectName(QStringLiteral("stale-") + panel.title);
-        const qreal opacity = panel.stale ? 0.45 : 1.0;
-        if (!qFuzzyCompare(_fade->endValue().toReal(), opacity) || !_fade->endValue().isValid()) {
-            _fade->stop();
-            _fade->setStartValue(_opacity->opacity());
-            _fade->setEndValue(opacity);
-            _fade->setDuration(engine::Engine::isTestBinding() ? 0 : kStaleFadeMs);
-            _fade->start();
-        }
         const bool showsContent = !panel.stale && !panel.empty;
         _stacks->setVisible(showsContent);
         _noticeFrame->setVisible(!showsContent);
@@ -282,8 +265,6 @@ private:
     StyledText *_notice;
     QWidget *_noticeFrame;
     StyledText *_footnote;
-    QGraphicsOpacityEffect *_opacity;
-    QPropertyAnimation *_fade;
     QHash<QString, WallStackView *> _views;
 };
 
@@ -330,7 +311,9 @@ void OrvexWallGrid::distribute()
         QVBoxLayout *column = bareColumn(content);
         column->setContentsMargins(8, 12, 8, 24);
         scroll->setWidget(content);
-        layout()->addWidget(scroll);
+        // Equal columns, whatever their cards would like.
+        scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        static_cast<QHBoxLayout *>(layout())->addWidget(scroll, 1);
         _columns.append(scroll);
     }
     for (OrvexWallPanelView *panel : std::as_const(_panels))

@@ -2,118 +2,87 @@
 
 #include "app/markets/wall/orvex_wall_view.h"
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QVBoxLayout>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 
 namespace orvex {
 
 OrvexWallScaledBody::OrvexWallScaledBody(QWidget *content, QWidget *parent)
-    : QWidget(parent), _content(content)
+    : QWidget(parent),
+      _content(content),
+      _view(new QGraphicsView(this)),
+      _scene(new QGraphicsScene(this))
 {
     _content->setParent(this);
-    _content->installEventFilter(this);
-    setMouseTracking(true);
+    _view->setScene(_scene);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _view->setBackgroundBrush(Qt::NoBrush);
+    _view->setStyleSheet(QStringLiteral("background: transparent"));
+    _view->setRenderHints(
+        QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    _view->hide();
 }
 
 OrvexWallScaledBody::~OrvexWallScaledBody()
 {
-    // Scaled, the columns live in a window of their own that nobody else deletes.
-    if (_content->parent() != this)
-        delete _content;
+    // The proxy owns the columns while they are scaled; it goes with the scene.
+    if (_proxy)
+        _proxy->setWidget(nullptr);
+    delete _content;
 }
 
 void OrvexWallScaledBody::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void OrvexWallScaledBody::changeEvent(QEvent *event)
+{
+    // The scene does not inherit the page's palette by itself.
+    if (event->type() == QEvent::PaletteChange)
+        _scene->setPalette(palette());
+    QWidget::changeEvent(event);
+}
+
+void OrvexWallScaledBody::place()
 {
     const qreal scale = orvexWallTextScale(width());
     if (scale != _scale) {
         _scale = scale;
         const bool scaled = _scale > 1;
         setObjectName(scaled ? QStringLiteral("orvexwall-scaled") : QString());
-        // Scaled, the columns are shown in an off-screen window so that they lay out, animate
-        // and take clicks as usual; this widget paints them.
-        _content->setParent(scaled ? nullptr : this);
-        _content->setAttribute(Qt::WA_DontShowOnScreen, scaled);
+        if (scaled && !_proxy) {
+            _scene->setPalette(palette());
+            // Only a widget without a parent can be embedded.
+            _content->setParent(nullptr);
+            // Embedded, it would paint a window's background over the page's.
+            QPalette clear = _content->palette();
+            clear.setColor(QPalette::Window, Qt::transparent);
+            _content->setPalette(clear);
+            _proxy = _scene->addWidget(_content);
+        } else if (!scaled && _proxy) {
+            _proxy->setWidget(nullptr);
+            _scene->removeItem(_proxy);
+            delete _proxy;
+            _proxy = nullptr;
+            _content->setParent(this);
+        }
+        _view->setVisible(scaled);
         _content->show();
+        _view->setTransform(QTransform::fromScale(_scale, _scale));
     }
-    const QSizeF box = QSizeF(size()) / _scale;
-    if (_scale > 1)
-        _content->resize(qRound(box.width()), qRound(box.height()));
-    else
+    if (!_proxy) {
         _content->setGeometry(rect());
-    update();
-}
-
-void OrvexWallScaledBody::paintEvent(QPaintEvent *)
-{
-    if (_scale <= 1)
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(_scale, _scale);
-    _content->render(&painter, {}, {}, QWidget::DrawChildren);
-}
-
-bool OrvexWallScaledBody::eventFilter(QObject *watched, QEvent *event)
-{
-    // Whatever changes in the off-screen columns shows here.
-    if (watched == _content && _scale > 1 && event->type() == QEvent::UpdateRequest)
-        update();
-    return QWidget::eventFilter(watched, event);
-}
-
-QWidget *OrvexWallScaledBody::targetAt(const QPointF &position) const
-{
-    QWidget *child = _content->childAt((position / _scale).toPoint());
-    return child ? child : _content;
-}
-
-void OrvexWallScaledBody::forward(QMouseEvent *event, QWidget *target)
-{
-    if (!target)
-        return;
-    const QPointF local = target->mapFrom(_content, event->position() / _scale);
-    QMouseEvent copy(event->type(), local, event->globalPosition(), event->button(),
-        event->buttons(), event->modifiers());
-    QApplication::sendEvent(target, &copy);
-    update();
-}
-
-void OrvexWallScaledBody::mousePressEvent(QMouseEvent *event)
-{
-    if (_scale <= 1)
-        return QWidget::mousePressEvent(event);
-    _pressed = targetAt(event->position());
-    forward(event, _pressed);
-}
-
-void OrvexWallScaledBody::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (_scale <= 1)
-        return QWidget::mouseReleaseEvent(event);
-    forward(event, _pressed);
-    _pressed = nullptr;
-}
-
-void OrvexWallScaledBody::mouseMoveEvent(QMouseEvent *event)
-{
-    if (_scale <= 1)
-        return QWidget::mouseMoveEvent(event);
-    forward(event, _pressed ? _pressed.data() : targetAt(event->position()));
-}
-
-void OrvexWallScaledBody::wheelEvent(QWheelEvent *event)
-{
-    if (_scale <= 1)
-        return QWidget::wheelEvent(event);
-    QWidget *target = targetAt(event->position());
-    const QPointF local = target->mapFrom(_content, event->position() / _scale);
-    QWheelEvent copy(local, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
-        event->buttons(), event->modifiers(), event->phase(), event->inverted());
-    QApplication::sendEvent(target, &copy);
-    update();
+    }
+    _view->setGeometry(rect());
+    const QSizeF box = QSizeF(size()) / _scale;
+    _proxy->setGeometry(QRectF(QPointF(0, 0), box));
+    _scene->setSceneRect(QRectF(QPointF(0, 0), box));
 }
 
 } // namespace orvex

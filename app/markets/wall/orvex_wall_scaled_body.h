@@ -2,15 +2,18 @@
 
 #include "app/app_export.h"
 
-#include <QPointer>
 #include <QWidget>
+
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+class QGraphicsView;
 
 namespace orvex {
 
 // Holds the wall's columns. Up to 1700 wide they fill it as they are; wider, they are laid out
-// in a box of its size divided by the text scale (up to 1.5) and painted scaled up from the top
-// left, so very wide screens keep the column count and proportions with larger text. Clicks and
-// the wheel reach the scaled columns where they appear.
+// in a box of its size divided by the text scale (up to 1.5) and shown scaled up from the top
+// left through a graphics view, so very wide screens keep the column count and proportions with
+// larger text, and clicks, the wheel and hover reach the columns as usual.
 class ORVEX_APP_EXPORT OrvexWallScaledBody : public QWidget {
     Q_OBJECT
 public:
@@ -22,20 +25,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void forward(QMouseEvent *event, QWidget *target);
-    QWidget *targetAt(const QPointF &position) const;
+    void place();
 
     QWidget *_content;
+    QGraphicsView *_view;
+    QGraphicsScene *_scene;
+    QGraphicsProxyWidget *_proxy = nullptr;
     qreal _scale = 1;
-    QPointer<QWidget> _pressed;
 };
 
 } // namespace orvex
