@@ -284,7 +284,8 @@ QCoro::Task<bool> fullScreenThrough(QPointer<engine::BinaryMessenger> messenger,
 {
     if (!messenger)
         co_return false;
-    co_return co_await NativeWindow::setFullScreen(*messenger, on);
+    auto asked = NativeWindow::setFullScreen(*messenger, on);
+    co_return co_await asked;
 }
 
 } // namespace

@@ -102,7 +102,8 @@ QCoro::Task<> OrvexWallController::runLoad(bool quiet)
     std::optional<OrvexWallSnapshot> fresh;
     std::optional<int> failedStatus;
     try {
-        const boost::json::object answer = co_await endpoints::orvexWall(_api);
+        auto fetch = endpoints::orvexWall(_api);
+        const boost::json::object answer = co_await fetch;
         fresh = OrvexWallSnapshot::fromJson(answer);
     } catch (const ApiFailure &failure) {
         failedStatus = failure.status().value_or(0);
@@ -167,8 +168,8 @@ QCoro::Task<> OrvexWallController::runShowMore(QString date, QString signature, 
     const QPointer<OrvexWallController> alive(this);
     std::optional<OrvexWallEarningsPage> page;
     try {
-        const boost::json::object answer
-            = co_await endpoints::orvexWallEarningsDay(_api, date, offset);
+        auto fetch = endpoints::orvexWallEarningsDay(_api, date, offset);
+        const boost::json::object answer = co_await fetch;
         page = OrvexWallEarningsPage::fromJson(answer);
     } catch (const std::exception &) {
     }

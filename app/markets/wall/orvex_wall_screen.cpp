@@ -41,7 +41,8 @@ QWidget *loadingView()
 
 QCoro::Task<> askForFullScreen(std::function<QCoro::Task<bool>(bool)> setFullScreen, bool on)
 {
-    co_await setFullScreen(on);
+    auto asked = setFullScreen(on);
+    co_await asked;
 }
 
 // The page's own background, under the columns and the top bar.
