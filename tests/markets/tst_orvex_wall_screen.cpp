@@ -152,6 +152,37 @@ private slots:
         QCOMPARE(wall.page->findChild<QWidget *>(key), tile);
     }
 
+    void staleColumnsAndDelayedPolls()
+    {
+        WallPage wall(false);
+        sample::SampleWall::of(wall.session.backend).faults.stale = true;
+        wall.waitForData(wall.page);
+        // Children added to a shown layout show on the next turn of the event loop.
+        QCoreApplication::processEvents();
+        const QString title = wall.page->controller().snapshot()->favorites.title;
+        for (const QString &key : {QStringLiteral("placeholder-") + title,
+                 QStringLiteral("stale-") + title, QStringLiteral("orvexwall-stale")})
+            QVERIFY2(wall.page->findChild<QWidget *>(key)->isVisibleTo(wall.page), qPrintable(key));
+        QCOMPARE(wall.page->findChild<StyledText *>(QStringLiteral("placeholder-") + title)->text(),
+            QStringLiteral("—"));
+        QCOMPARE(wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-stale"))->toolTip(),
+            QStringLiteral("Some columns can’t refresh right now"));
+
+        // Two failed polls in a row turn the warning into the "Delayed" chip; the data stays.
+        wall.session.backend.injectFault(kWallRoute, sample::Fault {.status = 503});
+        for (int failures = 1; failures <= 2; ++failures) {
+            wall.page->controller().load(true);
+            QTRY_COMPARE(wall.page->controller().failures(), failures);
+        }
+        QCoreApplication::processEvents();
+        auto *chip = wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-delayed"));
+        QVERIFY(chip && chip->isVisibleTo(wall.page));
+        QVERIFY(chip->findChild<StyledText *>()->text().startsWith(
+            QStringLiteral("Delayed. Last update ")));
+        QVERIFY(!wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-stale")));
+        QVERIFY(wall.page->controller().snapshot());
+    }
+
     void failureViews_data()
     {
         QTest::addColumn<int>("status");
