@@ -243,9 +243,9 @@ private slots:
                 QVERIFY(host.grab(QRect(0, 0, 1440, 120))
                             .save(folder + QStringLiteral("delayed") + suffix));
                 wall.session.backend.clearFaults();
-                host.resize(3400, 1900);
                 wall.page->findChild<QAbstractButton *>(QStringLiteral("orvexwall-fullscreen"))
                     ->click();
+                host.resize(3400, 1900);
                 QTest::qWait(200);
                 QVERIFY(host.grab()
                             .scaled(1700, 950, Qt::KeepAspectRatio, Qt::SmoothTransformation)

@@ -10,10 +10,10 @@ class QGraphicsView;
 
 namespace orvex {
 
-// Holds the wall's columns. Up to 1700 wide they fill it as they are; wider, they are laid out
-// in a box of its size divided by the text scale (up to 1.5) and shown scaled up from the top
-// left through a graphics view, so very wide screens keep the column count and proportions with
-// larger text, and clicks, the wheel and hover reach the columns as usual.
+// Holds the wall's top bar and columns. Up to 1700 wide they fill it as they are; wider, they
+// are laid out in a box of its size divided by the text scale (up to 1.5) and shown scaled up
+// from the top left through a graphics view, so very wide screens keep the column count and
+// proportions with larger text, and clicks, keys, the wheel and hover reach them as usual.
 class ORVEX_APP_EXPORT OrvexWallScaledBody : public QWidget {
     Q_OBJECT
 public:

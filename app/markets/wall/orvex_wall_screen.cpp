@@ -77,12 +77,8 @@ OrvexWallScreen::OrvexWallScreen(
 {
     setObjectName(_options.immersive ? QStringLiteral("orvexwall-immersive")
                                      : QStringLiteral("orvexwall-%1").arg(context.generation));
-    _scaled = new OrvexWallScaledBody(_grid);
-    auto *surface = new WallSurface;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(surface);
-    auto *column = new QVBoxLayout(surface);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_topBar);
@@ -90,7 +86,16 @@ OrvexWallScreen::OrvexWallScreen(
     column->addLayout(_body, 1);
     _body->addWidget(_loadingView);
     _body->addWidget(_noticeView);
-    _body->addWidget(_scaled);
+    _body->addWidget(_grid);
+    // Everything below grows with the text scale on very wide screens.
+    _scaled = new OrvexWallScaledBody(content);
+    auto *surface = new WallSurface;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(surface);
+    auto *fill = new QVBoxLayout(surface);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(_scaled);
     new QVBoxLayout(_noticeView);
     setFocusPolicy(Qt::StrongFocus);
     connect(_controller, &OrvexWallController::rebuilt, this, &OrvexWallScreen::rebuild);
@@ -119,7 +124,7 @@ void OrvexWallScreen::rebuild()
     _topBar->refresh();
     if (_controller->snapshot()) {
         _grid->apply(_controller->panels());
-        _body->setCurrentWidget(_scaled);
+        _body->setCurrentWidget(_grid);
         return;
     }
     if (_controller->loading()) {
