@@ -104,8 +104,10 @@ private slots:
         QVERIFY(!wall.page->controller().polling() && !wall.page->controller().ticking());
         QCOMPARE(copy->findChild<QWidget *>(QStringLiteral("orvexwall-fullscreen"))->toolTip(),
             QStringLiteral("Exit full screen (Esc)"));
-        wall.window->resize(1600, 1000);
+        // A very wide window scales the copy's text; it follows the window's size.
+        wall.window->resize(3400, 1900);
         QCOMPARE(copy->geometry(), wall.window->rect());
+        QVERIFY(copy->findChild<QWidget *>(QStringLiteral("orvexwall-scaled")));
 
         QTRY_COMPARE(wall.session.backend.requestCount(kWallRoute), 2);
         QTest::keyClick(copy, Qt::Key_Escape);
