@@ -1,6 +1,7 @@
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/wall_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,6 +22,11 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."),
         QStringLiteral("port"), QStringLiteral("8765"));
     parser.addOption(portOption);
+    QCommandLineOption wallOption(QStringLiteral("wall-faults"),
+        QStringLiteral("Market wall faults: off, stale, fail-after:N, poll:OPEN/CLOSED, joined "
+                       "with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(wallOption);
     parser.process(app);
 
     bool ok = false;
@@ -34,6 +40,14 @@ int main(int argc, char *argv[])
     // Nobody reads the requests back from this process; keeping them would grow it per request.
     backend.setRecordingRequests(false);
     orvex::sample::installRoutes(backend);
+    if (parser.isSet(wallOption)) {
+        const auto faults = orvex::sample::parseWallFaults(parser.value(wallOption));
+        if (!faults) {
+            std::fprintf(stderr, "invalid wall faults: %s\n", qPrintable(parser.value(wallOption)));
+            return 2;
+        }
+        orvex::sample::SampleWall::of(backend).faults = *faults;
+    }
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();

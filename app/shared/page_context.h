@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 namespace orvex {
@@ -40,6 +42,9 @@ struct PageContext {
     DisplayController *display = nullptr;
     UpdateController *updates = nullptr;
     std::function<void()> restartForUpdate;
+    // Puts the main window into or out of full screen through the host; true when it did.
+    // Absent without a host window.
+    std::function<QCoro::Task<bool>(bool on)> setFullScreen;
     // Raised at each sign-out; pages carry it in their object names.
     int generation = 0;
 };

@@ -7,11 +7,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The small cards the market wall is made of and the dashboard and favourites reuse.
 namespace orvex {
+
+class Clock;
+class ClockTimer;
 
 // The kit's card decoration around a child; padded 12, and clickable when given a tap.
 class ORVEX_APP_EXPORT WallCardFrame : public QWidget {
@@ -49,6 +54,63 @@ class ORVEX_APP_EXPORT QuoteCard : public QWidget {
 public:
     explicit QuoteCard(QuoteCardOptions options, QWidget *parent = nullptr);
 };
+
+struct RotatingCardOptions {
+    // Small heading above the stack.
+    std::optional<QString> label;
+    // Position among sibling stacks: shifts the first flip so neighbours do not flip together.
+    int stagger = 0;
+    std::chrono::milliseconds interval {8000};
+    std::chrono::milliseconds staggerStep {1000};
+    // The whole stack sits in one card frame.
+    bool framed = false;
+};
+
+// A stack that shows one of its cards at a time, flips to the next on a timer (not while the
+// pointer rests on it) and offers a pager.
+class ORVEX_APP_EXPORT RotatingCard : public QWidget {
+    Q_OBJECT
+public:
+    RotatingCard(RotatingCardOptions options, Clock &clock, QWidget *parent = nullptr);
+    ~RotatingCard() override;
+
+    // Takes the cards over; the shown position stays while it is still in range.
+    void setCards(const QList<QWidget *> &cards);
+    // Puts `card` in the place of the card at `position`, which is deleted.
+    void replaceCard(int position, QWidget *card);
+    QWidget *card(int position) const;
+    int count() const { return int(_holders.size()); }
+    int index() const { return _index; }
+    // Moves by `delta` places, wrapping around.
+    void step(int delta);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void start();
+    void advance();
+    void show(int index, bool animate);
+    void refreshPager();
+
+    RotatingCardOptions _options;
+    Clock &_clock;
+    QWidget *_pager;
+    QWidget *_position;
+    QWidget *_body;
+    class CrossFade;
+    CrossFade *_fade;
+    // Each card sits in a holder named after its place in the stack.
+    QList<QWidget *> _holders;
+    std::unique_ptr<ClockTimer> _timer;
+    int _index = 0;
+    bool _paused = false;
+};
+
+// When a stack at `stagger` flips first, past its interval: (|stagger| x step) mod interval.
+ORVEX_APP_EXPORT std::chrono::milliseconds wallStaggerOffset(
+    int stagger, std::chrono::milliseconds interval, std::chrono::milliseconds step);
 
 enum class NewsCardVariant { full, row };
 

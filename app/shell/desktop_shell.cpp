@@ -10,6 +10,7 @@
 #include "app/shell/page_stack.h"
 #include "app/shell/page_table.h"
 #include "app/shell/shell_updates.h"
+#include "app/shell/system_activity.h"
 #include "app/update/update_ready_banner.h"
 
 #include "app/core/client_flags.h"
@@ -32,6 +33,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
 #include "base/task_runner.h"
+#include "engine/binary_messenger.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -276,6 +278,23 @@ void DesktopShell::syncPagesWithAccount()
     }
 }
 
+namespace {
+
+QCoro::Task<bool> fullScreenThrough(QPointer<engine::BinaryMessenger> messenger, bool on)
+{
+    if (!messenger)
+        co_return false;
+    auto asked = NativeWindow::setFullScreen(*messenger, on);
+    co_return co_await asked;
+}
+
+} // namespace
+
+void DesktopShell::attachHostWindow(engine::BinaryMessenger &messenger)
+{
+    _hostWindow = &messenger;
+}
+
 PageContext DesktopShell::pageContext()
 {
     if (!_alerts)
@@ -298,6 +317,10 @@ PageContext DesktopShell::pageContext()
                 if (updates)
                     updates->restartForUpdate();
             },
+        .setFullScreen = _hostWindow
+            ? std::function<QCoro::Task<bool>(bool)>(
+                [messenger = _hostWindow](bool on) { return fullScreenThrough(messenger, on); })
+            : nullptr,
         .generation = _pageGeneration,
     };
 }

@@ -87,6 +87,8 @@ public:
     // The detail windows over the host's channel on `messenger`, restored while signed in.
     void attachDetailWindows(engine::BinaryMessenger &messenger);
     DetailWindowController *detailWindows() const { return _detailWindows; }
+    // Pages ask for full screen over the host's window channel on `messenger`.
+    void attachHostWindow(engine::BinaryMessenger &messenger);
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -132,6 +134,7 @@ private:
     QWidget *_signedOutPage = nullptr;
     DisplayController *_display = nullptr;
     ShellUpdates *_updates = nullptr;
+    QPointer<engine::BinaryMessenger> _hostWindow;
     PageStack *_pages = nullptr;
     int _pageGeneration = 0;
     bool _signedIn = false;

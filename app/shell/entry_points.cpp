@@ -69,6 +69,7 @@ void mainEntryPoint(engine::Engine &engine)
         shell->showDisplayRow(services->display());
         auto *hostCalls = new ShellHostCalls(*shell, messenger, services->display(), shell);
         shell->attachDetailWindows(messenger);
+        shell->attachHostWindow(messenger);
         new ShellUpdates(*shell, *updates, services->preferences(), hostCalls, shell);
         return shell;
     };

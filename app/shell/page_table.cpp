@@ -2,6 +2,7 @@
 
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/research/page/orvex_research_page.h"
 #include "app/search/search_screen.h"
@@ -84,7 +85,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .sidebarId = "orvexwall",
         .group = SidebarGroup::research,
         .icon = 0xE8F0,
-        .gate = PageGate::orvexWall},
+        .gate = PageGate::orvexWall,
+        .make = makeOrvexWallPage},
     {.page = AppPage::checklists,
         .value = "checklists",
         .label = "Checklists",

@@ -2,6 +2,7 @@
 
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
+#include "app/ui/color_dot.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/mini_sparkline.h"
 #include "app/ui/palette.h"
@@ -95,25 +96,6 @@ protected:
 
 private:
     std::function<void()> _onClick;
-};
-
-// A dot in a colour.
-class Dot : public QWidget {
-public:
-    explicit Dot(ColorGetter color) : _color(color) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(_color());
-        painter.drawEllipse(rect());
-    }
-
-private:
-    ColorGetter _color;
 };
 
 StyledText *cell(const QString &text, const TextStyle &style, ColorGetter color, int width,
@@ -238,7 +220,7 @@ QWidget *MiniFavoritesView::header()
     auto *marketRow = new QHBoxLayout(market);
     marketRow->setContentsMargins(0, 0, 0, 0);
     marketRow->setSpacing(4);
-    marketRow->addWidget(new Dot(tone));
+    marketRow->addWidget(new ColorDot(6, tone));
     marketRow->addWidget(new StyledText(
         open ? QStringLiteral("Open") : QStringLiteral("Closed"), {10.5, 600}, tone));
     row->addWidget(market);
