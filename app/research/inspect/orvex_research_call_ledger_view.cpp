@@ -128,11 +128,10 @@ void OrvexResearchCallLedgerView::syncTiles()
         extendsShown = calls[i].id == _shownIds[i];
     if (!extendsShown)
         clearTiles();
-    for (qsizetype i = _shownIds.size(); i < calls.size(); ++i) {
-        auto *tile = new OrvexResearchCallTile(calls[i]);
-        _stack->append(tile);
-        _tiles.insert(calls[i].id, tile);
-        _shownIds.append(calls[i].id);
+    const QList<OrvexResearchCallTile *> added = _stack->append(calls.mid(_shownIds.size()));
+    for (OrvexResearchCallTile *tile : added) {
+        _tiles.insert(tile->callId(), tile);
+        _shownIds.append(tile->callId());
     }
     // An empty stack would still take the spacing of a row.
     _stack->setVisible(!_shownIds.isEmpty());

@@ -69,13 +69,13 @@ void OrvexResearchCallTile::setIdentifiersShown(bool shown)
 
 void OrvexResearchCallTile::layOut()
 {
-    _layout = layOutOrvexResearchCallTile(_call, _identifiersShown, _toggle->sizeHint().height());
+    const QSize toggleSize = _toggle->sizeHint();
+    _layout = layOutOrvexResearchCallTile(_call, _identifiersShown, toggleSize.height());
     _toggle->setGlyph(_identifiersShown ? kBuilderExpandLessGlyph : kBuilderExpandMoreGlyph);
     for (const Row &row : std::as_const(_layout.rows)) {
         if (row.kind == Row::Kind::toggle)
             _toggle->setGeometry(
-                QRectF(Layout::kSideMargin, row.top, _toggle->sizeHint().width(), row.height)
-                    .toRect());
+                QRectF(Layout::kSideMargin, row.top, toggleSize.width(), row.height).toRect());
     }
     _laidWidth = -1;
     setAccessibleDescription(spokenDetails(_layout.rows));

@@ -24,6 +24,7 @@ class ORVEX_APP_EXPORT OrvexResearchCallTile : public QWidget {
 public:
     explicit OrvexResearchCallTile(const OrvexResearchCallRecord &call, QWidget *parent = nullptr);
 
+    const QString &callId() const { return _call.id; }
     bool identifiersShown() const { return _identifiersShown; }
     void setIdentifiersShown(bool shown);
     const QList<OrvexResearchCallTileRow> &rows() const { return _layout.rows; }

@@ -6,69 +6,101 @@
 
 namespace orvex {
 
+class OrvexResearchCallTileStack::Sheet : public QWidget {
+public:
+    Sheet(const QList<OrvexResearchCallRecord> &calls, OrvexResearchCallTileStack *stack)
+        : QWidget(stack), _stack(stack)
+    {
+        _tiles.reserve(calls.size());
+        for (const OrvexResearchCallRecord &call : calls)
+            _tiles.append(new OrvexResearchCallTile(call, this));
+        placeTiles(stack->width());
+    }
+
+    const QList<OrvexResearchCallTile *> &tiles() const { return _tiles; }
+
+    // Places the tiles for `width` and takes their height.
+    void placeTiles(int width)
+    {
+        int top = 0;
+        for (OrvexResearchCallTile *tile : std::as_const(_tiles)) {
+            tile->setGeometry(0, top, width, tile->sizeHint().height());
+            top += tile->height() + kSpacing;
+        }
+        resize(width, std::max(0, top - kSpacing));
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A tile asked for another height.
+        if (event->type() == QEvent::LayoutRequest) {
+            placeTiles(width());
+            _stack->placeSheets();
+        }
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            placeTiles(width());
+    }
+
+private:
+    OrvexResearchCallTileStack *_stack;
+    QList<OrvexResearchCallTile *> _tiles;
+};
+
 OrvexResearchCallTileStack::OrvexResearchCallTileStack(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void OrvexResearchCallTileStack::append(OrvexResearchCallTile *tile)
+QList<OrvexResearchCallTile *> OrvexResearchCallTileStack::append(
+    const QList<OrvexResearchCallRecord> &calls)
 {
-    tile->setParent(this);
-    _tiles.append(tile);
-    placeFrom(_tiles.size() - 1);
-    tile->show();
+    if (calls.isEmpty())
+        return {};
+    auto *sheet = new Sheet(calls, this);
+    _sheets.append(sheet);
+    _tileHint = sheet->tiles().first()->sizeHint();
+    _tileMinimum = sheet->tiles().first()->minimumSizeHint();
+    placeSheets();
+    sheet->show();
+    return sheet->tiles();
 }
 
 void OrvexResearchCallTileStack::clear()
 {
-    qDeleteAll(_tiles);
-    _tiles.clear();
-    _height = 0;
-    updateGeometry();
+    qDeleteAll(_sheets);
+    _sheets.clear();
+    placeSheets();
 }
 
 QSize OrvexResearchCallTileStack::sizeHint() const
 {
-    return {_tiles.isEmpty() ? 0 : _tiles.first()->sizeHint().width(), _height};
+    return {_tileHint.width(), _height};
 }
 
 QSize OrvexResearchCallTileStack::minimumSizeHint() const
 {
-    return {_tiles.isEmpty() ? 0 : _tiles.first()->minimumSizeHint().width(), _height};
+    return {_tileMinimum.width(), _height};
 }
 
-int OrvexResearchCallTileStack::bottomOf(qsizetype index) const
+void OrvexResearchCallTileStack::placeSheets()
 {
-    return index < 0 ? -kSpacing : _tiles[index]->y() + _tiles[index]->height();
-}
-
-void OrvexResearchCallTileStack::placeFrom(qsizetype first)
-{
-    int top = bottomOf(first - 1) + kSpacing;
-    for (qsizetype i = first; i < _tiles.size(); ++i) {
-        OrvexResearchCallTile *tile = _tiles[i];
-        tile->setGeometry(0, top, width(), tile->sizeHint().height());
-        top += tile->height() + kSpacing;
+    int top = 0;
+    for (Sheet *sheet : std::as_const(_sheets)) {
+        sheet->move(0, top);
+        top += sheet->height() + kSpacing;
     }
-    const int height = _tiles.isEmpty() ? 0 : top - kSpacing;
+    const int height = std::max(0, top - kSpacing);
     if (height != _height) {
         _height = height;
         updateGeometry();
     }
-}
-
-bool OrvexResearchCallTileStack::event(QEvent *event)
-{
-    // A tile asked for another height: the tiles from it down move.
-    if (event->type() == QEvent::LayoutRequest) {
-        for (qsizetype i = 0; i < _tiles.size(); ++i) {
-            if (_tiles[i]->height() != _tiles[i]->sizeHint().height()) {
-                placeFrom(i);
-                break;
-            }
-        }
-    }
-    return QWidget::event(event);
 }
 
 void OrvexResearchCallTileStack::resizeEvent(QResizeEvent *event)
@@ -76,8 +108,8 @@ void OrvexResearchCallTileStack::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (event->size().width() == event->oldSize().width())
         return;
-    for (OrvexResearchCallTile *tile : std::as_const(_tiles))
-        tile->resize(width(), tile->height());
+    for (Sheet *sheet : std::as_const(_sheets))
+        sheet->resize(width(), sheet->height());
 }
 
 } // namespace orvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/research/inspect/orvex_research_call_record.h"
 
 #include <QList>
 #include <QWidget>
@@ -10,8 +11,10 @@ namespace orvex {
 class OrvexResearchCallTile;
 
 // Call tiles one under another, each as tall as it asks to be, placed by hand rather than by a
-// layout: a new page places only its own tiles, so appending costs the same however many tiles
-// are shown. A tile that changes its height moves only the tiles below it.
+// layout. Each arrival of tiles is made hidden in a sheet of its own and shown at once: a new
+// page places and shows only its own tiles, and a tile's siblings are only those that came with
+// it, so appending costs the same however many tiles are shown. A tile that changes its height
+// moves only what lies below it.
 class ORVEX_APP_EXPORT OrvexResearchCallTileStack : public QWidget {
     Q_OBJECT
 public:
@@ -19,8 +22,8 @@ public:
 
     explicit OrvexResearchCallTileStack(QWidget *parent = nullptr);
 
-    // Takes the tile and places it under the others.
-    void append(OrvexResearchCallTile *tile);
+    // Tiles for `calls` under the others, in order.
+    QList<OrvexResearchCallTile *> append(const QList<OrvexResearchCallRecord> &calls);
     // Deletes every tile.
     void clear();
 
@@ -28,16 +31,18 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Places tiles from `first` on, below the one before it.
-    void placeFrom(qsizetype first);
-    int bottomOf(qsizetype index) const;
+    class Sheet;
 
-    QList<OrvexResearchCallTile *> _tiles;
+    // Places the sheets under one another and takes their height.
+    void placeSheets();
+
+    QList<Sheet *> _sheets;
     int _height = 0;
+    QSize _tileHint;
+    QSize _tileMinimum;
 };
 
 } // namespace orvex
