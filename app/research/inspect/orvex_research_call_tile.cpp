@@ -69,9 +69,10 @@ void OrvexResearchCallTile::setIdentifiersShown(bool shown)
 
 void OrvexResearchCallTile::layOut()
 {
+    _toggle->setGlyph(_identifiersShown ? kBuilderExpandLessGlyph : kBuilderExpandMoreGlyph);
+    // Measured with its glyph: the button's width includes it.
     const QSize toggleSize = _toggle->sizeHint();
     _layout = layOutOrvexResearchCallTile(_call, _identifiersShown, toggleSize.height());
-    _toggle->setGlyph(_identifiersShown ? kBuilderExpandLessGlyph : kBuilderExpandMoreGlyph);
     for (const Row &row : std::as_const(_layout.rows)) {
         if (row.kind == Row::Kind::toggle)
             _toggle->setGeometry(
