@@ -30,8 +30,6 @@ public:
     const QList<OrvexResearchCallTileRow> &rows() const { return _layout.rows; }
     // The part of one value selected with the mouse; empty without a selection.
     QString selectedText() const;
-    // Selects characters [start, end) of the value of row `row`.
-    void selectValue(int row, int start, int end);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -60,6 +58,8 @@ private:
     };
 
     void layOut();
+    // Selects characters [start, end) of the value of row `row`.
+    void selectValue(int row, int start, int end);
     const std::vector<Laid> &laid() const;
     QRectF textBox(const OrvexResearchCallTileRow &row) const;
     static QRectF labelBox(const OrvexResearchCallTileRow &row);
