@@ -3,6 +3,7 @@
 #include "app/research/builder/orvex_research_card_parts.h"
 #include "app/research/inspect/orvex_research_call_ledger_controller.h"
 #include "app/research/inspect/orvex_research_call_tile.h"
+#include "app/research/inspect/orvex_research_call_tile_stack.h"
 #include "app/research/inspect/orvex_research_inspect_parts.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/progress_ring.h"
@@ -58,6 +59,8 @@ OrvexResearchCallLedgerView::OrvexResearchCallLedgerView(
     _empty = inspectText(QStringLiteral("No model calls have been recorded for this run."), &muted,
         {12}, QStringLiteral("orvex-research-ledger-empty"));
     _column->addWidget(_empty);
+    _stack = new OrvexResearchCallTileStack;
+    _column->addWidget(_stack);
 
     auto *stop = ledgerButton(
         KitButton::Kind::text, QStringLiteral("Stop"), "orvex-research-ledger-cancel");
@@ -125,26 +128,18 @@ void OrvexResearchCallLedgerView::syncTiles()
         extendsShown = calls[i].id == _shownIds[i];
     if (!extendsShown)
         clearTiles();
-    if (calls.size() == _shownIds.size())
-        return;
-    auto *group = new QWidget;
-    QVBoxLayout *tiles = builderColumn(group, 8);
-    tiles->setAlignment(Qt::AlignTop);
-    for (qsizetype i = _shownIds.size(); i < calls.size(); ++i) {
-        auto *tile = new OrvexResearchCallTile(calls[i], group);
-        tiles->addWidget(tile);
-        _tiles.insert(calls[i].id, tile);
-        _shownIds.append(calls[i].id);
+    const QList<OrvexResearchCallTile *> added = _stack->append(calls.mid(_shownIds.size()));
+    for (OrvexResearchCallTile *tile : added) {
+        _tiles.insert(tile->callId(), tile);
+        _shownIds.append(tile->callId());
     }
-    // After the load button and the empty line, below the groups already there.
-    _column->insertWidget(2 + int(_groups.size()), group);
-    _groups.append(group);
+    // An empty stack would still take the spacing of a row.
+    _stack->setVisible(!_shownIds.isEmpty());
 }
 
 void OrvexResearchCallLedgerView::clearTiles()
 {
-    qDeleteAll(_groups);
-    _groups.clear();
+    _stack->clear();
     _tiles.clear();
     _shownIds.clear();
 }

@@ -15,6 +15,8 @@ namespace orvex {
 
 class KitButton;
 class OrvexResearchCallLedgerController;
+class OrvexResearchCallTile;
+class OrvexResearchCallTileStack;
 
 // The ledger of a run's model calls: one tile per call, kept by call id as pages arrive (a new
 // page adds its tiles and never rebuilds the others), with the load, Stop, Try again and Load
@@ -27,7 +29,7 @@ public:
 
     void refresh();
     // The tile of a call, while it is shown.
-    QWidget *tileOf(const QString &callId) const { return _tiles.value(callId); }
+    OrvexResearchCallTile *tileOf(const QString &callId) const { return _tiles.value(callId); }
 
 private:
     void syncTiles();
@@ -38,9 +40,8 @@ private:
     QVBoxLayout *_column;
     KitButton *_load;
     QLabel *_empty;
-    // Tiles in groups of arrival, so that one more page lays out only its own group.
-    QList<QWidget *> _groups;
-    QHash<QString, QWidget *> _tiles;
+    OrvexResearchCallTileStack *_stack;
+    QHash<QString, OrvexResearchCallTile *> _tiles;
     QStringList _shownIds;
     QWidget *_loading;
     QWidget *_failure;

@@ -35,8 +35,7 @@ QLabel *inspectText(
     return label;
 }
 
-OrvexResearchFactRows::OrvexResearchFactRows(
-    const QList<OrvexResearchFact> &facts, Values values, QWidget *parent)
+OrvexResearchFactRows::OrvexResearchFactRows(const QList<OrvexResearchFact> &facts, QWidget *parent)
     : QWidget(parent)
 {
     auto *grid = new QGridLayout(this);
@@ -45,18 +44,16 @@ OrvexResearchFactRows::OrvexResearchFactRows(
     grid->setVerticalSpacing(4);
     grid->setColumnMinimumWidth(0, kLabelWidth);
     grid->setColumnStretch(1, 1);
-    const bool wrap = values == Values::wrap;
     int row = 0;
     for (const OrvexResearchFact &fact : facts) {
         auto *label = new StyledText(fact.label, {12}, &muted);
-        label->setMaxLines(wrap ? 3 : 1);
+        label->setMaxLines(3);
         label->setFixedWidth(kLabelWidth);
         const bool unknown = fact.value == u"Unknown";
         TextStyle valueStyle {12};
         valueStyle.italic = unknown;
         QLabel *value = selectableBuilderText(
             fact.value, valueStyle, unknown ? &muted : orvexResearchToneColor(fact.tone));
-        value->setWordWrap(wrap);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(value, row, 1, Qt::AlignTop);

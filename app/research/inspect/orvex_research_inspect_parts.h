@@ -26,12 +26,8 @@ class ORVEX_APP_EXPORT OrvexResearchFactRows : public QWidget {
 public:
     static constexpr int kLabelWidth = 170;
 
-    // Values on one line each lay out from their own size alone, never measured again for a new
-    // width: the ledger shows hundreds of them.
-    enum class Values { wrap, oneLine };
-
-    explicit OrvexResearchFactRows(const QList<OrvexResearchFact> &facts,
-        Values values = Values::wrap, QWidget *parent = nullptr);
+    explicit OrvexResearchFactRows(
+        const QList<OrvexResearchFact> &facts, QWidget *parent = nullptr);
 };
 
 // A tile closed until its title is pressed; no divider lines.

@@ -218,8 +218,9 @@ private slots:
             for (int page = 0; page < 3; ++page)
                 await(page == 0 ? ledger.loadFirst() : ledger.loadMore());
             w.settle();
-            // The fourth call ran on a fallback model.
+            // The fourth call ran on a fallback model; its identifiers are open.
             const QWidget *fallback = w.part(callKey(ledger, 3));
+            w.click(QStringLiteral("orvex-research-call-ids-") + ledger.calls()[3].id);
             w.scroll.verticalScrollBar()->setValue(
                 fallback->mapTo(w.scroll.widget(), QPoint()).y() - 16);
             w.settle();
