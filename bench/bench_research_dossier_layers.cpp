@@ -1,4 +1,5 @@
 #include "app/research/dossier/layers/orvex_research_overview_layer.h"
+#include "app/research/dossier/orvex_research_dossier_view.h"
 #include "app/research/report/orvex_research_dossier_narrative.h"
 #include "app/ui/research_markdown.h"
 #include "base/clock.h"
@@ -46,7 +47,10 @@ QString prose(int paragraphs, int offset)
 json::Object largestReport()
 {
     json::Object report;
-    report["figures"] = json::Object {{"revenue", 12.4}, {"margin", 18.2}};
+    report["figures"] = json::Object {
+        {"revenue",
+            json::Object {{"value", "12400000000"}, {"unit", "money"}, {"currency", "USD"}}},
+        {"margin", json::Object {{"value", "18.2"}, {"unit", "percent"}}}};
     report["base_thesis"] = json::toStdString(prose(12, 0));
     report["bull_thesis"] = json::toStdString(prose(6, 20));
     report["bear_thesis"] = json::toStdString(prose(6, 40));
@@ -139,6 +143,92 @@ void summaryLayer(benchmark::State &state)
     state.counters["x_markdown_alone"] = median(layer) / median(baseline);
 }
 
+// A run under way: five analysts have reported (each some 600 words with claims), the risk
+// review is running.
+OrvexResearchDossierRunData liveRun(bool riskCommitted)
+{
+    OrvexResearchDossierRunData data;
+    data.run.id = QStringLiteral("0f0e0d0c-0b0a-4909-8807-060504030201");
+    data.run.symbol = QStringLiteral("ALPN");
+    data.run.rawStatus = QStringLiteral("running");
+    data.run.status = OrvexResearchRunStatus::running;
+    const auto commit = [&data](const QString &nodeKey, OrvexResearchArtifactKind kind,
+                            const QString &kindText, json::Object payload) {
+        OrvexResearchStageView stage;
+        stage.rawNodeKey = nodeKey;
+        stage.rawStatus = QStringLiteral("succeeded");
+        stage.status = OrvexResearchStageStatus::succeeded;
+        stage.currentArtifactId = QStringLiteral("art-") + nodeKey;
+        data.stages.append(stage);
+        OrvexResearchArtifact artifact;
+        artifact.id = *stage.currentArtifactId;
+        artifact.runId = data.run.id;
+        artifact.stageKey = nodeKey;
+        artifact.kind = kind;
+        artifact.kindText = kindText;
+        artifact.schemaVersion = 1;
+        artifact.contentHash = QStringLiteral("hash-") + nodeKey;
+        artifact.payload = std::move(payload);
+        data.artifacts.insert(artifact.id, artifact);
+    };
+    const json::Object report = largestReport();
+    for (const char *analyst :
+        {"fundamentals", "valuation", "sentiment", "news_catalysts", "technical_market"}) {
+        json::Array observations;
+        for (int i = 0; i < 6; ++i)
+            observations.push_back(json::Value(json::toStdString(paragraph(i))));
+        commit(QStringLiteral("analyst.") + QLatin1String(analyst),
+            OrvexResearchArtifactKind::analystReport, QStringLiteral("analyst_report"),
+            json::Object {{"executive_observations", std::move(observations)},
+                {"claims", report.at("valuation_references").as_array()},
+                {"figures", report.at("figures")}});
+    }
+    OrvexResearchStageView risk;
+    risk.rawNodeKey = QStringLiteral("risk.neutral.1");
+    risk.round = 1;
+    risk.rawStatus = QStringLiteral("running");
+    risk.status = OrvexResearchStageStatus::running;
+    data.stages.append(risk);
+    if (riskCommitted) {
+        data.stages.removeLast();
+        commit(QStringLiteral("risk.neutral.1"), OrvexResearchArtifactKind::risk,
+            QStringLiteral("risk"), json::Object {{"severity", "high"}});
+    }
+    return data;
+}
+
+// One committed artifact reaching the open Analysts layer of a live run, against building the
+// same dossier anew.
+void liveCommit(benchmark::State &state)
+{
+    std::vector<double> update;
+    std::vector<double> full;
+    const OrvexResearchDossierRunData before = liveRun(false);
+    const OrvexResearchDossierRunData after = liveRun(true);
+    OrvexResearchDossierView open({});
+    open.resize(kWidth + 260, 900);
+    open.setRun(before, OrvexResearchLayerSlug::analysts);
+    settle(open);
+    bool committed = false;
+    for (auto _ : state) {
+        full.push_back(millisecondsOf([&] {
+            OrvexResearchDossierView fresh({});
+            fresh.resize(kWidth + 260, 900);
+            fresh.setRun(after, OrvexResearchLayerSlug::analysts);
+            settle(fresh);
+        }));
+        committed = !committed;
+        update.push_back(millisecondsOf([&] {
+            open.setRun(committed ? after : before, OrvexResearchLayerSlug::analysts);
+            settle(open);
+        }));
+    }
+    state.counters["update_ms"] = median(update);
+    state.counters["full_build_ms"] = median(full);
+    state.counters["x_full_build"] = median(update) / median(full);
+}
+
 } // namespace
 
 BENCHMARK(summaryLayer)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(liveCommit)->Iterations(10)->Unit(benchmark::kMillisecond);

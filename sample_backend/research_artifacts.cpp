@@ -245,10 +245,11 @@ object finalDossier(const Subject &s, const std::string &riskArtifactId)
         {"dissent", {"The bear researcher holds that margins will compress."}},
         {"evidence_gaps", {"No segment-level margin disclosure."}},
         {"methodology", {{"graph", "orvex-research-v1"}, {"analysts", 5}}}};
-    dossier["figures"] = {{"revenue_billions", s.revenueBillions},
-        {"growth_percent", s.growthPercent}, {"margin_percent", s.marginPercent}};
-    dossier["base_thesis"] = "Revenue of ${{number:/figures/revenue_billions}}B grows near "
-                             "{{number:/figures/growth_percent}}% and the multiple holds.";
+    dossier["figures"] = {{"growth",
+        {{"value", figure(s.growthPercent)}, {"unit", "percent"}, {"basis", "reported"},
+            {"period", "FY2026"}}}};
+    dossier["base_thesis"] = "Revenue of {{number:/valuation_references/0/numeric}} grows near "
+                             "{{number:/figures/growth}} and the multiple holds.";
     dossier["valuation_references"] = valuationReferences(s);
     dossier["evidence_limitations"] = {"Segment margins are not disclosed.",
         "The latest quarter was not yet filed at the cutoff."};

@@ -1,6 +1,7 @@
 #include "app/research/dossier/orvex_research_dossier_view.h"
 
 #include "app/research/dossier/layers/orvex_research_debate_views.h"
+#include "app/research/dossier/layers/orvex_research_layer_signature.h"
 #include "app/research/dossier/layers/orvex_research_overview_layer.h"
 #include "app/research/dossier/layers/orvex_research_provenance_layer.h"
 #include "app/research/dossier/layers/orvex_research_recommendation_header.h"
@@ -146,7 +147,7 @@ void OrvexResearchDossierView::keepAside()
     QWidget *content = _scroll->widget();
     for (QWidget *kept :
         {static_cast<QWidget *>(_evidenceLayer.data()), static_cast<QWidget *>(_inspectView.data()),
-            static_cast<QWidget *>(_actions.data())}) {
+            static_cast<QWidget *>(_actions.data()), _layerPane.data()}) {
         if (kept) {
             kept->hide();
             kept->setParent(content);
@@ -162,12 +163,6 @@ void OrvexResearchDossierView::rebuild()
     const QWidget *focused = QApplication::focusWidget();
     const QString focusKey
         = focused && _body && _body->isAncestorOf(focused) ? focused->objectName() : QString();
-    keepAside();
-    if (_body) {
-        // A rail entry may still be delivering the click that led here.
-        _body->hide();
-        _body->deleteLater();
-    }
     const bool narrow = isNarrow();
     _builtNarrow = narrow;
     const OrvexResearchRunView &run = _data->run;
@@ -189,6 +184,18 @@ void OrvexResearchDossierView::rebuild()
                     self->openEvidence(reference);
             },
             _services.onOpenStock, _services.markdown}};
+    // A live run's commit elsewhere leaves the layer's content, and where it was read, in place.
+    const QString signature = orvexResearchLayerSignature(_selected, inputs);
+    const bool keepContent = _layerPane && !signature.isEmpty() && signature == _layerSignature;
+    if (!keepContent)
+        _layerPane = nullptr;
+    _layerSignature = signature;
+    keepAside();
+    if (_body) {
+        // A rail entry may still be delivering the click that led here.
+        _body->hide();
+        _body->deleteLater();
+    }
     _body = new QWidget;
     auto *column = new QVBoxLayout(_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -282,13 +289,18 @@ QWidget *OrvexResearchDossierView::buildLayers(const OrvexResearchLayerInputs &i
         box->addWidget(railColumn);
     }
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(buildLayerContent(inputs), 1);
+    QWidget *content = buildLayerContent(inputs);
+    box->addWidget(content, 1);
+    content->show();
     return layers;
 }
 
 QWidget *OrvexResearchDossierView::buildLayerContent(const OrvexResearchLayerInputs &inputs)
 {
+    if (_layerPane)
+        return _layerPane;
     auto *pane = new QWidget;
+    _layerPane = pane;
     pane->setObjectName(
         QStringLiteral("orvex-research-layer-pane-") + orvexResearchLayerSlugText(_selected));
     auto *column = new QVBoxLayout(pane);

@@ -104,6 +104,9 @@ private:
     QPointer<OrvexResearchEvidenceLayer> _evidenceLayer;
     QPointer<OrvexResearchInspectView> _inspectView;
     QPointer<OrvexResearchRunActions> _actions;
+    // The selected layer's content and what it was built from.
+    QPointer<QWidget> _layerPane;
+    QString _layerSignature;
     // The run and status the action bar was made for.
     std::optional<std::pair<QString, OrvexResearchRunStatus>> _actionsFor;
 };

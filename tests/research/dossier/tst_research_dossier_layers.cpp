@@ -3,6 +3,7 @@
 #include "app/research/dossier/layers/orvex_research_provenance_layer.h"
 #include "app/research/dossier/layers/orvex_research_risk_views.h"
 #include "app/research/dossier/layers/orvex_research_source_traces.h"
+#include "app/research/dossier/orvex_research_dossier_view.h"
 #include "app/research/inspect/orvex_research_inspect_parts.h"
 #include "app/research/report/orvex_research_dossier_citations.h"
 #include "app/ui/kit_button.h"
@@ -12,6 +13,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -281,6 +283,30 @@ private slots:
         const json::Array twelve = json::parse(tracesJson(12))->as_array();
         const OrvexResearchSourceTraces exact(twelve, {});
         QVERIFY(!exact.findChild<QWidget *>("orvex-research-traces-more"));
+    }
+
+    // A live run's commit to another layer leaves the open layer's content in place; a commit to
+    // the open layer builds it anew.
+    void liveCommitKeepsTheOpenLayer()
+    {
+        LayerFixture f;
+        f.run.status = OrvexResearchRunStatus::running;
+        f.add("analyst.valuation", Kind::analystReport, R"({"claims": [{"statement": "Cheap."}]})");
+        OrvexResearchDossierView view({});
+        view.resize(1000, 800);
+        const auto show = [&] {
+            view.setRun({.run = f.run, .stages = f.stages, .artifacts = f.artifacts},
+                OrvexResearchLayerSlug::analysts);
+            return QPointer(view.findChild<QWidget *>("orvex-research-layer-pane-analysts"));
+        };
+        const QPointer<QWidget> pane = show();
+        QVERIFY(pane);
+        f.add("risk.neutral.1", Kind::risk, "{}");
+        QCOMPARE(show(), pane);
+        f.add("analyst.sentiment", Kind::analystReport, R"({"claims": [{"statement": "Calm."}]})");
+        show();
+        QTRY_VERIFY(!pane);
+        QVERIFY(layerShows(&view, "Calm."));
     }
 
     void provenanceSections()

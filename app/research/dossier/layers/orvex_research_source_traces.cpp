@@ -13,6 +13,20 @@
 
 namespace orvex {
 
+namespace {
+
+// The opened list asks for the width of report text: the disclosure that holds it gives each
+// child only the width it asks for, and wrapped hashes would be cut.
+class TraceListBody : public QWidget {
+public:
+    QSize sizeHint() const override
+    {
+        return {kOrvexResearchTextWidth, QWidget::sizeHint().height()};
+    }
+};
+
+} // namespace
+
 OrvexResearchSourceTraces::OrvexResearchSourceTraces(
     const json::Array &traces, OrvexResearchEvidenceHandler openEvidence, QWidget *parent)
     : QWidget(parent), _openEvidence(std::move(openEvidence)), _list(new QWidget)
@@ -24,7 +38,7 @@ OrvexResearchSourceTraces::OrvexResearchSourceTraces(
     }
     _listColumn = orvexResearchEvidenceColumn(_list, 0);
     _listColumn->setContentsMargins(0, 8, 0, 0);
-    auto *body = new QWidget;
+    auto *body = new TraceListBody;
     QVBoxLayout *bodyColumn = orvexResearchEvidenceColumn(body, 4);
     auto *subtitle = builderText(QStringLiteral("Exact exposure and numeric input lineage; not "
                                                 "independent narrative truth"),
