@@ -261,13 +261,18 @@ private slots:
         QVERIFY(layerShows(loadingView.get(), "Published. Loading the final report…"));
     }
 
-    // 13 traces show 12 and offer all 13; a press shows all and offers fewer; an upper-case
+    // Traces are built when the list first opens. 13 traces show 12 and offer all 13; a press
+    // shows all and offers fewer; an upper-case
     // evidence id gets no button; items that are not maps are dropped from list and count.
     void sourceTraces()
     {
         QStringList opened;
         const json::Array traces = json::parse(tracesJson(13))->as_array();
         OrvexResearchSourceTraces view(traces, [&opened](const QString &id) { opened.append(id); });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Closed, the list has not been built.
+        QVERIFY(!view.findChild<QWidget *>("orvex-research-trace-0"));
         view.disclosure()->setExpanded(true);
         QVERIFY(layerShows(&view, "Claim and source traces (13)"));
         QCOMPARE(keysStartingWith(&view, "orvex-research-trace-").filter(u"-evidence-").size(), 12);

@@ -18,7 +18,7 @@ namespace orvex {
 
 namespace {
 
-constexpr int kFactWidth = 190;
+constexpr int kFactWidth = 164;
 
 QWidget *factView(const OrvexResearchHeaderFact &fact, int index)
 {

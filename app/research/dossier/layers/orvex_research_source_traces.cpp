@@ -11,18 +11,37 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace orvex {
 
 namespace {
 
 // The opened list asks for the width of report text: the disclosure that holds it gives each
-// child only the width it asks for, and wrapped hashes would be cut.
+// child only the width it asks for, and wrapped hashes would be cut. The traces are built the
+// first time the list opens; most readers never open it.
 class TraceListBody : public QWidget {
 public:
+    explicit TraceListBody(std::function<void()> onFirstShow) : _onFirstShow(std::move(onFirstShow))
+    {
+    }
+
     QSize sizeHint() const override
     {
         return {kOrvexResearchTextWidth, QWidget::sizeHint().height()};
     }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (_onFirstShow)
+            std::exchange(_onFirstShow, nullptr)();
+        QWidget::showEvent(event);
+    }
+
+private:
+    std::function<void()> _onFirstShow;
 };
 
 } // namespace
@@ -38,7 +57,10 @@ OrvexResearchSourceTraces::OrvexResearchSourceTraces(
     }
     _listColumn = orvexResearchEvidenceColumn(_list, 0);
     _listColumn->setContentsMargins(0, 8, 0, 0);
-    auto *body = new TraceListBody;
+    auto *body = new TraceListBody([this] {
+        _built = true;
+        fill();
+    });
     QVBoxLayout *bodyColumn = orvexResearchEvidenceColumn(body, 4);
     auto *subtitle = builderText(QStringLiteral("Exact exposure and numeric input lineage; not "
                                                 "independent narrative truth"),
@@ -56,7 +78,7 @@ OrvexResearchSourceTraces::OrvexResearchSourceTraces(
         QStringLiteral("orvex-research-traces-toggle"));
     QVBoxLayout *column = orvexResearchEvidenceColumn(this, 0);
     column->addWidget(_disclosure);
-    fill();
+    updateMoreButton();
 }
 
 void OrvexResearchSourceTraces::setShowAll(bool showAll)
@@ -64,7 +86,9 @@ void OrvexResearchSourceTraces::setShowAll(bool showAll)
     if (_showAll == showAll)
         return;
     _showAll = showAll;
-    fill();
+    if (_built)
+        fill();
+    updateMoreButton();
 }
 
 void OrvexResearchSourceTraces::fill()
@@ -77,6 +101,10 @@ void OrvexResearchSourceTraces::fill()
         = _showAll ? qsizetype(_traces.size()) : std::min(qsizetype(_traces.size()), kShownFirst);
     for (qsizetype i = 0; i < shown; ++i)
         _listColumn->addWidget(traceView(_traces[size_t(i)], i));
+}
+
+void OrvexResearchSourceTraces::updateMoreButton()
+{
     if (_more) {
         _more->setText(_showAll ? QStringLiteral("Show fewer traces")
                                 : QStringLiteral("Show all %1 traces").arg(_traces.size()));

@@ -31,11 +31,14 @@ public:
 private:
     QWidget *traceView(const json::Object &trace, qsizetype index) const;
     void fill();
+    void updateMoreButton();
 
     // Copies: the run data they came from may be replaced while the list is open.
     std::vector<json::Object> _traces;
     OrvexResearchEvidenceHandler _openEvidence;
     bool _showAll = false;
+    // Whether the list has been opened and its traces built.
+    bool _built = false;
     OrvexResearchDisclosure *_disclosure;
     QWidget *_list;
     QVBoxLayout *_listColumn;
