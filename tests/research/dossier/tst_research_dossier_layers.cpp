@@ -10,9 +10,13 @@
 #include "app/ui/research_markdown.h"
 #include "app/ui/styled_text.h"
 #include "tests/research/dossier/dossier_layer_fixture.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
 
@@ -312,6 +316,67 @@ private slots:
         show();
         QTRY_VERIFY(!pane);
         QVERIFY(layerShows(&view, "Calm."));
+    }
+
+    // Not a check: a Debate of two rounds and a Risk review round with decisions, wide and
+    // narrow, in both palettes, for the eye (the sample runs have no such rounds).
+    void pictures()
+    {
+        const QString folder = test::outputPath(QStringLiteral("research-dossier-layers")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        LayerFixture f;
+        for (const char *side : {"bull", "bear"}) {
+            for (const int round : {1, 2}) {
+                f.add(QStringLiteral("research.%1.%2").arg(QLatin1String(side)).arg(round),
+                    Kind::debate,
+                    R"({"position": "Revenue growth of 14% outruns the sector while margins hold near 19%.",
+                        "arguments": [{"type": "fact", "statement": "Sales grew 14% in FY2026."}],
+                        "unresolved_questions": ["How much of the growth is price?"]})");
+            }
+        }
+        f.add("research.chair", Kind::researchChair,
+            R"({"proposed_thesis": "A steady compounder priced near fair value.",
+                "rejected_claims": ["Margins will double."]})");
+        for (const char *role : {"opportunity", "conservative", "neutral"}) {
+            f.add(QStringLiteral("risk.%1.1").arg(QLatin1String(role)), Kind::risk,
+                R"({"severity": "medium", "category": "concentration",
+                    "scenario": "Demand for the main product line softens for two quarters.",
+                    "trigger": "Two quarters of falling unit sales.",
+                    "proposed_changes": ["Cap the position at half weight.", "Add a margin trigger."]})",
+                role == std::string_view("conservative") ? kRiskId : QString());
+        }
+        const OrvexResearchArtifact report
+            = test::layerArtifact("final_dossier", Kind::finalDossier,
+                QStringLiteral(R"({"risks": ["Sector demand"], "dissent": [
+                "ACCEPT %1/proposed_changes/0 :: conservative :: Sizing follows the risk.",
+                "REJECT %1/proposed_changes/1 :: conservative :: Already covered."]})")
+                    .arg(kRiskReference)
+                    .toStdString());
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            const test::PictureDisplayMode palette(mode);
+            for (const bool narrow : {false, true}) {
+                f.narrow = narrow;
+                const int width = narrow ? 560 : 900;
+                for (const auto &[name, view] :
+                    {std::pair("debate", orvexResearchDebateView(f.inputs())),
+                        std::pair("risk", orvexResearchRiskView(f.inputs(&report)))}) {
+                    const std::unique_ptr<QWidget> owned(view);
+                    view->resize(
+                        width, view->heightForWidth(width) > 0 ? view->heightForWidth(width) : 600);
+                    view->show();
+                    view->adjustSize();
+                    view->resize(width, view->sizeHint().height());
+                    QCoreApplication::processEvents();
+                    QPixmap picture(view->size());
+                    picture.fill(canvas());
+                    view->render(&picture);
+                    QVERIFY(picture.save(QStringLiteral("%1%2-%3-%4.png")
+                                             .arg(folder, QLatin1String(name))
+                                             .arg(width)
+                                             .arg(displayModeName(mode))));
+                }
+            }
+        }
     }
 
     void provenanceSections()

@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTest>
 
@@ -233,8 +234,13 @@ private slots:
                                              .arg(f.window.width())
                                              .arg(displayModeName(mode));
                     QVERIFY(f.window.grab().save(stem + QStringLiteral(".png")));
-                    auto *scroll = f.part<QScrollArea>("orvex-research-dossier-scroll");
-                    QVERIFY(scroll->widget()->grab().save(stem + QStringLiteral("-full.png")));
+                    // The whole content on the page's canvas, which shows through it.
+                    QWidget *content
+                        = f.part<QScrollArea>("orvex-research-dossier-scroll")->widget();
+                    QPixmap whole(content->size());
+                    whole.fill(canvas());
+                    content->render(&whole);
+                    QVERIFY(whole.save(stem + QStringLiteral("-full.png")));
                 };
                 {
                     ResearchPageFixture f(size);
