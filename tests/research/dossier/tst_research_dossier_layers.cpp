@@ -369,7 +369,7 @@ private slots:
                     QCoreApplication::processEvents();
                     QPixmap picture(view->size());
                     picture.fill(canvas());
-                    view->render(&picture);
+                    view->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
                     QVERIFY(picture.save(QStringLiteral("%1%2-%3-%4.png")
                                              .arg(folder, QLatin1String(name))
                                              .arg(width)

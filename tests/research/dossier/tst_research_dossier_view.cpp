@@ -239,7 +239,7 @@ private slots:
                         = f.part<QScrollArea>("orvex-research-dossier-scroll")->widget();
                     QPixmap whole(content->size());
                     whole.fill(canvas());
-                    content->render(&whole);
+                    content->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
                     QVERIFY(whole.save(stem + QStringLiteral("-full.png")));
                 };
                 {
