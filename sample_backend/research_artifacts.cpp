@@ -63,6 +63,68 @@ array frozenEvidenceIds()
     return ids;
 }
 
+// A claim with an exact recorded figure, in `currency`.
+object numericClaim(const Subject &s, const char *currency = "USD", double scale = 1.0)
+{
+    const QStringList ids = SampleResearchEvidence::evidenceIds();
+    return {{"type", "fact"},
+        {"statement", "Revenue for FY2026 as filed, in " + std::string(currency) + "."},
+        {"evidence_ids", {ids.value(1).toStdString()}},
+        {"numeric",
+            {{"value", QString::number(s.revenueBillions * scale * 1e9, 'f', 0).toStdString()},
+                {"unit", "money"}, {"currency", currency}, {"basis", "reported"},
+                {"period", "FY2026"},
+                {"sources", {{{"evidence_id", ids.value(1).toStdString()}}}}}}};
+}
+
+array valuationReferences(const Subject &s)
+{
+    const QStringList ids = SampleResearchEvidence::evidenceIds();
+    array claims {numericClaim(s), numericClaim(s, "EUR", 0.92), numericClaim(s, "JPY", 151.0)};
+    claims.push_back(
+        {{"type", "derived"}, {"statement", "Price to sales sits near the sector median."},
+            {"evidence_ids", {ids.value(0).toStdString(), ids.value(2).toStdString()}},
+            {"numeric",
+                {{"value", "4.2"}, {"unit", "ratio"}, {"basis", "trailing"},
+                    {"calculation_id", "price_to_sales"},
+                    {"input_refs", {{{"evidence_id", ids.value(2).toStdString()}}}}}}});
+    claims.push_back({{"type", "scenario"},
+        {"statement", "If growth halves, fair value falls by about a fifth."},
+        {"numeric", {{"value", nullptr}, {"missing_reason", "Depends on the growth path."}}}});
+    return claims;
+}
+
+// Thirteen traces: more than a page of them, the last naming its source in capitals (an old
+// format, not an item that can be opened).
+array sourceTraces(const Subject &s)
+{
+    const QStringList ids = SampleResearchEvidence::evidenceIds();
+    array traces;
+    for (int i = 0; i < 13; ++i) {
+        std::string evidenceId = ids.value(i % ids.size()).toStdString();
+        if (i == 12)
+            evidenceId = QString::fromStdString(evidenceId).toUpper().toStdString();
+        const std::string n = std::to_string(i);
+        traces.push_back({{"narrative_pointer", "/base_thesis#figure-" + n},
+            {"claim_pointer", "/valuation_references/" + std::to_string(i % 3)},
+            {"display", "$" + figure(s.revenueBillions) + "B"}, {"provenance", "reported filing"},
+            {"support",
+                {{"class", i % 4 == 3 ? "derived" : "exact"}, {"state", "verified"},
+                    {"interpretation_only", i % 5 == 4},
+                    {"sources",
+                        {{{"source_version_id", "sv-" + n}, {"fact_id", "revenue"},
+                            {"context_id", "FY2026"},
+                            {"raw_sha256", std::string(64, 'a' + char(i % 6))},
+                            {"source_pointer", "/facts/revenue/" + n},
+                            {"span", {{"json_pointer", "/statements/income/revenue"}}},
+                            {"evidence_id", evidenceId}}}},
+                    {"lineage",
+                        {{{"stage", "analyst.fundamentals"}, {"artifact_id", "analyst-" + n},
+                            {"pointer", "/claims/0"}}}}}}});
+    }
+    return traces;
+}
+
 object evidenceManifest(const Subject &s)
 {
     return {{"symbol", s.symbol},
@@ -99,7 +161,16 @@ object analystReport(const Subject &s, const char *role)
         {"unknowns", {"Pricing of the next product cycle."}},
         {"metrics",
             {metric("revenue", s.revenueBillions, "USD bn", "ev-1"),
-                metric("net_margin", s.marginPercent, "%", "ev-1")}}};
+                metric("net_margin", s.marginPercent, "%", "ev-1")}},
+        {"executive_observations",
+            {s.name + " grew revenue " + figure(s.growthPercent) + "% last year.",
+                "Net margin held at " + figure(s.marginPercent) + "%."}},
+        {"thesis_implications", {"Growth supports the base thesis if margins hold."}},
+        {"limitations", {"No segment-level margin disclosure."}},
+        {"coverage",
+            {{"statements", "available"},
+                {"transcripts",
+                    {{"status", "stale"}, {"reason", "Last call is a quarter old."}}}}}};
 }
 
 object debate(const Subject &s)
@@ -123,23 +194,36 @@ object chair(const Subject &s)
 
 object proposal(const Subject &s)
 {
-    return {{"recommendation_status", "hold"}, {"action", "Hold; revisit after the next report."},
+    return {{"recommendation", "hold"}, {"validity", "actionable"},
+        {"horizon", {{"duration", 12}, {"unit", "months"}, {"style", "investing"}}},
+        {"thesis", "Hold " + s.symbol + ": quality is high, but the price already reflects it."},
+        {"claims", {numericClaim(s)}}, {"recommendation_status", "hold"},
+        {"action", "Hold; revisit after the next report."},
         {"rationale",
             "Quality is high but the valuation already reflects " + s.name + "'s growth."},
         {"abstain_reason", nullptr},
         {"supporting_claims", {claim("bull-1", "Revenue growth leads the sector.", {"ev-1"})}}};
 }
 
-object risk()
+object risk(const Subject &s)
 {
-    return {{"approved", true}, {"veto_reason", nullptr},
+    return {{"role", "conservative"}, {"severity", "medium"}, {"category", "concentration"},
+        {"scenario",
+            "Demand for the main product line in " + s.sector + " softens for two quarters."},
+        {"trigger", "Two consecutive quarters of falling unit sales."},
+        {"evidence_ids", frozenEvidenceIds()},
+        {"proposed_changes",
+            {"Cap the position at half of a normal weight until the next report.",
+                "Add a review trigger on gross margin below 40%."}},
+        {"approved", true}, {"veto_reason", nullptr},
         {"objections", {claim("risk-1", "Concentration in one product line.", {"ev-1"})}},
         {"required_disclosures", {"Portfolio exposure is unknown."}}};
 }
 
-object finalDossier(const Subject &s)
+object finalDossier(const Subject &s, const std::string &riskArtifactId)
 {
-    return {{"validity_state", "valid"}, {"recommendation_status", "hold"}, {"symbol", s.symbol},
+    object dossier {{"validity_state", "valid"}, {"recommendation_status", "hold"},
+        {"symbol", s.symbol},
         {"horizon", {{"style", "investing"}, {"duration", 12}, {"unit", "months"}}},
         {"executive_summary",
             s.name + " grows revenue " + figure(s.growthPercent) + "% a year at a "
@@ -161,9 +245,33 @@ object finalDossier(const Subject &s)
         {"dissent", {"The bear researcher holds that margins will compress."}},
         {"evidence_gaps", {"No segment-level margin disclosure."}},
         {"methodology", {{"graph", "orvex-research-v1"}, {"analysts", 5}}}};
+    dossier["figures"] = {{"growth",
+        {{"value", figure(s.growthPercent)}, {"unit", "percent"}, {"basis", "reported"},
+            {"period", "FY2026"}}}};
+    dossier["base_thesis"] = "Revenue of {{number:/valuation_references/0/numeric}} grows near "
+                             "{{number:/figures/growth}} and the multiple holds.";
+    dossier["valuation_references"] = valuationReferences(s);
+    dossier["evidence_limitations"] = {"Segment margins are not disclosed.",
+        "The latest quarter was not yet filed at the cutoff."};
+    dossier["coverage"] = {{"fundamentals", "available"}, {"valuation", "available"},
+        {"sentiment", {{"status", "partial"}, {"reason", "Two sources were unreachable."}}},
+        {"technical_market", {{"status", "skipped"}, {"reason", "Optional analyst."}}}};
+    dossier["provenance"] = {{"graph_version", "graph-v3"}, {"prompt_version", "prompts-2026.11"},
+        {"data_source_ids", frozenEvidenceIds()}};
+    dossier["source_traces"] = sourceTraces(s);
+    if (!riskArtifactId.empty()) {
+        dossier["dissent"] = {"ACCEPT " + riskArtifactId
+                + "#/proposed_changes/0 :: conservative :: Sizing follows the concentration risk.",
+            "REJECT " + riskArtifactId
+                + "#/proposed_changes/1 :: conservative :: Margins are already tracked by the "
+                  "invalidation criteria.",
+            "The bear researcher holds that margins will compress."};
+    }
+    return dossier;
 }
 
-object payloadOf(const SampleResearchStagePlan &plan, const Subject &s)
+object payloadOf(
+    const SampleResearchStagePlan &plan, const Subject &s, const std::string &riskArtifactId)
 {
     const std::string kind(plan.artifactKind);
     if (kind == "evidence_manifest")
@@ -177,8 +285,14 @@ object payloadOf(const SampleResearchStagePlan &plan, const Subject &s)
     if (kind == "proposal")
         return proposal(s);
     if (kind == "risk")
-        return risk();
-    return finalDossier(s);
+        return risk(s);
+    return finalDossier(s, riskArtifactId);
+}
+
+QString artifactIdOf(const SampleResearchRun &run, const char *nodeKey)
+{
+    return sampleResearchUuid(run.id + QStringLiteral("/artifact/") + QLatin1String(nodeKey) + u'/'
+        + QString::number(run.generation));
 }
 
 } // namespace
@@ -186,7 +300,8 @@ object payloadOf(const SampleResearchStagePlan &plan, const Subject &s)
 object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearchStagePlan &plan,
     const QString &stageId, const QDateTime &at)
 {
-    object payload = payloadOf(plan, subjectOf(run.symbol));
+    object payload
+        = payloadOf(plan, subjectOf(run.symbol), artifactIdOf(run, "risk").toStdString());
     if (std::string_view(plan.artifactKind) == "final_dossier") {
         const QDateTime cutoff = run.evidenceCutoff.value_or(run.createdAt);
         payload["effective_cutoff"] = researchTime(cutoff);
@@ -195,8 +310,7 @@ object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearch
     const QByteArray hash = QCryptographicHash::hash(
         QByteArray::fromStdString(boost::json::serialize(payload)), QCryptographicHash::Sha256)
                                 .toHex();
-    const QString id = sampleResearchUuid(run.id + QStringLiteral("/artifact/")
-        + QLatin1String(plan.nodeKey) + u'/' + QString::number(run.generation));
+    const QString id = artifactIdOf(run, plan.nodeKey);
     return {{"id", id.toStdString()}, {"run_id", run.id.toStdString()}, {"stage_key", plan.nodeKey},
         {"stage_id", stageId.toStdString()}, {"kind", plan.artifactKind}, {"schema_version", 1},
         {"content_hash", hash.toStdString()}, {"payload", std::move(payload)},
@@ -206,7 +320,7 @@ object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearch
 QString sampleResearchMarkdown(const SampleResearchRun &run)
 {
     const Subject s = subjectOf(run.symbol);
-    const object dossier = finalDossier(s);
+    const object dossier = finalDossier(s, {});
     const auto field = [&dossier](const char *key) {
         return QString::fromStdString(std::string(dossier.at(key).as_string()));
     };

@@ -68,6 +68,29 @@ std::pair<const char *, boost::json::value> verdict(const SampleResearchRun &run
     return {"pending", nullptr};
 }
 
+boost::json::object modelTarget(const char *provider, const char *model)
+{
+    return {{"provider", provider}, {"model", model}};
+}
+
+// The models each role asked for and got; the bull researcher's provider was busy, so it ran on
+// its first approved fallback.
+boost::json::object resolvedPlan()
+{
+    boost::json::object plan {{"graph", "orvex-research-v1"}, {"stages", kStagePlans.size()},
+        {"default_model", "sample/analyst-large"}};
+    for (const char *role : {"analyst", "research_chair", "risk_officer", "final_synthesizer"}) {
+        plan[role] = {{"requested", modelTarget("northwind", "nw-large")},
+            {"resolved", modelTarget("northwind", "nw-large")},
+            {"approved_fallbacks", {modelTarget("kestrel", "k-pro")}}};
+    }
+    plan["bull_researcher"] = {{"requested", modelTarget("kestrel", "k-pro")},
+        {"resolved", modelTarget("northwind", "nw-large")},
+        {"approved_fallbacks",
+            {modelTarget("northwind", "nw-large"), modelTarget("northwind", "nw-medium")}}};
+    return plan;
+}
+
 } // namespace
 
 std::span<const SampleResearchStagePlan> sampleResearchStagePlans()
@@ -143,10 +166,7 @@ boost::json::object researchRunJson(const SampleResearchRun &run)
         {"status", jsonText(run.status)}, {"input_mode", jsonText(run.inputMode)},
         {"validity_state", validity}, {"recommendation_status", recommendation},
         {"terminal_category", nullable(run.terminalCategory)}, {"config", config},
-        {"config_hash", configHash.toStdString()},
-        {"resolved_plan",
-            {{"graph", "orvex-research-v1"}, {"stages", kStagePlans.size()},
-                {"default_model", "sample/analyst-large"}}},
+        {"config_hash", configHash.toStdString()}, {"resolved_plan", resolvedPlan()},
         {"versions",
             {{"catalog_revision", "catalog-2026-12-01"},
                 {"price_snapshot_revision", "prices-2026-12-01"}, {"graph_version", "graph-v3"},

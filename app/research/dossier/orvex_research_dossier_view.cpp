@@ -1,5 +1,11 @@
 #include "app/research/dossier/orvex_research_dossier_view.h"
 
+#include "app/research/dossier/layers/orvex_research_debate_views.h"
+#include "app/research/dossier/layers/orvex_research_layer_signature.h"
+#include "app/research/dossier/layers/orvex_research_overview_layer.h"
+#include "app/research/dossier/layers/orvex_research_provenance_layer.h"
+#include "app/research/dossier/layers/orvex_research_recommendation_header.h"
+#include "app/research/dossier/layers/orvex_research_risk_views.h"
 #include "app/research/dossier/orvex_research_dossier_rules.h"
 #include "app/research/dossier/orvex_research_layer_rail.h"
 #include "app/research/dossier/orvex_research_stage_progress_card.h"
@@ -28,19 +34,6 @@
 namespace orvex {
 
 namespace {
-
-QWidget *dossierHeader(const OrvexResearchRunView &run)
-{
-    auto *header = new QWidget;
-    header->setObjectName(QStringLiteral("orvex-research-dossier-header"));
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(new StyledText(run.symbol, {20, 700}, &ink));
-    column->addWidget(
-        new StyledText(orvexResearchJobStatusText(run.status, run.rawStatus), {12.5, 500}, &muted));
-    return header;
-}
 
 QWidget *notYetSection()
 {
@@ -154,7 +147,7 @@ void OrvexResearchDossierView::keepAside()
     QWidget *content = _scroll->widget();
     for (QWidget *kept :
         {static_cast<QWidget *>(_evidenceLayer.data()), static_cast<QWidget *>(_inspectView.data()),
-            static_cast<QWidget *>(_actions.data())}) {
+            static_cast<QWidget *>(_actions.data()), _layerPane.data()}) {
         if (kept) {
             kept->hide();
             kept->setParent(content);
@@ -170,20 +163,50 @@ void OrvexResearchDossierView::rebuild()
     const QWidget *focused = QApplication::focusWidget();
     const QString focusKey
         = focused && _body && _body->isAncestorOf(focused) ? focused->objectName() : QString();
+    const bool narrow = isNarrow();
+    _builtNarrow = narrow;
+    const OrvexResearchRunView &run = _data->run;
+    const auto publishedLookup
+        = resolvePublishedOrvexResearchFinalArtifact(run, _data->stages, _data->artifacts);
+    const OrvexResearchArtifact *published
+        = publishedLookup && publishedLookup->isLoaded() ? publishedLookup->artifact : nullptr;
+    const OrvexResearchLayerInputs inputs {.run = run,
+        .stages = _data->stages,
+        .artifacts = _data->artifacts,
+        .publishedLookup = publishedLookup ? &*publishedLookup : nullptr,
+        .published = published,
+        .candidate
+        = resolveCandidateOrvexResearchFinalArtifact(run, _data->stages, _data->artifacts),
+        .narrow = narrow,
+        .prose = {*_services.clock,
+            [self = QPointer(this)](const QString &reference) {
+                if (self)
+                    self->openEvidence(reference);
+            },
+            _services.onOpenStock, _services.markdown}};
+    // A live run's commit elsewhere leaves the layer's content, and where it was read, in place.
+    const QString signature = orvexResearchLayerSignature(_selected, inputs);
+    const bool keepContent = _layerPane && !signature.isEmpty() && signature == _layerSignature;
+    if (!keepContent)
+        _layerPane = nullptr;
+    _layerSignature = signature;
     keepAside();
     if (_body) {
         // A rail entry may still be delivering the click that led here.
         _body->hide();
         _body->deleteLater();
     }
-    const bool narrow = isNarrow();
-    _builtNarrow = narrow;
-    const OrvexResearchRunView &run = _data->run;
     _body = new QWidget;
     auto *column = new QVBoxLayout(_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(dossierHeader(run));
+    // The header shows the report itself only on the Summary layer.
+    OrvexResearchLayerInputs headerInputs = inputs;
+    const bool summary = _selected == OrvexResearchLayerSlug::overview;
+    if (!summary)
+        headerInputs.published = nullptr;
+    column->addWidget(
+        new OrvexResearchRecommendationHeader(headerInputs, !summary, _services.assessment));
     column->addSpacing(14);
     column->addWidget(new OrvexResearchStageProgressCard(
         run, _data->stages, _data->elapsed, _data->connection, _data->notice));
@@ -205,7 +228,7 @@ void OrvexResearchDossierView::rebuild()
         column->addWidget(banner);
     }
     column->addSpacing(16);
-    column->addWidget(buildLayers(narrow));
+    column->addWidget(buildLayers(inputs));
     column->addSpacing(12);
     auto *footer = new StyledText(
         QStringLiteral("Current research with frozen inputs; this capture is not a historical "
@@ -238,8 +261,9 @@ QWidget *OrvexResearchDossierView::runActions()
     return _actions;
 }
 
-QWidget *OrvexResearchDossierView::buildLayers(bool narrow)
+QWidget *OrvexResearchDossierView::buildLayers(const OrvexResearchLayerInputs &inputs)
 {
+    const bool narrow = inputs.narrow;
     auto *layers = new QWidget;
     layers->setObjectName(narrow ? QStringLiteral("orvex-research-dossier-layers-stacked")
                                  : QStringLiteral("orvex-research-dossier-layers-side"));
@@ -265,29 +289,30 @@ QWidget *OrvexResearchDossierView::buildLayers(bool narrow)
         box->addWidget(railColumn);
     }
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(buildLayerContent(), 1);
+    QWidget *content = buildLayerContent(inputs);
+    box->addWidget(content, 1);
+    content->show();
     return layers;
 }
 
-QWidget *OrvexResearchDossierView::buildLayerContent()
+QWidget *OrvexResearchDossierView::buildLayerContent(const OrvexResearchLayerInputs &inputs)
 {
+    if (_layerPane)
+        return _layerPane;
     auto *pane = new QWidget;
+    _layerPane = pane;
     pane->setObjectName(
         QStringLiteral("orvex-research-layer-pane-") + orvexResearchLayerSlugText(_selected));
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(new StyledText(orvexResearchLayerLabel(_selected), {15, 700}, &ink));
-    const auto published
-        = resolvePublishedOrvexResearchFinalArtifact(_data->run, _data->stages, _data->artifacts);
-    const OrvexResearchArtifactLookupResult *loaded
-        = published && published->isLoaded() ? &*published : nullptr;
-    column->addWidget(layerBody(loaded));
+    column->addWidget(layerBody(inputs));
     column->addStretch(1);
     return pane;
 }
 
-QWidget *OrvexResearchDossierView::layerBody(const OrvexResearchArtifactLookupResult *published)
+QWidget *OrvexResearchDossierView::layerBody(const OrvexResearchLayerInputs &inputs)
 {
     QWidget *layer = nullptr;
     switch (_selected) {
@@ -298,25 +323,33 @@ QWidget *OrvexResearchDossierView::layerBody(const OrvexResearchArtifactLookupRe
         layer = inspectLayer();
         break;
     case OrvexResearchLayerSlug::overview:
+        return orvexResearchOverviewLayer(inputs,
+            {_services.assessment.data(), _services.preferences,
+                [this] { selectLayer(OrvexResearchLayerSlug::inspect); }});
     case OrvexResearchLayerSlug::analysts:
+        return orvexResearchAnalystView(inputs);
     case OrvexResearchLayerSlug::debate:
+        return orvexResearchDebateView(inputs);
     case OrvexResearchLayerSlug::proposal:
+        return orvexResearchProposalView(inputs);
     case OrvexResearchLayerSlug::risks:
+        return orvexResearchRiskView(inputs);
     case OrvexResearchLayerSlug::provenance:
-        return notYetSection();
+        return orvexResearchProvenanceLayer(inputs);
     }
-    layer->show();
-    if (!published || !published->artifact || !_services.preferences)
-        return layer;
-    // A published report's quality and assessment lead the evidence and inspect layers.
+    // The kept layer joins this build as a child before it shows, never as a window of its own.
     auto *stack = new QWidget;
     auto *column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new OrvexResearchAssessmentPanel(
-        *published->artifact, _services.assessment.data(),
-        [this] { selectLayer(OrvexResearchLayerSlug::inspect); }, *_services.preferences));
+    // A published report's quality and assessment lead the evidence and inspect layers.
+    if (inputs.published && _services.preferences) {
+        column->addWidget(new OrvexResearchAssessmentPanel(
+            *inputs.published, _services.assessment.data(),
+            [this] { selectLayer(OrvexResearchLayerSlug::inspect); }, *_services.preferences));
+    }
     column->addWidget(layer);
+    layer->show();
     return stack;
 }
 

@@ -10,7 +10,9 @@
 #include "app/research/orvex_research_run_view.h"
 #include "app/research/orvex_research_stages.h"
 #include "app/research/report/orvex_research_artifact_lookup.h"
+#include "app/research/report/orvex_research_dossier_blocks.h"
 #include "app/research/report/orvex_research_layers.h"
+#include "base/clock.h"
 
 #include <QPointer>
 #include <QSet>
@@ -26,6 +28,7 @@ class QVBoxLayout;
 namespace orvex {
 
 class OrvexResearchEvidenceLayer;
+struct OrvexResearchLayerInputs;
 class OrvexResearchEvidenceSheet;
 class OrvexResearchInspectView;
 class UiPreferences;
@@ -49,6 +52,10 @@ struct OrvexResearchDossierServices {
     QPointer<OrvexResearchInspectController> inspect;
     QPointer<OrvexResearchAssessmentController> assessment;
     UiPreferences *preferences = nullptr;
+    // What report prose renders with: its clock, guarded web links and stock links.
+    Clock *clock = &Clock::system();
+    ResearchMarkdownServices markdown;
+    OrvexResearchStockLinkHandler onOpenStock;
     std::function<OrvexResearchGenerationAvailability()> availability;
     OrvexResearchRunActions::StartAgain onStartAgain;
     // The caller owns the selected layer and hands it back through `setRun`.
@@ -77,9 +84,9 @@ protected:
 private:
     void rebuild();
     void bindRunControllers(const QString &runId, bool runChanged);
-    QWidget *buildLayers(bool narrow);
-    QWidget *buildLayerContent();
-    QWidget *layerBody(const OrvexResearchArtifactLookupResult *published);
+    QWidget *buildLayers(const OrvexResearchLayerInputs &inputs);
+    QWidget *buildLayerContent(const OrvexResearchLayerInputs &inputs);
+    QWidget *layerBody(const OrvexResearchLayerInputs &inputs);
     QWidget *evidenceLayer();
     QWidget *inspectLayer();
     QWidget *runActions();
@@ -97,6 +104,9 @@ private:
     QPointer<OrvexResearchEvidenceLayer> _evidenceLayer;
     QPointer<OrvexResearchInspectView> _inspectView;
     QPointer<OrvexResearchRunActions> _actions;
+    // The selected layer's content and what it was built from.
+    QPointer<QWidget> _layerPane;
+    QString _layerSignature;
     // The run and status the action bar was made for.
     std::optional<std::pair<QString, OrvexResearchRunStatus>> _actionsFor;
 };

@@ -53,9 +53,10 @@ OrvexResearchLayerRailEntry::OrvexResearchLayerRailEntry(const OrvexResearchLaye
     auto *detail = new StyledText(summary.detail, {11.5, 400}, &muted);
     detail->setMaxLines(3);
     detail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    detail->setVisible(!summary.detail.isEmpty());
     column->addWidget(detail);
     row->addLayout(column, 1);
+    // Only once it has a parent: a widget shown without one becomes a window of its own.
+    detail->setVisible(!summary.detail.isEmpty());
 }
 
 QColor OrvexResearchLayerRailEntry::borderColor() const

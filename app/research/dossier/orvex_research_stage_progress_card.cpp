@@ -1,6 +1,7 @@
 #include "app/research/dossier/orvex_research_stage_progress_card.h"
 
 #include "app/research/dossier/orvex_research_dossier_rules.h"
+#include "app/research/dossier/orvex_research_mark.h"
 #include "app/research/inspect/orvex_research_inspect_parts.h"
 #include "app/research/report/orvex_research_node_labels.h"
 #include "app/research/report/orvex_research_report_format.h"
@@ -23,29 +24,6 @@ constexpr int kCellSize = 12;
 constexpr int kDotSize = 8;
 constexpr int kBodyMaxWidth = 680;
 
-// A small rounded square or round dot in one palette colour.
-class ProgressMark : public QWidget {
-public:
-    ProgressMark(ColorGetter color, int size, qreal radius) : _color(color), _radius(radius)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(_color());
-        painter.drawRoundedRect(rect(), _radius, _radius);
-    }
-
-private:
-    ColorGetter _color;
-    qreal _radius;
-};
-
 // A run that is simply under way shows the accent dot.
 ColorGetter toneColor(OrvexResearchTone tone)
 {
@@ -61,7 +39,7 @@ QWidget *stageCells(QList<OrvexResearchStageView> stages)
     auto *flow = new FlowLayout(cells, 4, 4);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const OrvexResearchStageView &stage : stages) {
-        auto *cell = new ProgressMark(orvexResearchStageCellColor(stage.status), kCellSize, 3);
+        auto *cell = new OrvexResearchMark(orvexResearchStageCellColor(stage.status), kCellSize, 3);
         cell->setObjectName(QStringLiteral("orvex-research-stage-cell-") + stage.rawNodeKey);
         const QString label = orvexResearchNodeLabel(stage.rawNodeKey, stage.nodeKey)
             + QStringLiteral(": ") + orvexResearchStageStatusLabel(stage.status, stage.rawStatus);
@@ -87,7 +65,8 @@ OrvexResearchStageProgressCard::OrvexResearchStageProgressCard(const OrvexResear
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(new ProgressMark(toneColor(explanation.tone), kDotSize, kDotSize / 2.0));
+    titleRow->addWidget(
+        new OrvexResearchMark(toneColor(explanation.tone), kDotSize, kDotSize / 2.0));
     auto *title = new StyledText(explanation.title, {14, 700}, &ink);
     title->setObjectName(QStringLiteral("orvex-research-progress-title"));
     title->setMaxLines(2);
@@ -104,8 +83,9 @@ OrvexResearchStageProgressCard::OrvexResearchStageProgressCard(const OrvexResear
     body->setObjectName(QStringLiteral("orvex-research-progress-body"));
     body->setMaxLines(8);
     body->setMaximumWidth(kBodyMaxWidth);
-    body->setVisible(!explanation.body.isEmpty());
     column->addWidget(body);
+    // Only once it has a parent: a widget shown without one becomes a window of its own.
+    body->setVisible(!explanation.body.isEmpty());
 
     if (stages.isEmpty()) {
         column->addWidget(new StyledText(

@@ -1,6 +1,8 @@
 #include "app/research/page/orvex_research_page.h"
 
+#include "app/core/external_opener.h"
 #include "app/core/orvex_api.h"
+#include "app/models/stock.h"
 #include "app/research/builder/orvex_research_builder_sheet.h"
 #include "app/research/dossier/orvex_research_controller_dossier_view.h"
 #include "app/research/history/orvex_research_history_controller.h"
@@ -11,6 +13,7 @@
 #include "app/research/page/orvex_research_screen.h"
 #include "app/research/page/orvex_research_share_action.h"
 #include "app/research/share/orvex_research_share_sheet.h"
+#include "app/shared/external_url_dialog.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_navigator.h"
 #include "app/shared/shell_commands.h"
@@ -18,6 +21,7 @@
 
 #include <QStackedLayout>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -63,6 +67,15 @@ OrvexResearchPage::OrvexResearchPage(const PageContext &context, QWidget *parent
             .evidence = &state->evidence(),
             .assessment = &state->assessment(),
             .preferences = &context.preferences,
+            .clock = &clock,
+            .markdown = {.confirmExternalUrl = confirmExternalUrlWithDialog,
+                .openExternal
+                = [](const QUrl &address) { ExternalOpener::open(address.toString()); }},
+            .onOpenStock =
+                [&navigator = context.navigator](const QString &symbol) {
+                    navigator.openStock(
+                        Stock(Stock::Fields {.symbol = symbol, .name = symbol}), false);
+                },
             .availability = [state] { return state->generation(); },
             .onStartAgain =
                 [state](const OrvexResearchCloneDraft &draft) {

@@ -46,7 +46,10 @@ OrvexResearchProse::OrvexResearchProse(const QString &text, const json::Object &
     const OrvexResearchProseContext &context, QWidget *parent)
     : QWidget(parent), _markdown(resolveOrvexResearchNarrativeText(text, payload).trimmed())
 {
-    auto *column = builderColumn(this, 0);
+    // The text takes the width it is given, up to the measure, and wraps within it.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     if (_markdown.isEmpty()) {
         hide();
         return;

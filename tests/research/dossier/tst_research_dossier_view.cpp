@@ -1,9 +1,11 @@
+#include "app/research/dossier/layers/orvex_research_source_traces.h"
 #include "app/research/dossier/orvex_research_controller_dossier_view.h"
 #include "app/research/dossier/orvex_research_layer_rail.h"
 #include "app/research/evidence/orvex_research_evidence_drawer.h"
 #include "app/research/evidence/orvex_research_evidence_loader.h"
 #include "app/research/history/orvex_research_history_controller.h"
 #include "app/research/inspect/orvex_research_inspect_controller.h"
+#include "app/research/inspect/orvex_research_inspect_parts.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/orvex_research_lifecycle_controller.h"
 #include "app/ui/display_mode_host.h"
@@ -16,6 +18,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QPixmap>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace orvex;
@@ -79,7 +83,10 @@ private slots:
         QVERIFY(f.part("orvex-research-dossier-layers-side"));
         QCOMPARE(f.window.findChildren<OrvexResearchLayerRailEntry *>().size(), 8);
         QVERIFY(f.part("orvex-research-layer-pane-overview"));
-        QVERIFY(f.part("orvex-research-layer-not-yet")->isVisible());
+        // The Summary shows the published report, and the header its memo.
+        QTRY_VERIFY(f.part("orvex-research-report-body"));
+        QVERIFY(f.part("orvex-research-executive-memo"));
+        QVERIFY(f.part("orvex-research-verdict-note"));
         QVERIFY(dossierTextOf(f, "orvex-research-progress-counts").contains(u" stages completed"));
 
         auto *entry = f.part<OrvexResearchLayerRailEntry>("orvex-research-layer-rail-evidence");
@@ -89,6 +96,10 @@ private slots:
         QTest::keyClick(entry, Qt::Key_Space);
         QCOMPARE(f.state().selectedLayer(), OrvexResearchLayerSlug::evidence);
         QTRY_VERIFY(f.part("orvex-research-layer-pane-evidence"));
+        // Elsewhere the header is compact: the verdict without its note or the memo.
+        QVERIFY(f.part("orvex-research-verdict"));
+        QTRY_VERIFY(!f.part("orvex-research-executive-memo"));
+        QVERIFY(!f.part("orvex-research-verdict-note"));
         // The rebuilt rail keeps the keyboard on the chosen entry.
         QTRY_COMPARE(
             QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
@@ -172,6 +183,30 @@ private slots:
         sheet->close();
     }
 
+    // From the sidebar's page to a published run's Summary and Debate, and a citation in the
+    // report opens its item in the drawer.
+    void summaryCitationOpensTheDrawer()
+    {
+        ResearchPageFixture f({1240, 860}, true, true);
+        startDossierPage(f);
+        showDossierRun(f, firstRunWithStatus(f, OrvexResearchRunStatus::succeeded));
+        QTRY_VERIFY(f.part("orvex-research-report-valuation"));
+        f.state().setSelectedLayer(OrvexResearchLayerSlug::debate);
+        QTRY_VERIFY(f.part("orvex-research-debate-chair"));
+        f.state().setSelectedLayer(OrvexResearchLayerSlug::overview);
+        QTRY_VERIFY(f.part("orvex-research-report-valuation"));
+        QAbstractButton *chip = nullptr;
+        for (auto *button :
+            f.part("orvex-research-report-valuation")->findChildren<QAbstractButton *>()) {
+            if (button->objectName().startsWith(u"orvex-research-citation-") && button->isEnabled())
+                chip = button;
+        }
+        QVERIFY(chip);
+        chip->click();
+        QTRY_VERIFY(f.window.findChild<OrvexResearchEvidenceSheet *>());
+        QTRY_VERIFY(!f.state().evidence().runId().value_or(QString()).isEmpty());
+    }
+
     // Below 760 the rail stacks above the content.
     void narrowStacksTheRail()
     {
@@ -183,40 +218,63 @@ private slots:
         QVERIFY(!f.part("orvex-research-dossier-layers-side"));
     }
 
-    // Not a check: pictures of a succeeded run on its Evidence layer and of a run under way,
-    // in both palettes, for the eye.
+    // Not a check: pictures of a succeeded run's layers and of a run under way, wide and
+    // narrow, in both palettes, for the eye. "-full" pictures hold the whole scrolled content.
     void pictures()
     {
         const QString folder = test::outputPath(QStringLiteral("research-dossier")) + u'/';
         QVERIFY(QDir().mkpath(folder));
         for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
             const test::PictureDisplayMode palette(mode);
-            const auto shoot = [&](ResearchPageFixture &f, const QString &name) {
-                ResearchPageFixture::settle();
-                QVERIFY(f.window.grab().save(QStringLiteral("%1%2-%3-%4.png")
-                                                 .arg(folder, name)
-                                                 .arg(f.window.width())
-                                                 .arg(displayModeName(mode))));
-            };
-            {
-                ResearchPageFixture f({1240, 900});
-                f.show();
-                f.page->setActive(true);
-                QTRY_VERIFY(!f.history().runs().isEmpty());
-                showDossierRun(f, firstRunWithStatus(f, OrvexResearchRunStatus::succeeded));
-                f.state().setSelectedLayer(OrvexResearchLayerSlug::evidence);
-                QTRY_VERIFY(f.part("orvex-research-layer-pane-evidence"));
-                shoot(f, QStringLiteral("1-succeeded-evidence"));
-            }
-            {
-                ResearchPageFixture f({1240, 900});
-                f.show();
-                f.page->setActive(true);
-                const QString id = f.newRun();
-                f.runs->advance(id, 6);
-                test::await(f.history().refreshNewest());
-                showDossierRun(f, id);
-                shoot(f, QStringLiteral("2-running"));
+            for (const QSize size : {QSize(1240, 860), QSize(940, 680)}) {
+                const auto shoot = [&](ResearchPageFixture &f, const QString &name) {
+                    ResearchPageFixture::settle();
+                    const QString stem = QStringLiteral("%1%2-%3-%4")
+                                             .arg(folder, name)
+                                             .arg(f.window.width())
+                                             .arg(displayModeName(mode));
+                    QVERIFY(f.window.grab().save(stem + QStringLiteral(".png")));
+                    // The whole content on the page's canvas, which shows through it.
+                    QWidget *content
+                        = f.part<QScrollArea>("orvex-research-dossier-scroll")->widget();
+                    QPixmap whole(content->size());
+                    whole.fill(canvas());
+                    content->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+                    QVERIFY(whole.save(stem + QStringLiteral("-full.png")));
+                };
+                {
+                    ResearchPageFixture f(size);
+                    f.show();
+                    f.page->setActive(true);
+                    QTRY_VERIFY(!f.history().runs().isEmpty());
+                    showDossierRun(f, firstRunWithStatus(f, OrvexResearchRunStatus::succeeded));
+                    QTRY_VERIFY(f.part("orvex-research-report-body"));
+                    f.part<OrvexResearchSourceTraces>("orvex-research-source-traces")
+                        ->disclosure()
+                        ->setExpanded(true);
+                    shoot(f, QStringLiteral("1-summary"));
+                    for (const auto &[layer, name] :
+                        {std::pair(OrvexResearchLayerSlug::analysts, "2-analysts"),
+                            std::pair(OrvexResearchLayerSlug::proposal, "3-proposal"),
+                            std::pair(OrvexResearchLayerSlug::provenance, "4-provenance"),
+                            std::pair(OrvexResearchLayerSlug::evidence, "5-evidence")}) {
+                        f.state().setSelectedLayer(layer);
+                        const QString pane = QStringLiteral("orvex-research-layer-pane-")
+                            + orvexResearchLayerSlugText(layer);
+                        QTRY_VERIFY(f.window.findChild<QWidget *>(pane));
+                        shoot(f, QString::fromLatin1(name));
+                    }
+                }
+                {
+                    ResearchPageFixture f(size);
+                    f.show();
+                    f.page->setActive(true);
+                    const QString id = f.newRun();
+                    f.runs->advance(id, 6);
+                    test::await(f.history().refreshNewest());
+                    showDossierRun(f, id);
+                    shoot(f, QStringLiteral("6-running"));
+                }
             }
         }
     }
