@@ -88,7 +88,7 @@ private slots:
         PanelsScreenFixture f;
         f.open();
         QCOMPARE(f.text("panels-title"), QStringLiteral("Compare ALPN vs BLUF vs CDRW vs DLTA"));
-        QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Compare · 6 widgets")));
+        QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Compare · 8 widgets")));
         QStringList headings;
         for (const char *group : {"screen", "compare", "thesis", "other", "archive"}) {
             QWidget *heading = f.part(QStringLiteral("panels-group-") + group);
