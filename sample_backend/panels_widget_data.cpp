@@ -162,7 +162,8 @@ object overviewEvidence(const QString &symbol, QDate day)
         data["sector"] = panelJsonText(company->sector);
         data["exchange"] = panelJsonText(company->exchange);
     }
-    return {{"data", std::move(data)},
+    return {{"kind", "company_overview"}, {"as_of", isoDate(day)}, {"status", "ok"},
+        {"data", std::move(data)},
         {"key_financials",
             {{"revenue", company ? company->revenue : 0.0}, {"operating_margin", 0.21},
                 {"total_debt", 2.4e9}}},

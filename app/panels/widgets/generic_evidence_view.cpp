@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kRecordCellWidth = 260;
 constexpr int kRecordCellLines = 4;
+constexpr qsizetype kRecordCellShortText = 32;
 
 QString textOf(const boost::json::value &value)
 {
@@ -243,8 +245,10 @@ QWidget *GenericEvidenceView::recordTable(const QString &key, const boost::json:
         CompactTableRow row;
         for (qsizetype column = 0; column < keys.size(); ++column) {
             const boost::json::value *cell = record.if_contains(keys.at(column).toStdString());
+            const QString shown = formatGenericValue(cell, fields.at(column).format);
+            // Only a long value wraps, so that short rows keep the table's row height.
             StyledText *text = CompactTable::text(
-                formatGenericValue(cell, fields.at(column).format), {.maxLines = kRecordCellLines});
+                shown, {.maxLines = shown.size() > kRecordCellShortText ? kRecordCellLines : 1});
             text->setMaximumWidth(kRecordCellWidth);
             row.cells.append(text);
         }
@@ -254,6 +258,11 @@ QWidget *GenericEvidenceView::recordTable(const QString &key, const boost::json:
     QVBoxLayout *column = startColumn(body, {}, 4);
     auto *table = new CompactTable(columns, rows, int(keys.size()) * 120);
     table->setObjectName(QStringLiteral("evidence-table-") + key);
+    // The sideways scroller shows the card beneath, in either palette.
+    if (auto *scroll = table->findChild<QScrollArea *>(QStringLiteral("compact-table-scroll"))) {
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->widget()->setAutoFillBackground(false);
+    }
     column->addWidget(table);
     if (records.size() > kEvidenceMaxRecords) {
         auto *more = new StyledText(
