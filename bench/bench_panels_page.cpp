@@ -13,25 +13,26 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 using namespace orvex;
-namespace json = boost::json;
+namespace bj = boost::json;
 
 namespace {
 
 const QSize kWindow(1240, 860);
 
 // Companies, analyses, sections and tables in turn, two to a row; `edited` changes one.
-json::object panelTab(const std::string &id, int widgets, int edited = -1)
+bj::object panelTab(const std::string &id, int widgets, int edited = -1)
 {
     const char *const types[] {"company", "earnings_quality", "stock_section", "table"};
     const char *const symbols[] {"ALPN", "BLUF", "CDRW", "DLTA", "EMBR"};
-    json::array items;
-    json::array rows;
-    json::object placements;
+    bj::array items;
+    bj::array rows;
+    bj::object placements;
     for (int index = 0; index < widgets; ++index) {
         const std::string widgetId = id + "-w" + std::to_string(index);
         items.push_back({{"id", widgetId}, {"type", types[index % 4]},
@@ -39,7 +40,7 @@ json::object panelTab(const std::string &id, int widgets, int edited = -1)
             {"title", index == edited ? "Edited" : "Widget"}, {"show_earnings", true}});
         placements[widgetId] = {{"label", "W" + std::to_string(index)}};
         if (index % 2 == 0)
-            rows.push_back({{"widgets", json::array {}}, {"height", nullptr}});
+            rows.push_back({{"widgets", bj::array {}}, {"height", nullptr}});
         rows.back().as_object()["widgets"].as_array().push_back({{"id", widgetId}, {"width", 0.5}});
     }
     return {{"id", id}, {"title", "Panel " + id}, {"revision", edited >= 0 ? 4 : 3},
@@ -50,10 +51,10 @@ json::object panelTab(const std::string &id, int widgets, int edited = -1)
                 {"widgets", std::move(items)}, {"archived", false}}}};
 }
 
-PanelTabRef tabOf(json::object tab)
+PanelTabRef tabOf(bj::object tab)
 {
-    json::array tabs {std::move(tab)};
-    return PanelState::fromJson(json::object {{"revision", 1}, {"tabs", std::move(tabs)}})
+    bj::array tabs {std::move(tab)};
+    return PanelState::fromJson(bj::object {{"revision", 1}, {"tabs", std::move(tabs)}})
         ->tabs()
         .first();
 }
@@ -75,17 +76,22 @@ struct Canvas {
     {
         return {.tab = std::move(tab),
             .scope = &scope,
-            .runOperations = [](json::array) {},
+            .runOperations = [](bj::array) {},
             .addAnalysis = [] {},
             .setFocusMode = [](std::optional<QString>) {}};
     }
     // Shows `tab` in a new canvas in place of the one shown, up to the next full paint.
     void show(PanelTabRef tab)
     {
+        build(std::move(tab));
+        paint();
+    }
+    void build(PanelTabRef tab)
+    {
         delete view;
         view = new PanelView(inputs(std::move(tab)));
         window.layout()->addWidget(view);
-        paint();
+        window.layout()->activate();
     }
     void paint()
     {
@@ -110,18 +116,28 @@ void refreshWithOneChange(benchmark::State &state)
     const PanelTabRef changed = tabOf(panelTab("t", 30, 7));
     std::vector<double> builds;
     std::vector<double> refreshes;
+    // The widget work of each without the window's paint.
+    std::vector<double> buildWork;
+    std::vector<double> updates;
     int kept = 0;
     for (auto _ : state) {
         // The first build makes a canvas where there was none.
         delete std::exchange(canvas.view, nullptr);
-        builds.push_back(millisecondsOf([&] { canvas.show(first); }));
+        double building = 0;
+        builds.push_back(millisecondsOf([&] {
+            building = millisecondsOf([&] { canvas.build(first); });
+            canvas.paint();
+        }));
+        buildWork.push_back(building);
         auto *rows = canvas.view->findChild<QScrollArea *>();
         rows->verticalScrollBar()->setValue(300);
         const QList<PanelWidgetFrame *> before = canvas.view->findChildren<PanelWidgetFrame *>();
+        double updating = 0;
         refreshes.push_back(millisecondsOf([&] {
-            canvas.view->update(canvas.inputs(changed));
+            updating = millisecondsOf([&] { canvas.view->update(canvas.inputs(changed)); });
             canvas.paint();
         }));
+        updates.push_back(updating);
         state.SetIterationTime(refreshes.back() / 1000);
         kept = 0;
         for (PanelWidgetFrame *frame : canvas.view->findChildren<PanelWidgetFrame *>())
@@ -135,6 +151,9 @@ void refreshWithOneChange(benchmark::State &state)
     state.counters["baseline_ms"] = buildMs;
     state.counters["ratio"] = buildMs > 0 ? refreshMs / buildMs : 0;
     state.counters["kept_frames"] = kept;
+    state.counters["update_ms"] = median(updates);
+    state.counters["build_ms"] = median(buildWork);
+    state.counters["work_ratio"] = median(buildWork) > 0 ? median(updates) / median(buildWork) : 0;
 }
 BENCHMARK(refreshWithOneChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

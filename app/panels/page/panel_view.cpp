@@ -259,9 +259,12 @@ PanelWidgetFrame *PanelView::buildFrame(
         .moveOptions = shape.moveOptions,
         .enabled = !_inputs.busy,
         .onAddAnalysis = _inputs.addAnalysis,
-        .onToggleFocus
-        = [this, id,
-              focusMode] { _inputs.setFocusMode(focusMode ? std::nullopt : std::optional(id)); },
+        .onToggleFocus =
+            [this, id, focusMode] {
+                // A copy: the call may bring new inputs to this canvas while it runs.
+                const auto setFocusMode = _inputs.setFocusMode;
+                setFocusMode(focusMode ? std::nullopt : std::optional(id));
+            },
     };
     frame.onAction = [this, id, title, label, options = frame.moveOptions](
                          PanelWidgetAction action) {
@@ -322,7 +325,9 @@ void PanelView::runAction(const QString &widgetId, const QString &title, const Q
 {
     (void)widgetId;
     if (!confirm) {
-        _inputs.runOperations(boost::json::array {std::move(operation)});
+        // A copy: the workspace's change brings new inputs to this canvas while the call runs.
+        const auto run = _inputs.runOperations;
+        run(boost::json::array {std::move(operation)});
         return;
     }
     const QString named = label.isEmpty() ? title : title + QStringLiteral(" (#") + label + u')';
@@ -335,8 +340,10 @@ void PanelView::runAction(const QString &widgetId, const QString &title, const Q
     connect(_confirmation, &ModalOverlay::finished, this,
         [this, operation = std::move(operation)](int answer) {
             _confirmation = nullptr;
-            if (answer == 1)
-                _inputs.runOperations(boost::json::array {operation});
+            if (answer == 1) {
+                const auto run = _inputs.runOperations;
+                run(boost::json::array {operation});
+            }
         });
 }
 

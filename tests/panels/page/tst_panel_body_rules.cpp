@@ -180,6 +180,10 @@ private slots:
         QCOMPARE(panelEarningsText({}), "Earnings: unavailable ");
         QCOMPARE(normalizedPanelFields({"news", " Chart", "earnings", "", "chart"}),
             (QStringList {"chart", "earnings", "news"}));
+        // A record the stock reader refuses still names its company.
+        QCOMPARE(panelStock(boost::json::parse(R"({"type": 7, "price": 2})").as_object(), "ALPN")
+                     .symbol(),
+            "ALPN");
         QVERIFY(
             panelChartPrices(boost::json::parse(R"({"points": [{"price": null}, {}]})").as_object())
                 .isEmpty());
