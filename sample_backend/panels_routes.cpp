@@ -1,7 +1,9 @@
 #include "sample_backend/panels_routes.h"
 
 #include "sample_backend/cache_routes.h"
+#include "sample_backend/market_routes.h"
 #include "sample_backend/panels_operations.h"
+#include "sample_backend/panels_widget_data.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
@@ -370,10 +372,60 @@ object panelCapabilities()
                 "multiples_bands", "relative_value_scatter", "benchmark_strip"}}};
 }
 
+HttpResponse missingPanel()
+{
+    return HttpResponse::error(
+        404, QStringLiteral("This panel no longer exists."), QStringLiteral("not_found"));
+}
+
+// The data routes of widget bodies: a tab's companies for some fields, and one widget's evidence.
+void installPanelDataRoutes(SampleBackend &backend)
+{
+    using Method = SampleBackend::Method;
+    SamplePanels &panels = SamplePanels::of(backend);
+    SampleMarketClock &clock = SampleMarketClock::of(backend);
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/tabs/{tab_id}/data"),
+        [&panels, &clock](const HttpRequest &request, const QString &user) {
+            const object *tab
+                = panels.workspace(user).tab(request.params.value(QStringLiteral("tab_id")));
+            if (!tab)
+                return missingPanel();
+            const QStringList fields = request.query()
+                                           .queryItemValue(QStringLiteral("fields"))
+                                           .split(u',', Qt::SkipEmptyParts);
+            return HttpResponse::json(panelTabData(*tab, fields, clock.day()));
+        });
+    userRoute(backend, Method::Get,
+        QStringLiteral("/api/v1/panels/tabs/{tab_id}/widgets/{widget_id}/data"),
+        [&panels, &clock](const HttpRequest &request, const QString &user) {
+            const object *tab
+                = panels.workspace(user).tab(request.params.value(QStringLiteral("tab_id")));
+            if (!tab)
+                return missingPanel();
+            const std::string widgetId
+                = panelJsonText(request.params.value(QStringLiteral("widget_id")));
+            for (const value &widget : widgetsOf(tab)) {
+                if (widget.as_object().at("id").as_string() != widgetId)
+                    continue;
+                if (std::optional<object> evidence
+                    = panelWidgetEvidence(widget.as_object(), clock.day()))
+                    return HttpResponse::json(*evidence);
+                return HttpResponse::error(503,
+                    QStringLiteral("Evidence for this widget is being rebuilt. Try again in a "
+                                   "minute."),
+                    QStringLiteral("evidence_unavailable"));
+            }
+            return HttpResponse::error(404,
+                QStringLiteral("This widget is no longer on the panel."),
+                QStringLiteral("not_found"));
+        });
+}
+
 } // namespace
 
 void installPanelsRoutes(SampleBackend &backend)
 {
+    installPanelDataRoutes(backend);
     using Method = SampleBackend::Method;
     SamplePanels &panels = SamplePanels::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/state"),

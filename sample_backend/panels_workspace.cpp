@@ -59,8 +59,8 @@ QString seedCompare(PanelsWorkspace &workspace)
         QStringLiteral("Key metrics"));
     placeWidget(workspace, tab,
         {{"type", "stock_chart"}, {"title", "ALPN"}, {"symbol", "ALPN"},
-            {"compare_slots", symbolsOf(companies.mid(1))}, {"range", "1Y"},
-            {"indicators", {"volume"}}, {"width", "full"}},
+            {"compare_slots", symbolsOf(companies.mid(1) << QStringLiteral("EMBR"))},
+            {"range", "1Y"}, {"indicators", {"volume"}}, {"width", "full"}},
         QStringLiteral("Chart"));
     QStringList sections;
     for (const QString &symbol : companies)
@@ -70,6 +70,12 @@ QString seedCompare(PanelsWorkspace &workspace)
                 {"symbol", panelJsonText(symbol)}, {"section", "quality"}},
             symbol));
     shareRow(tab, sections);
+    // CDRW's quote names no currency.
+    QStringList cards;
+    for (const char *symbol : {"ALPN", "CDRW"})
+        cards.append(placeWidget(workspace, tab,
+            {{"type", "company"}, {"symbol", symbol}, {"show_earnings", true}}, QString()));
+    shareRow(tab, cards);
     const QString id = QString::fromStdString(std::string(tab.at("id").as_string()));
     workspace.tabs.push_back(std::move(tab));
     return id;
@@ -96,9 +102,12 @@ void seedStockSections(PanelsWorkspace &workspace)
         {{"type", "company"}, {"symbol", "EMBR"}, {"news_expanded", false},
             {"show_earnings", true}},
         QStringLiteral("EMBR"));
-    for (const char *section : {"financials", "valuation", "dividend"})
+    for (const char *section : {"financials", "valuation", "dividend", "overview", "consensus"})
         placeWidget(workspace, tab,
             {{"type", "stock_section"}, {"symbol", "EMBR"}, {"section", section}}, QString());
+    // Evidence of several shapes, and one whose computation fails.
+    for (const char *kind : {"stock_tldr", "catalyst_timeline", "event_study", "special_situation"})
+        placeWidget(workspace, tab, {{"type", kind}, {"symbol", "EMBR"}}, QString());
     workspace.tabs.push_back(std::move(tab));
 }
 

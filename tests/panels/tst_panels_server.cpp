@@ -121,7 +121,9 @@ private slots:
         QTest::addColumn<QString>("operations");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("shape");
-        const QString sections = "stock_section,stock_section,stock_section,stock_section";
+        // The four quality sections share a row, then the two company cards share one.
+        const QString sections
+            = "stock_section,stock_section,stock_section,stock_section|company,company";
         QTest::newRow("seeded") << R"([{"op": "rename_tab", "title": "Mine"}])"
                                 << "applied"
                                 << "table|stock_chart|" + sections;
@@ -134,12 +136,13 @@ private slots:
             << R"([{"op": "move_widget", "widget_id": "{s1}", "anchor_id": "{chart}",
                    "side": "below"}])"
             << "applied"
-            << "table|stock_chart|stock_section|stock_section,stock_section,stock_section";
+            << "table|stock_chart|stock_section|stock_section,stock_section,stock_section|"
+               "company,company";
         QTest::newRow("row layout")
             << R"([{"op": "set_row_layout", "widget_id": "{s1}", "widths": [0.4, 0.2, 0.2, 0.2]}])"
             << "applied"
             << "table|stock_chart|stock_section:0.4,stock_section:0.2,stock_section:0.2,"
-               "stock_section:0.2";
+               "stock_section:0.2|company,company";
         QTest::newRow("remove") << R"([{"op": "remove_widget", "widget_id": "{table}"}])"
                                 << "applied"
                                 << "stock_chart|" + sections;

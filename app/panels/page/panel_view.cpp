@@ -5,6 +5,8 @@
 #include "app/panels/page/panels_page_icons.h"
 #include "app/panels/page/panels_page_view.h"
 #include "app/panels/page/panels_scroll_area.h"
+#include "app/panels/widgets/panel_widget_body.h"
+#include "app/panels/widgets/panel_widget_naming.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
@@ -21,6 +23,18 @@ namespace {
 
 constexpr int kCanvasGap = 12;
 
+bool sameRows(const QList<LayoutRow> &a, const QList<LayoutRow> &b)
+{
+    return std::ranges::equal(a, b, [](const LayoutRow &x, const LayoutRow &y) {
+        return x.height == y.height
+            && std::ranges::equal(x.items, y.items, [](const LayoutItem &p, const LayoutItem &q) {
+                   return p.id == q.id && p.width == q.width;
+               });
+    });
+}
+
+} // namespace
+
 // One row of frames: side by side, or one under another when a frame would be too narrow.
 class PanelRowWidget : public QWidget {
 public:
@@ -34,6 +48,21 @@ public:
         _box->setSpacing(kCanvasGap);
         for (qsizetype index = 0; index < _frames.size(); ++index)
             _box->addWidget(_frames.at(index), panelItemFlex(_row.items.at(index)));
+        applyWidth(width());
+    }
+
+    // Puts `frame` where `old` was; `old` goes.
+    void replaceFrame(QWidget *old, QWidget *frame)
+    {
+        const qsizetype index = _frames.indexOf(old);
+        if (index < 0)
+            return;
+        _frames[index] = frame;
+        delete _box->replaceWidget(old, frame);
+        // A click in the old frame may be what led here.
+        old->hide();
+        old->deleteLater();
+        _stacked.reset();
         applyWidth(width());
     }
 
@@ -70,18 +99,39 @@ private:
     std::optional<bool> _stacked;
 };
 
-} // namespace
+bool PanelView::FrameShape::operator==(const FrameShape &other) const
+{
+    return (widget == other.widget || (widget && other.widget && *widget == *other.widget))
+        && title == other.title && label == other.label && fill == other.fill
+        && moveOptions == other.moveOptions;
+}
 
 PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("panel-view-") + _inputs.tab->id());
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+void PanelView::build()
+{
+    const int offset = scrollOffset();
+    _frames.clear();
+    _rowWidgets.clear();
+    _rows = nullptr;
+    if (_content) {
+        // A click in the old canvas may be what led here.
+        _content->hide();
+        _content->deleteLater();
+    }
     const PanelDocument &document = _inputs.tab->document();
-    const QList<LayoutRow> rows = panelViewRows(document);
-    if (rows.isEmpty()) {
-        layout->addWidget(buildEmpty());
+    _builtRows = panelViewRows(document);
+    _builtFocus.reset();
+    if (_builtRows.isEmpty()) {
+        _content = buildEmpty();
+        _layout->addWidget(_content);
         return;
     }
     const auto &widgets = document.widgets();
@@ -89,15 +139,54 @@ PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
         ? std::ranges::find(widgets, *_inputs.focusedWidgetId, &PanelWidget::id)
         : widgets.end();
     if (focused != widgets.end()) {
-        auto *area = new QWidget;
-        area->setAccessibleName(QStringLiteral("panels-canvas"));
-        auto *padded = new QVBoxLayout(area);
+        _builtFocus = focused->id();
+        _content = new QWidget;
+        _content->setAccessibleName(QStringLiteral("panels-canvas"));
+        auto *padded = new QVBoxLayout(_content);
         padded->setContentsMargins(kCanvasGap, kCanvasGap, kCanvasGap, kCanvasGap);
-        padded->addWidget(buildFrame(*focused, rows, true));
-        layout->addWidget(area);
+        padded->addWidget(buildFrame(*focused, _builtRows, true));
+        _layout->addWidget(_content);
         return;
     }
-    layout->addWidget(buildRows(rows));
+    _content = buildRows(_builtRows);
+    _layout->addWidget(_content);
+    scrollTo(offset);
+}
+
+void PanelView::update(PanelViewInputs inputs)
+{
+    _inputs = std::move(inputs);
+    const PanelDocument &document = _inputs.tab->document();
+    const QList<LayoutRow> rows = panelViewRows(document);
+    const bool focusKept = _inputs.focusedWidgetId == _builtFocus
+        || (!_builtFocus && _inputs.focusedWidgetId
+            && !document.widgetById(*_inputs.focusedWidgetId));
+    if (!focusKept || !sameRows(rows, _builtRows) || rows.isEmpty()) {
+        build();
+        return;
+    }
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const LayoutRow &row = rows.at(index);
+        const bool fill = _builtFocus.has_value() || panelRowHeight(row).has_value();
+        for (const LayoutItem &item : row.items) {
+            if (_builtFocus && item.id != *_builtFocus)
+                continue;
+            const PanelWidget &widget = *document.widgetById(item.id);
+            const BuiltFrame built = _frames.value(item.id);
+            if (built.frame && built.shape == frameShape(widget, rows, fill)) {
+                built.frame->setActionsEnabled(!_inputs.busy);
+                continue;
+            }
+            PanelWidgetFrame *frame = buildFrame(widget, rows, fill);
+            if (_builtFocus) {
+                delete _content->layout()->replaceWidget(built.frame, frame);
+                built.frame->hide();
+                built.frame->deleteLater();
+            } else {
+                _rowWidgets.at(index)->replaceFrame(built.frame, frame);
+            }
+        }
+    }
 }
 
 QWidget *PanelView::buildEmpty()
@@ -129,7 +218,9 @@ QWidget *PanelView::buildRows(const QList<LayoutRow> &rows)
         QList<QWidget *> frames;
         for (const LayoutItem &item : row.items)
             frames.append(buildFrame(*document.widgetById(item.id), rows, fill));
-        column->addWidget(new PanelRowWidget(row, frames));
+        auto *rowWidget = new PanelRowWidget(row, frames);
+        _rowWidgets.append(rowWidget);
+        column->addWidget(rowWidget);
     }
     column->addStretch(1);
     _rows = panelsScrollArea(QStringLiteral("panels-rows-") + _inputs.tab->id(), list);
@@ -137,12 +228,27 @@ QWidget *PanelView::buildRows(const QList<LayoutRow> &rows)
     return _rows;
 }
 
-QWidget *PanelView::buildFrame(const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill)
+PanelView::FrameShape PanelView::frameShape(
+    const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill) const
 {
     const PanelDocument &document = _inputs.tab->document();
     const QString id = widget.id();
-    const QString title = panelFrameTitle(widget);
-    const QString label = document.layout().placements.value(id).label;
+    return {
+        .widget = widget.jsonRef(),
+        .title = panelWidgetTitle(widget),
+        .label = document.layout().placements.value(id).label,
+        .fill = fill,
+        .moveOptions = panelMoveOptions(rows, id, _inputs.tab->id(), panelFullRowIds(document)),
+    };
+}
+
+PanelWidgetFrame *PanelView::buildFrame(
+    const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill)
+{
+    const QString id = widget.id();
+    const FrameShape shape = frameShape(widget, rows, fill);
+    const QString title = shape.title;
+    const QString label = shape.label;
     const bool focusMode = _inputs.focusedWidgetId == id;
     PanelWidgetFrameInputs frame {
         .widgetId = id,
@@ -150,20 +256,25 @@ QWidget *PanelView::buildFrame(const PanelWidget &widget, const QList<LayoutRow>
         .label = label,
         .fill = fill,
         .focusMode = focusMode,
-        .moveOptions = panelMoveOptions(rows, id, _inputs.tab->id(), panelFullRowIds(document)),
+        .moveOptions = shape.moveOptions,
         .enabled = !_inputs.busy,
         .onAddAnalysis = _inputs.addAnalysis,
-        .onToggleFocus
-        = [this, id,
-              focusMode] { _inputs.setFocusMode(focusMode ? std::nullopt : std::optional(id)); },
+        .onToggleFocus =
+            [this, id, focusMode] {
+                // A copy: the call may bring new inputs to this canvas while it runs.
+                const auto setFocusMode = _inputs.setFocusMode;
+                setFocusMode(focusMode ? std::nullopt : std::optional(id));
+            },
     };
     frame.onAction = [this, id, title, label, options = frame.moveOptions](
                          PanelWidgetAction action) {
         if (auto operation = options.operationFor(action))
             runAction(id, title, label, std::move(*operation), action == PanelWidgetAction::remove);
     };
-    auto *built = new PanelWidgetFrame(std::move(frame), panelWidgetPlaceholderBody(id));
-    _frames.insert(id, built);
+    QWidget *body
+        = buildPanelWidgetBody(_inputs.scope, {.tab = _inputs.tab, .widget = widget, .fill = fill});
+    auto *built = new PanelWidgetFrame(std::move(frame), body);
+    _frames.insert(id, {built, shape});
     return built;
 }
 
@@ -184,7 +295,9 @@ void PanelView::scrollTo(int offset)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            _rows->verticalScrollBar()->setValue(*std::exchange(_pendingOffset, std::nullopt));
+            const std::optional<int> offset = std::exchange(_pendingOffset, std::nullopt);
+            if (_rows && offset)
+                _rows->verticalScrollBar()->setValue(*offset);
         },
         Qt::QueuedConnection);
 }
@@ -193,7 +306,7 @@ void PanelView::focusOn(const PanelFocusRequest &request)
 {
     if (request.tabId != _inputs.tab->id() || !_rows)
         return;
-    PanelWidgetFrame *frame = _frames.value(request.widgetId);
+    PanelWidgetFrame *frame = _frames.value(request.widgetId).frame;
     if (!frame)
         return;
     frame->pulse(request.serial);
@@ -212,7 +325,9 @@ void PanelView::runAction(const QString &widgetId, const QString &title, const Q
 {
     (void)widgetId;
     if (!confirm) {
-        _inputs.runOperations(boost::json::array {std::move(operation)});
+        // A copy: the workspace's change brings new inputs to this canvas while the call runs.
+        const auto run = _inputs.runOperations;
+        run(boost::json::array {std::move(operation)});
         return;
     }
     const QString named = label.isEmpty() ? title : title + QStringLiteral(" (#") + label + u')';
@@ -225,8 +340,10 @@ void PanelView::runAction(const QString &widgetId, const QString &title, const Q
     connect(_confirmation, &ModalOverlay::finished, this,
         [this, operation = std::move(operation)](int answer) {
             _confirmation = nullptr;
-            if (answer == 1)
-                _inputs.runOperations(boost::json::array {operation});
+            if (answer == 1) {
+                const auto run = _inputs.runOperations;
+                run(boost::json::array {operation});
+            }
         });
 }
 

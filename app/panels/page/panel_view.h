@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/panels/page/panel_view_layout.h"
 #include "app/panels/panel_state.h"
 
 #include <QHash>
@@ -11,11 +12,14 @@
 #include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace orvex {
 
 class ModalOverlay;
+class PanelRowWidget;
 class PanelWidgetFrame;
+struct PanelsScope;
 
 // Asks the canvas to bring one widget into view; each new request has a higher serial.
 struct PanelFocusRequest {
@@ -28,6 +32,8 @@ struct PanelViewInputs {
     PanelTabRef tab;
     bool busy = false;
     std::optional<QString> focusedWidgetId;
+    // What the bodies load through; without it every body is a placeholder.
+    const PanelsScope *scope = nullptr;
     // Operations for this tab, handed to the owner that sends them.
     std::function<void(boost::json::array)> runOperations;
     std::function<void()> addAnalysis;
@@ -41,6 +47,11 @@ class ORVEX_APP_EXPORT PanelView : public QWidget {
 public:
     explicit PanelView(PanelViewInputs inputs, QWidget *parent = nullptr);
 
+    // Brings the canvas to `inputs`. While the rows keep their shape, a frame whose widget and
+    // frame did not change stays as it is, with its body's state and focus; the others are
+    // built anew.
+    void update(PanelViewInputs inputs);
+
     // Scrolls the widget's frame into view once the rows are laid out; a request for another
     // tab, or for a widget in no row, is ignored, and in focus mode nothing scrolls.
     void focusOn(const PanelFocusRequest &request);
@@ -53,16 +64,39 @@ public:
     ModalOverlay *pendingConfirmation() const { return _confirmation; }
 
 private:
+    // What a frame was built from: an equal one is kept.
+    struct FrameShape {
+        panel_json::ObjectRef widget;
+        QString title;
+        QString label;
+        bool fill = false;
+        PanelMoveOptions moveOptions;
+        bool operator==(const FrameShape &other) const;
+    };
+    struct BuiltFrame {
+        PanelWidgetFrame *frame = nullptr;
+        FrameShape shape;
+    };
+
+    void build();
+    FrameShape frameShape(const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill) const;
     QWidget *buildEmpty();
     QWidget *buildRows(const QList<LayoutRow> &rows);
-    QWidget *buildFrame(const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill);
+    PanelWidgetFrame *buildFrame(
+        const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill);
     void runAction(const QString &widgetId, const QString &title, const QString &label,
         boost::json::object operation, bool confirm);
 
     PanelViewInputs _inputs;
+    QVBoxLayout *_layout;
+    QWidget *_content = nullptr;
     QScrollArea *_rows = nullptr;
+    // The rows as laid out, and whether one widget is shown alone.
+    QList<LayoutRow> _builtRows;
+    std::optional<QString> _builtFocus;
+    QList<PanelRowWidget *> _rowWidgets;
     std::optional<int> _pendingOffset;
-    QHash<QString, PanelWidgetFrame *> _frames;
+    QHash<QString, BuiltFrame> _frames;
     ModalOverlay *_confirmation = nullptr;
 };
 

@@ -43,6 +43,7 @@ public:
 
     bool allows(PanelWidgetAction action) const { return _operations.contains(action); }
     std::optional<boost::json::object> operationFor(PanelWidgetAction action) const;
+    bool operator==(const PanelMoveOptions &) const = default;
 
 private:
     std::map<PanelWidgetAction, boost::json::object> _operations;

@@ -158,6 +158,12 @@ QMenu *PanelWidgetFrame::actionsMenu()
     return _menu;
 }
 
+void PanelWidgetFrame::setActionsEnabled(bool enabled)
+{
+    _inputs.enabled = enabled;
+    _menuButton->setEnabled(enabled);
+}
+
 void PanelWidgetFrame::pulse(quint64 serial)
 {
     if (serial == 0 || serial == _pulsedSerial)
@@ -180,19 +186,6 @@ bool PanelWidgetFrame::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-QWidget *panelWidgetPlaceholderBody(const QString &widgetId)
-{
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("panels-placeholder-") + widgetId);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(16, 20, 16, 20);
-    auto *text = new StyledText(
-        QStringLiteral("This widget is not in this version yet."), {.size = 13}, muted);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
-    return body;
 }
 
 } // namespace orvex

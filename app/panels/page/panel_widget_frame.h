@@ -37,6 +37,8 @@ public:
 
     // The actions menu as it would open now.
     QMenu *actionsMenu();
+    // The actions menu is disabled while the workspace is busy.
+    void setActionsEnabled(bool enabled);
     // Outlines the frame for a moment, once per request serial.
     void pulse(quint64 serial);
 
@@ -53,8 +55,5 @@ private:
     QPointer<QWidget> _outline;
     quint64 _pulsedSerial = 0;
 };
-
-// What a widget shows until its body lands in this version.
-ORVEX_APP_EXPORT QWidget *panelWidgetPlaceholderBody(const QString &widgetId);
 
 } // namespace orvex

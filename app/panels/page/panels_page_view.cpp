@@ -157,11 +157,4 @@ QString cleanPanelTitle(const QString &text)
     return text.simplified();
 }
 
-QString panelFrameTitle(const PanelWidget &widget)
-{
-    if (!widget.title().isEmpty())
-        return widget.title();
-    return widget.symbol().value_or(QStringLiteral("Widget"));
-}
-
 } // namespace orvex

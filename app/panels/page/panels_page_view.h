@@ -57,7 +57,4 @@ ORVEX_APP_EXPORT PanelToast panelToastFor(const PanelCommandOutcome &outcome, qu
 // A typed title trimmed, with each run of white space made one space.
 ORVEX_APP_EXPORT QString cleanPanelTitle(const QString &text);
 
-// A widget's name on its frame until its body names it: its title, else its symbol.
-ORVEX_APP_EXPORT QString panelFrameTitle(const PanelWidget &widget);
-
 } // namespace orvex

@@ -6,7 +6,10 @@
 #include "app/panels/page/panels_canvas_header.h"
 #include "app/panels/page/panels_toast.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/widgets/panels_scope.h"
+#include "app/panels/widgets/panels_visibility.h"
 #include "app/shared/page_context.h"
+#include "app/shared/page_navigator.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/hairline.h"
@@ -36,17 +39,50 @@ QCoro::Task<> dropOutcome(QCoro::Task<T> call)
     co_await std::move(call);
 }
 
+QCoro::Task<PanelCommandOutcome> runOnTab(
+    QPointer<PanelsWorkspaceController> workspace, QString tabId, boost::json::array operations)
+{
+    if (!workspace)
+        co_return PanelCommandOutcome::failure(
+            QStringLiteral("Panels could not complete that request."));
+    QCoro::Task<PanelCommandOutcome> running
+        = workspace->runOperations(std::move(operations), {.tabId = std::move(tabId)});
+    co_return co_await std::move(running);
+}
+
 } // namespace
 
 PageHost *makePanelsPage(const PageContext &context)
 {
-    return new PanelsScreen(context.api, context.clock, *context.panels);
+    return new PanelsScreen(context.api, context.clock, *context.panels, &context.navigator);
 }
 
-PanelsScreen::PanelsScreen(
-    OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace, QWidget *parent)
-    : QWidget(parent), _api(api), _clock(clock), _workspace(&workspace)
+PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
+    PageNavigator *navigator, QWidget *parent)
+    : QWidget(parent),
+      _api(api),
+      _clock(clock),
+      _workspace(&workspace),
+      _visibility(new PanelsVisibility(this))
 {
+    _scope.reset(new PanelsScope {
+        .api = api,
+        .clock = clock,
+        .visibility = *_visibility,
+        .runOperations =
+            [workspace = QPointer<PanelsWorkspaceController>(&workspace)](
+                QString tabId, boost::json::array operations) {
+                return runOnTab(workspace, std::move(tabId), std::move(operations));
+            },
+    });
+    if (navigator) {
+        _scope->openStock = [navigator](const Stock &stock) { navigator->openStock(stock, false); };
+        _scope->openLink
+            = [navigator](const QString &link) { detachOpening(navigator->openLink(link)); };
+        _scope->openExternal = [navigator](const QString &address) {
+            detachOpening(navigator->openExternal(address));
+        };
+    }
     setObjectName(QStringLiteral("panels-screen"));
     setAccessibleName(QStringLiteral("panels-screen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -64,6 +100,7 @@ void PanelsScreen::setActive(bool active)
     if (active == _active)
         return;
     _active = active;
+    _visibility->setPageVisible(active);
     _refreshTimer.reset();
     if (!active)
         return;
@@ -102,12 +139,57 @@ PanelsScreen::Shape PanelsScreen::currentShape() const
     };
 }
 
+PanelTabRef PanelsScreen::shownTab() const
+{
+    if (!_workspace || !_workspace->state() || _workspace->state()->tabs().isEmpty())
+        return nullptr;
+    const PanelTabRef active = _workspace->activeTab();
+    return active ? active : _workspace->state()->tabs().first();
+}
+
 void PanelsScreen::refresh()
 {
     const Shape shape = currentShape();
-    if (_shape != shape)
+    if (_shape != shape && !updateInPlace(shape))
         rebuild();
     refreshToast();
+}
+
+bool PanelsScreen::updateInPlace(const Shape &shape)
+{
+    const PanelTabRef shown = shownTab();
+    if (!_shape || !_shape->state || !shape.state || !_panelView || !_header || !shown
+        || shown->id() != _lastCanvasTabId || shape.loadError || _shape->loadError
+        || (_focusedWidgetId && !shown->document().widgetById(*_focusedWidgetId)))
+        return false;
+    const auto layoutOf = [](Shape each) {
+        each.state = nullptr;
+        each.busy = false;
+        each.loading = false;
+        each.refreshError.reset();
+        return each;
+    };
+    if (layoutOf(*_shape) != layoutOf(shape))
+        return false;
+    _shape = shape;
+    const QList<PanelGroup> groups = groupPanels(_workspace->state()->tabs());
+    // A click in the old list or header may be what led here: they go once it has returned.
+    const auto replace = [](QWidget *old, QWidget *made) {
+        delete old->parentWidget()->layout()->replaceWidget(old, made);
+        old->hide();
+        old->deleteLater();
+    };
+    if (_list) {
+        PanelsList *list = makeList(groups, shown);
+        replace(_list, list);
+        _list = list;
+    }
+    PanelsCanvasHeader *header = makeHeader(shown, groups);
+    replace(_header, header);
+    _header = header;
+    _panelView->update(canvasInputs(shown));
+    placeToast();
+    return true;
 }
 
 void PanelsScreen::rebuild()
@@ -118,6 +200,8 @@ void PanelsScreen::rebuild()
         _body->deleteLater();
     }
     _canvasArea = nullptr;
+    _list = nullptr;
+    _header = nullptr;
     // A change to the shown panel keeps its place in the rows.
     const std::optional<QString> previousTab = _lastCanvasTabId;
     const int offset = _panelView ? _panelView->scrollOffset() : 0;
@@ -175,20 +259,12 @@ QWidget *PanelsScreen::buildContent()
         return holder;
     }
     const QList<PanelGroup> groups = groupPanels(state->tabs());
-    PanelTabRef shown = _workspace->activeTab();
-    if (!shown)
-        shown = state->tabs().first();
+    const PanelTabRef shown = shownTab();
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
     if (_shape->wide) {
-        row->addWidget(new PanelsList({
-            .groups = groups,
-            .shownTabId = shown->id(),
-            .now = _clock.now(),
-            .select = [this](const PanelTabRef &tab) { select(tab); },
-            .perform
-            = [this](const PanelTabRef &tab, PanelListAction action) { perform(tab, action); },
-        }));
+        _list = makeList(groups, shown);
+        row->addWidget(_list);
         auto *divider = new FilledBox(line);
         divider->setFixedWidth(1);
         row->addWidget(divider);
@@ -205,7 +281,30 @@ QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<Panel
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new PanelsCanvasHeader({
+    _header = makeHeader(tab, groups);
+    column->addWidget(_header);
+    column->addWidget(new Hairline);
+    _panelView = new PanelView(canvasInputs(tab));
+    column->addWidget(_panelView, 1);
+    _canvasArea = area;
+    return area;
+}
+
+PanelsList *PanelsScreen::makeList(const QList<PanelGroup> &groups, const PanelTabRef &shown)
+{
+    return new PanelsList({
+        .groups = groups,
+        .shownTabId = shown->id(),
+        .now = _clock.now(),
+        .select = [this](const PanelTabRef &tab) { select(tab); },
+        .perform = [this](const PanelTabRef &tab, PanelListAction action) { perform(tab, action); },
+    });
+}
+
+PanelsCanvasHeader *PanelsScreen::makeHeader(
+    const PanelTabRef &tab, const QList<PanelGroup> &groups)
+{
+    return new PanelsCanvasHeader({
         .tab = tab,
         .groups = groups,
         .now = _clock.now(),
@@ -214,13 +313,17 @@ QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<Panel
         .select = [this](const PanelTabRef &chosen) { select(chosen); },
         .perform
         = [this](const PanelTabRef &chosen, PanelListAction action) { perform(chosen, action); },
-    }));
-    column->addWidget(new Hairline);
+    });
+}
+
+PanelViewInputs PanelsScreen::canvasInputs(const PanelTabRef &tab)
+{
     const QString tabId = tab->id();
-    _panelView = new PanelView({
+    return {
         .tab = tab,
         .busy = _workspace->busy(),
         .focusedWidgetId = _focusedWidgetId,
+        .scope = _scope.get(),
         .runOperations =
             [this, tabId](boost::json::array operations) {
                 if (_workspace)
@@ -232,10 +335,7 @@ QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<Panel
         .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },
         .setFocusMode
         = [this](std::optional<QString> widgetId) { setFocusMode(std::move(widgetId)); },
-    });
-    column->addWidget(_panelView, 1);
-    _canvasArea = area;
-    return area;
+    };
 }
 
 void PanelsScreen::select(const PanelTabRef &tab)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_list.h"
 #include "app/shared/page_host.h"
 #include "base/clock.h"
@@ -16,7 +17,12 @@ class QVBoxLayout;
 namespace orvex {
 
 class OrvexApi;
+class PageNavigator;
 class PanelView;
+class PanelsCanvasHeader;
+class PanelsList;
+class PanelsVisibility;
+struct PanelsScope;
 class PanelsToastView;
 class PanelsWorkspaceController;
 struct PanelCommandOutcome;
@@ -31,8 +37,9 @@ public:
     static constexpr Millis kRefreshInterval {60'000};
     static constexpr Millis kToastDuration {5000};
 
+    // Without a navigator the bodies open nothing outside the page.
     PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
-        QWidget *parent = nullptr);
+        PageNavigator *navigator = nullptr, QWidget *parent = nullptr);
     ~PanelsScreen() override;
 
     QWidget *widget() override { return this; }
@@ -40,6 +47,7 @@ public:
 
     const std::optional<PanelToast> &toast() const { return _toast; }
     const std::optional<QString> &focusedWidgetId() const { return _focusedWidgetId; }
+    PanelsVisibility &visibility() const { return *_visibility; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -61,8 +69,16 @@ private:
     };
 
     Shape currentShape() const;
+    // The panel the canvas shows: the active one, else the first.
+    PanelTabRef shownTab() const;
     void refresh();
     void rebuild();
+    // A change of the workspace that keeps the shown panel and the page's shape: the list and
+    // header are made again and the canvas keeps every frame that did not change.
+    bool updateInPlace(const Shape &shape);
+    PanelViewInputs canvasInputs(const PanelTabRef &tab);
+    PanelsList *makeList(const QList<PanelGroup> &groups, const PanelTabRef &shown);
+    PanelsCanvasHeader *makeHeader(const PanelTabRef &tab, const QList<PanelGroup> &groups);
     QWidget *buildContent();
     QWidget *buildCanvasArea(const PanelTabRef &tab, const QList<PanelGroup> &groups);
     void refreshToast();
@@ -87,6 +103,10 @@ private:
     QVBoxLayout *_layout;
     QWidget *_body = nullptr;
     QWidget *_canvasArea = nullptr;
+    QPointer<PanelsList> _list;
+    QPointer<PanelsCanvasHeader> _header;
+    PanelsVisibility *_visibility;
+    std::unique_ptr<PanelsScope> _scope;
     std::optional<Shape> _shape;
     bool _active = false;
     std::unique_ptr<ClockTimer> _refreshTimer;

@@ -18,9 +18,10 @@ PanelTabRef tallTab(int count)
     boost::json::array widgets;
     boost::json::array rows;
     for (int index = 0; index < count; ++index) {
-        const std::string id = "w" + std::to_string(index);
-        widgets.push_back(
-            {{"id", id}, {"type", "table"}, {"title", "Table " + std::to_string(index)}});
+        // Built through Qt: g++ 12 at -O3 misreads "w" + std::to_string as an overflow.
+        const std::string id = QStringLiteral("w%1").arg(index).toStdString();
+        const std::string title = QStringLiteral("Table %1").arg(index).toStdString();
+        widgets.push_back({{"id", id}, {"type", "table"}, {"title", title}});
         rows.push_back({{"widgets", {{{"id", id}, {"width", 1}}}}, {"height", 300}});
     }
     boost::json::object document {{"widgets", widgets},

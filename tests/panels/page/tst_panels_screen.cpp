@@ -52,6 +52,16 @@ struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
         return window.findChild<T *>(key);
     }
     QString text(const QString &key) const { return part<StyledText>(key)->text(); }
+    QScrollArea *rows() const
+    {
+        return part<QScrollArea>("panels-rows-" + workspace->activeTab()->id());
+    }
+    void select(const QString &title)
+    {
+        workspace->selectTab(tab(title)->id());
+        settleScreen();
+    }
+    void loadOrRefresh() { test::await(workspace->refresh()); }
     PanelTabRef tab(const QString &title) const
     {
         for (const PanelTabRef &tab : workspace->state()->tabs())
@@ -88,7 +98,7 @@ private slots:
         PanelsScreenFixture f;
         f.open();
         QCOMPARE(f.text("panels-title"), QStringLiteral("Compare ALPN vs BLUF vs CDRW vs DLTA"));
-        QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Compare · 6 widgets")));
+        QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Compare · 8 widgets")));
         QStringList headings;
         for (const char *group : {"screen", "compare", "thesis", "other", "archive"}) {
             QWidget *heading = f.part(QStringLiteral("panels-group-") + group);
@@ -343,18 +353,119 @@ private slots:
             [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
     }
 
-    // Not a check: the page with the compare panel shown, in both palettes, for the eye.
+    void hidingThePageDropsTheStockCards()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const auto cards = [&f] {
+            QList<QWidget *> found;
+            for (QWidget *each : f.window.findChildren<QWidget *>())
+                if (each->objectName().startsWith("panels-section-card-") && each->isVisible())
+                    found.append(each);
+            return found;
+        };
+        const QList<QWidget *> shown = cards();
+        QCOMPARE(shown.size(), 4);
+        f.screen->setActive(false);
+        QVERIFY(cards().isEmpty());
+        f.screen->setActive(true);
+        f.settleScreen();
+        QCOMPARE(cards().size(), 4);
+        QVERIFY(!cards().contains(shown.first()));
+    }
+
+    // Another device changes one widget: the refresh rebuilds its frame only; the others keep
+    // their bodies, the scroll position and the focus.
+    void aRefreshKeepsTheFramesThatDidNotChange()
+    {
+        PanelsScreenFixture f({1240, 600});
+        f.open();
+        const PanelTabRef compare = f.workspace->activeTab();
+        const QList<PanelWidget> &widgets = compare->document().widgets();
+        const QString table = widgets.at(0).id();
+        const QString chart = widgets.at(1).id();
+        QWidget *tableFrame = f.part("panels-widget-" + table);
+        QWidget *chartFrame = f.part("panels-widget-" + chart);
+        auto *rows = f.part<QScrollArea>("panels-rows-" + compare->id());
+        rows->verticalScrollBar()->setValue(120);
+        QWidget *focused = f.part("panels-widget-menu-" + table);
+        focused->setFocus();
+
+        sample::PanelsWorkspace &server = f.server();
+        boost::json::object &tab = *server.tab(compare->id());
+        boost::json::object &changed
+            = tab["document"].as_object()["widgets"].as_array().at(1).as_object();
+        changed["range"] = "5Y";
+        server.touch(tab);
+        ++server.revision;
+        const PanelStateRef before = f.workspace->state();
+        f.loadOrRefresh();
+        QVERIFY(f.until([&] { return f.workspace->state() != before; }));
+        f.settleScreen();
+
+        QCOMPARE(f.part("panels-widget-" + table), tableFrame);
+        QVERIFY(f.part("panels-widget-" + chart) != chartFrame);
+        QCOMPARE(rows->verticalScrollBar()->value(), 120);
+        QCOMPARE(QApplication::focusWidget(), focused);
+    }
+
+    void aPlaceholderIsRemovedWithoutAsking()
+    {
+        PanelsScreenFixture f;
+        f.open();
+        const QString table = f.workspace->activeTab()->document().widgets().at(0).id();
+        QCOMPARE(f.text("panels-placeholder-kind-" + table), "Table");
+        f.click("panel-widget-remove-" + table);
+        QVERIFY(!f.window.findChild<ModalOverlay *>());
+        QVERIFY(f.until(
+            [&f, &table] { return !f.workspace->activeTab()->document().widgetById(table); }));
+        QVERIFY(f.screen->toast()->undoable);
+    }
+
+    // Not a check: the compare panel with its sections, companies and chart, the research
+    // panel's evidence, and one evidence widget in focus mode, in both palettes, for the eye.
     void pictures()
     {
         const QString folder = test::outputPath(QStringLiteral("panels-page")) + u'/';
         QVERIFY(QDir().mkpath(folder));
+        const auto loaded = [](PanelsScreenFixture &f) {
+            (void)QTest::qWaitFor(
+                [&f] {
+                    for (const QWidget *each : f.window.findChildren<QWidget *>())
+                        if (each->objectName().startsWith("panels-evidence-hint-")
+                            || each->objectName().startsWith("panels-chart-currency-"))
+                            return false;
+                    return true;
+                },
+                3000);
+            f.settleScreen();
+        };
         for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
             const test::PictureDisplayMode palette(mode);
-            PanelsScreenFixture f({1240, 820});
+            const QString name = displayModeName(mode);
+            PanelsScreenFixture f({1240, 860});
             f.open();
-            QVERIFY(f.part("panels-title"));
-            QVERIFY(f.window.grab().save(
-                folder + QStringLiteral("compare-1240-%1.png").arg(displayModeName(mode))));
+            loaded(f);
+            QVERIFY(f.window.grab().save(folder + QStringLiteral("compare-1240-%1.png").arg(name)));
+            f.rows()->verticalScrollBar()->setValue(f.rows()->verticalScrollBar()->maximum());
+            QVERIFY(f.window.grab().save(folder + QStringLiteral("compare-end-%1.png").arg(name)));
+
+            f.select("EMBR research");
+            loaded(f);
+            QVERIFY(
+                f.window.grab().save(folder + QStringLiteral("research-1240-%1.png").arg(name)));
+            for (const int part : {1, 2, 3}) {
+                f.rows()->verticalScrollBar()->setValue(
+                    f.rows()->verticalScrollBar()->maximum() * part / 3);
+                QVERIFY(f.window.grab().save(
+                    folder + QStringLiteral("research-%1-%2.png").arg(part).arg(name)));
+            }
+            for (const PanelWidget &widget : f.workspace->activeTab()->document().widgets())
+                if (widget.type() == u"catalyst_timeline")
+                    f.click("panels-focus-" + widget.id());
+            loaded(f);
+            QVERIFY(
+                f.window.grab().save(folder + QStringLiteral("focus-records-%1.png").arg(name)));
         }
     }
 };

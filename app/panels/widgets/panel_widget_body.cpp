@@ -1,0 +1,35 @@
+#include "app/panels/widgets/panel_widget_body.h"
+
+#include "app/panels/widgets/panel_body_route.h"
+#include "app/panels/widgets/panel_company.h"
+#include "app/panels/widgets/panel_generic_widget.h"
+#include "app/panels/widgets/panel_section.h"
+#include "app/panels/widgets/panel_widget_placeholder.h"
+
+namespace orvex {
+
+QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext &context)
+{
+    const PanelWidget &widget = context.widget;
+    const PanelBodyKind kind = panelBodyKind(widget, {.panels = scope != nullptr});
+    switch (kind) {
+    case PanelBodyKind::company:
+    case PanelBodyKind::stockChart:
+        return new PanelCompany(*scope, context.tab, widget, kind == PanelBodyKind::stockChart);
+    case PanelBodyKind::overview:
+        return buildPanelOverview(*scope, context.tab, widget);
+    case PanelBodyKind::section:
+        return new PanelSection(*scope, widget);
+    case PanelBodyKind::generic:
+        return new PanelGenericWidget(*scope, context.tab, widget);
+    case PanelBodyKind::thesis:
+    case PanelBodyKind::answerBoard:
+    case PanelBodyKind::ask:
+    case PanelBodyKind::table:
+    case PanelBodyKind::placeholder:
+        break;
+    }
+    return new PanelWidgetPlaceholder(scope, context.tab, widget);
+}
+
+} // namespace orvex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/models/stock.h"
+#include "app/panels/panel_command_outcome.h"
+#include "base/clock.h"
+
+#include <QString>
+#include <boost/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace orvex {
+
+class OrvexApi;
+class PanelsVisibility;
+
+// What the Panels page hands the bodies of its widgets: the client their loads go through, the
+// clock of their polls, whether the page shows, and where they send the user. Hooks left empty
+// do nothing.
+struct PanelsScope {
+    OrvexApi &api;
+    Clock &clock;
+    PanelsVisibility &visibility;
+    // Runs operations on a tab through the workspace (one undo step).
+    std::function<QCoro::Task<PanelCommandOutcome>(QString tabId, boost::json::array operations)>
+        runOperations;
+    std::function<void(const Stock &stock)> openStock;
+    // An in-app link such as "/checklists".
+    std::function<void(const QString &link)> openLink;
+    // An outside https address, after the usual confirmation.
+    std::function<void(const QString &address)> openExternal;
+};
+
+} // namespace orvex
