@@ -31,7 +31,7 @@ QCoro::Task<bool> showAdminConfirm(
     QWidget *context, QString title, QString message, QString confirmLabel, bool destructive)
 {
     return showConfirmationDialog(context, std::move(title), std::move(message),
-        std::move(confirmLabel), {destructive ? char32_t(0xF02A0) : char32_t(0xF47D), destructive});
+        std::move(confirmLabel), {destructive ? char32_t(0xE002) : char32_t(0xE8E8), destructive});
 }
 
 namespace {

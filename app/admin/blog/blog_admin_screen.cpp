@@ -102,6 +102,8 @@ OrvexBlogAdminScreen::OrvexBlogAdminScreen(OrvexApi &api, Clock &clock, BlogAdmi
     content->setMaximumWidth(860);
     centre->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
     scroll->setWidget(page);
+    // The scroller fills its content; the page's own background shows through instead.
+    page->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

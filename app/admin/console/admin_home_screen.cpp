@@ -72,9 +72,10 @@ QWidget *AdminHomeScreen::buildRail()
     auto *column = new QVBoxLayout(rail);
     column->setContentsMargins(0, 14, 1, 14);
     column->setSpacing(0);
-    auto *title = new StyledText(QStringLiteral("Admin"), {12, 600}, &muted);
-    title->setContentsMargins(12, 0, 16, 8);
-    column->addWidget(title);
+    auto *heading = new QHBoxLayout;
+    heading->setContentsMargins(12, 0, 16, 8);
+    heading->addWidget(new StyledText(QStringLiteral("Admin"), {12, 600}, &muted));
+    column->addLayout(heading);
     for (const AdminSection &section : adminSections()) {
         auto *tab = new AdminRailTab(section);
         tab->setSelected(_section == QLatin1String(section.id));
@@ -124,7 +125,7 @@ void AdminHomeScreen::report(std::exception_ptr failure)
     if (_denied || !isAdminGateDenial(failure))
         return;
     _denied = true;
-    auto *refused = new EmptyState(0xF888, QStringLiteral("Admin tools are not available"),
+    auto *refused = new EmptyState(0xE14B, QStringLiteral("Admin tools are not available"),
         QStringLiteral("This account does not have access to the admin area."));
     refused->setObjectName(QStringLiteral("admin-denied"));
     _stack->addWidget(refused);

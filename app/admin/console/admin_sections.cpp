@@ -7,16 +7,16 @@ namespace orvex {
 namespace {
 
 constexpr std::array<AdminSection, 10> kSections {{
-    {"orvexblog", "OrvexBlog", 0xEE93},
-    {"users", "Users", 0xF005D},
-    {"client-flags", "Client flags", 0xF07B},
-    {"prompt-gaps", "Prompt gaps", 0xF08B1},
-    {"audit-log", "Audit log", 0xF045},
-    {"top-tickers", "Top tickers", 0xF158},
-    {"dashboard", "Dashboard", 0xEFA0},
-    {"cache", "Cache", 0xF3EC},
-    {"host-metrics", "Host metrics", 0xF0635},
-    {"llm-spend", "LLM spend", 0xF0682},
+    {"orvexblog", "OrvexBlog", 0xE873},
+    {"users", "Users", 0xE7FB},
+    {"client-flags", "Client flags", 0xE153},
+    {"prompt-gaps", "Prompt gaps", 0xE8AF},
+    {"audit-log", "Audit log", 0xE889},
+    {"top-tickers", "Top tickers", 0xE8E5},
+    {"dashboard", "Dashboard", 0xE871},
+    {"cache", "Cache", 0xE1DB},
+    {"host-metrics", "Host metrics", 0xE322},
+    {"llm-spend", "LLM spend", 0xE1AF},
 }};
 
 } // namespace

@@ -61,7 +61,7 @@ QWidget *AdminClientFlagsScreen::buildList()
     _title = new StyledText(QStringLiteral("Client flags"), {15, 600}, &ink);
     head->addWidget(_title, 1);
     auto *create = new KitButton(KitButton::Kind::filled, QStringLiteral("New flag"));
-    create->setGlyph(0xF537, 14);
+    create->setGlyph(0xE145, 14);
     create->setObjectName(QStringLiteral("admin-flags-new"));
     connect(create, &QAbstractButton::clicked, _controller, &AdminFlagsController::startCreating);
     head->addWidget(create);
@@ -126,7 +126,7 @@ QWidget *AdminClientFlagsScreen::buildList()
     };
     _table = new AdminDataTable(columns,
         {.rowHeight = 44,
-            .emptyIcon = 0xF07B,
+            .emptyIcon = 0xE153,
             .emptyTitle = QStringLiteral("No client flags"),
             .emptyMessage
             = QStringLiteral("Register a flag with New flag, then read it in the apps."),

@@ -107,6 +107,8 @@ AdminFlagDetailScreen::AdminFlagDetailScreen(
     column->addWidget(_retiredNote);
     column->addStretch(1);
     scroll->setWidget(list);
+    // The scroller fills its content; the page's own background shows through instead.
+    list->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     connect(
@@ -138,7 +140,7 @@ QWidget *AdminFlagDetailScreen::buildSettings()
         _controller->save(this, _description->text(), _owner->text(), _retireOn->text());
     });
     column->addWidget(_save, 0, Qt::AlignLeft);
-    return card(QStringLiteral("Settings"), content, 0xF00D, QStringLiteral("admin-flag-settings"));
+    return card(QStringLiteral("Settings"), content, 0xE8B8, QStringLiteral("admin-flag-settings"));
 }
 
 QWidget *AdminFlagDetailScreen::buildOverrides(Clock &clock)
@@ -154,7 +156,7 @@ QWidget *AdminFlagDetailScreen::buildOverrides(Clock &clock)
     column->addWidget(search);
     _resultsSlot = new QVBoxLayout;
     column->addLayout(_resultsSlot);
-    return card(QStringLiteral("Per-user overrides"), content, 0xF280,
+    return card(QStringLiteral("Per-user overrides"), content, 0xE7FB,
         QStringLiteral("admin-flag-overrides"),
         QStringLiteral("See who has an override and clear it, or find a user to turn the flag on "
                        "or off for them."));
@@ -235,7 +237,7 @@ QWidget *AdminFlagDetailScreen::summaryCard()
     if (flag.retiredAt)
         column->addWidget(adminKvRow(
             QStringLiteral("Retired (UTC)"), adminValueText(adminUtcDate(flag.retiredAt))));
-    return card(QStringLiteral("Flag"), content, 0xF07B, QStringLiteral("admin-flag-summary"), {},
+    return card(QStringLiteral("Flag"), content, 0xE153, QStringLiteral("admin-flag-summary"), {},
         new AdminPill(flag.status, statusColor(flag.status), 0.12));
 }
 
@@ -259,7 +261,7 @@ QWidget *AdminFlagDetailScreen::usagesCard()
         line->setContentsMargins(0, 4, 0, 4);
         column->addWidget(line);
     }
-    return card(QStringLiteral("Code usages"), content, 0xF653, QStringLiteral("admin-flag-usages"),
+    return card(QStringLiteral("Code usages"), content, 0xE86F, QStringLiteral("admin-flag-usages"),
         QStringLiteral("Files that still reference this key, from the checked-in manifest. Remove "
                        "them before retiring."),
         new AdminPill(
@@ -286,7 +288,7 @@ QWidget *AdminFlagDetailScreen::lifecycleCard()
     connect(retire, &QAbstractButton::clicked, this,
         [this] { spawn(this, _controller->retire(this), ignoreFailure); });
     row->addWidget(retire);
-    return card(QStringLiteral("Lifecycle"), content, 0xF0235,
+    return card(QStringLiteral("Lifecycle"), content, 0xE863,
         QStringLiteral("admin-flag-lifecycle"),
         QStringLiteral(
             "Each step asks you to confirm; retiring may ask you to confirm it is you."));

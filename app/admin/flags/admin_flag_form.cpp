@@ -68,7 +68,7 @@ AdminFlagForm::AdminFlagForm(AdminFlagsController &flags, QWidget *parent)
     auto *card = new SectionCard(QStringLiteral("New client flag"), content,
         {.subtitle = QStringLiteral("The key is permanent. The apps ignore a key they do not "
                                     "know, so register it in the apps before relying on it."),
-            .icon = 0xF07B,
+            .icon = 0xE153,
             .padding = {10, 10, 10, 10}});
     card->setMaximumWidth(560);
     auto *scroll = new QScrollArea;
@@ -81,6 +81,8 @@ AdminFlagForm::AdminFlagForm(AdminFlagsController &flags, QWidget *parent)
     holderColumn->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
     holderColumn->addStretch(1);
     scroll->setWidget(holder);
+    // The scroller fills its content; the page's own background shows through instead.
+    holder->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     connect(_default, &QCheckBox::toggled, this, &AdminFlagForm::refresh);

@@ -134,6 +134,7 @@ AdminDataTable::AdminDataTable(QList<AdminColumn> columns, AdminTableLook look, 
     _bodySlot->setContentsMargins(0, 0, 0, 0);
     stack->addLayout(_bodySlot, 1);
     _hscroll->setWidget(_content);
+    _content->setAutoFillBackground(false);
 
     setState({.loading = true});
 }
@@ -199,6 +200,7 @@ void AdminDataTable::rebuildBody()
         _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _rowsHost = new QWidget;
         _rowScroll->setWidget(_rowsHost);
+        _rowsHost->setAutoFillBackground(false);
         connect(_rowScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &AdminDataTable::buildVisibleRows);
         _rowScroll->viewport()->installEventFilter(this);
@@ -255,10 +257,10 @@ void AdminDataTable::rebuildFooter()
                   [this, target] { Q_EMIT pageRequested(target); });
               row->addWidget(button);
           };
-    pageButton(0xF63A, "admin-table-prev", QStringLiteral("Previous page"), paging.page > 1,
+    pageButton(0xE5CB, "admin-table-prev", QStringLiteral("Previous page"), paging.page > 1,
         paging.page - 1);
     pageButton(
-        0xF63B, "admin-table-next", QStringLiteral("Next page"), paging.hasNext(), paging.page + 1);
+        0xE5CC, "admin-table-next", QStringLiteral("Next page"), paging.hasNext(), paging.page + 1);
     static_cast<QVBoxLayout *>(layout())->addWidget(_footer);
 }
 

@@ -68,7 +68,7 @@ QWidget *adminSwitchRow(const QString &key, bool on, bool enabled, StyledText *l
 QWidget *adminBackButton(const QString &label, const QString &key)
 {
     auto *back = new KitButton(KitButton::Kind::text, label);
-    back->setGlyph(0xF572, 16);
+    back->setGlyph(0xE5C4, 16);
     back->setObjectName(key);
     return back;
 }

@@ -76,7 +76,7 @@ QWidget *AdminUserDetailScreen::buildBody()
 {
     const AdminUserDetailController &user = *_controller;
     if (user.notFound()) {
-        auto *missing = new EmptyState(0xF279, QStringLiteral("User not found"),
+        auto *missing = new EmptyState(0xE7FD, QStringLiteral("User not found"),
             QStringLiteral("There is no user with this id."));
         missing->setObjectName(QStringLiteral("admin-user-not-found"));
         return missing;
@@ -106,6 +106,8 @@ QWidget *AdminUserDetailScreen::buildBody()
     list->addWidget(viewsCard(detail));
     list->addStretch(1);
     scroll->setWidget(cards);
+    // The scroller fills its content; the page's own background shows through instead.
+    cards->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -152,7 +154,7 @@ QWidget *AdminUserDetailScreen::accountCard(const AdminUserDetail &detail)
                 adminValueText(adminUtcMinute(detail.lastLoginAt))),
             adminKvRow(QStringLiteral("Flags"), flags),
             adminKvRow(QStringLiteral("LLM features"), llm)}),
-        0xF006C, QStringLiteral("admin-user-account"));
+        0xE7FD, QStringLiteral("admin-user-account"));
 }
 
 QWidget *AdminUserDetailScreen::actionsCard(const AdminUserDetail &detail)
@@ -186,7 +188,7 @@ QWidget *AdminUserDetailScreen::actionsCard(const AdminUserDetail &detail)
             adminOutcome(*_controller->notice(), false, QStringLiteral("admin-user-notice")));
     QWidget *content = column(rows);
     static_cast<QVBoxLayout *>(content->layout())->setSpacing(10);
-    return card(QStringLiteral("Actions"), content, 0xEE53, QStringLiteral("admin-user-actions"),
+    return card(QStringLiteral("Actions"), content, 0xE8E8, QStringLiteral("admin-user-actions"),
         QStringLiteral("Each one asks you to confirm, and may ask you to confirm it is you."));
 }
 
@@ -204,7 +206,7 @@ QWidget *AdminUserDetailScreen::preferencesCard(const AdminUserDetail &detail)
     for (const auto &[key, value] : detail.preferences)
         rows.append(adminKvRow(key, adminValueText(value)));
     return card(QStringLiteral("Preferences (%1)").arg(detail.preferences.size()), column(rows),
-        0xF0258, QStringLiteral("admin-user-preferences"));
+        0xE8B8, QStringLiteral("admin-user-preferences"));
 }
 
 QWidget *AdminUserDetailScreen::favoritesCard(const AdminUserDetail &detail)
@@ -214,8 +216,8 @@ QWidget *AdminUserDetailScreen::favoritesCard(const AdminUserDetail &detail)
         rows.append(adminNote(QStringLiteral("No favorites.")));
     for (const AdminFavorite &favorite : detail.favorites)
         rows.append(adminKvRow(favorite.symbol, adminValueText(favorite.name)));
-    return card(QStringLiteral("Favorites (%1)").arg(detail.favorites.size()), column(rows),
-        0xF01D1, QStringLiteral("admin-user-favorites"));
+    return card(QStringLiteral("Favorites (%1)").arg(detail.favorites.size()), column(rows), 0xE838,
+        QStringLiteral("admin-user-favorites"));
 }
 
 QWidget *AdminUserDetailScreen::viewsCard(const AdminUserDetail &detail)
@@ -225,7 +227,7 @@ QWidget *AdminUserDetailScreen::viewsCard(const AdminUserDetail &detail)
         rows.append(adminNote(QStringLiteral("No recent views.")));
     for (const AdminRecentView &view : detail.recentViews)
         rows.append(adminKvRow(view.symbol, adminValueText(adminRecentViewText(view))));
-    return card(QStringLiteral("Recent ticker views"), column(rows), 0xF7EF,
+    return card(QStringLiteral("Recent ticker views"), column(rows), 0xE8F4,
         QStringLiteral("admin-user-views"));
 }
 

@@ -72,7 +72,7 @@ QWidget *AdminUsersScreen::buildList(Clock &clock)
     };
     _table = new AdminDataTable(columns,
         {.rowHeight = 44,
-            .emptyIcon = 0xF005D,
+            .emptyIcon = 0xE7FB,
             .emptyTitle = QStringLiteral("No users"),
             .emptyMessage = QStringLiteral("There are no users yet."),
             .rowsClickable = true,
