@@ -1,5 +1,6 @@
 #include "app/admin/flags/admin_flag_detail_screen.h"
 
+#include "app/admin/admin_operations.h"
 #include "app/admin/admin_users.h"
 #include "app/admin/flags/admin_flag_form.h"
 #include "app/admin/flags/admin_flags_controller.h"
@@ -228,7 +229,7 @@ QWidget *AdminFlagDetailScreen::summaryCard()
     column->addWidget(adminKvRow(QStringLiteral("Owner"), adminValueText(orDash(flag.owner))));
     column->addWidget(adminKvRow(QStringLiteral("Default"), defaultValue));
     column->addWidget(adminKvRow(
-        QStringLiteral("Overrides"), adminValueText(QString::number(flag.overrideCount))));
+        QStringLiteral("Overrides"), adminValueText(adminCount(flag.overrideCount))));
     column->addWidget(adminKvRow(QStringLiteral("Retire by"), adminValueText(flag.targetRetireOn)));
     column->addWidget(adminKvRow(
         QStringLiteral("Created (UTC)"), adminValueText(adminUtcMinute(flag.createdAt))));
@@ -302,7 +303,7 @@ QWidget *AdminFlagDetailScreen::existingBlock()
     existing->setObjectName(QStringLiteral("admin-flag-existing-overrides"));
     auto *existingColumn = stackIn(existing, 4);
     const QString heading = detail.existing()
-        ? QStringLiteral("Current overrides (%1)").arg(detail.existing()->size())
+        ? QStringLiteral("Current overrides (%1)").arg(adminCount(detail.existing()->size()))
         : QStringLiteral("Current overrides");
     existingColumn->addWidget(new StyledText(heading, {13, 600}, &ink));
     if (detail.existingError()) {

@@ -1,6 +1,7 @@
 #include "app/admin/users/admin_user_detail_view.h"
 
 #include "app/admin/admin_reauth.h"
+#include "app/admin/admin_operations.h"
 #include "app/admin/admin_users.h"
 #include "app/core/api_failure.h"
 
@@ -54,7 +55,7 @@ QString adminUserActionMessage(std::exception_ptr failure)
 QString adminRecentViewText(const AdminRecentView &view)
 {
     const QString time = view.lastView ? adminUtcMinute(view.lastView) : QStringLiteral("—");
-    return QStringLiteral("%1 views, last %2 UTC").arg(view.viewCount).arg(time);
+    return QStringLiteral("%1 views, last %2 UTC").arg(adminCount(view.viewCount), time);
 }
 
 } // namespace orvex
