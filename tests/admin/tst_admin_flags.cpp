@@ -1,7 +1,9 @@
+#include "app/admin/flags/admin_client_flags_screen.h"
 #include "app/admin/flags/admin_flag_detail_controller.h"
 #include "app/admin/flags/admin_flags_controller.h"
 #include "app/admin/flags/admin_flags_view.h"
 #include "app/core/api_failure.h"
+#include "app/ui/styled_text.h"
 #include "sample_backend/sample_accounts.h"
 #include "tests/admin/admin_dialogs.h"
 #include "tests/admin/admin_session.h"
@@ -9,6 +11,9 @@
 #include "tests/support/sample_session.h"
 #include "tests/support/signed_in_api.h"
 #include "tests/support/test_main.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace orvex;
 using orvex::sample::SampleAccounts;
@@ -148,6 +153,28 @@ private slots:
             adminOverrideDetail(theirs, QStringLiteral("u-9001")), QStringLiteral("by u-2003-a"));
         QCOMPARE(adminOverrideCleared(QStringLiteral("Ann"), false, false),
             QStringLiteral("Ann had no override; they get the default (off)."));
+    }
+
+    // A retired flag shows no usage count; a deprecated one counts its references.
+    void listCells()
+    {
+        test::AdminSampleSession s;
+        AdminClientFlagsScreen screen(*s.api, s.clock);
+        screen.resize(1200, 900);
+        screen.show();
+        QTRY_VERIFY(!screen.controller().loading());
+        const auto cell = [&screen](const QString &key) {
+            auto *text = screen.findChild<StyledText *>(key);
+            return text ? text->text() : QStringLiteral("not shown");
+        };
+        QTRY_COMPARE(cell(QStringLiteral("admin-flag-usages-legacy_charts")), QStringLiteral("3"));
+        QCOMPARE(cell(QStringLiteral("admin-flag-usages-old_search")), QStringLiteral("0"));
+        // Rows further down are built once they scroll into view.
+        for (auto *area : screen.findChildren<QScrollArea *>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTRY_COMPARE(cell(QStringLiteral("admin-flag-usages-voice_v1")), QStringLiteral("—"));
+        QCOMPARE(cell(QStringLiteral("admin-flag-usages-overview_v2")), QStringLiteral("—"));
+        QCOMPARE(cell(QStringLiteral("admin-flag-overrides-earnings_digest")), QStringLiteral("5"));
     }
 
     // A new flag registers under re-confirmation; its key taken twice is refused in words.
