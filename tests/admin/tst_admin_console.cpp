@@ -153,13 +153,14 @@ private slots:
         AdminHomeScreen console(*session.api, clock, [] {});
         QCOMPARE(console.section(), QStringLiteral("orvexblog"));
         console.blogJobs().prepend({QStringLiteral("Daily article"), 17});
-        QWidget *blog = console.page();
+        QPointer<QWidget> blog = console.page();
         console.select(QStringLiteral("orvexblog"));
         QCOMPARE(console.page(), blog);
         console.select(QStringLiteral("users"));
         QCOMPARE(console.page()->objectName(), QStringLiteral("admin-section-users"));
+        // The blog page went with the switch; a fresh one comes back.
+        QVERIFY(!blog);
         console.select(QStringLiteral("orvexblog"));
-        QVERIFY(console.page() != blog);
         QCOMPARE(console.blogJobs().jobs().size(), 1);
         QVERIFY(console.findChild<QWidget *>(QStringLiteral("blog-job-17")));
         const auto *tab = console.findChild<AdminRailTab *>(QStringLiteral("admin-tab-orvexblog"));
