@@ -1,7 +1,7 @@
 // The admin pages' table with 500 rows of five columns against a bare QTableView over a
 // QStandardItemModel of the same texts, built and run in the same process: the time to build
-// and lay out a window-sized table, and one scroll frame (moving down one screenful and
-// painting). Counters give the medians and their ratios.
+// and lay out a window-sized table, and one scroll frame (one wheel notch, three rows, moved
+// and painted; both tables scroll by pixels). Counters give the medians and their ratios.
 #include "app/admin/kit/admin_data_table.h"
 #include "app/ui/styled_text.h"
 #include "bench/bench_timing.h"
@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kRows = 500;
 constexpr int kColumns = 5;
+// One notch of the mouse wheel: three rows.
+constexpr int kNotch = 3 * 44;
 const QSize kWindow(1100, 700);
 
 QString cellText(int row, int column)
@@ -64,6 +66,7 @@ std::unique_ptr<QTableView> bareTable(QStandardItemModel &model)
     view->setModel(&model);
     view->verticalHeader()->setDefaultSectionSize(44);
     view->verticalHeader()->hide();
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->horizontalHeader()->setStretchLastSection(true);
     view->resize(kWindow);
     view->show();
@@ -81,12 +84,11 @@ std::unique_ptr<QStandardItemModel> model()
     return items;
 }
 
-// One screenful down and the frame painted.
-template<typename Scroll>
-double scrollFrame(QWidget &window, Scroll scroll)
+// One notch down (back to the top at the end) and the frame painted.
+double scrollFrame(QWidget &window, QScrollBar *bar)
 {
     return millisecondsOf([&] {
-        scroll();
+        bar->setValue(bar->value() + kNotch > bar->maximum() ? 0 : bar->value() + kNotch);
         QApplication::processEvents();
         window.repaint();
     });
@@ -121,17 +123,8 @@ void adminTableScroll(benchmark::State &state)
     std::vector<double> measured;
     std::vector<double> baselines;
     for (auto _ : state) {
-        measured.push_back(scrollFrame(*table, [rows] {
-            rows->setValue(rows->value() + rows->pageStep() > rows->maximum()
-                    ? 0
-                    : rows->value() + rows->pageStep());
-        }));
-        QScrollBar *bare = view->verticalScrollBar();
-        baselines.push_back(scrollFrame(*view, [bare] {
-            bare->setValue(bare->value() + bare->pageStep() > bare->maximum()
-                    ? 0
-                    : bare->value() + bare->pageStep());
-        }));
+        measured.push_back(scrollFrame(*table, rows));
+        baselines.push_back(scrollFrame(*view, view->verticalScrollBar()));
     }
     state.counters["frame_ms"] = median(measured);
     state.counters["baseline_ms"] = median(baselines);
