@@ -110,8 +110,7 @@ QByteArray csvField(const boost::json::value &value)
 
 HttpResponse unknownJob()
 {
-    return HttpResponse::error(
-        404, QStringLiteral("Job not found."), QStringLiteral("job_not_found"));
+    return HttpResponse::error(404, QStringLiteral("not_found"), QStringLiteral("not_found"));
 }
 
 // The job of the path's "{job_id}"; none for an id that is not a whole number.
@@ -123,37 +122,69 @@ std::map<qint64, boost::json::object>::iterator findJob(
     return id ? state.jobs.find(*id) : state.jobs.end();
 }
 
-HttpResponse enqueued(
-    AdminState &state, const QString &administrator, const char *kind, boost::json::value slug)
+bool visibleAscii(const QByteArray &key)
 {
-    const qint64 id = state.nextJob++;
-    state.jobs[id] = {{"job_id", id}, {"kind", kind}, {"status", "queued"}, {"attempts", 0},
-        {"max_attempts", 3}, {"retryable", false}, {"last_error", nullptr},
-        {"article_slug", std::move(slug)}};
-    state.record(administrator, kind, "blog_job", QString::number(id));
-    return HttpResponse::json(boost::json::object {{"job_id", id}, {"status", "queued"}}, 202);
+    return !key.isEmpty() && key.size() <= 200
+        && std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x21 && c <= 0x7E; });
 }
 
-// Jobs move one step each time their status is read: queued, running, then done. A narration
-// job fails its first attempt (the voice service times out) and can be retried.
+// Starts a job of `kind` once per "Idempotency-Key": a repeat of the key answers the first job.
+HttpResponse enqueued(AdminState &state, const HttpRequest &request, const QString &administrator,
+    const char *kind, boost::json::value slug)
+{
+    const QByteArray key = request.header("idempotency-key");
+    if (!key.isEmpty() && !visibleAscii(key))
+        return invalid(QStringLiteral("Idempotency-Key must be 1..200 visible ASCII characters."));
+    const QString keyText = QString::fromLatin1(key);
+    if (!key.isEmpty()) {
+        if (const auto first = state.startedJobs.find(keyText); first != state.startedJobs.end())
+            return HttpResponse::json(
+                boost::json::object {{"job_id", first->second}, {"status", "pending"}}, 202);
+    }
+    const qint64 id = state.nextJob++;
+    state.jobs[id] = {{"job_id", id}, {"kind", kind}, {"status", "pending"}, {"attempts", 0},
+        {"max_attempts", 3}, {"retryable", false}, {"last_error", nullptr},
+        {"article_slug", std::move(slug)}, {"retried", false}};
+    if (!key.isEmpty())
+        state.startedJobs[keyText] = id;
+    state.record(administrator, kind, "blog_job", QString::number(id));
+    return HttpResponse::json(boost::json::object {{"job_id", id}, {"status", "pending"}}, 202);
+}
+
+void fail(boost::json::object &job, bool retryable, const char *error)
+{
+    job["status"] = "failed";
+    job["retryable"] = retryable;
+    job["last_error"] = error;
+}
+
+// Jobs move one step each time their status is read. The daily article and a new image go
+// pending, running, done. A custom article's first attempt fails and the worker retries it.
+// A narration fails every attempt until the worker gives up; after an administrator's retry
+// it succeeds.
 void advance(boost::json::object &job)
 {
     const boost::json::value status = job.at("status");
-    if (status == "queued") {
+    const boost::json::value kind = job.at("kind");
+    const qint64 attempts = job.at("attempts").as_int64();
+    if (status == "pending" || (status == "failed" && job.at("retryable") == true)) {
         job["status"] = "running";
-        job["attempts"] = job.at("attempts").as_int64() + 1;
-    } else if (status == "running") {
-        if (job.at("kind") == "blog.regenerate_audio" && job.at("attempts") == 1) {
-            job["status"] = "failed";
-            job["retryable"] = true;
-            job["last_error"] = "The narration service timed out.";
-        } else {
-            job["status"] = "success";
-            job["last_error"] = nullptr;
-            if (job.at("article_slug").is_null())
-                job["article_slug"] = "markets-" + std::to_string(job.at("job_id").as_int64());
-        }
+        job["attempts"] = attempts + 1;
+        return;
     }
+    if (status != "running")
+        return;
+    if (kind == "custom" && attempts == 1)
+        return fail(job, true, "The web search timed out; the worker will try again.");
+    if (kind == "audio" && job.at("retried") != true) {
+        if (attempts < job.at("max_attempts").as_int64())
+            return fail(job, true, "The narration service timed out.");
+        return fail(job, false, "The narration service refused the text after 3 attempts.");
+    }
+    job["status"] = "success";
+    job["last_error"] = nullptr;
+    if (job.at("article_slug").is_null())
+        job["article_slug"] = "markets-" + std::to_string(job.at("job_id").as_int64());
 }
 
 } // namespace
@@ -236,8 +267,8 @@ void installAdminPromptGapRoutes(SampleBackend &backend, const std::shared_ptr<A
 void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state)
 {
     adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/generate"),
-        [state](const HttpRequest &, const QString &administrator) {
-            return enqueued(*state, administrator, "blog.generate", nullptr);
+        [state](const HttpRequest &request, const QString &administrator) {
+            return enqueued(*state, request, administrator, "daily", nullptr);
         });
     adminRoute(backend, state, Method::Post, QStringLiteral("orvexblog/generate-custom"),
         [state](const HttpRequest &request, const QString &administrator) {
@@ -246,17 +277,15 @@ void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
             const boost::json::value *tickers = body.if_contains("tickers");
             if (!prompt || !prompt->is_string() || prompt->get_string().empty())
                 return invalid(QStringLiteral("Write what the article should cover."));
-            if (!tickers || !tickers->is_array())
-                return invalid(QStringLiteral("Tickers are a list of symbols."));
-            return enqueued(*state, administrator, "blog.generate_custom", nullptr);
+            if (!tickers || !tickers->is_string())
+                return invalid(QStringLiteral("Tickers are a text of symbols."));
+            return enqueued(*state, request, administrator, "custom", nullptr);
         });
     for (const char *kind : {"audio", "image"}) {
         adminRoute(backend, state, Method::Post,
             QStringLiteral("orvexblog/articles/{slug}/regenerate-") + QLatin1String(kind),
             [state, kind](const HttpRequest &request, const QString &administrator) {
-                return enqueued(*state, administrator,
-                    kind == std::string_view("audio") ? "blog.regenerate_audio"
-                                                      : "blog.regenerate_image",
+                return enqueued(*state, request, administrator, kind,
                     request.params.value(QStringLiteral("slug")).toStdString().c_str());
             });
     }
@@ -272,7 +301,8 @@ void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
             const auto job = findJob(*state, request);
             if (job == state->jobs.end())
                 return unknownJob();
-            const boost::json::object answer = job->second;
+            boost::json::object answer = job->second;
+            answer.erase("retried");
             advance(job->second);
             return HttpResponse::json(answer);
         });
@@ -281,11 +311,17 @@ void installAdminBlogRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
             const auto job = findJob(*state, request);
             if (job == state->jobs.end())
                 return unknownJob();
-            if (job->second.at("status") != "failed" || job->second.at("retryable") != true)
-                return HttpResponse::error(409, QStringLiteral("Only a failed job can be retried."),
-                    QStringLiteral("not_retryable"));
-            job->second["status"] = "queued";
+            const boost::json::value status = job->second.at("status");
+            if (status == "running")
+                return HttpResponse::error(
+                    409, QStringLiteral("job_running"), QStringLiteral("job_running"));
+            if (status != "failed")
+                return HttpResponse::error(
+                    409, QStringLiteral("job_not_failed"), QStringLiteral("job_not_failed"));
+            job->second["status"] = "pending";
             job->second["retryable"] = false;
+            job->second["retried"] = true;
+            job->second["attempts"] = 0;
             state->record(administrator, "blog.retry", "blog_job", QString::number(job->first));
             return HttpResponse::json(boost::json::object {{"ok", true}, {"job_id", job->first}});
         });

@@ -1,3 +1,4 @@
+#include "sample_backend/admin_directory.h"
 #include "sample_backend/admin_state.h"
 #include "sample_backend/sample_accounts.h"
 
@@ -79,6 +80,56 @@ void seedFlags(AdminState &state)
                 {"target_retire_on", nullptr}, {"created_at", created}, {"updated_at", created},
                 {"retired_at", nullptr}, {"usages", boost::json::array {}}});
     }
+    // Flags at every stage of their life, some with overrides for directory users.
+    struct Seeded {
+        const char *key;
+        const char *description;
+        const char *owner;
+        bool enabled;
+        const char *status;
+        const char *retireOn;
+        int usages;
+        int overrides;
+    };
+    const Seeded seeded[] = {
+        {"overview_v2", "The redesigned overview page.", "web", false, "active", "2027-03-31", 0,
+            3},
+        {"compact_sidebar", "A narrower sidebar with icons only.", "desktop", true, "active",
+            nullptr, 0, 1},
+        {"legacy_charts", "The old chart renderer.", "desktop", true, "deprecated", "2027-01-15", 3,
+            2},
+        {"old_search", "Search through the previous index.", "search", false, "deprecated", nullptr,
+            0, 0},
+        {"beta_export", "CSV export of panel tables.", "", true, "active", nullptr, 0, 0},
+        {"voice_v1", "The first voice assistant.", "voice", false, "retired", nullptr, 0, 0},
+        {"wall_preview", "The market wall before launch.", "markets", false, "retired", nullptr, 0,
+            0},
+        {"earnings_digest", "A weekly digest of earnings calls.", "research", false, "active",
+            "2027-06-30", 0, 5},
+    };
+    const std::string retired = "2026-10-01T08:00:00Z";
+    for (const Seeded &flag : seeded) {
+        boost::json::array usages;
+        for (int i = 0; i < flag.usages; ++i)
+            usages.push_back(boost::json::string("app/" + std::string(i == 0 ? "shell" : "ui") + "/"
+                + flag.key + "_" + std::to_string(i) + ".cpp"));
+        const bool isRetired = std::string_view(flag.status) == "retired";
+        state.flags.push_back({{"key", flag.key}, {"description", flag.description},
+            {"owner", flag.owner}, {"default_enabled", flag.enabled}, {"status", flag.status},
+            {"target_retire_on", flag.retireOn ? boost::json::value(flag.retireOn) : nullptr},
+            {"created_at", created}, {"updated_at", "2026-11-20T14:30:00Z"},
+            {"retired_at", isRetired ? boost::json::value(retired) : nullptr},
+            {"usages", std::move(usages)}});
+        for (int i = 0; i < flag.overrides; ++i) {
+            const boost::json::object row = AdminDirectory::row(i * 11 + 1);
+            const QString userId = AdminDirectory::idAt(i * 11 + 1);
+            state.overrides[QString::fromLatin1(flag.key)][userId]
+                = {{"user_id", row.at("id")}, {"email", row.at("email")},
+                    {"name", row.at("display_name")}, {"enabled", i % 2 == 0},
+                    {"set_by", i % 3 == 0 ? SampleAccounts::kAdministratorId : "u-2003"},
+                    {"updated_at", "2026-11-2" + std::to_string(i % 9) + "T10:00:00Z"}};
+        }
+    }
 }
 
 } // namespace
@@ -96,7 +147,7 @@ void installAdminFlagRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
     adminRoute(backend, state, Method::Post, QStringLiteral("client-flags"),
         [state](const HttpRequest &request, const QString &administrator) {
             const boost::json::object body = bodyObject(request);
-            static const QRegularExpression keyShape(QStringLiteral("^[a-z][a-z0-9_]{2,63}$"));
+            static const QRegularExpression keyShape(QStringLiteral("\\A[a-z][a-z0-9_]{2,63}\\z"));
             const boost::json::value *key = body.if_contains("key");
             const QString keyText = key && key->is_string()
                 ? QString::fromStdString(std::string(key->get_string()))

@@ -1,5 +1,6 @@
 #include "sample_backend/admin_routes.h"
 
+#include "sample_backend/admin_directory.h"
 #include "sample_backend/admin_state.h"
 #include "sample_backend/sample_accounts.h"
 
@@ -8,6 +9,8 @@ namespace orvex::sample {
 namespace {
 
 constexpr qint64 kConfirmationSeconds = 15 * 60;
+// A confirmation is taken only from a session that signed in this recently.
+constexpr qint64 kRecentSignInSeconds = 10 * 60;
 
 std::string text(const QString &value)
 {
@@ -33,11 +36,26 @@ QStringList AdminState::userIds()
         QString::fromLatin1(SampleAccounts::kAdministratorId)};
 }
 
+QStringList AdminState::directoryIds()
+{
+    QStringList ids = userIds();
+    for (int i = 0; i < AdminDirectory::size(); ++i)
+        ids.append(AdminDirectory::idAt(i));
+    return ids;
+}
+
 std::optional<boost::json::object> AdminState::userRow(const QString &id) const
 {
     const std::optional<boost::json::object> user = accounts.user(id);
-    if (!user)
-        return std::nullopt;
+    if (!user) {
+        const std::optional<int> generated = AdminDirectory::indexOf(id);
+        if (!generated)
+            return std::nullopt;
+        boost::json::object row = AdminDirectory::row(*generated);
+        for (const auto &[key, value] : userChanges.value(id))
+            row[key] = value;
+        return row;
+    }
     const bool administrator = id == QLatin1String(SampleAccounts::kAdministratorId);
     boost::json::object row {{"id", text(id)}, {"email", user->at("email")},
         {"display_name", user->at("name")},
@@ -146,8 +164,14 @@ void installAdminRoutes(SampleBackend &backend)
 {
     auto state = std::make_shared<AdminState>(SampleAccounts::of(backend));
     adminRoute(backend, state, SampleBackend::Method::Post, QStringLiteral("reauth"),
-        [state](const HttpRequest &, const QString &administrator) {
+        [state](const HttpRequest &request, const QString &administrator) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
+            const std::optional<QDateTime> signedIn = state->accounts.signedInAt(request);
+            if (!signedIn || signedIn->secsTo(now) > kRecentSignInSeconds)
+                return HttpResponse::error(403,
+                    QStringLiteral("Sign in again to confirm it is you: your last sign-in was "
+                                   "more than 10 minutes ago."),
+                    QStringLiteral("recent_sign_in_required"));
             state->confirmedAt.insert(administrator, now);
             state->record(administrator, "admin.reauth", "user", administrator);
             return HttpResponse::json(

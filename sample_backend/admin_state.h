@@ -35,9 +35,14 @@ struct AdminState {
     std::map<qint64, boost::json::object> jobs;
     qint64 nextJob = 17;
 
+    // The accounts that can sign in.
     static QStringList userIds();
+    // Every account of the user list: those that can sign in, then the generated directory.
+    static QStringList directoryIds();
     // The user list row: "id", "email", "display_name", dates, "is_admin", "disabled_at".
     std::optional<boost::json::object> userRow(const QString &id) const;
+    // A start of paid work already answered, by its "Idempotency-Key": the job it started.
+    std::map<QString, qint64> startedJobs;
     bool isAdmin(const QString &id) const;
     void record(const QString &actor, const char *action, const char *targetType,
         const QString &targetId, boost::json::object metadata = {});

@@ -1,3 +1,4 @@
+#include "sample_backend/admin_directory.h"
 #include "sample_backend/admin_state.h"
 #include "sample_backend/sample_accounts.h"
 
@@ -11,6 +12,25 @@ HttpResponse unknownUser()
 {
     return HttpResponse::error(
         404, QStringLiteral("user_not_found"), QStringLiteral("user_not_found"));
+}
+
+// An administrator may not change their own admin or disabled state.
+HttpResponse selfChange()
+{
+    return HttpResponse::error(
+        409, QStringLiteral("cannot_modify_self"), QStringLiteral("cannot_modify_self"));
+}
+
+// What the detail adds for the accounts that can sign in.
+boost::json::object signInExtras()
+{
+    return {{"preferences",
+                {{"theme", "light"}, {"default_chart_range", "1Y"}, {"compact_tables", false}}},
+        {"hidden_keys", boost::json::array {"broker_api_key"}},
+        {"favorites", boost::json::array {{{"symbol", "ALPN"}, {"name", "Alpine Networks"}}}},
+        {"recent_views",
+            boost::json::array {{{"symbol", "ALPN"}, {"view_count", 12},
+                {"last_view", utc(QDateTime::currentDateTimeUtc().addSecs(-3600))}}}}};
 }
 
 bool matches(const boost::json::object &row, const QString &search)
@@ -55,7 +75,7 @@ void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
             if (asked.refusal)
                 return *asked.refusal;
             boost::json::array rows;
-            for (const QString &id : AdminState::userIds()) {
+            for (const QString &id : AdminState::directoryIds()) {
                 const boost::json::object row = *state->userRow(id);
                 if (search.isEmpty() || matches(row, search))
                     rows.push_back(row);
@@ -83,9 +103,20 @@ void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
                 if (isText(entry.at("target_id"), id))
                     activity.push_back(entry);
             }
-            return HttpResponse::json(boost::json::object {{"user", *row},
-                {"feature_flags", state->accounts.user(id)->at("feature_flags")},
-                {"flag_overrides", std::move(overrides)}, {"recent_audit", std::move(activity)}});
+            const std::optional<int> generated = AdminDirectory::indexOf(id);
+            boost::json::object answer
+                = generated ? AdminDirectory::extras(*generated) : signInExtras();
+            boost::json::object target = *row;
+            target["google_id"] = "g-" + id.toStdString();
+            target["locale"] = generated && *generated % 4 == 1 ? "de-DE" : "en-US";
+            answer["target_user"] = target;
+            answer["user"] = *row;
+            const std::optional<boost::json::object> account = state->accounts.user(id);
+            answer["feature_flags"]
+                = account ? account->at("feature_flags") : boost::json::object {};
+            answer["flag_overrides"] = std::move(overrides);
+            answer["recent_audit"] = std::move(activity);
+            return HttpResponse::json(answer);
         });
     for (const bool disable : {true, false}) {
         adminRoute(backend, state, Method::Post,
@@ -94,12 +125,13 @@ void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
                 [state, disable](const HttpRequest &request, const QString &administrator,
                     boost::json::object &changes) -> std::optional<HttpResponse> {
                     const QString id = request.params.value(QStringLiteral("id"));
-                    if (disable && id == administrator)
-                        return invalid(QStringLiteral("You cannot disable your own account."));
+                    if (id.compare(administrator, Qt::CaseInsensitive) == 0)
+                        return selfChange();
                     changes["disabled_at"] = disable
                         ? boost::json::value(utc(QDateTime::currentDateTimeUtc()))
                         : boost::json::value(nullptr);
-                    state->accounts.setDisabled(id, disable);
+                    if (state->accounts.user(id))
+                        state->accounts.setDisabled(id, disable);
                     return std::nullopt;
                 }));
     }
@@ -108,9 +140,8 @@ void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminS
             [state](const HttpRequest &request, const QString &administrator,
                 boost::json::object &changes) -> std::optional<HttpResponse> {
                 const QString id = request.params.value(QStringLiteral("id"));
-                if (id == administrator)
-                    return invalid(
-                        QStringLiteral("You cannot change your own administrator access."));
+                if (id.compare(administrator, Qt::CaseInsensitive) == 0)
+                    return selfChange();
                 changes["is_admin"] = !state->isAdmin(id);
                 return std::nullopt;
             }));

@@ -91,18 +91,40 @@ QString SampleAccounts::openSession(const QString &userId)
 {
     const QString value = randomToken();
     _sessions.insert(value, userId);
+    _signedInAt.insert(value, QDateTime::currentDateTimeUtc());
     return value;
 }
 
 void SampleAccounts::endSession(const QString &cookieValue)
 {
     _sessions.remove(cookieValue);
+    _signedInAt.remove(cookieValue);
 }
 
 QString SampleAccounts::rotateSession(const QString &cookieValue)
 {
     const QString userId = _sessions.take(cookieValue);
-    return openSession(userId);
+    const QDateTime signedIn = _signedInAt.take(cookieValue);
+    const QString value = openSession(userId);
+    // A new cookie value is not a new sign-in.
+    if (signedIn.isValid())
+        _signedInAt.insert(value, signedIn);
+    return value;
+}
+
+std::optional<QDateTime> SampleAccounts::signedInAt(const HttpRequest &request) const
+{
+    const std::optional<QString> cookie = sessionCookie(request);
+    const auto found = cookie ? _signedInAt.constFind(*cookie) : _signedInAt.constEnd();
+    if (found == _signedInAt.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void SampleAccounts::backdateSignIns(qint64 seconds)
+{
+    for (QDateTime &time : _signedInAt)
+        time = time.addSecs(-seconds);
 }
 
 std::optional<QString> SampleAccounts::sessionCookie(const HttpRequest &request) const

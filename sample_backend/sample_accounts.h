@@ -2,6 +2,7 @@
 
 #include "sample_backend/http_types.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -39,6 +40,10 @@ public:
     // The user id of the request's session cookie, or nothing.
     std::optional<QString> sessionUser(const HttpRequest &request) const;
     std::optional<QString> sessionCookie(const HttpRequest &request) const;
+    // When the request's session signed in (a rotated cookie keeps its sign-in time).
+    std::optional<QDateTime> signedInAt(const HttpRequest &request) const;
+    // Moves every sign-in `seconds` into the past (tests of rules about recent sign-ins).
+    void backdateSignIns(qint64 seconds);
     // When set, the next "/api/v1/auth/me" rotates the session cookie (once).
     void rotateOnNextCheck() { _rotateNext = true; }
     bool takeRotation() { return std::exchange(_rotateNext, false); }
@@ -83,6 +88,7 @@ private:
 
     QHash<QString, boost::json::object> _users;
     QHash<QString, QString> _sessions; // cookie value -> user id
+    QHash<QString, QDateTime> _signedInAt; // cookie value -> sign-in time
     QSet<QString> _disabled; // user ids
     QSet<QByteArray> _csrfTokens; // issued or used since the last lapse
     QSet<QByteArray> _lapsingCsrfTokens; // valid until the next lapse

@@ -46,6 +46,9 @@ struct RequestOptions {
     std::shared_ptr<OrvexSessionGuard> compassGuard;
     // The ETag to revalidate with (the response cache's loader only).
     std::optional<QString> ifNoneMatch;
+    // Sent as "Idempotency-Key", so that a repeat of a request that may start paid work is
+    // recognised by the server.
+    std::optional<QString> idempotencyKey;
 };
 
 struct ApiOptions {

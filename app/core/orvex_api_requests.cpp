@@ -252,6 +252,8 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             request.setRawHeader("if-none-match", options.ifNoneMatch->toUtf8());
         if (token)
             request.setRawHeader("X-CSRFToken", token->toUtf8());
+        if (options.idempotencyKey)
+            request.setRawHeader("Idempotency-Key", options.idempotencyKey->toUtf8());
         QByteArray body;
         if (options.body) {
             request.setRawHeader("Content-Type", "application/json; charset=utf-8");

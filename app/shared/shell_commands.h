@@ -62,6 +62,8 @@ Q_SIGNALS:
     void openWireArticle(qint64 id);
     // The Mini Favorites panel, as from the menu command.
     void openMiniFavorites();
+    // The backend refused the account its admin console: Admin leaves the sidebar.
+    void adminRefused();
 
 private:
     bool _paletteOpen = false;

@@ -127,6 +127,10 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     connect(_signIn, &SignInSession::settled, this, &DesktopShell::settled);
     connect(_signIn, &SignInSession::logoutFailed, this, &DesktopShell::showMessage);
     connect(_commands, &ShellCommands::openPalette, this, &DesktopShell::openGlobalPalette);
+    connect(_commands, &ShellCommands::adminRefused, this, [this] {
+        _adminHidden = true;
+        refresh();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
         &DesktopShell::applicationStateChanged);
     // The flags stay fresh while the shell lives, and on return to the foreground.

@@ -1,5 +1,6 @@
 #include "app/shell/page_table.h"
 
+#include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
@@ -190,7 +191,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .group = SidebarGroup::administration,
         .icon = 0xE8E8,
         .shortcut = PageShortcut {Qt::Key_8, ctrl},
-        .gate = PageGate::admin},
+        .gate = PageGate::admin,
+        .make = makeAdminPage},
     {.page = AppPage::settings,
         .value = "settings",
         .label = "Settings",

@@ -64,10 +64,12 @@ QString userPath(const QString &userId)
 }
 
 QCoro::Task<boost::json::object> blogRequest(HttpMethod method, OrvexApi &api, QString tail,
-    std::optional<boost::json::value> body = std::nullopt)
+    std::optional<boost::json::value> body = std::nullopt, QString idempotencyKey = {})
 {
-    QCoro::Task<boost::json::object> asking
-        = api.request(method, kBlog + tail, {.body = std::move(body)});
+    RequestOptions options {.body = std::move(body)};
+    if (!idempotencyKey.isEmpty())
+        options.idempotencyKey = idempotencyKey;
+    QCoro::Task<boost::json::object> asking = api.request(method, kBlog + tail, std::move(options));
     co_return co_await std::move(asking);
 }
 
@@ -80,11 +82,11 @@ qint64 _enqueuedJobId(const boost::json::object &answer)
     return *count(jobId);
 }
 
-QCoro::Task<qint64> enqueue(
-    OrvexApi &api, QString tail, std::optional<boost::json::value> body = std::nullopt)
+QCoro::Task<qint64> enqueue(OrvexApi &api, QString tail, QString idempotencyKey,
+    std::optional<boost::json::value> body = std::nullopt)
 {
-    QCoro::Task<boost::json::object> asking
-        = blogRequest(HttpMethod::Post, api, std::move(tail), std::move(body));
+    QCoro::Task<boost::json::object> asking = blogRequest(
+        HttpMethod::Post, api, std::move(tail), std::move(body), std::move(idempotencyKey));
     const boost::json::object answer = co_await std::move(asking);
     co_return _enqueuedJobId(answer);
 }
@@ -376,34 +378,31 @@ QCoro::Task<> probeBlogAdminAccess(OrvexApi &api)
     }
 }
 
-QCoro::Task<qint64> generateBlogArticle(OrvexApi &api, bool skipDigest)
+QCoro::Task<qint64> generateBlogArticle(OrvexApi &api, bool skipDigest, QString idempotencyKey)
 {
-    return enqueue(
-        api, QStringLiteral("generate"), boost::json::object {{"skip_digest", skipDigest}});
+    return enqueue(api, QStringLiteral("generate"), std::move(idempotencyKey),
+        boost::json::object {{"skip_digest", skipDigest}});
 }
 
-QCoro::Task<qint64> generateCustomBlogArticle(OrvexApi &api, QString prompt, QStringList tickers,
+QCoro::Task<qint64> generateCustomBlogArticle(OrvexApi &api, QString prompt, QString tickers,
     QString length, QString titleHint, bool generateImage, bool generateAudio, bool sendDigest,
-    bool skipDigest)
+    bool skipDigest, QString idempotencyKey)
 {
-    boost::json::array symbols;
-    for (const QString &ticker : tickers)
-        symbols.emplace_back(utf8(ticker));
-    return enqueue(api, QStringLiteral("generate-custom"),
-        boost::json::object {{"prompt", utf8(prompt)}, {"tickers", std::move(symbols)},
+    return enqueue(api, QStringLiteral("generate-custom"), std::move(idempotencyKey),
+        boost::json::object {{"prompt", utf8(prompt)}, {"tickers", utf8(tickers)},
             {"length", utf8(length)}, {"title_hint", utf8(titleHint)},
             {"generate_image", generateImage}, {"generate_audio", generateAudio},
             {"send_digest", sendDigest}, {"skip_digest", skipDigest}});
 }
 
-QCoro::Task<qint64> regenerateBlogAudio(OrvexApi &api, QString slug)
+QCoro::Task<qint64> regenerateBlogAudio(OrvexApi &api, QString slug, QString idempotencyKey)
 {
-    return enqueue(api, articlePath(slug, "regenerate-audio"));
+    return enqueue(api, articlePath(slug, "regenerate-audio"), std::move(idempotencyKey));
 }
 
-QCoro::Task<qint64> regenerateBlogImage(OrvexApi &api, QString slug)
+QCoro::Task<qint64> regenerateBlogImage(OrvexApi &api, QString slug, QString idempotencyKey)
 {
-    return enqueue(api, articlePath(slug, "regenerate-image"));
+    return enqueue(api, articlePath(slug, "regenerate-image"), std::move(idempotencyKey));
 }
 
 QCoro::Task<> unpublishBlogArticle(OrvexApi &api, QString slug)

@@ -94,13 +94,19 @@ ORVEX_APP_EXPORT QCoro::Task<qint64> adminReauth(OrvexApi &api);
 // Blog administration.
 // Fails only when the administration routes are hidden from this user.
 ORVEX_APP_EXPORT QCoro::Task<> probeBlogAdminAccess(OrvexApi &api);
-// The generate and regenerate calls answer the id of the job they enqueued.
-ORVEX_APP_EXPORT QCoro::Task<qint64> generateBlogArticle(OrvexApi &api, bool skipDigest);
+// The generate and regenerate calls answer the id of the job they enqueued. They start paid
+// work: a non-empty `idempotencyKey` goes with the request, so that the server answers a repeat
+// with the first job instead of starting another.
+ORVEX_APP_EXPORT QCoro::Task<qint64> generateBlogArticle(
+    OrvexApi &api, bool skipDigest, QString idempotencyKey = {});
+// `tickers` is sent as typed ("AAPL, MSFT"); the server reads the symbols out of it.
 ORVEX_APP_EXPORT QCoro::Task<qint64> generateCustomBlogArticle(OrvexApi &api, QString prompt,
-    QStringList tickers, QString length, QString titleHint, bool generateImage, bool generateAudio,
-    bool sendDigest, bool skipDigest);
-ORVEX_APP_EXPORT QCoro::Task<qint64> regenerateBlogAudio(OrvexApi &api, QString slug);
-ORVEX_APP_EXPORT QCoro::Task<qint64> regenerateBlogImage(OrvexApi &api, QString slug);
+    QString tickers, QString length, QString titleHint, bool generateImage, bool generateAudio,
+    bool sendDigest, bool skipDigest, QString idempotencyKey = {});
+ORVEX_APP_EXPORT QCoro::Task<qint64> regenerateBlogAudio(
+    OrvexApi &api, QString slug, QString idempotencyKey = {});
+ORVEX_APP_EXPORT QCoro::Task<qint64> regenerateBlogImage(
+    OrvexApi &api, QString slug, QString idempotencyKey = {});
 ORVEX_APP_EXPORT QCoro::Task<> unpublishBlogArticle(OrvexApi &api, QString slug);
 ORVEX_APP_EXPORT QCoro::Task<BlogJobStatus> blogJobStatus(OrvexApi &api, qint64 jobId);
 ORVEX_APP_EXPORT QCoro::Task<> retryBlogJob(OrvexApi &api, qint64 jobId);

@@ -234,9 +234,9 @@ private slots:
                                       << "q=ada&limit=10&offset=0" << QByteArray() << "1";
         QTest::newRow("users page without search")
             << raw([](OrvexApi &api) { return endpoints::adminUsersPage(api, QString(), 25, 25); },
-                   {"users"})
+                   {"total"})
             << "GET" << admin + "dashboard/users"
-            << "limit=25&offset=25" << QByteArray() << "[]";
+            << "limit=25&offset=25" << QByteArray() << "240";
         QTest::newRow("user detail") << raw(
             [](OrvexApi &api) { return endpoints::adminUserDetail(api, QStringLiteral("u-1001")); },
             {"user", "email"}) << "GET"
@@ -276,7 +276,8 @@ private slots:
                     .arg(a.at("flags").as_array().size())
                     .arg(jsonText(a.at("flags").at(0).at("key")));
             }) << "GET" << admin + "client-flags"
-                                      << "" << QByteArray() << R"(7 flags, first "feature_panels")";
+                                      << "" << QByteArray()
+                                      << R"(15 flags, first "feature_panels")";
         QTest::newRow("new flag with a retire date")
             << raw(
                    [](OrvexApi &api) {
@@ -408,15 +409,14 @@ private slots:
             << told<qint64>(
                    [](OrvexApi &api) {
                        return endpoints::generateCustomBlogArticle(api,
-                           QStringLiteral("Chip orders"),
-                           {QStringLiteral("BLUF"), QStringLiteral("ALPN")},
+                           QStringLiteral("Chip orders"), QStringLiteral("BLUF, ALPN"),
                            QStringLiteral("short"), QString(), true, false, false, true);
                    },
                    [](const qint64 &job) { return QString::number(job); })
             << "POST" << blog + "generate-custom"
             << ""
             << QByteArray(
-                   R"({"prompt":"Chip orders","tickers":["BLUF","ALPN"],"length":"short","title_hint":"","generate_image":true,"generate_audio":false,"send_digest":false,"skip_digest":true})")
+                   R"({"prompt":"Chip orders","tickers":"BLUF, ALPN","length":"short","title_hint":"","generate_image":true,"generate_audio":false,"send_digest":false,"skip_digest":true})")
             << "17";
         QTest::newRow("regenerate narration")
             << told<qint64>(
@@ -454,8 +454,7 @@ private slots:
                            .arg(s.lastError().value_or(QString()));
                    })
             << "GET" << blog + "jobs/17/status"
-            << "" << QByteArray()
-            << "blog.regenerate_audio failed 1 of 3, open: The narration service timed out.";
+            << "" << QByteArray() << "audio failed 1 of 3, open: The narration service timed out.";
         QTest::newRow("retry job") << done([](OrvexApi &api) -> QCoro::Task<> {
             const qint64 job = co_await failedNarrationJob(api);
             QCoro::Task<> retrying = endpoints::retryBlogJob(api, job);

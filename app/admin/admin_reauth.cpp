@@ -1,0 +1,66 @@
+#include "app/admin/admin_reauth.h"
+
+#include "app/core/api_failure.h"
+#include "app/core/endpoints/admin_endpoints.h"
+#include "app/ui/confirmation_dialog.h"
+
+#include "base/task_runner.h"
+
+namespace orvex {
+
+const QString AdminReauth::kDefaultMessage
+    = QStringLiteral("This change needs a fresh confirmation. Confirm to continue.");
+
+QString adminFailureMessage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AdminReauthRequired &) {
+        // It reaches a caller only after the one retry asked again.
+        return QStringLiteral("Your confirmation did not take effect. Try again.");
+    } catch (const ApiFailure &apiFailure) {
+        if (apiFailure.status() == 404)
+            return QStringLiteral("This account is not an admin.");
+        return apiFailure.message();
+    } catch (...) {
+        return failureText(failure);
+    }
+}
+
+QCoro::Task<bool> showAdminConfirm(
+    QWidget *context, QString title, QString message, QString confirmLabel, bool destructive)
+{
+    return showConfirmationDialog(context, std::move(title), std::move(message),
+        std::move(confirmLabel), {destructive ? char32_t(0xE002) : char32_t(0xE8E8), destructive});
+}
+
+namespace {
+
+QCoro::Task<> confirmWithServer(QPointer<OrvexApi> client)
+{
+    if (!client)
+        throw ApiFailure(QStringLiteral("You are signed out."));
+    QCoro::Task<qint64> confirming = endpoints::adminReauth(*client);
+    co_await std::move(confirming);
+}
+
+} // namespace
+
+AdminReauth AdminReauth::forApi(OrvexApi &api)
+{
+    QPointer<OrvexApi> client(&api);
+    return {[client] { return confirmWithServer(client); }};
+}
+
+bool AdminReauth::needsConfirmation(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AdminReauthRequired &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace orvex
