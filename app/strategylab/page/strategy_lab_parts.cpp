@@ -5,6 +5,7 @@
 #include "app/ui/metric_tile.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -17,7 +18,6 @@ StrategyLabText::StrategyLabText(
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFont(textFont(style));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 void StrategyLabText::paintEvent(QPaintEvent *event)
@@ -29,6 +29,20 @@ void StrategyLabText::paintEvent(QPaintEvent *event)
         setPalette(colors);
     }
     QLabel::paintEvent(event);
+}
+
+QSize StrategyLabText::minimumSizeHint() const
+{
+    const QSize least = QLabel::minimumSizeHint();
+    return {least.width(),
+        std::max(least.height(), heightForWidth(width() > 0 ? width() : sizeHint().width()))};
+}
+
+void StrategyLabText::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        updateGeometry();
 }
 
 StrategyLabProgressBar::StrategyLabProgressBar(double fraction, QWidget *parent)

@@ -23,8 +23,12 @@ public:
     StrategyLabText(const QString &text, ColorGetter color = &ink, const TextStyle &style = {12},
         QWidget *parent = nullptr);
 
+    // At least as tall as its lines at the width it has, so a scrolling column never squeezes it.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     ColorGetter _color;

@@ -69,13 +69,14 @@ QWidget *periodsBody(const StrategyLabReport &report)
         auto *row = new QWidget;
         row->setObjectName(key);
         auto *grid = new QGridLayout(row);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(0);
+        // Cells are padded 8 across and 6 down.
+        grid->setContentsMargins(8, 6, 8, 6);
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(0);
         for (qsizetype column = 0; column < cells.size(); ++column) {
             const TextStyle style
                 = header ? TextStyle {11} : TextStyle {12, column == 0 ? 600 : 400};
             auto *cell = new StyledText(cells[column], style, header ? &muted : &ink);
-            cell->setContentsMargins(8, 6, 8, 6);
             cell->setMaxLines(2);
             grid->addWidget(cell, 0, int(column), Qt::AlignVCenter);
             grid->setColumnStretch(int(column), column == 1 ? 2 : 1);

@@ -15,6 +15,7 @@
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -28,13 +29,26 @@ QString promptCounter(qsizetype length)
     return QStringLiteral("%1/%2").arg(length).arg(StrategyLabScreenController::kMaxPromptLength);
 }
 
+// A frameless vertical scroller that follows its column as it grows: a panel added below, or
+// text that wraps onto more lines, asks it to size the column again.
+class FollowingScrollArea : public QScrollArea {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 QScrollArea *scrolling(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new FollowingScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    content->installEventFilter(scroll);
     return scroll;
 }
 
