@@ -45,23 +45,6 @@ std::shared_ptr<const StrategyLabEquityCurve> tenYears()
     return curve;
 }
 
-template<typename Baseline, typename Work>
-void measureAgainst(benchmark::State &state, Baseline &&baseline, Work &&work)
-{
-    std::vector<double> times;
-    std::vector<double> baselines;
-    for (auto _ : state) {
-        baselines.push_back(millisecondsOf(baseline));
-        times.push_back(millisecondsOf(work));
-        state.SetIterationTime(times.back() / 1000);
-    }
-    const double workMs = median(times);
-    const double baselineMs = median(baselines);
-    state.counters["median_ms"] = workMs;
-    state.counters["baseline_ms"] = baselineMs;
-    state.counters["ratio"] = baselineMs > 0 ? workMs / baselineMs : 0;
-}
-
 void equityChart(benchmark::State &state)
 {
     const std::shared_ptr<const StrategyLabEquityCurve> curve = tenYears();
