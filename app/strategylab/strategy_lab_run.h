@@ -35,7 +35,8 @@ struct ORVEX_APP_EXPORT StrategyLabRun {
     static std::optional<StrategyLabRun> fromJson(const boost::json::value *value);
     // The elements that parse; anything but a list gives none.
     static QList<StrategyLabRun> listFrom(const boost::json::value *value);
-    bool operator==(const StrategyLabRun &) const = default;
+    // Every field is read from `json`: equal objects are equal runs.
+    bool operator==(const StrategyLabRun &other) const;
 
     bool confirmed() const;
     bool awaitingConfirmation() const;
