@@ -33,3 +33,22 @@ inline void runEventsFor(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Times `work` beside `baseline` on each iteration of a manual-time benchmark and gives both
+// medians and their ratio as counters.
+template<typename State, typename Baseline, typename Work>
+void measureAgainst(State &state, Baseline &&baseline, Work &&work)
+{
+    std::vector<double> times;
+    std::vector<double> baselines;
+    for (auto _ : state) {
+        baselines.push_back(millisecondsOf(baseline));
+        times.push_back(millisecondsOf(work));
+        state.SetIterationTime(times.back() / 1000);
+    }
+    const double workMs = median(times);
+    const double baselineMs = median(baselines);
+    state.counters["median_ms"] = workMs;
+    state.counters["baseline_ms"] = baselineMs;
+    state.counters["ratio"] = baselineMs > 0 ? workMs / baselineMs : 0;
+}

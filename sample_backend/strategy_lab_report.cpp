@@ -98,6 +98,12 @@ boost::json::object sampleStrategyPlanState(const SampleStrategyRun &run, const 
         return {{"status", "not_requested"}, {"retryable", false}};
     if (run.planRequestedAt->secsTo(now) < SampleStrategyLab::kPlanSeconds)
         return {{"status", "generating"}, {"retryable", false}};
+    if (run.planFailureRetryable)
+        return {{"status", "failed"}, {"retryable", *run.planFailureRetryable},
+            {"error_message",
+                *run.planFailureRetryable
+                    ? "The plan writer timed out before it finished. Try again."
+                    : "This backtest's holdings cannot be turned into a bounded plan."}};
     return {{"status", "succeeded"}, {"retryable", false},
         {"plan",
             {{"title", "Monthly rebalance plan"},

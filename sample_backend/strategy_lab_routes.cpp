@@ -90,8 +90,18 @@ void installStrategyLabRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     SampleStrategyLab *lab = &SampleStrategyLab::of(backend);
+    SampleAccounts *accounts = &SampleAccounts::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/strategy-lab/page"),
-        [lab](const HttpRequest &, const QString &userId) {
+        [lab, accounts](const HttpRequest &, const QString &userId) {
+            if (!lab->offered())
+                return HttpResponse::error(
+                    404, QStringLiteral("Not found."), QStringLiteral("not_found"));
+            const std::optional<boost::json::object> user = accounts->user(userId);
+            const auto *enabled = user ? user->if_contains("llm_features_enabled") : nullptr;
+            if (!enabled || !enabled->is_bool() || !enabled->get_bool())
+                return HttpResponse::error(403,
+                    QStringLiteral("AI features are not enabled for this account."),
+                    QStringLiteral("llm_features_disabled"));
             boost::json::array recent;
             const QList<SampleStrategyRun> &runs = lab->runs(userId);
             for (auto run = runs.crbegin();
@@ -100,7 +110,6 @@ void installStrategyLabRoutes(SampleBackend &backend)
             return HttpResponse::json(boost::json::object {{"recent_runs", std::move(recent)}});
         });
     // Compiling takes a while: the answer is held back for the lab's compile time.
-    SampleAccounts *accounts = &SampleAccounts::of(backend);
     backend.streamRoute(Method::Post, QStringLiteral("/api/v1/strategy-lab/compile"),
         [lab, accounts](const HttpRequest &request, QTcpSocket *socket) {
             if (std::optional<HttpResponse> refusal = accounts->requireSession(request))
@@ -163,10 +172,11 @@ void installStrategyLabRoutes(SampleBackend &backend)
             if (!succeeded(lab, run))
                 return notFinished();
             HttpResponse answer {200, sampleStrategyTrades(), "text/csv", {}};
+            const QString name = run.tradesFileName.isEmpty()
+                ? QStringLiteral("strategy-lab-%1-trades.csv").arg(run.id)
+                : run.tradesFileName;
             answer.headers.append({"Content-Disposition",
-                QStringLiteral("attachment; filename=\"strategy-lab-%1-trades.csv\"")
-                    .arg(run.id)
-                    .toUtf8()});
+                QStringLiteral("attachment; filename=\"%1\"").arg(name).toUtf8()});
             return answer;
         });
     runRoute(backend, Method::Get, QStringLiteral("/trading-plan"),
@@ -177,8 +187,15 @@ void installStrategyLabRoutes(SampleBackend &backend)
         [](SampleStrategyLab &lab, SampleStrategyRun &run, const QString &) {
             if (!succeeded(lab, run))
                 return notFinished();
-            if (!run.planRequestedAt)
+            // A request after a failure that may be retried starts over.
+            const bool retry = run.planRequestedAt && run.planFailureRetryable == true
+                && sampleStrategyPlanState(run, lab.now()).at("status") == "failed";
+            if (!run.planRequestedAt || retry) {
+                // A run seeded to fail keeps its first failure; later plans follow the switch.
+                if (run.planRequestedAt || !run.planFailureRetryable)
+                    run.planFailureRetryable = lab.planFailure();
                 run.planRequestedAt = lab.now();
+            }
             return HttpResponse::json(sampleStrategyPlanState(run, lab.now()));
         });
 }

@@ -21,10 +21,11 @@ QList<SampleStrategyRun> seededRuns(const QString &)
         QStringLiteral("Buy the 30 fastest growing mid caps monthly"), QStringLiteral("failed"),
         day.addDays(1), day.addDays(1).addSecs(60), compiled.spec, compiled.echo,
         QStringLiteral("The price history for two holdings ended early."), std::nullopt};
+    // Its first plan fails and may be retried; its trades file names a path outside the folder.
     SampleStrategyRun succeeded {QStringLiteral("sl-seed-succeeded"),
         QStringLiteral("Buy the 20 highest quality large caps monthly"),
         QStringLiteral("succeeded"), day.addDays(2), day.addDays(2).addSecs(60), compiled.spec,
-        compiled.echo, std::nullopt, std::nullopt};
+        compiled.echo, std::nullopt, std::nullopt, true, QStringLiteral("../../etc/x.csv")};
     return {cancelled, failed, succeeded};
 }
 

@@ -29,6 +29,10 @@ struct SampleStrategyRun {
     std::optional<QString> errorMessage;
     // A trading plan asked for at this moment; ready some seconds later.
     std::optional<QDateTime> planRequestedAt;
+    // How the plan asked for ends: none succeeds, else it fails, retryable or not.
+    std::optional<bool> planFailureRetryable = std::nullopt;
+    // The name the trades download offers, when not the usual one.
+    QString tradesFileName = {};
 };
 
 // Each user's strategy-lab runs, newest last. A confirmed run waits in the queue for two
@@ -59,6 +63,13 @@ public:
     void refuseNextCommand(HttpResponse refusal) { _nextRefusal = std::move(refusal); }
     std::optional<HttpResponse> takeRefusal();
 
+    // Plans asked for from now on fail, retryable or not; none lets them succeed.
+    void setPlanFailure(std::optional<bool> retryable) { _planFailure = retryable; }
+    std::optional<bool> planFailure() const { return _planFailure; }
+    // Off: the page answers 404, as a server without the lab does.
+    void setOffered(bool offered) { _offered = offered; }
+    bool offered() const { return _offered; }
+
     // How long a compile answer takes (a few seconds; tests shorten it).
     std::chrono::milliseconds compileTime() const { return _compileTime; }
     void setCompileTime(std::chrono::milliseconds time) { _compileTime = time; }
@@ -72,6 +83,8 @@ private:
     int _lastId = 0;
     std::optional<HttpResponse> _nextRefusal;
     std::chrono::milliseconds _compileTime {3000};
+    std::optional<bool> _planFailure;
+    bool _offered = true;
 };
 
 // The compile answer for a prompt: supported with a spec for prompts the lab can map, refused

@@ -38,11 +38,18 @@ QCoro::Task<std::optional<QString>> MemoFileSaver::save(
 
 QCoro::Task<std::optional<QString>> MemoFileSaver::chooseWithSavePanel(QString suggestedName)
 {
+    return chooseKindWithSavePanel(
+        std::move(suggestedName), QStringLiteral("Markdown (*.md)"), QStringLiteral("md"));
+}
+
+QCoro::Task<std::optional<QString>> MemoFileSaver::chooseKindWithSavePanel(
+    QString suggestedName, QString nameFilter, QString suffix)
+{
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setNameFilter(QStringLiteral("Markdown (*.md)"));
-    dialog->setDefaultSuffix(QStringLiteral("md"));
+    dialog->setNameFilter(nameFilter);
+    dialog->setDefaultSuffix(suffix);
     dialog->selectFile(suggestedName);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);

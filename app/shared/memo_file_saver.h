@@ -30,6 +30,9 @@ public:
 
     // The panel over QFileDialog, accepting Markdown files.
     static QCoro::Task<std::optional<QString>> chooseWithSavePanel(QString suggestedName);
+    // The same panel for files of one kind ("CSV (*.csv)", "csv").
+    static QCoro::Task<std::optional<QString>> chooseKindWithSavePanel(
+        QString suggestedName, QString nameFilter, QString suffix);
     // UTF-8 through a save file, so a failed write leaves no half-written file behind.
     static void writeUtf8(const QString &path, const QString &text);
 

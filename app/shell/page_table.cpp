@@ -9,6 +9,7 @@
 #include "app/search/search_screen.h"
 #include "app/settings/settings_screen.h"
 #include "app/stock/page/stock_page.h"
+#include "app/strategylab/page/strategy_lab_screen.h"
 
 #include <QString>
 
@@ -101,7 +102,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .label = "Strategy Lab",
         .sidebarId = "strategylab",
         .group = SidebarGroup::research,
-        .icon = 0xE6E1},
+        .icon = 0xE6E1,
+        .make = makeStrategyLabPage},
     {.page = AppPage::favorites,
         .value = "favorites",
         .label = "Favorites",

@@ -100,6 +100,13 @@ StrategyLabTradesFile strategyLabTradesFile(
     return {tradesFileName(answer, runId), answer.text()};
 }
 
+StrategyLabRunDetail strategyLabRunDetail(const boost::json::object &answer)
+{
+    return {runOf(answer), StrategyLabReport::tryParse(strategylab::field(answer, "report")),
+        StrategyLabPlanState::tryParse(strategylab::field(answer, "trading_plan"))
+            .value_or(StrategyLabPlanState {})};
+}
+
 namespace StrategyLabApi {
 
 QCoro::Task<StrategyLabPageState> getStrategyLabPage(OrvexApi &api)
@@ -158,10 +165,7 @@ QCoro::Task<StrategyLabRunDetail> getStrategyLabRunDetail(OrvexApi &api, QString
 {
     QString path = runPath(id);
     const boost::json::object answer = co_await api.requestJson(HttpMethod::Get, std::move(path));
-    co_return StrategyLabRunDetail {runOf(answer),
-        StrategyLabReport::tryParse(strategylab::field(answer, "report")),
-        StrategyLabPlanState::tryParse(strategylab::field(answer, "trading_plan"))
-            .value_or(StrategyLabPlanState {})};
+    co_return strategyLabRunDetail(answer);
 }
 
 QCoro::Task<StrategyLabRun> getStrategyLabRun(OrvexApi &api, QString id)

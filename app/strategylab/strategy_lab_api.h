@@ -6,6 +6,7 @@
 #include "app/strategylab/strategy_lab_run.h"
 
 #include <QString>
+#include <boost/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -20,7 +21,12 @@ struct StrategyLabRunDetail {
     std::optional<StrategyLabReport> report;
     // The not-requested state when the detail carries none.
     StrategyLabPlanState plan;
+
+    bool operator==(const StrategyLabRunDetail &) const = default;
 };
+
+// A run's detail answer; throws ApiFailure when it names no run.
+ORVEX_APP_EXPORT StrategyLabRunDetail strategyLabRunDetail(const boost::json::object &answer);
 
 // The strategy lab's calls on the backend client. Run ids go into paths as one encoded segment.
 namespace StrategyLabApi {

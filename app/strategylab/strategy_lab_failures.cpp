@@ -5,9 +5,7 @@
 
 namespace orvex {
 
-namespace {
-
-std::optional<ApiFailure> apiFailureIn(std::exception_ptr error)
+std::optional<ApiFailure> strategyLabApiFailure(std::exception_ptr error)
 {
     try {
         if (error)
@@ -19,17 +17,15 @@ std::optional<ApiFailure> apiFailureIn(std::exception_ptr error)
     return std::nullopt;
 }
 
-} // namespace
-
 bool isStrategyLabCsrfFailure(std::exception_ptr error)
 {
-    const std::optional<ApiFailure> failure = apiFailureIn(error);
+    const std::optional<ApiFailure> failure = strategyLabApiFailure(error);
     return failure && failure->code() == QStringLiteral("csrf");
 }
 
 bool isStrategyLabActiveRunConflict(std::exception_ptr error)
 {
-    const std::optional<ApiFailure> failure = apiFailureIn(error);
+    const std::optional<ApiFailure> failure = strategyLabApiFailure(error);
     return failure && failure->status() == 409 && failure->message() == u"active_run_conflict";
 }
 
@@ -38,7 +34,7 @@ QString strategyLabFailureMessage(std::exception_ptr error, const QString &csrfS
 {
     if (isStrategyLabCsrfFailure(error))
         return csrfSentence;
-    const std::optional<ApiFailure> failure = apiFailureIn(error);
+    const std::optional<ApiFailure> failure = strategyLabApiFailure(error);
     if (!failure)
         return QStringLiteral("Strategy Lab could not %1. %2").arg(action, failureText(error));
     if (const std::optional<int> status = failure->status()) {
@@ -59,7 +55,7 @@ QString strategyLabRunActionFailureMessage(
     std::exception_ptr error, const QString &action, const std::optional<QString> &buttonText)
 {
     const QString verb = action.toLower();
-    const std::optional<ApiFailure> failure = apiFailureIn(error);
+    const std::optional<ApiFailure> failure = strategyLabApiFailure(error);
     const QString message = failure ? failure->message() : QString();
     const bool conflict = isStrategyLabActiveRunConflict(error);
     const auto byStatus = [&](int status) -> std::optional<QString> {

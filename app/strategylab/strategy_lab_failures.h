@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/core/api_failure.h"
 
 #include <QString>
 
@@ -10,6 +11,8 @@
 
 namespace orvex {
 
+// The backend's failure inside `error`, if it is one.
+ORVEX_APP_EXPORT std::optional<ApiFailure> strategyLabApiFailure(std::exception_ptr error);
 // The server's code "csrf": the session security check expired.
 ORVEX_APP_EXPORT bool isStrategyLabCsrfFailure(std::exception_ptr error);
 // 409 "active_run_conflict": another run is still active.

@@ -95,6 +95,36 @@ std::optional<QDate> calendarDate(const boost::json::value *value)
     return date;
 }
 
+namespace {
+
+bool sameValue(const boost::json::value &a, const boost::json::value &b)
+{
+    if (a.is_object() && b.is_object())
+        return sameJson(a.get_object(), b.get_object());
+    return a == b;
+}
+
+} // namespace
+
+bool sameJson(const boost::json::object &a, const boost::json::object &b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto other = b.begin();
+    for (const auto &entry : a) {
+        if (other->key() == entry.key()) {
+            if (!sameValue(entry.value(), other->value()))
+                return false;
+        } else {
+            const boost::json::value *found = b.if_contains(entry.key());
+            if (!found || !sameValue(entry.value(), *found))
+                return false;
+        }
+        ++other;
+    }
+    return true;
+}
+
 const boost::json::value *field(const boost::json::object &object, std::string_view key)
 {
     return object.if_contains(key);

@@ -31,6 +31,10 @@ ORVEX_APP_EXPORT QStringList cleanStrings(const boost::json::value *value);
 // A "YYYY-MM-DD" string naming a real calendar day; anything else absent.
 ORVEX_APP_EXPORT std::optional<QDate> calendarDate(const boost::json::value *value);
 
+// JSON equality that walks two objects side by side while their keys come in the same order (as
+// two readings of one answer do) and looks keys up only where they do not.
+ORVEX_APP_EXPORT bool sameJson(const boost::json::object &a, const boost::json::object &b);
+
 // The value under `key`, or nullptr.
 ORVEX_APP_EXPORT const boost::json::value *field(
     const boost::json::object &object, std::string_view key);

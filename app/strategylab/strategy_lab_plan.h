@@ -19,6 +19,7 @@ struct ORVEX_APP_EXPORT StrategyLabPlan {
     QList<QPair<QString, QStringList>> sections;
 
     static std::optional<StrategyLabPlan> fromJson(const boost::json::value *value);
+    bool operator==(const StrategyLabPlan &) const = default;
 };
 
 struct ORVEX_APP_EXPORT StrategyLabPlanState {
@@ -30,6 +31,7 @@ struct ORVEX_APP_EXPORT StrategyLabPlanState {
     // Nothing without a string "status"; an unknown status reads as "not_requested".
     static std::optional<StrategyLabPlanState> tryParse(const boost::json::value *value);
     bool generating() const { return status == u"generating"; }
+    bool operator==(const StrategyLabPlanState &) const = default;
 };
 
 // A run's trades as the server sent them, with the name to save them under.

@@ -19,6 +19,8 @@ struct StrategyLabMetric {
     QString key;
     QString label;
     QString value;
+
+    bool operator==(const StrategyLabMetric &) const = default;
 };
 
 struct StrategyLabPeriodRow {
@@ -30,18 +32,24 @@ struct StrategyLabPeriodRow {
     QString sharpe;
     QString maxDrawdown;
     QString finalValue;
+
+    bool operator==(const StrategyLabPeriodRow &) const = default;
 };
 
 struct StrategyLabCaveat {
     QString key;
     QString title;
     QString body;
+
+    bool operator==(const StrategyLabCaveat &) const = default;
 };
 
 struct StrategyLabEquitySeries {
     QString name;
     // Sorted by date ascending; every value finite.
     QList<QPair<QDate, double>> points;
+
+    bool operator==(const StrategyLabEquitySeries &) const = default;
 };
 
 struct ORVEX_APP_EXPORT StrategyLabEquityCurve {
@@ -51,6 +59,7 @@ struct ORVEX_APP_EXPORT StrategyLabEquityCurve {
 
     // The invalid curve for any payload that fails a check, so the report still shows.
     static StrategyLabEquityCurve fromJson(const boost::json::value *value);
+    bool operator==(const StrategyLabEquityCurve &) const = default;
 };
 
 // A run's back-test report; every value is display text.
@@ -73,6 +82,7 @@ struct ORVEX_APP_EXPORT StrategyLabReport {
 
     // Nothing unless the value is an object with a string "run_id".
     static std::optional<StrategyLabReport> tryParse(const boost::json::value *value);
+    bool operator==(const StrategyLabReport &) const = default;
 };
 
 } // namespace orvex

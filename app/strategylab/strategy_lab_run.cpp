@@ -51,6 +51,11 @@ QList<StrategyLabRun> StrategyLabRun::listFrom(const boost::json::value *value)
     return runs;
 }
 
+bool StrategyLabRun::operator==(const StrategyLabRun &other) const
+{
+    return strategylab::sameJson(json, other.json);
+}
+
 bool StrategyLabRun::confirmed() const
 {
     return statusIn(status, {u"queued", u"running", u"cancelling", u"succeeded", u"failed"});

@@ -20,6 +20,7 @@ struct ORVEX_APP_EXPORT StrategyLabProgress {
     std::optional<qint64> total;
 
     static std::optional<StrategyLabProgress> fromJson(const boost::json::value *value);
+    bool operator==(const StrategyLabProgress &) const = default;
 };
 
 // One run as the backend reports it; `json` keeps the whole object for the derived getters.
@@ -34,6 +35,8 @@ struct ORVEX_APP_EXPORT StrategyLabRun {
     static std::optional<StrategyLabRun> fromJson(const boost::json::value *value);
     // The elements that parse; anything but a list gives none.
     static QList<StrategyLabRun> listFrom(const boost::json::value *value);
+    // Every field is read from `json`: equal objects are equal runs.
+    bool operator==(const StrategyLabRun &other) const;
 
     bool confirmed() const;
     bool awaitingConfirmation() const;

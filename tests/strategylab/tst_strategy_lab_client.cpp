@@ -2,9 +2,7 @@
 #include "app/strategylab/strategy_lab_api.h"
 #include "app/strategylab/strategy_lab_failures.h"
 #include "app/strategylab/strategy_lab_spec_sections.h"
-#include "sample_backend/market_routes.h"
-#include "sample_backend/strategy_lab_runs.h"
-#include "tests/support/endpoint_fixture.h"
+#include "tests/strategylab/strategy_lab_fixture.h"
 #include "tests/support/test_main.h"
 
 using namespace orvex;
@@ -12,20 +10,6 @@ using namespace orvex::StrategyLabApi;
 using orvex::test::await;
 
 namespace {
-
-// A fixture whose lab compiles at once.
-void labReady(test::EndpointFixture &fixture)
-{
-    sample::SampleStrategyLab::of(fixture.backend).setCompileTime(Millis(0));
-    sample::SampleMarketClock::of(fixture.backend).setNow(fixture.clock.now());
-}
-
-// The client's clock and the backend's moved together.
-void labAdvance(test::EndpointFixture &fixture, int seconds)
-{
-    fixture.clock.advance(Millis(seconds * 1000));
-    sample::SampleMarketClock::of(fixture.backend).setNow(fixture.clock.now());
-}
 
 std::exception_ptr labFailureOf(QCoro::Task<StrategyLabRun> task)
 {
@@ -44,8 +28,7 @@ class StrategyLabClientTest : public QObject {
 private slots:
     void runMovesFromCompileToReportAndTrades()
     {
-        test::EndpointFixture fixture;
-        labReady(fixture);
+        test::StrategyLabFixture fixture;
         OrvexApi &api = *fixture.api;
 
         const auto page = std::get<StrategyLabReady>(await(getStrategyLabPage(api)));
@@ -64,14 +47,14 @@ private slots:
 
         const QString id = compiled.run.id;
         QCOMPARE(await(confirmStrategyLabRun(api, id)).status, QStringLiteral("queued"));
-        labAdvance(fixture, 10);
+        fixture.advance(10);
         const StrategyLabRun running = await(getStrategyLabRun(api, id));
         QCOMPARE(running.status, QStringLiteral("running"));
         QVERIFY(running.polled());
         QCOMPARE(running.progress()->completed, 8);
         QCOMPARE(running.progress()->total, 30);
 
-        labAdvance(fixture, 30);
+        fixture.advance(30);
         const StrategyLabRunDetail detail = await(getStrategyLabRunDetail(api, id));
         QCOMPARE(detail.run.status, QStringLiteral("succeeded"));
         QVERIFY(detail.report);
@@ -90,7 +73,7 @@ private slots:
         QVERIFY(trades.csv.startsWith(u"date,symbol,side,shares,price\n"));
 
         QVERIFY(await(startStrategyLabTradingPlan(api, id)).generating());
-        labAdvance(fixture, sample::SampleStrategyLab::kPlanSeconds);
+        fixture.advance(sample::SampleStrategyLab::kPlanSeconds);
         const StrategyLabPlanState plan = await(getStrategyLabTradingPlan(api, id));
         QCOMPARE(plan.status, QStringLiteral("succeeded"));
         QCOMPARE(plan.plan->sections.size(), 7);
@@ -98,8 +81,7 @@ private slots:
 
     void refusalsAndConflicts()
     {
-        test::EndpointFixture fixture;
-        labReady(fixture);
+        test::StrategyLabFixture fixture;
         OrvexApi &api = *fixture.api;
 
         const auto refused = std::get<StrategyLabRefused>(
@@ -125,9 +107,8 @@ private slots:
             QStringLiteral(
                 "This run is no longer available to cancel. This run has already finished."));
 
-        sample::SampleStrategyLab::of(fixture.backend)
-            .refuseNextCommand(sample::HttpResponse::error(
-                422, QStringLiteral("The spec changed."), QStringLiteral("stale_spec")));
+        fixture.lab().refuseNextCommand(sample::HttpResponse::error(
+            422, QStringLiteral("The spec changed."), QStringLiteral("stale_spec")));
         const std::exception_ptr stale = labFailureOf(confirmStrategyLabRun(api, second.run.id));
         QCOMPARE(strategyLabRunActionFailureMessage(stale, QStringLiteral("Confirm")),
             QStringLiteral("Strategy Lab cannot confirm this run. The spec changed."));

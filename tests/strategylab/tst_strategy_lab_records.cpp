@@ -276,6 +276,18 @@ private slots:
         QCOMPARE(strategyLabCompileBody(QStringLiteral("  buy value \n")),
             (boost::json::object {{"prompt", "buy value"}}));
     }
+
+    void sameJsonIgnoresKeyOrderOnly()
+    {
+        const auto same = [](const char *a, const char *b) {
+            return strategylab::sameJson(jsonObject(a), jsonObject(b));
+        };
+        QVERIFY(same(R"({"a": 1, "b": {"c": [1, 2]}})", R"({"a": 1, "b": {"c": [1, 2]}})"));
+        QVERIFY(same(R"({"a": 1, "b": {"c": 2, "d": 3}})", R"({"b": {"d": 3, "c": 2}, "a": 1})"));
+        QVERIFY(!same(R"({"a": 1, "b": {"c": 2}})", R"({"a": 1, "b": {"c": 3}})"));
+        QVERIFY(!same(R"({"a": 1, "b": 2})", R"({"a": 1, "c": 2})"));
+        QVERIFY(!same(R"({"a": 1})", R"({"a": 1, "b": null})"));
+    }
 };
 
 ORVEX_TEST_MAIN(StrategyLabRecordsTest)
