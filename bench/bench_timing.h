@@ -41,7 +41,7 @@ void measureAgainst(State &state, Baseline &&baseline, Work &&work)
 {
     std::vector<double> times;
     std::vector<double> baselines;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         baselines.push_back(millisecondsOf(baseline));
         times.push_back(millisecondsOf(work));
         state.SetIterationTime(times.back() / 1000);
