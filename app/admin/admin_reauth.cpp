@@ -44,7 +44,24 @@ QCoro::Task<> confirmWithServer(QPointer<OrvexApi> client)
     co_await std::move(confirming);
 }
 
+QCoro::Task<bool> ranToTrue(QCoro::Task<> call)
+{
+    co_await std::move(call);
+    co_return true;
+}
+
 } // namespace
+
+QCoro::Task<bool> AdminReauth::runConfirmed(
+    AdminReauth reauth, QPointer<QWidget> context, std::function<QCoro::Task<>()> action)
+{
+    std::function<QCoro::Task<bool>()> giving
+        = [action = std::move(action)] { return ranToTrue(action()); };
+    QCoro::Task<std::optional<bool>> running
+        = runConfirmed<bool>(std::move(reauth), std::move(context), std::move(giving));
+    const std::optional<bool> ran = co_await std::move(running);
+    co_return ran.has_value();
+}
 
 AdminReauth AdminReauth::forApi(OrvexApi &api)
 {

@@ -50,6 +50,15 @@ struct ORVEX_APP_EXPORT AdminReauth {
         QPointer<QWidget> context, std::function<QCoro::Task<T>()> action,
         QString message = kDefaultMessage);
 
+    // The same run as a task that gives the value or throws the failure; nothing when the
+    // administrator declined to confirm.
+    template<typename T>
+    static QCoro::Task<std::optional<T>> runConfirmed(
+        AdminReauth reauth, QPointer<QWidget> context, std::function<QCoro::Task<T>()> action);
+    // For a call that gives nothing: true when it ran, false when the administrator declined.
+    static QCoro::Task<bool> runConfirmed(
+        AdminReauth reauth, QPointer<QWidget> context, std::function<QCoro::Task<>()> action);
+
 private:
     // Whether the failure is the server asking for a fresh confirmation.
     static bool needsConfirmation(std::exception_ptr failure);
@@ -86,6 +95,18 @@ QCoro::Task<AdminActionResult<T>> AdminReauth::runOutcome(AdminReauth reauth,
     } catch (...) {
         co_return AdminActionResult<T> {false, std::nullopt, std::current_exception()};
     }
+}
+
+template<typename T>
+QCoro::Task<std::optional<T>> AdminReauth::runConfirmed(
+    AdminReauth reauth, QPointer<QWidget> context, std::function<QCoro::Task<T>()> action)
+{
+    QCoro::Task<AdminActionResult<T>> running
+        = runOutcome<T>(std::move(reauth), std::move(context), std::move(action));
+    AdminActionResult<T> outcome = co_await std::move(running);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.value);
 }
 
 } // namespace orvex

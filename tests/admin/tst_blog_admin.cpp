@@ -92,6 +92,33 @@ private slots:
                 "background (about $0.10). The digest goes to admin subscribers only."));
     }
 
+    // A start the server wants confirmed asks "Confirm it is you" once and then starts the job;
+    // declining starts nothing and leaves no notice.
+    void startsAskForAFreshConfirmation_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void startsAskForAFreshConfirmation()
+    {
+        QFETCH(bool, confirm);
+        test::AdminSampleSession s;
+        BlogAdminJobList jobs;
+        BlogAdminController page(*s.api, jobs);
+        DialogAnswers answers(&_window, {true, confirm});
+        await(page.generateDaily(&_window, true));
+        QCOMPARE(answers.titles,
+            (QStringList {QStringLiteral("Generate a new OrvexBlog post?"),
+                QStringLiteral("Confirm it is you")}));
+        QCOMPARE(s.backend.requestCount(QStringLiteral("/api/v1/admin/orvexblog/generate")),
+            confirm ? 2 : 1);
+        QCOMPARE(jobs.jobs().size(), confirm ? 1 : 0);
+        QCOMPARE(page.notice().has_value(), confirm);
+        QVERIFY(!page.busy());
+    }
+
     void customBody()
     {
         BlogSession s;

@@ -1,5 +1,6 @@
 #include "app/admin/blog/blog_admin_controller.h"
 
+#include "app/admin/admin_reauth.h"
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/admin_endpoints.h"
 #include "app/ui/confirmation_dialog.h"
@@ -95,15 +96,24 @@ QCoro::Task<> BlogAdminController::enqueue(
         co_return;
     const QString key = _keys.keyFor(request);
     try {
-        QCoro::Task<qint64> starting = start(*_api, key);
-        const qint64 jobId = co_await std::move(starting);
+        // A declined confirmation was the server's refusal: nothing started under the key.
+        std::function<QCoro::Task<qint64>()> action = [api = _api, start, key] {
+            if (!api)
+                throw SessionExpired();
+            return start(*api, key);
+        };
+        QCoro::Task<std::optional<qint64>> starting
+            = AdminReauth::runConfirmed<qint64>(AdminReauth::forApi(*_api), context, action);
+        const std::optional<qint64> jobId = co_await std::move(starting);
         if (!self)
             co_return;
         _keys.answered(request);
-        if (_jobs)
-            _jobs->prepend({words.jobTitle, jobId});
-        _notice = QStringLiteral("Queued %1 as job #%2.").arg(words.jobTitle).arg(jobId);
-        _noticeError = false;
+        if (jobId) {
+            if (_jobs)
+                _jobs->prepend({words.jobTitle, *jobId});
+            _notice = QStringLiteral("Queued %1 as job #%2.").arg(words.jobTitle).arg(*jobId);
+            _noticeError = false;
+        }
     } catch (...) {
         if (!self)
             co_return;
@@ -125,12 +135,20 @@ QCoro::Task<> BlogAdminController::unpublish(QPointer<QWidget> context, QString 
     if (!co_await std::move(starting) || !self)
         co_return;
     try {
-        QCoro::Task<> asked = endpoints::unpublishBlogArticle(*_api, slug);
-        co_await std::move(asked);
+        std::function<QCoro::Task<>()> action = [api = _api, slug] {
+            if (!api)
+                throw SessionExpired();
+            return endpoints::unpublishBlogArticle(*api, slug);
+        };
+        QCoro::Task<bool> asked
+            = AdminReauth::runConfirmed(AdminReauth::forApi(*_api), context, action);
+        const bool unpublished = co_await std::move(asked);
         if (!self)
             co_return;
-        _notice = QStringLiteral("Unpublished %1.").arg(quoted);
-        _noticeError = false;
+        if (unpublished) {
+            _notice = QStringLiteral("Unpublished %1.").arg(quoted);
+            _noticeError = false;
+        }
     } catch (...) {
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #include "app/admin/blog/blog_job_tracker.h"
 
+#include "app/admin/admin_reauth.h"
 #include "app/admin/blog/blog_admin_view.h"
 #include "app/core/api_failure.h"
 #include "app/core/endpoints/admin_endpoints.h"
@@ -100,7 +101,13 @@ QCoro::Task<> BlogJobTracker::retry(QPointer<QWidget> context)
     _retryError.reset();
     Q_EMIT changed();
     try {
-        QCoro::Task<> asked = endpoints::retryBlogJob(*_api, _jobId);
+        std::function<QCoro::Task<>()> action = [api = _api, jobId = _jobId] {
+            if (!api)
+                throw SessionExpired();
+            return endpoints::retryBlogJob(*api, jobId);
+        };
+        QCoro::Task<bool> asked
+            = AdminReauth::runConfirmed(AdminReauth::forApi(*_api), context, action);
         co_await std::move(asked);
     } catch (...) {
         if (!self)
