@@ -16,3 +16,5 @@ void AdminScope::reportFrom(const QWidget *widget, std::exception_ptr failure)
 }
 
 } // namespace orvex
+
+#include "moc_admin_scope.cpp"

@@ -26,3 +26,5 @@ void ColorDot::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_color_dot.cpp"

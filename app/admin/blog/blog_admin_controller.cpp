@@ -185,3 +185,5 @@ void BlogAdminController::failed(std::exception_ptr failure)
 }
 
 } // namespace orvex
+
+#include "moc_blog_admin_controller.cpp"

@@ -13,3 +13,5 @@ QString BlogStartKeys::keyFor(const QString &request)
 }
 
 } // namespace orvex
+
+#include "moc_blog_admin_jobs.cpp"

@@ -340,3 +340,5 @@ void OrvexBlogAdminScreen::refreshJobs()
 }
 
 } // namespace orvex
+
+#include "moc_blog_admin_screen.cpp"

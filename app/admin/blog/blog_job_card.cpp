@@ -110,3 +110,5 @@ void BlogJobCard::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_blog_job_card.cpp"

@@ -124,3 +124,5 @@ QCoro::Task<> BlogJobTracker::retry(QPointer<QWidget> context)
 }
 
 } // namespace orvex
+
+#include "moc_blog_job_tracker.cpp"

@@ -135,3 +135,5 @@ void AdminHomeScreen::report(std::exception_ptr failure)
 }
 
 } // namespace orvex
+
+#include "moc_admin_home_screen.cpp"

@@ -69,3 +69,5 @@ void AdminRailTab::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_admin_rail_tab.cpp"

@@ -184,3 +184,5 @@ void AdminClientFlagsScreen::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_admin_client_flags_screen.cpp"

@@ -257,3 +257,5 @@ QCoro::Task<> AdminFlagDetailController::run(
 }
 
 } // namespace orvex
+
+#include "moc_admin_flag_detail_controller.cpp"

@@ -228,8 +228,8 @@ QWidget *AdminFlagDetailScreen::summaryCard()
         adminKvRow(QStringLiteral("Description"), adminValueText(orDash(flag.description))));
     column->addWidget(adminKvRow(QStringLiteral("Owner"), adminValueText(orDash(flag.owner))));
     column->addWidget(adminKvRow(QStringLiteral("Default"), defaultValue));
-    column->addWidget(adminKvRow(
-        QStringLiteral("Overrides"), adminValueText(adminCount(flag.overrideCount))));
+    column->addWidget(
+        adminKvRow(QStringLiteral("Overrides"), adminValueText(adminCount(flag.overrideCount))));
     column->addWidget(adminKvRow(QStringLiteral("Retire by"), adminValueText(flag.targetRetireOn)));
     column->addWidget(adminKvRow(
         QStringLiteral("Created (UTC)"), adminValueText(adminUtcMinute(flag.createdAt))));
@@ -395,3 +395,5 @@ QWidget *AdminFlagDetailScreen::resultsBlock()
 }
 
 } // namespace orvex
+
+#include "moc_admin_flag_detail_screen.cpp"

@@ -109,3 +109,5 @@ void AdminFlagForm::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_admin_flag_form.cpp"

@@ -145,3 +145,5 @@ QCoro::Task<> AdminFlagsController::create(QPointer<QWidget> context, AdminFlagD
 }
 
 } // namespace orvex
+
+#include "moc_admin_flags_controller.cpp"

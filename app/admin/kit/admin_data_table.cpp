@@ -360,3 +360,5 @@ bool AdminDataTable::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_admin_data_table.cpp"

@@ -64,3 +64,5 @@ void AdminFilterBar::refreshReset()
 }
 
 } // namespace orvex
+
+#include "moc_admin_filter_bar.cpp"

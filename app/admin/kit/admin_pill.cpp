@@ -45,3 +45,5 @@ void AdminPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_admin_pill.cpp"

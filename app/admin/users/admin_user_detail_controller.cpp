@@ -140,3 +140,5 @@ QCoro::Task<> AdminUserDetailController::setLlm(QPointer<QWidget> context, bool 
 }
 
 } // namespace orvex
+
+#include "moc_admin_user_detail_controller.cpp"

@@ -232,3 +232,5 @@ QWidget *AdminUserDetailScreen::viewsCard(const AdminUserDetail &detail)
 }
 
 } // namespace orvex
+
+#include "moc_admin_user_detail_screen.cpp"

@@ -83,3 +83,5 @@ void AdminUsersController::closeDetail()
 }
 
 } // namespace orvex
+
+#include "moc_admin_users_controller.cpp"

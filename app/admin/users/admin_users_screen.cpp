@@ -139,3 +139,5 @@ void AdminUsersScreen::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_admin_users_screen.cpp"

@@ -221,3 +221,5 @@ void OrvexWallController::rebuild()
 }
 
 } // namespace orvex
+
+#include "moc_orvex_wall_controller.cpp"

@@ -336,3 +336,5 @@ void OrvexWallGrid::distribute()
 }
 
 } // namespace orvex
+
+#include "moc_orvex_wall_grid.cpp"

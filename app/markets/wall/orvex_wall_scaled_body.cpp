@@ -86,3 +86,5 @@ void OrvexWallScaledBody::place()
 }
 
 } // namespace orvex
+
+#include "moc_orvex_wall_scaled_body.cpp"

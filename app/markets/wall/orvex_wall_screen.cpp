@@ -258,3 +258,5 @@ PageHost *makeOrvexWallPage(const PageContext &context)
 }
 
 } // namespace orvex
+
+#include "moc_orvex_wall_screen.cpp"

@@ -204,3 +204,5 @@ void OrvexWallTopBar::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_orvex_wall_top_bar.cpp"
