@@ -20,6 +20,21 @@ using FailureHandler = std::function<void(std::exception_ptr failure)>;
 ORVEX_BASE_EXPORT void spawn(QCoro::Task<> task, FailureHandler onFailure);
 ORVEX_BASE_EXPORT void spawn(QObject *context, QCoro::Task<> task, FailureHandler onFailure);
 
+namespace detail {
+template<typename T>
+QCoro::Task<> droppingResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+} // namespace detail
+
+// For a task whose result reaches the user another way (state, signals): the value is dropped.
+template<typename T>
+void spawn(QObject *context, QCoro::Task<T> task, FailureHandler onFailure)
+{
+    spawn(context, detail::droppingResult(std::move(task)), std::move(onFailure));
+}
+
 // A failure handler for tasks that turn their own failures into state or outcomes.
 inline void ignoreFailure(std::exception_ptr)
 {

@@ -10,34 +10,22 @@
 #include "app/panels/widgets/panels_visibility.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_navigator.h"
-#include "app/ui/confirmation_dialog.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
-#include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
-#include "app/ui/snack_bar.h"
 #include "base/task_runner.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvex {
 
 namespace {
-
-// Outcomes reach the page through the workspace's outcome signal, refresh failures through its
-// state: the page only lets the call run.
-template<typename T>
-QCoro::Task<> dropOutcome(QCoro::Task<T> call)
-{
-    co_await std::move(call);
-}
 
 QCoro::Task<PanelCommandOutcome> runOnTab(
     QPointer<PanelsWorkspaceController> workspace, QString tabId, boost::json::array operations)
@@ -119,7 +107,7 @@ void PanelsScreen::loadOrRefresh()
             spawn(this, _workspace->load(), ignoreFailure);
         return;
     }
-    spawn(this, dropOutcome(_workspace->refresh()), ignoreFailure);
+    spawn(this, _workspace->refresh(), ignoreFailure);
 }
 
 PanelsScreen::Shape PanelsScreen::currentShape() const
@@ -328,8 +316,8 @@ PanelViewInputs PanelsScreen::canvasInputs(const PanelTabRef &tab)
             [this, tabId](boost::json::array operations) {
                 if (_workspace)
                     spawn(this,
-                        dropOutcome(
-                            _workspace->runOperations(std::move(operations), {.tabId = tabId})),
+
+                        _workspace->runOperations(std::move(operations), {.tabId = tabId}),
                         ignoreFailure);
             },
         .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },
@@ -338,135 +326,10 @@ PanelViewInputs PanelsScreen::canvasInputs(const PanelTabRef &tab)
     };
 }
 
-void PanelsScreen::select(const PanelTabRef &tab)
-{
-    if (!_workspace)
-        return;
-    _workspace->selectTab(tab->id());
-    setFocus();
-}
-
-void PanelsScreen::perform(const PanelTabRef &tab, PanelListAction action)
-{
-    if (!_workspace)
-        return;
-    switch (action) {
-    case PanelListAction::rename:
-        rename(tab);
-        return;
-    case PanelListAction::archive:
-        spawn(this, dropOutcome(_workspace->archiveTab(tab->id())), ignoreFailure);
-        return;
-    case PanelListAction::restore:
-        spawn(this, dropOutcome(_workspace->restoreTab(tab->id())), ignoreFailure);
-        return;
-    case PanelListAction::delete_:
-        confirmDelete(tab);
-        return;
-    }
-}
-
-void PanelsScreen::confirmDelete(const PanelTabRef &tab)
-{
-    ModalOverlay *overlay = openConfirmationDialog(this, QStringLiteral("Delete panel?"),
-        u'"' + panelTitle(*tab)
-            + QStringLiteral(
-                "\" and its widgets will be deleted. Its alerts stay active, and you can undo "
-                "this right after."),
-        QStringLiteral("Delete"), {.icon = panels_icons::deleteForever, .isDestructive = true});
-    connect(overlay, &ModalOverlay::finished, this, [this, id = tab->id()](int answer) {
-        if (answer == 1 && _workspace)
-            spawn(this, dropOutcome(_workspace->deleteTab(id)), ignoreFailure);
-    });
-}
-
-void PanelsScreen::undo()
-{
-    if (_workspace && _workspace->canUndo() && !_workspace->busy())
-        spawn(this, dropOutcome(_workspace->undo()), ignoreFailure);
-}
-
 void PanelsScreen::setFocusMode(std::optional<QString> widgetId)
 {
     _focusedWidgetId = std::move(widgetId);
     refresh();
-}
-
-void PanelsScreen::onOutcome(const PanelCommandOutcome &outcome)
-{
-    focusOnLanded(outcome);
-    _toastTimer.reset();
-    if (promptBarHandles(outcome)) {
-        _toast.reset();
-        refreshToast();
-        return;
-    }
-    _toast = panelToastFor(outcome, ++_toastSerial);
-    _toastTimer = _clock.singleShot(kToastDuration, this, [this, serial = _toastSerial] {
-        if (_toast && _toast->serial == serial)
-            dismissToast();
-    });
-    refreshToast();
-}
-
-void PanelsScreen::focusOnLanded(const PanelCommandOutcome &outcome)
-{
-    const bool applied = outcome.status == PanelOutcomeStatus::applied;
-    if (!applied || !outcome.response || !outcome.response->focusWidgetId
-        || outcome.source == PanelClientSource::template_ || !_workspace)
-        return;
-    const PanelTabRef active = _workspace->activeTab();
-    if (!active)
-        return;
-    const QString &widgetId = *outcome.response->focusWidgetId;
-    if (_focusedWidgetId && *_focusedWidgetId != widgetId)
-        setFocusMode(std::nullopt);
-    if (_panelView)
-        _panelView->focusOn({++_focusSerial, active->id(), widgetId});
-}
-
-void PanelsScreen::dismissToast()
-{
-    _toastTimer.reset();
-    _toast.reset();
-    refreshToast();
-}
-
-void PanelsScreen::refreshToast()
-{
-    if (_toastView) {
-        _toastView->hide();
-        _toastView->deleteLater();
-        _toastView = nullptr;
-    }
-    if (!_toast || !_workspace)
-        return;
-    _toastView = new PanelsToastView(
-        {
-            .toast = *_toast,
-            .showUndo = _toast->undoable && _workspace->canUndo(),
-            .showRetry = _toast->retryable && _workspace->holdsFailedCommand(),
-            .enabled = !_workspace->busy(),
-            .undo = [this] { undo(); },
-            .retry =
-                [this] {
-                    if (_workspace)
-                        spawn(this, dropOutcome(_workspace->retryFailed()), ignoreFailure);
-                },
-            .close = [this] { dismissToast(); },
-        },
-        this);
-    _toastView->show();
-    placeToast();
-}
-
-void PanelsScreen::placeToast()
-{
-    if (!_toastView)
-        return;
-    const QRect area
-        = _canvasArea ? QRect(_canvasArea->mapTo(this, QPoint(0, 0)), _canvasArea->size()) : rect();
-    _toastView->placeIn(area);
 }
 
 void PanelsScreen::resizeEvent(QResizeEvent *event)
@@ -494,49 +357,6 @@ void PanelsScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void PanelsScreen::rename(const PanelTabRef &tab)
-{
-    auto *field = new QLineEdit(tab->title());
-    field->setObjectName(QStringLiteral("panels-rename-field"));
-    field->setFixedWidth(360);
-    field->setMaxLength(60);
-    ModalOverlay *overlay = openDialogFrame(this,
-        {
-            .title = QStringLiteral("Rename panel"),
-            .body = field,
-            .confirmLabel = QStringLiteral("Save"),
-            .cancelLabel = QStringLiteral("Cancel"),
-            .maxWidth = 400,
-            .confirmKey = QStringLiteral("panels-rename-save"),
-            .cancelKey = QStringLiteral("panels-rename-cancel"),
-            .accept = [field] { return !cleanPanelTitle(field->text()).isEmpty(); },
-        });
-    auto *save = overlay->findChild<QWidget *>(QStringLiteral("panels-rename-save"));
-    const auto enableSave = [field, save] {
-        if (save)
-            save->setEnabled(!cleanPanelTitle(field->text()).isEmpty());
-    };
-    connect(field, &QLineEdit::textChanged, overlay, enableSave);
-    connect(field, &QLineEdit::returnPressed, overlay, [field, overlay] {
-        if (!cleanPanelTitle(field->text()).isEmpty())
-            overlay->finish(1);
-    });
-    enableSave();
-    field->setFocus();
-    connect(overlay, &ModalOverlay::finished, this,
-        [this, id = tab->id(), title = QPointer<QLineEdit>(field)](int answer) {
-            if (answer != 1 || !title || !_workspace)
-                return;
-            spawn(this, dropOutcome(_workspace->renameTab(id, cleanPanelTitle(title->text()))),
-                ignoreFailure);
-        });
-}
-
-void PanelsScreen::showNotYet(const QString &what)
-{
-    SnackBar::show(this, what + QStringLiteral(" is not in this version yet."), _clock);
 }
 
 } // namespace orvex
