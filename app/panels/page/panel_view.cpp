@@ -72,11 +72,28 @@ protected:
         QWidget::resizeEvent(event);
         applyWidth(width());
     }
+    // A body that loaded may need more room than before.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            applyWidth(width());
+        return QWidget::event(event);
+    }
 
 private:
     void applyWidth(int width)
     {
-        const bool stacks = panelRowStacks(_row, width);
+        // Stacked, the row needs only its widest frame: the canvas never grows wider than its
+        // view for a row, and a row whose frames do not fit side by side stacks instead.
+        int sideBySide = kCanvasGap * int(_frames.size() - 1);
+        int widest = 0;
+        for (const QWidget *frame : _frames) {
+            const int least = frame->minimumSizeHint().width();
+            sideBySide += least;
+            widest = std::max(widest, least);
+        }
+        setMinimumWidth(widest);
+        const bool stacks = panelRowStacks(_row, width) || sideBySide > width;
         const std::optional<int> height = panelRowHeight(_row);
         if (_stacked == stacks)
             return;

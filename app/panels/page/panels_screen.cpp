@@ -315,9 +315,7 @@ PanelViewInputs PanelsScreen::canvasInputs(const PanelTabRef &tab)
         .runOperations =
             [this, tabId](boost::json::array operations) {
                 if (_workspace)
-                    spawn(this,
-
-                        _workspace->runOperations(std::move(operations), {.tabId = tabId}),
+                    spawn(this, _workspace->runOperations(std::move(operations), {.tabId = tabId}),
                         ignoreFailure);
             },
         .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },

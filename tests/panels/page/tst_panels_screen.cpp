@@ -62,6 +62,20 @@ struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
         settleScreen();
     }
     void loadOrRefresh() { test::await(workspace->refresh()); }
+    // Until the bodies have their data.
+    void waitUntilLoaded()
+    {
+        (void)QTest::qWaitFor(
+            [this] {
+                for (const QWidget *each : window.findChildren<QWidget *>())
+                    if (each->objectName().startsWith("panels-evidence-hint-")
+                        || each->objectName().startsWith("panels-chart-currency-"))
+                        return false;
+                return true;
+            },
+            3000);
+        settleScreen();
+    }
     PanelTabRef tab(const QString &title) const
     {
         for (const PanelTabRef &tab : workspace->state()->tabs())
@@ -424,34 +438,41 @@ private slots:
 
     // Not a check: the compare panel with its sections, companies and chart, the research
     // panel's evidence, and one evidence widget in focus mode, in both palettes, for the eye.
+    // Beside the application's sidebar the page is narrower than the window: every frame still
+    // fits the canvas, its actions reachable.
+    void framesFitBesideTheSidebar()
+    {
+        PanelsScreenFixture f({1240 - 183, 860});
+        f.open();
+        for (const QString &title : {"Compare ALPN vs BLUF vs CDRW vs DLTA", "EMBR research"}) {
+            f.select(title);
+            f.waitUntilLoaded();
+            const QWidget *viewport = f.rows()->viewport();
+            for (const auto *frame : f.window.findChildren<PanelWidgetFrame *>()) {
+                if (!frame->isVisible())
+                    continue;
+                const int right = frame->mapTo(viewport, QPoint(frame->width(), 0)).x();
+                QVERIFY2(right <= viewport->width(), qPrintable(frame->objectName()));
+            }
+        }
+    }
+
     void pictures()
     {
         const QString folder = test::outputPath(QStringLiteral("panels-page")) + u'/';
         QVERIFY(QDir().mkpath(folder));
-        const auto loaded = [](PanelsScreenFixture &f) {
-            (void)QTest::qWaitFor(
-                [&f] {
-                    for (const QWidget *each : f.window.findChildren<QWidget *>())
-                        if (each->objectName().startsWith("panels-evidence-hint-")
-                            || each->objectName().startsWith("panels-chart-currency-"))
-                            return false;
-                    return true;
-                },
-                3000);
-            f.settleScreen();
-        };
         for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
             const test::PictureDisplayMode palette(mode);
             const QString name = displayModeName(mode);
             PanelsScreenFixture f({1240, 860});
             f.open();
-            loaded(f);
+            f.waitUntilLoaded();
             QVERIFY(f.window.grab().save(folder + QStringLiteral("compare-1240-%1.png").arg(name)));
             f.rows()->verticalScrollBar()->setValue(f.rows()->verticalScrollBar()->maximum());
             QVERIFY(f.window.grab().save(folder + QStringLiteral("compare-end-%1.png").arg(name)));
 
             f.select("EMBR research");
-            loaded(f);
+            f.waitUntilLoaded();
             QVERIFY(
                 f.window.grab().save(folder + QStringLiteral("research-1240-%1.png").arg(name)));
             for (const int part : {1, 2, 3}) {
@@ -463,7 +484,7 @@ private slots:
             for (const PanelWidget &widget : f.workspace->activeTab()->document().widgets())
                 if (widget.type() == u"catalyst_timeline")
                     f.click("panels-focus-" + widget.id());
-            loaded(f);
+            f.waitUntilLoaded();
             QVERIFY(
                 f.window.grab().save(folder + QStringLiteral("focus-records-%1.png").arg(name)));
         }
