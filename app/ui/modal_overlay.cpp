@@ -1,11 +1,9 @@
 #include "app/ui/modal_overlay.h"
 
-#include "engine/engine.h"
+#include "app/ui/opacity_fade.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <qcoro/qcorofuture.h>
 
 namespace orvex {
@@ -36,18 +34,8 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth)
     show();
     raise();
     setFocus();
-    if (!engine::Engine::isTestBinding()) {
-        auto *fade = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(fade);
-        auto *animation = new QPropertyAnimation(fade, "opacity", this);
-        animation->setDuration(180);
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(
-            animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    fadeWidget(
+        this, {.to = 1, .duration = Millis(180), .from = 0, .curve = QEasingCurve::OutCubic});
 }
 
 ModalOverlay::~ModalOverlay()

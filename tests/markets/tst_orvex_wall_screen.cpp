@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QTemporaryDir>
 
 using namespace orvex;
@@ -19,6 +20,15 @@ using namespace orvex::test;
 namespace {
 
 const QString kWallRoute = QStringLiteral("/api/v1/orvexwall/wall");
+
+// The opacity `widget` is drawn at: that of the nearest dimmed widget around it.
+qreal opacityOf(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()))
+            return effect->opacity();
+    return 1.0;
+}
 
 QCoro::Task<bool> recordFullScreen(QList<bool> *calls, bool on)
 {
@@ -169,6 +179,8 @@ private slots:
             QStringLiteral("—"));
         QCOMPARE(wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-stale"))->toolTip(),
             QStringLiteral("Some columns can’t refresh right now"));
+        QCOMPARE(opacityOf(wall.page->findChild<QWidget *>(QStringLiteral("placeholder-") + title)),
+            0.45);
 
         // Two failed polls in a row turn the warning into the "Delayed" chip; the data stays.
         wall.session.backend.injectFault(kWallRoute, sample::Fault {.status = 503});
@@ -183,6 +195,16 @@ private slots:
             QStringLiteral("Delayed. Last update ")));
         QVERIFY(!wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-stale")));
         QVERIFY(wall.page->controller().snapshot());
+
+        // Fresh again, the columns show their rows undimmed.
+        wall.session.backend.clearFaults();
+        sample::SampleWall::of(wall.session.backend).faults.stale = false;
+        wall.page->controller().load(true);
+        QTRY_COMPARE(wall.page->controller().failures(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(opacityOf(wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-col-indexes"))
+                               ->findChild<QWidget *>(QStringLiteral("rot-indexes-0"))),
+            1.0);
     }
 
     void failureViews_data()

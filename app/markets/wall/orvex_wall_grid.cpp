@@ -3,6 +3,7 @@
 #include "app/markets/wall/orvex_wall_view.h"
 #include "app/shared/wall_card_parts.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/opacity_fade.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
 
@@ -223,6 +224,10 @@ public:
     {
         setObjectName(QStringLiteral("orvexwall-col-") + panel.keyWord);
         _title->setText(panel.title);
+        // A stale column's placeholder is dimmed; an old row never shows through.
+        if (panel.stale != _stale)
+            fadeWidget(_body, {.to = panel.stale ? 0.45 : 1.0, .duration = Millis(250)});
+        _stale = panel.stale;
         _retrying->setVisible(panel.stale);
         _retrying->setObjectName(QStringLiteral("stale-") + panel.title);
         const bool showsContent = !panel.stale && !panel.empty;
@@ -266,6 +271,7 @@ private:
     QWidget *_noticeFrame;
     StyledText *_footnote;
     QHash<QString, WallStackView *> _views;
+    bool _stale = false;
 };
 
 OrvexWallGrid::OrvexWallGrid(Clock &clock, OrvexWallActions actions, QWidget *parent)

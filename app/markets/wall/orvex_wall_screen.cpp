@@ -7,6 +7,7 @@
 #include "app/shared/page_navigator.h"
 #include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/opacity_fade.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/styled_text.h"
@@ -197,6 +198,7 @@ void OrvexWallScreen::enterFullScreen()
     _copy->show();
     _copy->raise();
     _copy->setFocus();
+    fadeWidget(_copy, {.to = 1, .duration = Millis(180), .from = 0});
 }
 
 void OrvexWallScreen::exitFullScreen()
@@ -211,9 +213,10 @@ void OrvexWallScreen::closeCopy()
         return;
     if (QWidget *host = _copy->parentWidget())
         host->removeEventFilter(this);
-    _copy->hide();
-    _copy->deleteLater();
-    _copy = nullptr;
+    // The copy fades out over the page, which takes up again beneath it.
+    OrvexWallScreen *copy = std::exchange(_copy, nullptr);
+    copy->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fadeWidget(copy, {.to = 0, .duration = Millis(120), .done = [copy] { copy->deleteLater(); }});
     _controller->setImmersiveOpen(false);
 }
 
