@@ -76,6 +76,13 @@ private slots:
         QTest::newRow("market key") << "{\"as_of\":\"a\",\"market\":{\"clock_et\":\"1\",\"x\":2},"
                                        "\"columns\":{\"p\":1},\"signed_in\":true}"
                                     << false;
+        QTest::newRow("key order") << "{\"as_of\":\"a\",\"market\":{\"clock_et\":\"1\",\"x\":1},"
+                                      "\"signed_in\":true,\"columns\":{\"p\":1}}"
+                                   << false;
+        QTest::newRow("number as text")
+            << "{\"as_of\":\"a\",\"market\":{\"clock_et\":\"1\",\"x\":1},"
+               "\"columns\":{\"p\":\"1\"},\"signed_in\":true}"
+            << false;
     }
 
     void fingerprintIgnoresOnlyTheTimeStamps()
@@ -85,8 +92,11 @@ private slots:
         const QString base = QStringLiteral("{\"as_of\":\"a\",\"market\":{\"clock_et\":\"1\","
                                             "\"x\":1},\"columns\":{\"p\":1},\"signed_in\":true}");
         QCOMPARE(wallOf(base).fingerprint == wallOf(other).fingerprint, same);
+        // As if the time stamps had not been sent.
         QCOMPARE(wallOf(base).fingerprint,
-            QStringLiteral("{\"market\":{\"x\":1},\"columns\":{\"p\":1},\"signed_in\":true}"));
+            wallOf(
+                QStringLiteral("{\"market\":{\"x\":1},\"columns\":{\"p\":1},\"signed_in\":true}"))
+                .fingerprint);
     }
 
     void exchangeClockAndState_data()

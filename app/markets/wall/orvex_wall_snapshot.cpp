@@ -210,12 +210,6 @@ bool always(const object &)
     return true;
 }
 
-void appendMember(std::string &out, boost::json::string_view key)
-{
-    out += boost::json::serialize(boost::json::value(key));
-    out += ':';
-}
-
 } // namespace
 
 bool OrvexWallRow::opensStock() const
@@ -361,42 +355,7 @@ OrvexWallSnapshot OrvexWallSnapshot::fromJson(const object &json)
         .events = OrvexWallEvents::fromJson(wallObject(columns, "events")),
         .pollOpenSeconds = int(std::clamp<qint64>(wallWhole(polls, "open", 10), 2, 300)),
         .pollClosedSeconds = int(std::clamp<qint64>(wallWhole(polls, "closed", 60), 10, 900)),
-        .fingerprint = QString::fromStdString(orvexWallFingerprint(json))};
-}
-
-std::string orvexWallFingerprint(const object &answer)
-{
-    // Written member by member: no copy of the answer is made.
-    std::string out;
-    out.reserve(answer.size() * 64);
-    out += '{';
-    bool first = true;
-    for (const auto &[key, value] : answer) {
-        if (key == "as_of")
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        appendMember(out, key);
-        if (key != "market" || !value.is_object()) {
-            out += boost::json::serialize(value);
-            continue;
-        }
-        out += '{';
-        bool firstInMarket = true;
-        for (const auto &[marketKey, marketValue] : value.get_object()) {
-            if (marketKey == "clock_et")
-                continue;
-            if (!firstInMarket)
-                out += ',';
-            firstInMarket = false;
-            appendMember(out, marketKey);
-            out += boost::json::serialize(marketValue);
-        }
-        out += '}';
-    }
-    out += '}';
-    return out;
+        .fingerprint = orvexWallFingerprint(json)};
 }
 
 } // namespace orvex

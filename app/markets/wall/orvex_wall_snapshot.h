@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/markets/wall/orvex_wall_fingerprint.h"
 
 #include <QDateTime>
 #include <QList>
@@ -179,15 +180,11 @@ struct ORVEX_APP_EXPORT OrvexWallSnapshot {
     OrvexWallEvents events;
     int pollOpenSeconds = 10;
     int pollClosedSeconds = 60;
-    // The answer without its time stamps: equal for two polls that bring nothing new.
-    QString fingerprint;
+    OrvexWallFingerprint fingerprint;
 
     // Any column, or the market, could not refresh.
     bool anyStale() const;
     static OrvexWallSnapshot fromJson(const boost::json::object &json);
 };
-
-// The compact answer without "as_of" and the market's "clock_et", keys in received order.
-ORVEX_APP_EXPORT std::string orvexWallFingerprint(const boost::json::object &answer);
 
 } // namespace orvex
