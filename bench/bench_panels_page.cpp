@@ -1,7 +1,8 @@
 // The Panels canvas. A 60-s refresh in which one of 30 widgets changed, beside the first build
 // of the same canvas; and a switch between two panels of 20 widgets, beside a switch between
-// two empty panels. Each timing runs to the next full paint of the window. Counters give the
-// medians and their ratio.
+// two empty panels. Each timing runs to the next paint of the window (what changed). Counters
+// give the medians and their ratio.
+#include "app/panels/page/panel_canvases.h"
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panel_widget_frame.h"
 #include "app/panels/widgets/panels_scope.h"
@@ -80,10 +81,15 @@ struct Canvas {
             .addAnalysis = [] {},
             .setFocusMode = [](std::optional<QString>) {}};
     }
-    // Shows `tab` in a new canvas in place of the one shown, up to the next full paint.
+    // Switches to `tab` as the page does, up to the next paint: the canvas shown is kept aside
+    // and the one kept for `tab`, if any, comes back.
     void show(PanelTabRef tab)
     {
-        build(std::move(tab));
+        if (view)
+            canvases.keep(view);
+        view = canvases.take(inputs(std::move(tab)));
+        window.layout()->addWidget(view);
+        view->show();
         paint();
     }
     void build(PanelTabRef tab)
@@ -93,11 +99,12 @@ struct Canvas {
         window.layout()->addWidget(view);
         window.layout()->activate();
     }
+    // Lays out and paints what changed, as the window's next frame does.
     void paint()
     {
         window.layout()->activate();
         QCoreApplication::sendPostedEvents();
-        window.grab();
+        QCoreApplication::processEvents();
     }
 
     sample::SampleBackend backend;
@@ -106,6 +113,7 @@ struct Canvas {
     PanelsVisibility visibility;
     PanelsScope scope {.api = *api, .clock = clock, .visibility = visibility};
     QWidget window;
+    PanelCanvases canvases {&window};
     PanelView *view = nullptr;
 };
 

@@ -105,9 +105,13 @@ array sourceTraces(const Subject &s)
         if (i == 12)
             evidenceId = QString::fromStdString(evidenceId).toUpper().toStdString();
         const std::string n = std::to_string(i);
+        // Appended, not added: g++ 12 at -O3 mistakes "$" + text for an overflowing copy.
+        std::string display = "$";
+        display += figure(s.revenueBillions);
+        display += 'B';
         traces.push_back({{"narrative_pointer", "/base_thesis#figure-" + n},
             {"claim_pointer", "/valuation_references/" + std::to_string(i % 3)},
-            {"display", "$" + figure(s.revenueBillions) + "B"}, {"provenance", "reported filing"},
+            {"display", display}, {"provenance", "reported filing"},
             {"support",
                 {{"class", i % 4 == 3 ? "derived" : "exact"}, {"state", "verified"},
                     {"interpretation_only", i % 5 == 4},

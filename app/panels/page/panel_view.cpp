@@ -7,6 +7,8 @@
 #include "app/panels/page/panels_scroll_area.h"
 #include "app/panels/widgets/panel_widget_body.h"
 #include "app/panels/widgets/panel_widget_naming.h"
+#include "app/panels/widgets/panels_scope.h"
+#include "app/panels/widgets/panels_visibility.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
@@ -127,9 +129,32 @@ PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("panel-view-") + _inputs.tab->id());
+    if (_inputs.scope) {
+        _page = &_inputs.scope->visibility;
+        _visibility = new PanelsVisibility(this);
+        _scope = std::make_unique<PanelsScope>(_inputs.scope->followingVisibility(*_visibility));
+        connect(_page, &PanelsVisibility::changed, this, &PanelView::followPage);
+        followPage();
+    }
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     build();
+}
+
+PanelView::~PanelView() = default;
+
+void PanelView::setCurrent(bool current)
+{
+    _current = current;
+    followPage();
+}
+
+void PanelView::followPage()
+{
+    if (!_page)
+        return;
+    _visibility->setAppActive(_page->appActive());
+    _visibility->setPageVisible(_current && _page->pageVisible());
 }
 
 void PanelView::build()
@@ -289,7 +314,7 @@ PanelWidgetFrame *PanelView::buildFrame(
             runAction(id, title, label, std::move(*operation), action == PanelWidgetAction::remove);
     };
     QWidget *body
-        = buildPanelWidgetBody(_inputs.scope, {.tab = _inputs.tab, .widget = widget, .fill = fill});
+        = buildPanelWidgetBody(_scope.get(), {.tab = _inputs.tab, .widget = widget, .fill = fill});
     auto *built = new PanelWidgetFrame(std::move(frame), body);
     _frames.insert(id, {built, shape});
     return built;

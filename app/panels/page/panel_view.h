@@ -5,10 +5,12 @@
 #include "app/panels/panel_state.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <boost/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -19,6 +21,7 @@ namespace orvex {
 class ModalOverlay;
 class PanelRowWidget;
 class PanelWidgetFrame;
+class PanelsVisibility;
 struct PanelsScope;
 
 // Asks the canvas to bring one widget into view; each new request has a higher serial.
@@ -46,6 +49,7 @@ class ORVEX_APP_EXPORT PanelView : public QWidget {
     Q_OBJECT
 public:
     explicit PanelView(PanelViewInputs inputs, QWidget *parent = nullptr);
+    ~PanelView() override;
 
     // Brings the canvas to `inputs`. While the rows keep their shape, a frame whose widget and
     // frame did not change stays as it is, with its body's state and focus; the others are
@@ -59,6 +63,11 @@ public:
     // How far the rows are scrolled; a canvas built again for the same tab starts there.
     int scrollOffset() const;
     void scrollTo(int offset);
+
+    const PanelTabRef &tab() const { return _inputs.tab; }
+
+    // Whether this is the canvas the page shows: one kept aside stops its bodies' polls.
+    void setCurrent(bool current);
 
     // The confirmation of a removal while it is open.
     ModalOverlay *pendingConfirmation() const { return _confirmation; }
@@ -87,7 +96,14 @@ private:
     void runAction(const QString &widgetId, const QString &title, const QString &label,
         boost::json::object operation, bool confirm);
 
+    void followPage();
+
     PanelViewInputs _inputs;
+    // What the bodies load through: the page's, shown only while this canvas is current.
+    QPointer<PanelsVisibility> _page;
+    PanelsVisibility *_visibility = nullptr;
+    std::unique_ptr<PanelsScope> _scope;
+    bool _current = true;
     QVBoxLayout *_layout;
     QWidget *_content = nullptr;
     QScrollArea *_rows = nullptr;

@@ -182,6 +182,10 @@ bool PanelsScreen::updateInPlace(const Shape &shape)
 
 void PanelsScreen::rebuild()
 {
+    // The canvas is kept for a return to its panel, with its place in the rows.
+    if (_panelView)
+        _canvases.keep(_panelView);
+    _panelView = nullptr;
     // A click in the old body may be what led here: it goes once its handler has returned.
     if (_body) {
         _body->hide();
@@ -190,10 +194,6 @@ void PanelsScreen::rebuild()
     _canvasArea = nullptr;
     _list = nullptr;
     _header = nullptr;
-    // A change to the shown panel keeps its place in the rows.
-    const std::optional<QString> previousTab = _lastCanvasTabId;
-    const int offset = _panelView ? _panelView->scrollOffset() : 0;
-    _panelView = nullptr;
     const PanelTabRef shown = _workspace ? _workspace->activeTab() : nullptr;
     if (!shown || shown->id() != _lastCanvasTabId) {
         _focusedWidgetId.reset();
@@ -206,8 +206,6 @@ void PanelsScreen::rebuild()
     _shape = currentShape();
     _body = buildContent();
     _layout->addWidget(_body);
-    if (_panelView && _lastCanvasTabId == previousTab)
-        _panelView->scrollTo(offset);
     placeToast();
 }
 
@@ -246,6 +244,10 @@ QWidget *PanelsScreen::buildContent()
                 create));
         return holder;
     }
+    QStringList tabIds;
+    for (const PanelTabRef &tab : state->tabs())
+        tabIds.append(tab->id());
+    _canvases.keepOnly(tabIds);
     const QList<PanelGroup> groups = groupPanels(state->tabs());
     const PanelTabRef shown = shownTab();
     auto *row = new QHBoxLayout;
@@ -272,8 +274,10 @@ QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<Panel
     _header = makeHeader(tab, groups);
     column->addWidget(_header);
     column->addWidget(new Hairline);
-    _panelView = new PanelView(canvasInputs(tab));
+    _panelView = _canvases.take(canvasInputs(tab));
     column->addWidget(_panelView, 1);
+    // A kept canvas was hidden when it was put aside.
+    _panelView->show();
     _canvasArea = area;
     return area;
 }

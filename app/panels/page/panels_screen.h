@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/panels/page/panel_canvases.h"
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_list.h"
 #include "app/shared/page_host.h"
@@ -118,6 +119,7 @@ private:
     quint64 _toastSerial = 0;
     std::unique_ptr<ClockTimer> _toastTimer;
     PanelsToastView *_toastView = nullptr;
+    PanelCanvases _canvases {this};
 };
 
 ORVEX_APP_EXPORT PageHost *makePanelsPage(const PageContext &context);

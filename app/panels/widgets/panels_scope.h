@@ -30,6 +30,12 @@ struct PanelsScope {
     std::function<void(const QString &link)> openLink;
     // An outside https address, after the usual confirmation.
     std::function<void(const QString &address)> openExternal;
+
+    // The same scope with bodies that follow `shown` instead.
+    PanelsScope followingVisibility(PanelsVisibility &shown) const
+    {
+        return {api, clock, shown, runOperations, openStock, openLink, openExternal};
+    }
 };
 
 } // namespace orvex

@@ -388,6 +388,36 @@ private slots:
         QVERIFY(!cards().contains(shown.first()));
     }
 
+    // Going back to a panel shows its canvas as it was left; one put aside drops its stock
+    // cards and polls nothing.
+    void goingBackShowsTheCanvasAsLeft()
+    {
+        PanelsScreenFixture f({1240, 600});
+        f.open();
+        const PanelTabRef compare = f.workspace->activeTab();
+        const QString frameKey = "panels-widget-" + compare->document().widgets().at(0).id();
+        QWidget *frame = f.part(frameKey);
+        f.rows()->verticalScrollBar()->setValue(120);
+        const auto stockCards = [&f, &compare] {
+            auto *canvas = f.part("panel-view-" + compare->id());
+            int count = 0;
+            for (const QWidget *each : canvas->findChildren<QWidget *>())
+                count += each->objectName().startsWith("panels-section-card-");
+            return count;
+        };
+        QCOMPARE(stockCards(), 4);
+
+        f.select("EMBR research");
+        QVERIFY(!f.part("panel-view-" + compare->id())->isVisible());
+        QCOMPARE(stockCards(), 0);
+
+        f.select(compare->title());
+        QCOMPARE(f.part(frameKey), frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(f.rows()->verticalScrollBar()->value(), 120);
+        QCOMPARE(stockCards(), 4);
+    }
+
     // Another device changes one widget: the refresh rebuilds its frame only; the others keep
     // their bodies, the scroll position and the focus.
     void aRefreshKeepsTheFramesThatDidNotChange()
