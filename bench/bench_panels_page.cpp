@@ -39,7 +39,9 @@ bj::object panelTab(const std::string &id, int widgets, int edited = -1)
         items.push_back({{"id", widgetId}, {"type", types[index % 4]},
             {"symbol", symbols[index % 5]}, {"section", "quality"},
             {"title", index == edited ? "Edited" : "Widget"}, {"show_earnings", true}});
-        placements[widgetId] = {{"label", "W" + std::to_string(index)}};
+        std::string label(1, 'W');
+        label += std::to_string(index);
+        placements[widgetId] = {{"label", label}};
         if (index % 2 == 0)
             rows.push_back({{"widgets", bj::array {}}, {"height", nullptr}});
         rows.back().as_object()["widgets"].as_array().push_back({{"id", widgetId}, {"width", 0.5}});
