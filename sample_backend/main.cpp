@@ -1,3 +1,4 @@
+#include "sample_backend/news_routes.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -27,6 +28,11 @@ int main(int argc, char *argv[])
                        "with commas."),
         QStringLiteral("faults"));
     parser.addOption(wallOption);
+    QCommandLineOption newsOption(QStringLiteral("news-faults"),
+        QStringLiteral("News feed faults: expire (every cursor answers 409), empty-at:OFFSET, "
+                       "joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(newsOption);
     parser.process(app);
 
     bool ok = false;
@@ -47,6 +53,12 @@ int main(int argc, char *argv[])
             return 2;
         }
         orvex::sample::SampleWall::of(backend).faults = *faults;
+    }
+    if (parser.isSet(newsOption)
+        && !orvex::sample::applyNewsFaults(
+            orvex::sample::SampleNewsFeed::of(backend), parser.value(newsOption))) {
+        std::fprintf(stderr, "invalid news faults: %s\n", qPrintable(parser.value(newsOption)));
+        return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
