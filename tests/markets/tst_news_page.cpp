@@ -1,11 +1,17 @@
 #include "app/core/market_status_source.h"
 #include "app/markets/news/news_feed_pane.h"
+#include "app/markets/news/news_screen.h"
 #include "app/markets/news/news_screen_controller.h"
+#include "app/shared/shell_commands.h"
 #include "base/task_runner.h"
 #include "sample_backend/news_routes.h"
 #include "tests/support/endpoint_fixture.h"
+#include "tests/support/page_context_fixture.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -239,6 +245,69 @@ private slots:
         QVERIFY(pane.findChild<QWidget *>(QStringLiteral("news-card-%1-0").arg(feed.at(0).url())));
         pane.resize(1000, 5000);
         QTRY_COMPARE(pane.columns(), 2);
+    }
+
+    void aDirectArticleFromAnotherPageOpensOverTheFeedAndSaysWhenClosed()
+    {
+        EndpointFixture fixture;
+        QTemporaryDir dir;
+        UiPreferences preferences(dir.filePath("ui_preferences.json"));
+        PageContextFixture pageContext(*fixture.api, preferences);
+        NewsScreen screen(pageContext.context, false);
+        screen.setActive(true);
+        QSignalSpy closed(&pageContext.commands, &ShellCommands::newsArticleClosed);
+        Q_EMIT pageContext.commands.openNewsArticle(
+            QStringLiteral("http://plain.example/a"), QStringLiteral("A"), QString(), 1);
+        QVERIFY(screen.directReader());
+        QVERIFY(screen.directReader()->findChild<QWidget *>("news-reader-open-insecure"));
+        screen.directReader()->findChild<QAbstractButton *>("news-reader-back")->click();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!screen.controller().direct());
+    }
+
+    // Not a check: pictures of the page in both palettes, for the eye.
+    void pictures()
+    {
+        const QString folder = test::outputPath(QStringLiteral("news-page")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            const test::PictureDisplayMode palette(mode);
+            EndpointFixture fixture;
+            QTemporaryDir dir;
+            UiPreferences preferences(dir.filePath("ui_preferences.json"));
+            PageContextFixture pageContext(*fixture.api, preferences);
+            NewsScreen screen(pageContext.context, false);
+            screen.resize(1440, 900);
+            screen.show();
+            screen.setActive(true);
+            NewsScreenController &c = screen.controller();
+            QTRY_VERIFY(c.feed(NewsTab::stock).count() > 0);
+            QTRY_VERIFY(!c.feed(NewsTab::stock).loading());
+            c.pollQuotes();
+            QTest::qWait(300);
+            const auto shoot = [&](const QString &name) {
+                QTest::qWait(100);
+                QVERIFY(screen.grab().save(
+                    folder + name + u'-' + displayModeName(mode) + QStringLiteral(".png")));
+            };
+            shoot(QStringLiteral("1-stock-tab"));
+            NewsFeedController &stock = c.feed(NewsTab::stock);
+            for (qsizetype i = 0; i < stock.count(); ++i)
+                if (stock.at(i).uri() && !stock.at(i).opensInApp()) {
+                    c.openStory(NewsTab::stock, i);
+                    break;
+                }
+            shoot(QStringLiteral("2-reader-http-story"));
+            c.closeReader();
+            sample::SampleNewsFeed::of(fixture.backend).expireCursors = true;
+            c.selectTab(NewsTab::market);
+            QTRY_VERIFY(c.feed(NewsTab::market).count() > 0);
+            await(c.feed(NewsTab::market).loadMore());
+            QVERIFY(c.feed(NewsTab::market).feedExpired());
+            QScrollBar *bar = screen.pane(NewsTab::market)->list()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            shoot(QStringLiteral("3-market-expired"));
+        }
     }
 };
 

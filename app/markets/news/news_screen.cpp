@@ -262,6 +262,11 @@ void NewsScreen::openExternally(const QString &address)
     openInSystem(parsed.toString());
 }
 
+void NewsScreen::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), paper());
+}
+
 PageHost *makeNewsPage(const PageContext &context)
 {
     return new NewsScreen(context, pollingTimersAllowed());

@@ -34,6 +34,9 @@ public:
     QWidget *widget() override { return this; }
     void setActive(bool active) override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void refresh();
     void syncReaders();
