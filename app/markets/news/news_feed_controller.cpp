@@ -103,6 +103,14 @@ QCoro::Task<> NewsFeedController::retryMore()
 
 bool NewsFeedController::mergeQuotes(const NewsQuotes &incoming)
 {
+    const bool anyChange = absorbQuotes(incoming);
+    if (anyChange)
+        notify();
+    return anyChange;
+}
+
+bool NewsFeedController::absorbQuotes(const NewsQuotes &incoming)
+{
     bool anyChange = false;
     for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
         const auto stored = _quotes.constFind(it.key());
@@ -113,8 +121,6 @@ bool NewsFeedController::mergeQuotes(const NewsQuotes &incoming)
         _quotes.insert(it.key(), merged);
         anyChange = true;
     }
-    if (anyChange)
-        notify();
     return anyChange;
 }
 
@@ -168,7 +174,7 @@ QCoro::Task<> NewsFeedController::load(bool reset)
             _seenKeys.insert(key);
             _stories.append(story);
         }
-        mergeQuotes(page->quotes());
+        absorbQuotes(page->quotes());
         const qint64 carried = page->news().size();
         _hasMore = page->hasMore() && (page->nextOffset() > offset || carried > 0);
         _nextOffset = page->nextOffset() > offset ? page->nextOffset() : offset + carried;

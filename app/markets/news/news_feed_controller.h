@@ -62,6 +62,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> load(bool reset);
+    // The merge without a notification, for a load that notifies once at its end.
+    bool absorbQuotes(const NewsQuotes &incoming);
     void notify();
 
     PageLoader _loader;

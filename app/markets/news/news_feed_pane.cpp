@@ -204,14 +204,18 @@ void NewsFeedPane::showState()
     if (feed.count() != _shownCount && _shownCount > 0) {
         const int lastRow = int((_shownCount - 1) / _columns);
         for (auto it = _rows.lower_bound(lastRow); it != _rows.end();) {
+            _rowHeights[std::size_t(it->first)] = -1;
             delete it->second;
             it = _rows.erase(it);
         }
     }
     _shownCount = feed.count();
-    for (const auto &[row, widget] : _rows)
-        for (NewsStoryCard *card : widget->findChildren<NewsStoryCard *>())
-            card->setQuotes(feed.quotes());
+    if (feed.quotes() != _appliedQuotes) {
+        _appliedQuotes = feed.quotes();
+        for (const auto &[row, widget] : _rows)
+            for (NewsStoryCard *card : widget->findChildren<NewsStoryCard *>())
+                card->setQuotes(_appliedQuotes);
+    }
     rebuildNotes();
     rebuildFooter();
     _stack->setCurrentWidget(_scroll);
@@ -358,18 +362,23 @@ void NewsFeedPane::layoutRows()
             const int estimate = height < 0 ? kEstimatedRowHeight : height;
             const bool near = y + estimate >= top - kBuildMargin && y <= bottom + kBuildMargin;
             auto found = _rows.find(row);
-            if (near && found == _rows.end())
+            bool built = false;
+            if (near && found == _rows.end()) {
                 found = _rows.emplace(row, buildRow(row)).first;
-            else if (!near && found != _rows.end()) {
+                built = true;
+            } else if (!near && found != _rows.end()) {
                 delete found->second;
                 _rows.erase(found);
                 found = _rows.end();
             }
             if (found != _rows.end()) {
-                int tallest = 0;
-                for (NewsStoryCard *card : found->second->findChildren<NewsStoryCard *>())
-                    tallest = std::max(tallest, card->heightForWidth(cellWidth));
-                height = tallest;
+                // Measured once a build and width: cards keep their height until then.
+                if (built || height < 0) {
+                    height = 0;
+                    for (NewsStoryCard *card : found->second->findChildren<NewsStoryCard *>())
+                        height = std::max(height, card->heightForWidth(cellWidth));
+                }
+                const int tallest = height;
                 found->second->setGeometry(kSidePadding, y, inner, tallest);
                 for (NewsStoryCard *card : found->second->findChildren<NewsStoryCard *>())
                     card->setGeometry(card->property("column").toInt() * (cellWidth + kCardGap), 0,

@@ -77,6 +77,7 @@ private:
     QWidget *_footer = nullptr;
     std::map<int, QWidget *> _rows;
     std::vector<int> _rowHeights;
+    NewsQuotes _appliedQuotes;
     int _columns = 1;
     qsizetype _shownCount = 0;
     QString _firstKey;
