@@ -66,6 +66,24 @@ private slots:
         QVERIFY(!f.feed.quotes().isEmpty());
     }
 
+    void secureStoriesLinkToTheSamplesArticlePages()
+    {
+        FeedFixture f;
+        f.faults().articleOrigin = QUrl(QStringLiteral("https://127.0.0.1:9"));
+        await(f.feed.ensureStarted());
+        QStringList schemes;
+        for (const NewsArticle &story : f.feed.stories()) {
+            if (story.opensInApp())
+                QVERIFY2(story.url().startsWith(
+                             QStringLiteral("https://127.0.0.1:9/articles/stock-news/")),
+                    qPrintable(story.url()));
+            schemes << (story.uri() ? story.uri()->scheme() : QStringLiteral("none"));
+        }
+        // Plain-http, link-less and broken stories stay as the publisher sent them.
+        QVERIFY(schemes.contains(QStringLiteral("http")));
+        QVERIFY(schemes.contains(QStringLiteral("none")));
+    }
+
     void anEmptyPageThatDoesNotAdvanceStopsPaging()
     {
         FeedFixture f;
