@@ -1,3 +1,6 @@
+#include "sample_backend/article_routes.h"
+#include "sample_backend/loopback_tls.h"
+#include "sample_backend/news_routes.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -27,6 +30,17 @@ int main(int argc, char *argv[])
                        "with commas."),
         QStringLiteral("faults"));
     parser.addOption(wallOption);
+    QCommandLineOption newsOption(QStringLiteral("news-faults"),
+        QStringLiteral("News feed faults: expire (every cursor answers 409), empty-at:OFFSET, "
+                       "joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(newsOption);
+    QCommandLineOption articleOption(QStringLiteral("article-port"),
+        QStringLiteral(
+            "Serves the news stories' article pages over https on this port of "
+            "127.0.0.1, with the sample's own certificate, and links the stories there."),
+        QStringLiteral("port"));
+    parser.addOption(articleOption);
     parser.process(app);
 
     bool ok = false;
@@ -47,6 +61,26 @@ int main(int argc, char *argv[])
             return 2;
         }
         orvex::sample::SampleWall::of(backend).faults = *faults;
+    }
+    if (parser.isSet(newsOption)
+        && !orvex::sample::applyNewsFaults(
+            orvex::sample::SampleNewsFeed::of(backend), parser.value(newsOption))) {
+        std::fprintf(stderr, "invalid news faults: %s\n", qPrintable(parser.value(newsOption)));
+        return 2;
+    }
+    // The article pages stand in for publishers' sites, which are served over https.
+    orvex::sample::SampleBackend articles;
+    if (parser.isSet(articleOption)) {
+        const uint articlePort = parser.value(articleOption).toUInt(&ok);
+        articles.setRecordingRequests(false);
+        articles.useTls(orvex::sample::loopbackServerTls());
+        orvex::sample::installArticleRoutes(articles);
+        if (!ok || articlePort > 65535 || articles.start(quint16(articlePort)) == 0) {
+            std::fprintf(stderr, "cannot serve articles on 127.0.0.1:%s\n",
+                qPrintable(parser.value(articleOption)));
+            return 1;
+        }
+        orvex::sample::SampleNewsFeed::of(backend).articleOrigin = articles.origin();
     }
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);

@@ -2,6 +2,7 @@
 
 #include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
+#include "sample_backend/sample_backend.h"
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 constexpr qint64 kDefaultLimit = 20;
 constexpr qint64 kMaxLimit = 50;
-constexpr qsizetype kMaxQuoteSymbols = 50;
+constexpr qsizetype kMaxQuoteSymbols = 100;
+constexpr std::size_t kFeedLength = 300;
 
 // The opaque token that lets the next page continue where this one ended.
 QString cursorFor(const QString &feed, qint64 offset)
@@ -20,7 +22,67 @@ QString cursorFor(const QString &feed, qint64 offset)
         QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-HttpResponse newsPage(const HttpRequest &request, const QString &feed,
+// A feed as a news service serves it: several days of stories, some repeated a few places
+// later, some without a link, some only over plain http or with a broken link, and law firms'
+// investor alerts among them.
+template<const std::vector<SampleStory> &(*daily)(QDate)>
+std::vector<SampleStory> makeFeed(QDate day)
+{
+    std::vector<SampleStory> feed;
+    const std::vector<QDate> days = recentTradingDays(day, 30);
+    for (auto it = days.rbegin(); it != days.rend() && feed.size() < kFeedLength; ++it)
+        for (const SampleStory &story : daily(*it)) {
+            if (feed.size() == kFeedLength)
+                break;
+            feed.push_back(story);
+        }
+    for (std::size_t i = 0; i < feed.size(); ++i) {
+        SampleStory &story = feed[i];
+        if (i % 9 == 4) {
+            story = feed[i - 3];
+        } else if (i % 23 == 7) {
+            story.url.clear();
+        } else if (i % 23 == 8) {
+            story = feed[i - 1];
+        } else if (i % 13 == 6 && !story.tickers.isEmpty()) {
+            story.lawFirm = true;
+            story.title = QStringLiteral("Investor alert: Hartwell & Pike investigates claims on "
+                                         "behalf of %1 shareholders")
+                              .arg(story.tickers.first());
+            story.site = QStringLiteral("Newswire Releases");
+        } else if (i % 7 == 3) {
+            story.url.replace(QStringLiteral("https://"), QStringLiteral("http://"));
+        } else if (i % 29 == 10) {
+            story.url = QStringLiteral("news item %1").arg(i);
+        }
+    }
+    return feed;
+}
+
+const std::vector<SampleStory> &stockFeed(QDate day)
+{
+    return writtenOn<makeFeed<stockStories>>(day);
+}
+
+const std::vector<SampleStory> &marketFeed(QDate day)
+{
+    return writtenOn<makeFeed<marketStories>>(day);
+}
+
+// Secure publisher links lead to the sample's own article pages when it serves them.
+boost::json::object storyJson(
+    const SampleStory &story, const QString &feed, qint64 index, const QUrl &articleOrigin)
+{
+    boost::json::object json = story.toJson();
+    if (articleOrigin.isValid() && story.url.startsWith(QLatin1String("https://")))
+        json["url"]
+            = articleOrigin.resolved(QUrl(QStringLiteral("/articles/%1/%2").arg(feed).arg(index)))
+                  .toString()
+                  .toStdString();
+    return json;
+}
+
+HttpResponse newsPage(const HttpRequest &request, const SampleNewsFeed &faults, const QString &feed,
     const std::vector<SampleStory> &stories, QDate day, bool withQuotes)
 {
     const auto offset = queryNumber(request, QStringLiteral("offset"), 0, 0, 100000);
@@ -31,22 +93,23 @@ HttpResponse newsPage(const HttpRequest &request, const QString &feed,
         return badQuery(QStringLiteral("limit"));
     const QUrlQuery query = request.query();
     if (query.hasQueryItem(QStringLiteral("cursor"))
-        && query.queryItemValue(QStringLiteral("cursor")) != cursorFor(feed, *offset))
+        && (faults.expireCursors
+            || query.queryItemValue(QStringLiteral("cursor")) != cursorFor(feed, *offset)))
         return HttpResponse::error(409,
             QStringLiteral("The news feed has moved on. Reload it to see the latest stories."),
             QStringLiteral("cursor_expired"));
 
     const auto total = qint64(stories.size());
-    const qint64 end = std::min(total, *offset + *limit);
+    const qint64 end = faults.emptyPageAt == *offset ? *offset : std::min(total, *offset + *limit);
     boost::json::array news;
     boost::json::object quotes;
     for (qint64 i = *offset; i < end; ++i) {
         const SampleStory &story = stories[std::size_t(i)];
-        news.emplace_back(story.toJson());
+        news.emplace_back(storyJson(story, feed, i, faults.articleOrigin));
         for (const QString &ticker : story.tickers)
             quotes[ticker.toStdString()] = quoteJson(dayQuote(ticker, day));
     }
-    const bool hasMore = end < total;
+    const bool hasMore = faults.emptyPageAt == *offset || end < total;
     boost::json::object answer {{"news", std::move(news)}, {"has_more", hasMore},
         {"next_offset", hasMore ? end : 0}, {"filter_law_firm_news", false},
         {"cursor",
@@ -77,19 +140,50 @@ HttpResponse newsQuotes(const HttpRequest &request, QDate day)
 
 } // namespace
 
+SampleNewsFeed &SampleNewsFeed::of(SampleBackend &backend)
+{
+    if (auto *feed = backend.findChild<SampleNewsFeed *>(QString(), Qt::FindDirectChildrenOnly))
+        return *feed;
+    return *new SampleNewsFeed(&backend);
+}
+
+std::optional<bool> applyNewsFaults(SampleNewsFeed &feed, const QString &text)
+{
+    for (const QString &fault : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = true;
+        if (fault == QLatin1String("expire"))
+            feed.expireCursors = true;
+        else if (fault.startsWith(QLatin1String("empty-at:")))
+            feed.emptyPageAt = fault.mid(9).toLongLong(&ok);
+        else
+            ok = false;
+        if (!ok)
+            return std::nullopt;
+    }
+    return true;
+}
+
+const std::vector<SampleStory> &newsFeedStories(const QString &feed, QDate day)
+{
+    return feed == QLatin1String("market-news") ? marketFeed(day) : stockFeed(day);
+}
+
 void installNewsRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     const SampleMarketClock &clock = SampleMarketClock::of(backend);
+    const SampleNewsFeed &faults = SampleNewsFeed::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/home/market-news"),
-        [&clock](const HttpRequest &request, const QString &) {
+        [&clock, &faults](const HttpRequest &request, const QString &) {
             const QDate day = clock.day();
-            return newsPage(request, QStringLiteral("market-news"), marketStories(day), day, false);
+            return newsPage(
+                request, faults, QStringLiteral("market-news"), marketFeed(day), day, false);
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/home/stock-news"),
-        [&clock](const HttpRequest &request, const QString &) {
+        [&clock, &faults](const HttpRequest &request, const QString &) {
             const QDate day = clock.day();
-            return newsPage(request, QStringLiteral("stock-news"), stockStories(day), day, true);
+            return newsPage(
+                request, faults, QStringLiteral("stock-news"), stockFeed(day), day, true);
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/home/stock-news/quotes"),
         [&clock](const HttpRequest &request, const QString &) {

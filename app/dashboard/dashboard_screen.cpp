@@ -345,11 +345,11 @@ DashboardScreen::DashboardScreen(
     const DashboardOpen open = [&navigator](QString link, std::optional<QString> webUrl) {
         return navigator.openLink(std::move(link), std::move(webUrl));
     };
-    // No in-app reader yet: the article opens outside, after the usual confirmation.
-    const DashboardOpenArticle openArticle
-        = [&navigator](const QString &address, std::optional<QString>, std::optional<QString>) {
-              detachOpening(navigator.openLink(address, address));
-          };
+    const DashboardOpenArticle openArticle = [&navigator](const QString &address,
+                                                 std::optional<QString> title,
+                                                 std::optional<QString> source) {
+        navigator.openNewsArticle(address, title.value_or(QString()), source.value_or(QString()));
+    };
     _content = new DashboardContent({.scope = {open, openArticle},
         .onSearch = [&navigator] { navigator.navigate(AppPage::search); },
         .onDismiss =

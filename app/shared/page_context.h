@@ -8,6 +8,10 @@
 
 namespace orvex {
 
+namespace engine {
+class BinaryMessenger;
+}
+
 class AlertsController;
 class DisplayController;
 class FavoritesStore;
@@ -45,6 +49,8 @@ struct PageContext {
     // Puts the main window into or out of full screen through the host; true when it did.
     // Absent without a host window.
     std::function<QCoro::Task<bool>(bool on)> setFullScreen;
+    // The host's channels (article windows); absent without a host window.
+    engine::BinaryMessenger *host = nullptr;
     // Raised at each sign-out; pages carry it in their object names.
     int generation = 0;
 };

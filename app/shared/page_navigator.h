@@ -11,6 +11,9 @@
 
 namespace orvex {
 
+// Starts an opening nobody waits for: link and address openings report their own failures.
+ORVEX_APP_EXPORT void detachOpening(QCoro::Task<bool> opening);
+
 // Where a page sends the user: the shell's navigation, links, outside addresses and windows.
 // Calls made from inside a page that the call replaces run after the page's own call returns.
 class PageNavigator {
@@ -27,13 +30,18 @@ public:
         = 0;
     // An http(s) address outside, after the usual confirmation.
     virtual QCoro::Task<bool> openExternal(QString address) = 0;
+    // A story's link in the news page's reader; where there is none, outside after confirmation.
+    virtual void openNewsArticle(
+        const QString &link, const QString &title = {}, const QString &source = {})
+    {
+        (void)title;
+        (void)source;
+        detachOpening(openExternal(link));
+    }
     // A card of the stock shown, in a window of its own.
     virtual void openDetailWindow(DetailCardKind kind) = 0;
     // A short message along the bottom of the window.
     virtual void showMessage(const QString &text) = 0;
 };
-
-// Starts an opening nobody waits for: link and address openings report their own failures.
-void detachOpening(QCoro::Task<bool> opening);
 
 } // namespace orvex

@@ -60,6 +60,11 @@ Q_SIGNALS:
     void openChecklistRun(const QString &runId);
     void startChecklist(const QString &symbol);
     void openWireArticle(qint64 id);
+    // A single article for the news page's direct reader, once per request number; the page
+    // answers newsArticleClosed when the reader is closed.
+    void openNewsArticle(
+        const QString &link, const QString &title, const QString &source, int requestNumber);
+    void newsArticleClosed();
     // The Mini Favorites panel, as from the menu command.
     void openMiniFavorites();
     // The backend refused the account its admin console: Admin leaves the sidebar.

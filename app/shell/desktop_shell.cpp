@@ -72,6 +72,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
 
     auto *content = new QVBoxLayout;
     content->setSpacing(0);
+    connect(_commands, &ShellCommands::newsArticleClosed, this, &DesktopShell::newsArticleClosed);
     auto *toolbar = new FilledBox(surface, line);
     toolbar->setObjectName(QStringLiteral("page-toolbar"));
     toolbar->setFixedHeight(36);
@@ -325,6 +326,7 @@ PageContext DesktopShell::pageContext()
             ? std::function<QCoro::Task<bool>(bool)>(
                 [messenger = _hostWindow](bool on) { return fullScreenThrough(messenger, on); })
             : nullptr,
+        .host = _hostWindow,
         .generation = _pageGeneration,
     };
 }

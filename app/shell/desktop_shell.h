@@ -66,6 +66,9 @@ public:
     // Carries out an in-app link; `webUrl` serves only for an external target.
     QCoro::Task<bool> openLink(QString link, std::optional<QString> webUrl = std::nullopt) override;
     QCoro::Task<bool> openExternal(QString address) override;
+    // Shows a story's link in the news page's reader; closing it returns to this page.
+    void openNewsArticle(
+        const QString &link, const QString &title = {}, const QString &source = {}) override;
     // A stock card's open-in-window button: the card of the stock shown.
     void openDetailWindow(DetailCardKind kind) override;
     // The page on screen, when it has been made.
@@ -115,6 +118,7 @@ private:
     // Restores or closes the detail windows as the account changes; following windows move to
     // the stock shown.
     void syncDetailWindows();
+    void newsArticleClosed();
 
     OrvexApi &_api;
     UiPreferences &_preferences;
@@ -137,6 +141,9 @@ private:
     QPointer<engine::BinaryMessenger> _hostWindow;
     PageStack *_pages = nullptr;
     int _pageGeneration = 0;
+    // The page a direct news article was opened from, and the requests made so far.
+    std::optional<AppPage> _pageBeforeNewsArticle;
+    int _newsArticleRequests = 0;
     bool _signedIn = false;
     bool _adminHidden = false;
     DetailWindowController *_detailWindows = nullptr;

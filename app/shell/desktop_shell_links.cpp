@@ -1,9 +1,11 @@
 #include "app/shell/desktop_shell.h"
 
 #include "app/core/orvex_api.h"
+#include "app/markets/news_article.h"
 #include "app/shared/external_url_dialog.h"
 #include "app/shared/shell_commands.h"
 #include "app/shell/app_router.h"
+#include "app/shell/page_table.h"
 
 namespace orvex {
 
@@ -39,6 +41,26 @@ QCoro::Task<bool> DesktopShell::openLink(QString link, std::optional<QString> we
         co_return false;
     _commands->deliver(target);
     co_return true;
+}
+
+void DesktopShell::openNewsArticle(const QString &link, const QString &title, const QString &source)
+{
+    if (!NewsArticle::fromLink(link).uri())
+        return;
+    // The page that reads articles is the one the in-app news link opens.
+    const AppPageInfo *reader = pageForLink(QStringLiteral("news"));
+    const AppPage current = _navigation.page();
+    if (!reader || !navigate(reader->page))
+        return;
+    if (current != reader->page)
+        _pageBeforeNewsArticle = current;
+    _commands->openNewsArticle(link, title, source, ++_newsArticleRequests);
+}
+
+void DesktopShell::newsArticleClosed()
+{
+    if (const std::optional<AppPage> previous = std::exchange(_pageBeforeNewsArticle, std::nullopt))
+        navigate(*previous);
 }
 
 QCoro::Task<bool> DesktopShell::openExternal(QString address)

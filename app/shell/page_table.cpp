@@ -3,6 +3,7 @@
 #include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/news/news_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/research/page/orvex_research_page.h"
@@ -149,7 +150,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .group = SidebarGroup::markets,
         .icon = 0xE8B0,
         .links = kNewsLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeNewsPage},
     {.page = AppPage::movers,
         .value = "movers",
         .label = "Movers",

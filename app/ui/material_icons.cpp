@@ -15,14 +15,17 @@ const QString kFontFile = QStringLiteral(
 const QHash<char32_t, char32_t> &codePointMap()
 {
     static const QHash<char32_t, char32_t> map {
+        {0xE092, 0xE5C4}, // arrow_back
         {0xE098, 0xE5C5}, // arrow_drop_down
         {0xE163, 0xE061}, // circle
+        {0xE246, 0xE889}, // older news: history
         {0xE3B1, 0xE897}, // lock
         {0xE45C, 0xE89E}, // open_in_new
         {0xE514, 0xE5D5}, // refresh
         {0xEF61, 0xE2C1}, // cloud_off
         {0xF02F, 0xE878}, // upcoming: event
         {0xF045, 0xE85C}, // analyst rating changes: assessment
+        {0xF04E, 0xE86D}, // news: chrome_reader_mode
         {0xF196, 0xE898}, // lock_open
         {0xF353, 0xE54E}, // on sale: local_offer
         {0xF51F, 0xE90E}, // congress trades: gavel
@@ -31,9 +34,17 @@ const QHash<char32_t, char32_t> &codePointMap()
         {0xF647, 0xE5CD}, // dismiss: close
         {0xF712, 0xE001}, // error_outline
         {0xF815, 0xF083}, // warning_amber
+        {0xF82B, 0xE5CC}, // next article: chevron_right
+        {0xF82E, 0xE5CB}, // previous article: chevron_left
+        {0xF859, 0xE157}, // no link: link
+        {0xF85A, 0xE157}, // copy link: link
+        {0xF887, 0xE898}, // http only: lock_open
         {0xF0019, 0xE5D8}, // 52-week high: arrow_upward
         {0xF0027, 0xE7F4}, // alerts: notifications
+        {0xF0031, 0xE89E}, // open_in_new
+        {0xF0034, 0xE89D}, // tear out: open_in_browser
         {0xF0067, 0xE8CC}, // insider purchases: shopping_cart
+        {0xF00E9, 0xE5D5}, // refresh
         {0xF013D, 0xE8B6}, // search
         {0xF01AA, 0xE5DB}, // 52-week low: arrow_downward
         {0xF01D1, 0xE83A}, // first favourites: star_border
@@ -41,6 +52,8 @@ const QHash<char32_t, char32_t> &codePointMap()
         {0xF01FC, 0xE6E1}, // price move: show_chart
         {0xF021A, 0xE86C}, // task done: check_circle
         {0xF0254, 0xE8E5}, // all-time high: trending_up
+        {0xF0268, 0xE923}, // feed updated: update
+        {0xF0639, 0xE3F4}, // no picture: image
         {0xF06A1, 0xE84F}, // fund manager moves: account_balance
     };
     return map;

@@ -145,7 +145,7 @@ private slots:
         QVERIFY(!newsKey.isEmpty());
         WallPage::tap(copy, newsKey);
         QTRY_VERIFY(!wall.page->immersiveCopy());
-        QCOMPARE(wall.pageContext.navigator.externals, QStringList {newsKey.mid(3)});
+        QCOMPARE(wall.pageContext.navigator.newsArticles, QStringList {newsKey.mid(3)});
     }
 
     void aPollUpdatesTheCardsInPlace()

@@ -1,4 +1,5 @@
 #include "app/core/orvex_api.h"
+#include "app/markets/news/news_screen.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/page/orvex_research_page.h"
 #include "app/research/page/orvex_research_page_state.h"
@@ -212,6 +213,25 @@ private slots:
         QVERIFY(test::await(f.shell->openLink(link)));
         QCOMPARE(shownPage(), page);
         QCOMPARE(seen.join(';'), handed);
+    }
+
+    // A story opened from another page shows in the news page's reader; closing it goes back.
+    void aNewsArticleOpensInTheReaderAndClosingReturns()
+    {
+        Fixture f;
+        test::await(f.session.api->completeSignIn());
+        const auto shownPage = [&] { return f.shell->navigation().page(); };
+        const AppPage before = shownPage();
+        f.shell->openNewsArticle(QStringLiteral("not a link"));
+        QCOMPARE(shownPage(), before);
+        f.shell->openNewsArticle(QStringLiteral("http://plain.example/story"), QStringLiteral("A"));
+        QCOMPARE(shownPage(), AppPage::news);
+        auto *page = f.shell->findChild<NewsScreen *>();
+        QVERIFY(page);
+        QVERIFY(page->directReader());
+        QCOMPARE(page->directReader()->inputs().article.title(), QStringLiteral("A"));
+        page->directReader()->findChild<QAbstractButton *>("news-reader-back")->click();
+        QCOMPARE(shownPage(), before);
     }
 
     // The research row makes the research page, which takes the link once it is drawn.

@@ -39,6 +39,10 @@ public:
         externals.append(address);
         co_return true;
     }
+    void openNewsArticle(const QString &link, const QString &, const QString &) override
+    {
+        newsArticles.append(link);
+    }
     void openDetailWindow(DetailCardKind kind) override { windows.append(kind); }
     void showMessage(const QString &text) override { messages.append(text); }
 
@@ -49,6 +53,7 @@ public:
     QStringList links;
     QList<std::optional<QString>> webUrls;
     QStringList externals;
+    QStringList newsArticles;
     QList<DetailCardKind> windows;
     QStringList messages;
 };

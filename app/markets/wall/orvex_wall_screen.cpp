@@ -252,7 +252,7 @@ void OrvexWallScreen::openUrl(const QString &address)
         return;
     if (_options.immersive)
         exitFullScreen();
-    detachOpening(_context.navigator.openExternal(address));
+    _context.navigator.openNewsArticle(address);
 }
 
 PageHost *makeOrvexWallPage(const PageContext &context)
