@@ -150,6 +150,17 @@ void BM_GraphTaskUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_GraphTaskUpdate)->Unit(benchmark::kMillisecond);
 
+// What a discussion list shows of a reply that keeps to its end: its last 600 pixels.
+void paintVisible(QWidget &widget, QImage &canvas)
+{
+    canvas.fill(Qt::white);
+    const int height = widget.heightForWidth(widget.width()) > 0
+        ? widget.heightForWidth(widget.width())
+        : widget.height();
+    const QRect visible(0, std::max(0, height - 600), widget.width(), 600);
+    widget.render(&canvas, QPoint(), QRegion(visible));
+}
+
 QString replyText()
 {
     QString text;
@@ -162,12 +173,12 @@ void BM_ReplyFinalRender(benchmark::State &state)
 {
     orvex::ManualClock clock;
     const QString text = replyText();
-    QImage canvas(440, 2000, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(440, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         orvex::ResearchMarkdown markdown(
             text, [](const QString &) {}, [](const QString &) {}, false, {}, clock);
         markdown.resize(440, 2000);
-        paint(markdown, canvas);
+        paintVisible(markdown, canvas);
     }
 }
 BENCHMARK(BM_ReplyFinalRender)->Unit(benchmark::kMillisecond);
@@ -177,7 +188,7 @@ void BM_ReplyStreamedPerFrame(benchmark::State &state)
     orvex::ManualClock clock;
     const QString text = replyText();
     const qsizetype step = text.size() / 300 + 1;
-    QImage canvas(440, 2000, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(440, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         orvex::ResearchMarkdown markdown(
             QString(), [](const QString &) {}, [](const QString &) {}, true, {}, clock);
@@ -190,11 +201,11 @@ void BM_ReplyStreamedPerFrame(benchmark::State &state)
             QCoreApplication::processEvents();
             if (markdown.renderedData() != shown) {
                 shown = markdown.renderedData();
-                paint(markdown, canvas);
+                paintVisible(markdown, canvas);
             }
         }
         markdown.setData(text, false);
-        paint(markdown, canvas);
+        paintVisible(markdown, canvas);
     }
 }
 BENCHMARK(BM_ReplyStreamedPerFrame)->Unit(benchmark::kMillisecond);

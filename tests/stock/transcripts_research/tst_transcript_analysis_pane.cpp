@@ -198,12 +198,16 @@ private slots:
                     [&] { return tr::isCompleted(pane->controller().run()); }, 5000));
                 pane->controller().send(QStringLiteral("What drove the margin?"));
                 runs().advance(tr::text(*pane->controller().run(), "id"), 6);
-                QTest::qWait(300);
+                QTest::qWait(200);
+                _clock.advance(std::chrono::milliseconds(500)); // the reply's next frame
+                QTest::qWait(100);
                 snap(host, QStringLiteral("report-and-discussion"));
                 host.resize(940, 680);
                 pane->setChatOpen(true);
                 runs().advance(tr::text(*pane->controller().run(), "id"), 3);
-                QTest::qWait(300);
+                QTest::qWait(200);
+                _clock.advance(std::chrono::milliseconds(500));
+                QTest::qWait(100);
                 snap(host, QStringLiteral("drawer-streaming"));
             }
         }

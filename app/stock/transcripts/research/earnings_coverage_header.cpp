@@ -25,7 +25,7 @@ QWidget *coverageChip(const json::Object &source)
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(9, 5, 9, 5);
     row->setSpacing(6);
-    auto *icon = new IconGlyph(look.icon, 14, look.color);
+    auto *icon = new IconGlyph(researchIcon(look.icon), 14, look.color);
     if (look.mirrored && chip->layoutDirection() == Qt::RightToLeft)
         icon->setLayoutDirection(Qt::RightToLeft);
     row->addWidget(icon);

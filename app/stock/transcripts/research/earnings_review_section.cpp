@@ -29,7 +29,7 @@ public:
         row->setContentsMargins(8, 3, 8, 3);
         row->setSpacing(4);
         if (icon != 0)
-            row->addWidget(new IconGlyph(icon, 13, color));
+            row->addWidget(new IconGlyph(researchIcon(icon), 13, color));
         row->addWidget(new StyledText(label, {11, 600}, color));
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
@@ -208,9 +208,10 @@ QWidget *EarningsReviewSection::guidanceTable()
                     cells->setContentsMargins(0, 0, 0, 0);
                     cells->setSpacing(0);
                     const auto cell = [](const QString &text) {
-                        auto *label = new StyledText(text, {11, 600}, &ink);
-                        label->setContentsMargins(10, 10, 10, 10);
-                        return label;
+                        auto *box = new QWidget;
+                        stretchedColumn(box, {10, 10, 10, 10})
+                            ->addWidget(new StyledText(text, {11, 600}, &ink));
+                        return box;
                     };
                     QWidget *state = cell(QStringLiteral("State"));
                     state->setFixedWidth(132);
@@ -374,7 +375,7 @@ QWidget *EarningsReviewSection::citation(const json::Object &cited)
     auto *row = new QHBoxLayout(area);
     row->setContentsMargins(2, 4, 2, 4);
     row->setSpacing(4);
-    auto *icon = new IconGlyph(0xE2BC, 14, source ? &accent : &muted);
+    auto *icon = new IconGlyph(researchIcon(0xE2BC), 14, source ? &accent : &muted);
     icon->setContentsMargins(0, 2, 0, 0);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;

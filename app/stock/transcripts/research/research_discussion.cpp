@@ -43,7 +43,7 @@ ResearchDiscussion::ResearchDiscussion(TranscriptResearchController &controller,
     header->setContentsMargins(16, 10, 8, 10);
     header->addWidget(new StyledText(QStringLiteral("Discuss this analysis"), {14, 700}, &ink), 1);
     if (drawer) {
-        auto *closeButton = new KitIconButton(0xE16A, &muted);
+        auto *closeButton = new KitIconButton(researchIcon(0xE16A), &muted);
         closeButton->setObjectName(QStringLiteral("research-chat-close"));
         closeButton->setToolTip(QStringLiteral("Close chat"));
         connect(closeButton, &QAbstractButton::clicked, this, std::move(close));
@@ -141,7 +141,7 @@ QWidget *ResearchDiscussion::messageBox(const QString &id)
     auto *author = new StyledText(QString(), {11, 600}, &muted);
     author->setObjectName(QStringLiteral("author"));
     head->addWidget(author, 1);
-    auto *copy = new KitIconButton(0xEF7F, &muted);
+    auto *copy = new KitIconButton(researchIcon(0xEF7F), &muted);
     copy->setObjectName(QStringLiteral("copy"));
     copy->setToolTip(QStringLiteral("Copy message"));
     copy->setFixedSize(20, 20);

@@ -3,6 +3,7 @@
 #include "app/stock/transcripts/research/research_graph_view.h"
 #include "app/stock/transcripts/research/research_progress_graph.h"
 #include "app/stock/transcripts/research/research_run.h"
+#include "app/stock/transcripts/research/research_widgets.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/material_icons.h"
 
@@ -66,7 +67,7 @@ void ResearchMark::paintEvent(QPaintEvent *)
         report ? 4 : 3);
     painter.setFont(materialIconFont(report ? 16 : 13));
     painter.setPen(color);
-    painter.drawText(rect(), Qt::AlignCenter, materialGlyph(look.icon));
+    painter.drawText(rect(), Qt::AlignCenter, materialGlyph(researchIcon(look.icon)));
 }
 
 ResearchSourceRow::ResearchSourceRow(bool enabled, std::function<void()> toggle)

@@ -258,7 +258,7 @@ QWidget *ResearchProgressGraph::buildDetails(const json::Array &tasks)
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 8, 0, 9);
         line->setSpacing(9);
-        line->addWidget(new IconGlyph(look.icon, 14, look.color), 0, Qt::AlignTop);
+        line->addWidget(new IconGlyph(researchIcon(look.icon), 14, look.color), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(
@@ -313,7 +313,7 @@ QWidget *ResearchProgressGraph::buildSourceRow(
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(5);
     const char32_t chevron = missing ? 0xE516 : expanded ? 0xE246 : 0xE15F;
-    headerRow->addWidget(new IconGlyph(chevron, 17, &muted), 0, Qt::AlignTop);
+    headerRow->addWidget(new IconGlyph(researchIcon(chevron), 17, &muted), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *titleText = new StyledText(
@@ -480,7 +480,7 @@ void ResearchProgressGraph::rebuild()
             }
         }
         stack->addSpacing(10);
-        stack->addWidget(new IconGlyph(0xE5D5, 16, &muted), 0, Qt::AlignHCenter);
+        stack->addWidget(new IconGlyph(researchIcon(0xE5D5), 16, &muted), 0, Qt::AlignHCenter);
         stack->addSpacing(10);
         stack->addWidget(buildReportNode(tasks), 0, Qt::AlignHCenter);
     }

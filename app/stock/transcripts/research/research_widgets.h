@@ -29,6 +29,8 @@ private:
     ColorGetter _color;
 };
 
+// The installed icon font's glyph for a code point these views name.
+ORVEX_APP_EXPORT char32_t researchIcon(char32_t codePoint);
 // A wrapping, read-only text.
 ORVEX_APP_EXPORT StyledText *wrappedText(
     const QString &text, const TextStyle &style, ColorGetter color);

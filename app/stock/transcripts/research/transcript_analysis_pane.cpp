@@ -321,7 +321,7 @@ void TranscriptAnalysisPane::rebuildBody()
     _drawer = nullptr;
     const auto &run = _controller->run();
     if (!run) {
-        auto *icon = new IconGlyph(0xEEAF, 28, &accent);
+        auto *icon = new IconGlyph(researchIcon(0xEEAF), 28, &accent);
         auto *title
             = new StyledText(QStringLiteral("Review this call in context"), {15, 600}, &ink);
         auto *text = centredText(
@@ -354,7 +354,7 @@ void TranscriptAnalysisPane::rebuildBody()
     } else if (_bodyState.startsWith(u"stage/")) {
         const QString stage = tr::text(*run, "stage");
         _body = centredColumn(
-            {new IconGlyph(0xE327, 28, &accent), gap(14),
+            {new IconGlyph(researchIcon(0xE327), 28, &accent), gap(14),
                 new StyledText(stage.isEmpty() ? tr::text(*run, "status") : stage, {15, 600}, &ink),
                 gap(8), new StyledText(kSaved, {12}, &muted)},
             0);
