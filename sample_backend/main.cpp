@@ -4,6 +4,7 @@
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/wall_routes.h"
 
 #include <QCommandLineParser>
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();
+    // A transcript analysis takes about 40 s.
+    orvex::sample::SampleTranscriptResearch::of(backend).setStepInterval(2500);
     if (backend.start(quint16(port)) == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -71,6 +71,38 @@ SampleBackend::Handler forCompany(SampleAccounts &accounts, Answer answer, QStri
 
 // The path's quarter on record, or the answer that refuses it: 400 for a year or quarter that is
 // not one, 404 for one without a call.
+// Which sources the backend holds for one earnings event. The quarter picks the story: all
+// agree (Q1), the release disagrees on the period (Q2), the filing is not indexed yet (Q3), or a
+// pending cash flow and a source kind the client does not know (Q4).
+boost::json::object eventCoverage(const SampleCompany &company, const CallQuarter &q)
+{
+    const QDate call = callDate(q.year, q.quarter);
+    const std::string published = call.toString(Qt::ISODate).toStdString();
+    const std::string filed = call.addDays(6).toString(Qt::ISODate).toStdString();
+    const auto source = [](const char *kind, const char *state, const std::string &date,
+                            const char *reason = nullptr) {
+        boost::json::object entry {{"kind", kind}, {"state", state}, {"published_date", date}};
+        if (reason)
+            entry["reason"] = reason;
+        return entry;
+    };
+    boost::json::array sources {source("transcript", "available", published),
+        q.quarter == 2 ? source(
+            "release", "mismatch", published, "The release reports a different fiscal period.")
+                       : source("release", "available", published),
+        q.quarter == 3 ? source("filing", "unindexed", filed, "Filing not parsed yet")
+                       : source("filing", "available", filed),
+        source("income_statement", "available", filed), source("balance_sheet", "available", filed),
+        q.quarter == 4 ? source("cash_flow", "pending", "")
+                       : source("cash_flow", "available", filed)};
+    if (q.quarter == 4)
+        sources.push_back(source("segment_data", "stale", "", "Segments were restated."));
+    const QDate periodEnd = QDate(q.year, q.quarter * 3, 1).addMonths(1).addDays(-1);
+    return boost::json::object {{"symbol", company.symbol.toStdString()}, {"year", q.year},
+        {"quarter", q.quarter}, {"aligned", q.quarter != 2},
+        {"period_end", periodEnd.toString(Qt::ISODate).toStdString()}, {"sources", sources}};
+}
+
 std::variant<CallQuarter, HttpResponse> quarterOf(
     const SampleCompany &company, const HttpRequest &request)
 {
@@ -127,11 +159,7 @@ void installTranscriptRoutes(SampleBackend &backend)
             if (const auto *refusal = std::get_if<HttpResponse>(&quarter))
                 return *refusal;
             const CallQuarter *q = &std::get<CallQuarter>(quarter);
-            return HttpResponse::json(boost::json::object {{"symbol", company.symbol.toStdString()},
-                {"year", q->year}, {"quarter", q->quarter},
-                {"call_date", callDate(q->year, q->quarter).toString(Qt::ISODate).toStdString()},
-                {"coverage",
-                    {{"transcript", true}, {"audio", false}, {"research_available", true}}}});
+            return HttpResponse::json(eventCoverage(company, *q));
         }));
 }
 

@@ -81,8 +81,8 @@ private slots:
         QTest::addColumn<int>("after");
         QTest::addColumn<QList<qint64>>("seqs");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("all") << "run-1" << 0 << QList<qint64> {1, 2, 3} << QStringList {};
-        QTest::newRow("after") << "run-1" << 1 << QList<qint64> {2, 3} << QStringList {};
+        QTest::newRow("all") << "run-fixed" << 0 << QList<qint64> {1, 2, 3} << QStringList {};
+        QTest::newRow("after") << "run-fixed" << 1 << QList<qint64> {2, 3} << QStringList {};
         // A list is dropped, a binary object delivered, a text that is not JSON is an error
         // after which the stream goes on.
         QTest::newRow("mixed") << "run-mixed" << 0 << QList<qint64> {1, 2, 3}
@@ -150,8 +150,8 @@ private slots:
         QTcpServer silent; // accepts and never answers
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QUrl origin(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
-        auto stream
-            = openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock);
+        auto stream = openWebSocketEvents(
+            upgradeRequest(origin, "run-fixed", 0), origin.toString(), _clock);
         int delivered = 0;
         stream.listen(
             {[&](const auto &) { ++delivered; }, [&](auto) { ++delivered; }, [&] { ++delivered; }});
@@ -171,8 +171,8 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QUrl origin(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
         auto outcome = std::make_shared<Outcome>();
-        auto stream
-            = openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock);
+        auto stream = openWebSocketEvents(
+            upgradeRequest(origin, "run-fixed", 0), origin.toString(), _clock);
         stream.listen({{}, [outcome](std::exception_ptr) { outcome->errors << "failed"; },
             [outcome] { outcome->done = true; }});
         QVERIFY(silent.waitForNewConnection(5000));
@@ -200,7 +200,7 @@ private slots:
             socket->close();
         });
         const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
-        QNetworkRequest request = upgradeRequest(origin, "run-1", 0);
+        QNetworkRequest request = upgradeRequest(origin, "run-fixed", 0);
 
         const Outcome untrusted = collect(openWebSocketEvents(request, origin.toString(), _clock));
         QVERIFY(untrusted.done);
@@ -231,7 +231,7 @@ private slots:
         });
         const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort()));
         const Outcome outcome = collect(
-            openWebSocketEvents(upgradeRequest(origin, "run-1", 0), origin.toString(), _clock));
+            openWebSocketEvents(upgradeRequest(origin, "run-fixed", 0), origin.toString(), _clock));
         QVERIFY(outcome.done);
         QCOMPARE(outcome.errors.size(), 1);
         QVERIFY(!received.contains("GET"));
@@ -244,7 +244,7 @@ private slots:
         connect(&portEighty, &QTcpServer::newConnection, this, [&] { reached = true; });
         const QUrl noPort(QStringLiteral("https://127.0.0.1"));
         const Outcome defaulted = collect(
-            openWebSocketEvents(upgradeRequest(noPort, "run-1", 0), noPort.toString(), _clock));
+            openWebSocketEvents(upgradeRequest(noPort, "run-fixed", 0), noPort.toString(), _clock));
         QVERIFY(defaulted.done);
         QVERIFY(!reached);
     }

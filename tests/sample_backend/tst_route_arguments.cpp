@@ -21,8 +21,8 @@ struct ArgumentRoute {
 // The ordinary user's routes refuse what they cannot use; the administrator's paging clamps;
 // a path number that names nothing is not found.
 constexpr ArgumentRoute kArgumentRoutes[] {
-    {"/api/v1/transcript-research/runs/run-1/events?after=%1", SampleAccounts::kOrdinaryUserId, 400,
-        400},
+    {"/api/v1/transcript-research/runs/run-fixed/events?after=%1", SampleAccounts::kOrdinaryUserId,
+        400, 400},
     {"/media/images/x.png?bytes=%1", SampleAccounts::kOrdinaryUserId, 400, 400},
     {"/api/v1/home/market-news?offset=%1", SampleAccounts::kOrdinaryUserId, 400, 400},
     {"/api/v1/home/stock-news?limit=%1", SampleAccounts::kOrdinaryUserId, 400, 400},
@@ -134,7 +134,7 @@ private slots:
     void eventsAfterTheLastOneAreNone()
     {
         // Beyond the last event is a valid place to resume from: nothing is left to send.
-        QCOMPARE(statusOf("/api/v1/transcript-research/runs/run-1/events?after=9",
+        QCOMPARE(statusOf("/api/v1/transcript-research/runs/run-fixed/events?after=9",
                      SampleAccounts::kOrdinaryUserId),
             101);
     }

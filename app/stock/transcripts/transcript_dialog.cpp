@@ -2,6 +2,7 @@
 
 #include "app/core/orvex_api.h"
 #include "app/stock/page/stock_icons.h"
+#include "app/stock/transcripts/research/transcript_analysis_pane.h"
 #include "app/stock/transcripts/transcript_chip.h"
 #include "app/stock/transcripts/transcript_dialog_controller.h"
 #include "app/stock/transcripts/transcript_reader.h"
@@ -11,7 +12,6 @@
 #include "app/ui/filled_box.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
-#include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/styled_text.h"
@@ -196,10 +196,9 @@ void TranscriptDetailDialog::refresh()
     _analysisTab->setActive(c.analysisSelected());
     if (c.analysisOpened() && !_analysisPane->findChild<QWidget *>()) {
         auto *layout = new QVBoxLayout(_analysisPane);
-        auto *placeholder = new EmptyState(stockIcon(kTranscriptIcon), QStringLiteral("Analysis"),
-            QStringLiteral("This section is not in this version yet."));
-        placeholder->setObjectName(QStringLiteral("transcript-analysis-pane"));
-        layout->addWidget(placeholder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new TranscriptAnalysisPane(
+            _api, c.symbol(), int(c.item().year()), int(c.item().quarter())));
     }
     _stack->setCurrentIndex(c.analysisSelected() ? 1 : 0);
 

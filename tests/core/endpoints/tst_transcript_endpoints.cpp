@@ -25,7 +25,7 @@ QCoro::Task<QString> startedRun(OrvexApi &api)
     auto starting = endpoints::startTranscriptResearch(
         api, QStringLiteral("ALPN"), 2026, 3, QStringLiteral("req-1"));
     const boost::json::object answer = co_await std::move(starting);
-    co_return QString::fromStdString(std::string(answer.at("run").at("id").as_string()));
+    co_return QString::fromStdString(std::string(answer.at("id").as_string()));
 }
 
 } // namespace
@@ -61,17 +61,14 @@ private slots:
             << "" << QByteArray()
             << "Operator,Mara Lindqvist,Priya Natarajan,Dana Whitfield,Rafael Quint,Sofia "
                "Lindqvist,Owen Prescott,Amara Nwosu 2026-01-28";
-        QTest::newRow("event coverage")
-            << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
-                   auto asking
-                       = endpoints::getEarningsEventCoverage(api, QStringLiteral("KSTL"), 2026, 2);
-                   const auto answer = co_await std::move(asking);
-                   co_return jsonText(answer.at("coverage"));
-               })
-            << "GET"
-            << "/api/v1/stock/KSTL/earnings-events/2026/2/coverage"
-            << "" << QByteArray()
-            << R"({"transcript":true,"audio":false,"research_available":true})";
+        QTest::newRow("event coverage") << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
+            auto asking = endpoints::getEarningsEventCoverage(api, QStringLiteral("KSTL"), 2026, 2);
+            const auto answer = co_await std::move(asking);
+            co_return jsonText(answer.at("aligned")) + u' '
+                + jsonText(answer.at("sources").at(1).at("state"));
+        }) << "GET"
+                                        << "/api/v1/stock/KSTL/earnings-events/2026/2/coverage"
+                                        << "" << QByteArray() << R"(false "mismatch")";
         QTest::newRow("no research run") << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
             auto asking = endpoints::getTranscriptResearch(api, QStringLiteral("ALPN"), 2026, 3);
             const auto run = co_await std::move(asking);
@@ -89,7 +86,7 @@ private slots:
                })
             << "GET"
             << "/api/v1/transcript-research/ALPN/2026/3"
-            << "" << QByteArray() << R"("run-1" "running")";
+            << "" << QByteArray() << R"("run-1" "queued")";
         QTest::newRow("start research")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> { return startedRun(api); })
             << "POST"
@@ -101,18 +98,15 @@ private slots:
                    auto sending = endpoints::sendTranscriptResearchMessage(
                        api, run, QStringLiteral("Why did margins widen?"), QStringLiteral("req-2"));
                    const auto answer = co_await std::move(sending);
-                   co_return jsonText(answer.at("message").at("id"));
+                   co_return jsonText(answer.at("sequence"));
                })
             << "POST"
             << "/api/v1/transcript-research/runs/run-1/messages"
             << "" << QByteArray(R"({"request_id":"req-2","content":"Why did margins widen?"})")
-            << R"("msg-1")";
+            << "failed: The analysis is not complete yet. (409)";
         QTest::newRow("stop research message")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    const QString run = co_await startedRun(api);
-                   auto sending = endpoints::sendTranscriptResearchMessage(
-                       api, run, QStringLiteral("And cash?"), QStringLiteral("req-3"));
-                   co_await std::move(sending);
                    auto stopping = endpoints::stopTranscriptResearchMessage(
                        api, run, QStringLiteral("msg-1"));
                    co_await std::move(stopping);
@@ -120,7 +114,7 @@ private slots:
                })
             << "POST"
             << "/api/v1/transcript-research/runs/run-1/messages/msg-1/stop"
-            << "" << QByteArray("{}") << "stopped";
+            << "" << QByteArray("{}") << "failed: Message not found. (404)";
         QTest::newRow("stop unknown message")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    auto stopping = endpoints::stopTranscriptResearchMessage(

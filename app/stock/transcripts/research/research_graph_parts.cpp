@@ -1,0 +1,178 @@
+#include "app/stock/transcripts/research/research_graph_parts.h"
+
+#include "app/stock/transcripts/research/research_graph_view.h"
+#include "app/stock/transcripts/research/research_progress_graph.h"
+#include "app/stock/transcripts/research/research_run.h"
+#include "app/stock/transcripts/research/research_widgets.h"
+#include "app/ui/box_painting.h"
+#include "app/ui/material_icons.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvex {
+
+namespace tr = transcript_research;
+namespace rg = research_graph;
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
+    return color;
+}
+
+} // namespace
+
+ResearchMark::ResearchMark(ResearchProgressGraph &graph, const json::Object &task, int size)
+    : _graph(graph), _size(size)
+{
+    setFixedSize(size, size);
+    setTask(task);
+}
+
+void ResearchMark::setTask(const json::Object &task)
+{
+    const QString state = tr::text(task, "state");
+    _id = tr::text(task, "id");
+    const QString label = rg::taskLabel(task);
+    const QString stateLabel = rg::stateLook(state).label;
+    if (state == _state && !toolTip().isEmpty())
+        return;
+    _state = state;
+    setToolTip(label + QStringLiteral(": ") + stateLabel);
+    setAccessibleName(label + QStringLiteral(", ") + stateLabel);
+    update();
+}
+
+void ResearchMark::paintEvent(QPaintEvent *)
+{
+    const rg::StateLook look = rg::stateLook(_state);
+    const bool busy = _state == u"running" || _state == u"correcting";
+    const qreal flash = _graph.inputs().completedNow.contains(_id) ? _graph.flashValue() : 0.0;
+    qreal alpha = 0.025;
+    if (busy)
+        alpha = 0.08 + 0.06 * _graph.pulseValue();
+    else if (flash > 0)
+        alpha = 0.08 + 0.16 * flash;
+    else if (_state == u"completed")
+        alpha = 0.08;
+    const QColor color = look.color();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool report = _size > 24;
+    paintBox(painter, QRectF(rect()), withAlpha(color, alpha), withAlpha(color, busy ? 0.7 : 0.3),
+        report ? 4 : 3);
+    painter.setFont(materialIconFont(report ? 16 : 13));
+    painter.setPen(color);
+    painter.drawText(rect(), Qt::AlignCenter, materialGlyph(researchIcon(look.icon)));
+}
+
+ResearchSourceRow::ResearchSourceRow(bool enabled, std::function<void()> toggle)
+    : _toggle(std::move(toggle))
+{
+    setEnabled(enabled);
+    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ResearchSourceRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const bool focused = hasFocus();
+    if (focused)
+        painter.fillRect(rect(), faintTeal());
+    painter.fillRect(QRect(0, 0, 2, height()), focused ? accent() : QColor(Qt::transparent));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), line());
+}
+
+void ResearchSourceRow::mousePressEvent(QMouseEvent *event)
+{
+    if (isEnabled() && event->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        _toggle();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ResearchSourceRow::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        _toggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ResearchSourceRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ResearchSourceRow::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+ResearchJoinLayer::ResearchJoinLayer(ResearchProgressGraph &graph, QWidget *area)
+    : QWidget(area), _graph(graph)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ResearchJoinLayer::paintEvent(QPaintEvent *)
+{
+    QWidget *area = parentWidget();
+    if (!area || !area->isVisible())
+        return;
+    const json::Array tasks = tr::objects(_graph.inputs().progress, "tasks");
+    QPainterPath clip;
+    clip.addRect(QRectF(rect()));
+    const auto boxOf = [area](QWidget *node) -> std::optional<QRectF> {
+        if (!node || !node->isVisible())
+            return std::nullopt;
+        return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
+    };
+    for (const json::Value &task : tasks) {
+        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id")))) {
+            QPainterPath hole;
+            hole.addRect(box->adjusted(-1, -1, 1, 1));
+            clip = clip.subtracted(hole);
+        }
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(clip);
+    const qreal reveal = _graph.flashValue();
+    for (const rg::Join &join :
+        rg::joins(tasks, _graph.inputs().completedNow, _graph.synthesisStart())) {
+        const auto from = boxOf(join.fromSource.isEmpty() ? _graph.taskNode(join.fromTask)
+                                                          : _graph.sourceNode(join.fromSource));
+        const auto to = boxOf(_graph.taskNode(join.toTask));
+        const std::optional<QPointF> start
+            = from ? std::optional(QPointF(from->right() + 2, from->center().y())) : std::nullopt;
+        const std::optional<QPointF> end
+            = to ? std::optional(QPointF(to->left() - 2, to->center().y())) : std::nullopt;
+        if (!rg::joinDrawn(start, end))
+            continue;
+        const qreal emphasis = join.fresh ? reveal : 0.0;
+        QColor color = line();
+        if (emphasis > 0)
+            color = withAlpha(accent(), 0.4 + 0.6 * emphasis);
+        else if (join.completed)
+            color = withAlpha(positive(), 0.4);
+        painter.setPen(QPen(color, emphasis > 0 ? 2 : 1));
+        const qreal middle = (start->x() + end->x()) / 2;
+        QPainterPath curve(*start);
+        curve.cubicTo(QPointF(middle, start->y()), QPointF(middle, end->y()), *end);
+        painter.drawPath(curve);
+    }
+}
+
+} // namespace orvex

@@ -1,0 +1,537 @@
+#include "app/stock/transcripts/research/research_progress_graph.h"
+
+#include "app/stock/transcripts/research/research_graph_parts.h"
+#include "app/stock/transcripts/research/research_graph_view.h"
+#include "app/stock/transcripts/research/research_run.h"
+#include "app/stock/transcripts/research/research_widgets.h"
+#include "app/ui/flow_layout.h"
+#include "app/ui/framed_group.h"
+#include "app/ui/styled_text.h"
+#include "engine/engine.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QVariantAnimation>
+
+namespace orvex {
+
+namespace tr = transcript_research;
+namespace rg = research_graph;
+
+namespace {
+
+bool isTerminal(const QString &phase)
+{
+    return phase == u"completed" || phase == u"failed";
+}
+
+QWidget *fixedColumn(int width, QLayout *content)
+{
+    auto *box = new QWidget;
+    box->setFixedWidth(width);
+    box->setLayout(content);
+    content->setContentsMargins(0, 0, 0, 0);
+    return box;
+}
+
+} // namespace
+
+ResearchProgressGraph::ResearchProgressGraph(Clock &clock, QWidget *parent)
+    : QWidget(parent), _clock(clock)
+{
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    // Linux reports no reduced-motion wish: the test binding stands for it.
+    _animate = !engine::Engine::isTestBinding();
+}
+
+ResearchProgressGraph::~ResearchProgressGraph()
+{
+    _clock1s.reset();
+}
+
+qreal ResearchProgressGraph::pulseValue() const
+{
+    return _pulse && _pulse->state() == QAbstractAnimation::Running
+        ? _pulse->currentValue().toReal()
+        : 0.0;
+}
+
+qreal ResearchProgressGraph::flashValue() const
+{
+    if (!_animate || !_completion || _completion->state() != QAbstractAnimation::Running)
+        return 0.0;
+    return 1.0 - _completion->currentValue().toReal();
+}
+
+bool ResearchProgressGraph::pulsing() const
+{
+    return _pulse && _pulse->state() == QAbstractAnimation::Running;
+}
+
+bool ResearchProgressGraph::flashing() const
+{
+    return _completion && _completion->state() == QAbstractAnimation::Running;
+}
+
+void ResearchProgressGraph::setInputs(const ResearchGraphInputs &inputs)
+{
+    const bool revisionChanged = inputs.revision != _inputs.revision;
+    const QString phase = tr::text(inputs.progress, "phase");
+    _synthesisStart = revisionChanged && _previousPhase != u"synthesis" && phase == u"synthesis";
+    _previousPhase = phase;
+    _inputs = inputs;
+    if (_animate && _onScreen && revisionChanged
+        && (!inputs.completedNow.isEmpty() || _synthesisStart)) {
+        if (!_completion) {
+            _completion = new QVariantAnimation(this);
+            _completion->setStartValue(0.0);
+            _completion->setEndValue(1.0);
+            _completion->setDuration(kFlashMs);
+            connect(_completion, &QVariantAnimation::valueChanged, this,
+                &ResearchProgressGraph::repaintMarks);
+        }
+        _completion->stop();
+        _completion->start();
+    }
+    const QString shape = shapeKey();
+    if (shape != _shape || !_content)
+        rebuild();
+    else
+        updateInPlace();
+    syncClocks();
+}
+
+QString ResearchProgressGraph::shapeKey() const
+{
+    const json::Array tasks = tr::objects(_inputs.progress, "tasks");
+    QStringList parts;
+    for (const json::Value &source :
+        rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter))
+        parts << tr::text(source.as_object(), "id") + u'|' + tr::text(source.as_object(), "title");
+    parts << QStringLiteral("#");
+    for (const json::Value &task : tasks) {
+        const json::Object &t = task.as_object();
+        parts << tr::text(t, "id") + u'|' + tr::text(t, "source_id") + u'|' + tr::text(t, "phase")
+                + u'|' + tr::text(t, "round");
+    }
+    QStringList expanded(_expanded.cbegin(), _expanded.cend());
+    expanded.sort();
+    // Expanded rows list every detail of their tasks, so they rebuild on each update.
+    parts << (_wide ? QStringLiteral("wide") : QStringLiteral("narrow")) << expanded
+          << (expanded.isEmpty() ? QString() : QString::number(_inputs.revision));
+    return parts.join(u'\n');
+}
+
+void ResearchProgressGraph::toggleSource(const QString &id)
+{
+    if (!_expanded.remove(id))
+        _expanded.insert(id);
+    _focusedSource = id;
+    rebuild();
+}
+
+void ResearchProgressGraph::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide
+        = rg::isWide(width(), int(rg::rounds(tr::objects(_inputs.progress, "tasks")).size()));
+    if (wide != _wide) {
+        _wide = wide;
+        rebuild();
+    }
+    if (_joins && _graphArea)
+        _joins->setGeometry(_graphArea->rect());
+}
+
+void ResearchProgressGraph::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
+}
+
+void ResearchProgressGraph::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _onScreen = true;
+    syncClocks();
+}
+
+void ResearchProgressGraph::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _onScreen = false;
+    syncClocks();
+}
+
+void ResearchProgressGraph::syncClocks()
+{
+    const QString phase = tr::text(_inputs.progress, "phase");
+    bool busy = false;
+    for (const json::Value &task : tr::objects(_inputs.progress, "tasks")) {
+        const QString state = tr::text(task.as_object(), "state");
+        busy = busy || state == u"running" || state == u"correcting";
+    }
+    if (_animate && _onScreen && busy && !isTerminal(phase)) {
+        if (!_pulse) {
+            _pulse = new QVariantAnimation(this);
+            _pulse->setKeyValueAt(0, 0.0);
+            _pulse->setKeyValueAt(0.5, 1.0);
+            _pulse->setKeyValueAt(1, 0.0);
+            _pulse->setDuration(2 * kPulseMs);
+            _pulse->setLoopCount(-1);
+            connect(_pulse, &QVariantAnimation::valueChanged, this,
+                &ResearchProgressGraph::repaintMarks);
+        }
+        if (_pulse->state() != QAbstractAnimation::Running)
+            _pulse->start();
+    } else if (_pulse) {
+        _pulse->stop();
+    }
+    if ((!_animate || !_onScreen) && _completion)
+        _completion->pause();
+    const json::Value *started = _inputs.progress.if_contains("started_at");
+    if (_onScreen && !isTerminal(phase) && started && !started->is_null()) {
+        if (!_clock1s)
+            _clock1s = _clock.repeating(Millis(1000), this, [this] { updateInPlace(); });
+    } else {
+        _clock1s.reset();
+    }
+}
+
+void ResearchProgressGraph::repaintMarks()
+{
+    for (const auto &node : std::as_const(_taskNodes)) {
+        if (node)
+            node->update();
+    }
+    if (_joins)
+        _joins->update();
+}
+
+QWidget *ResearchProgressGraph::buildCountsLine()
+{
+    auto *line = new QWidget;
+    line->setAccessibleDescription(QStringLiteral("live region"));
+    auto *flow = new FlowLayout(line, 12, 7);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const json::Object counts = tr::object(_inputs.progress, "counts");
+    for (const rg::CountItem &item : rg::countItems(counts))
+        flow->addWidget(new StyledText(item.text, {item.size, item.weight}, item.color));
+    flow->addWidget(new StyledText(rg::elapsedText(_inputs.progress, _clock.now()), {12}, &muted));
+    return line;
+}
+
+QWidget *ResearchProgressGraph::buildMark(const json::Object &task, int size)
+{
+    auto *mark = new ResearchMark(*this, task, size);
+    const QString id = tr::text(task, "id");
+    if (!id.isEmpty()) {
+        mark->setObjectName(QStringLiteral("research-mark-") + id);
+        _taskNodes.insert(id, mark);
+    }
+    return mark;
+}
+
+QWidget *ResearchProgressGraph::buildDetails(const json::Array &tasks)
+{
+    auto *details = new QWidget;
+    auto *column = new QVBoxLayout(details);
+    column->setContentsMargins(12, 4, 8, 14);
+    column->setSpacing(0);
+    for (const json::Value &entry : tasks) {
+        const json::Object &task = entry.as_object();
+        const rg::StateLook look = rg::stateLook(tr::text(task, "state"));
+        const json::Value *dependencies = task.if_contains("dependencies");
+        const qsizetype joined = dependencies && dependencies->is_array()
+            ? qsizetype(dependencies->as_array().size())
+            : 0;
+        auto *row = new ResearchSourceRow(false, [] {});
+        row->setEnabled(true);
+        row->setFocusPolicy(Qt::NoFocus);
+        row->setCursor(Qt::ArrowCursor);
+        row->setObjectName(QStringLiteral("research-task-") + tr::text(task, "id"));
+        row->setAccessibleName(QStringLiteral("%1, %2, %3 dependencies")
+                                   .arg(rg::taskLabel(task), look.label)
+                                   .arg(joined));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 8, 0, 9);
+        line->setSpacing(9);
+        line->addWidget(new IconGlyph(researchIcon(look.icon), 14, look.color), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(
+            wrappedText(rg::taskLabel(task) + QStringLiteral(" · ") + look.label, {12}, &ink));
+        if (joined > 0)
+            texts->addWidget(new StyledText(
+                QStringLiteral("Joins %1 evidence nodes").arg(joined), {11}, &muted));
+        const QString reason = rg::reasonLabel(tr::text(task, "reason"));
+        if (!reason.isEmpty())
+            texts->addWidget(new StyledText(reason, {11}, &muted));
+        const QString eligible = rg::eligibleText(task);
+        if (!eligible.isEmpty())
+            texts->addWidget(new StyledText(eligible, {11}, &muted));
+        line->addLayout(texts, 1);
+        if (const qint64 attempts = tr::integer(task, "attempt_count"); attempts > 0)
+            line->addWidget(
+                new StyledText(QStringLiteral("%1 attempts").arg(attempts), {11}, &muted), 0,
+                Qt::AlignTop);
+        column->addWidget(row);
+    }
+    return details;
+}
+
+QWidget *ResearchProgressGraph::buildSourceRow(
+    const json::Object &source, const json::Array &tasks, const QList<qint64> &rounds)
+{
+    const QString id = tr::text(source, "id");
+    const bool missing = json::isTrue(source, "missing");
+    const bool expanded = _expanded.contains(id);
+    json::Array own;
+    for (const json::Value &task : tasks) {
+        if (tr::text(task.as_object(), "source_id") == id)
+            own.push_back(task);
+    }
+    auto *block = new QWidget;
+    auto *blockColumn = new QVBoxLayout(block);
+    blockColumn->setContentsMargins(0, 0, 0, 0);
+    blockColumn->setSpacing(0);
+    auto *row = new ResearchSourceRow(!missing, [this, id] { toggleSource(id); });
+    row->setObjectName(QStringLiteral("research-source-") + id);
+    const QString kind = rg::kindLabel(source);
+    const QString progress = rg::progressLabel(source, tasks);
+    const QString title = tr::text(source, "title");
+    row->setAccessibleName(QStringLiteral("%1, %2, %3").arg(title, kind, progress));
+    if (!missing)
+        row->setAccessibleDescription(
+            expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    block->layout()->addWidget(row);
+
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(5);
+    const char32_t chevron = missing ? 0xE516 : expanded ? 0xE246 : 0xE15F;
+    headerRow->addWidget(new IconGlyph(researchIcon(chevron), 17, &muted), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *titleText = new StyledText(
+        title, {13, json::isTrue(source, "selected") ? 700 : 500}, missing ? &muted : &ink);
+    titleText->setMaxLines(2);
+    texts->addWidget(titleText);
+    auto *progressText = new StyledText(kind + QStringLiteral(" · ") + progress, {11}, &muted);
+    progressText->setMaxLines(2);
+    texts->addWidget(progressText);
+    _progressLabels.insert(id, progressText);
+    headerRow->addLayout(texts, 1);
+    _sourceNodes.insert(id, header);
+
+    auto *evidence = new QWidget;
+    if (missing) {
+        auto *column = new QVBoxLayout(evidence);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new StyledText(QStringLiteral("No evidence"), {11}, &muted));
+    } else {
+        auto *flow = new FlowLayout(evidence, 5, 5);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const json::Value &task : own) {
+            if (tr::text(task.as_object(), "phase") == u"extraction")
+                flow->addWidget(buildMark(task.as_object(), 24));
+        }
+    }
+    if (_wide) {
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(5, 13, 5, 13);
+        line->setSpacing(0);
+        header->setFixedWidth(240);
+        line->addWidget(header, 0, Qt::AlignVCenter);
+        line->addSpacing(12);
+        line->addWidget(evidence, 1, Qt::AlignVCenter);
+        for (const qint64 round : rounds) {
+            line->addSpacing(12);
+            auto *cell = new FlowLayout(nullptr, 4, 4);
+            for (const json::Value &task : own) {
+                const json::Object &t = task.as_object();
+                if (tr::text(t, "phase") == u"compaction" && tr::integer(t, "round") == round)
+                    cell->addWidget(buildMark(t, 24));
+            }
+            line->addWidget(fixedColumn(64, cell), 0, Qt::AlignVCenter);
+        }
+    } else {
+        auto *column = new QVBoxLayout(row);
+        column->setContentsMargins(5, 13, 5, 13);
+        column->setSpacing(10);
+        column->addWidget(header);
+        evidence->setContentsMargins(22, 0, 0, 0);
+        column->addWidget(evidence);
+    }
+    if (expanded)
+        blockColumn->addWidget(buildDetails(own));
+    return block;
+}
+
+QWidget *ResearchProgressGraph::buildReportNode(const json::Array &tasks)
+{
+    const json::Object task = rg::reportTask(tasks);
+    auto *node = new QWidget;
+    auto *column = new QVBoxLayout(node);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _reportMark = buildMark(task, 40);
+    column->addWidget(_reportMark, 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    column->addWidget(
+        new StyledText(QStringLiteral("Report"), {15, 600}, &ink), 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    const QString status = rg::reportStatus(tr::text(task, "state"));
+    _reportStatus = new StyledText(status, {11}, &muted);
+    _reportStatus->setAlignment(Qt::AlignCenter);
+    column->addWidget(_reportStatus, 0, Qt::AlignHCenter);
+    node->setAccessibleName(QStringLiteral("Report, ") + status);
+    return node;
+}
+
+void ResearchProgressGraph::rebuild()
+{
+    _shape = shapeKey();
+    const QString focused = _focusedSource;
+    discardLater(_content);
+    _taskNodes.clear();
+    _sourceNodes.clear();
+    _progressLabels.clear();
+    _joins = nullptr;
+    _graphArea = nullptr;
+    const json::Array tasks = tr::objects(_inputs.progress, "tasks");
+    const QList<qint64> rounds = rg::rounds(tasks);
+
+    auto *card = new FramedGroup(&paper, 4);
+    card->setObjectName(QStringLiteral("research-progress-graph"));
+    _content = card;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    _title = new StyledText(rg::phaseTitle(tr::text(_inputs.progress, "phase")), {15, 600}, &ink);
+    column->addWidget(_title);
+    column->addSpacing(10);
+    _counts = buildCountsLine();
+    column->addWidget(_counts);
+    column->addSpacing(12);
+
+    const json::Array sources = rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter);
+    auto *area = new QWidget;
+    _graphArea = area;
+    area->setObjectName(QStringLiteral("research-graph-area"));
+    if (_wide) {
+        if (!rounds.isEmpty()) {
+            auto *combine = new StyledText(QStringLiteral("Combine evidence"), {13, 600}, &ink);
+            combine->setAlignment(Qt::AlignRight);
+            combine->setContentsMargins(0, 0, 175, 0);
+            column->addWidget(combine);
+            column->addSpacing(12);
+        }
+        auto *row = new QHBoxLayout(area);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(0);
+        auto *heads = new QHBoxLayout;
+        heads->setContentsMargins(7, 0, 0, 7);
+        heads->setSpacing(0);
+        auto *sourcesHead = new StyledText(QStringLiteral("Sources"), {12}, &muted);
+        sourcesHead->setFixedWidth(258);
+        heads->addWidget(sourcesHead);
+        heads->addWidget(new StyledText(QStringLiteral("Evidence"), {12}, &muted), 1);
+        for (const qint64 round : rounds) {
+            auto *head = new StyledText(QStringLiteral("Round %1").arg(round), {12}, &muted);
+            head->setFixedWidth(76);
+            heads->addWidget(head);
+        }
+        rows->addLayout(heads);
+        for (const json::Value &source : sources)
+            rows->addWidget(buildSourceRow(source.as_object(), tasks, rounds));
+        row->addLayout(rows, 1);
+        row->addSpacing(52);
+        QWidget *report = buildReportNode(tasks);
+        report->setFixedWidth(110);
+        row->addWidget(report, 0, Qt::AlignVCenter);
+        _joins = new ResearchJoinLayer(*this, area);
+    } else {
+        auto *stack = new QVBoxLayout(area);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        stack->addWidget(new StyledText(QStringLiteral("Sources and evidence"), {13}, &muted));
+        for (const json::Value &source : sources)
+            stack->addWidget(buildSourceRow(source.as_object(), tasks, rounds));
+        if (!rounds.isEmpty()) {
+            stack->addSpacing(12);
+            stack->addWidget(new StyledText(QStringLiteral("Combine evidence"), {15, 600}, &ink));
+            for (const qint64 round : rounds) {
+                stack->addSpacing(12);
+                stack->addWidget(
+                    new StyledText(QStringLiteral("Round %1").arg(round), {12}, &muted));
+                json::Array ofRound;
+                for (const json::Value &task : tasks) {
+                    const json::Object &t = task.as_object();
+                    if (tr::text(t, "phase") == u"compaction" && tr::integer(t, "round") == round)
+                        ofRound.push_back(task);
+                }
+                stack->addWidget(buildDetails(ofRound));
+            }
+        }
+        stack->addSpacing(10);
+        stack->addWidget(new IconGlyph(researchIcon(0xE5D5), 16, &muted), 0, Qt::AlignHCenter);
+        stack->addSpacing(10);
+        stack->addWidget(buildReportNode(tasks), 0, Qt::AlignHCenter);
+    }
+    column->addWidget(area);
+    column->addSpacing(12);
+    column->addWidget(wrappedText(
+        QStringLiteral("Expand a source to inspect its chunks and evidence joins."), {11}, &muted));
+    _column->addWidget(card);
+    if (_joins) {
+        _joins->setGeometry(area->rect());
+        _joins->raise();
+    }
+    if (QWidget *row = findChild<QWidget *>(QStringLiteral("research-source-") + focused))
+        row->setFocus(Qt::OtherFocusReason);
+}
+
+void ResearchProgressGraph::updateInPlace()
+{
+    if (!_content)
+        return;
+    const json::Array tasks = tr::objects(_inputs.progress, "tasks");
+    for (const json::Value &task : tasks) {
+        const json::Object &t = task.as_object();
+        if (auto *mark = qobject_cast<ResearchMark *>(_taskNodes.value(tr::text(t, "id"))))
+            mark->setTask(t);
+    }
+    const json::Object report = rg::reportTask(tasks);
+    if (auto *mark = qobject_cast<ResearchMark *>(_reportMark.data()))
+        mark->setTask(report);
+    if (_reportStatus)
+        _reportStatus->setText(rg::reportStatus(tr::text(report, "state")));
+    const json::Array sources = rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter);
+    for (const json::Value &entry : sources) {
+        const json::Object &source = entry.as_object();
+        if (StyledText *label = _progressLabels.value(tr::text(source, "id")))
+            label->setText(
+                rg::kindLabel(source) + QStringLiteral(" · ") + rg::progressLabel(source, tasks));
+    }
+    if (_title)
+        _title->setText(rg::phaseTitle(tr::text(_inputs.progress, "phase")));
+    if (_counts) {
+        QLayout *flow = _counts->layout();
+        clearLayout(flow);
+        const json::Object counts = tr::object(_inputs.progress, "counts");
+        for (const rg::CountItem &item : rg::countItems(counts))
+            flow->addWidget(new StyledText(item.text, {item.size, item.weight}, item.color));
+        flow->addWidget(
+            new StyledText(rg::elapsedText(_inputs.progress, _clock.now()), {12}, &muted));
+    }
+    if (_joins)
+        _joins->update();
+}
+
+} // namespace orvex
