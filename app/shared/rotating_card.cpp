@@ -3,6 +3,7 @@
 
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
+#include "app/ui/reduced_motion.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
 #include "engine/engine.h"
@@ -126,6 +127,8 @@ RotatingCard::RotatingCard(RotatingCardOptions options, Clock &clock, QWidget *p
     bareColumn(_body);
     column->addWidget(_body);
     _fade = new CrossFade(_body);
+    // The pace follows the desktop's wish for less motion, also when it changes.
+    connect(&ReducedMotion::instance(), &ReducedMotion::changed, this, &RotatingCard::start);
     if (_options.framed)
         fillWith(this, new WallCardFrame(content));
     else
@@ -195,7 +198,8 @@ void RotatingCard::start()
     _timer.reset();
     if (_holders.size() < 2)
         return;
-    const milliseconds period = _options.interval;
+    const milliseconds period
+        = reducedMotion() ? _options.reducedMotionInterval : _options.interval;
     _timer = _clock.singleShot(
         period + wallStaggerOffset(_options.stagger, period, _options.staggerStep), this,
         [this, period] {
@@ -215,7 +219,7 @@ void RotatingCard::show(int index, bool animate)
 {
     QWidget *before = _holders.value(_index);
     const bool fades = animate && before && index != _index && before->isVisible()
-        && !engine::Engine::isTestBinding();
+        && !engine::Engine::isTestBinding() && !reducedMotion();
     const QPixmap outgoing = fades ? before->grab() : QPixmap();
     _index = index;
     for (int i = 0; i < _holders.size(); ++i) {

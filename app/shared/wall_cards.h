@@ -61,6 +61,8 @@ struct RotatingCardOptions {
     // Position among sibling stacks: shifts the first flip so neighbours do not flip together.
     int stagger = 0;
     std::chrono::milliseconds interval {8000};
+    // The time between flips when the desktop asks for less motion.
+    std::chrono::milliseconds reducedMotionInterval {15000};
     std::chrono::milliseconds staggerStep {1000};
     // The whole stack sits in one card frame.
     bool framed = false;

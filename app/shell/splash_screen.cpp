@@ -3,13 +3,9 @@
 #include "app/shell/splash_palette.h"
 #include "app/shell/splash_screen_flat_tunnel.h"
 #include "app/shell/splash_screen_lock_up.h"
+#include "app/ui/reduced_motion.h"
 #include "engine/engine.h"
 
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -17,13 +13,6 @@
 #include <optional>
 
 namespace orvex {
-
-namespace {
-
-// A missing portal must not hold up the first window.
-constexpr int kPortalTimeoutMs = 300;
-
-} // namespace
 
 class SplashLockUpView : public QWidget {
 public:
@@ -121,49 +110,6 @@ private:
     QImage _still;
 };
 
-namespace {
-
-// Whether the settings portal's answer for "enable-animations" turns animations off.
-bool animationsDisabledIn(const QDBusMessage &reply)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    QVariant value = reply.arguments().constFirst();
-    for (int depth = 0; depth < 4; ++depth) {
-        if (value.userType() == qMetaTypeId<QDBusVariant>()) {
-            value = value.value<QDBusVariant>().variant();
-        } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-            QDBusVariant inner;
-            value.value<QDBusArgument>() >> inner;
-            value = inner.variant();
-        }
-    }
-    return value.userType() == QMetaType::Bool && !value.toBool();
-}
-
-// Asks the desktop's "enable-animations" setting through the settings portal without waiting
-// for it: a slow or missing portal must not hold up the first frame. `disabled` runs on
-// `receiver` when the desktop turns animations off; they stay on when nobody answers.
-void askWhetherDesktopDisablesAnimations(QObject *receiver, std::function<void()> disabled)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kPortalTimeoutMs), receiver);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver,
-        [watcher, disabled = std::move(disabled)] {
-            watcher->deleteLater();
-            if (animationsDisabledIn(watcher->reply()))
-                disabled();
-        });
-}
-
-} // namespace
-
 SplashGate::SplashGate(
     Clock &clock, SplashContentBuilder builder, SplashGateOptions options, QWidget *parent)
     : QWidget(parent), _builder(std::move(builder)), _sceneFactory(std::move(options.sceneFactory))
@@ -172,8 +118,16 @@ SplashGate::SplashGate(
     // The test binding moves nothing either.
     _launch = new SplashLaunch(clock, options.minDuration, options.maxDuration,
         options.reduceMotion.value_or(engine::Engine::isTestBinding()), this);
-    if (!options.reduceMotion && !_launch->reduceMotion())
-        askWhetherDesktopDisablesAnimations(this, [this] { stopMotion(); });
+    if (!options.reduceMotion && !_launch->reduceMotion()) {
+        ReducedMotion &desktop = ReducedMotion::instance();
+        if (desktop.isOn())
+            stopMotion();
+        else
+            connect(&desktop, &ReducedMotion::changed, this, [this, &desktop] {
+                if (desktop.isOn())
+                    stopMotion();
+            });
+    }
     if (!_sceneFactory) {
         _sceneFactory = [&clock](QWidget *parent, SplashSceneHooks hooks) -> QWidget * {
             return SplashTunnelWidget::create(clock, std::move(hooks), parent);

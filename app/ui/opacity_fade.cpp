@@ -1,5 +1,6 @@
 #include "app/ui/opacity_fade.h"
 
+#include "app/ui/reduced_motion.h"
 #include "engine/engine.h"
 
 #include <QGraphicsOpacityEffect>
@@ -35,7 +36,8 @@ void fadeWidget(QWidget *widget, OpacityFade fade)
     delete running;
     const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
     const qreal from = fade.from.value_or(effect ? effect->opacity() : 1.0);
-    if (fade.duration <= Millis(0) || engine::Engine::isTestBinding() || from == fade.to) {
+    if (fade.duration <= Millis(0) || engine::Engine::isTestBinding() || reducedMotion()
+        || from == fade.to) {
         settle(widget, fade.to);
         if (fade.done)
             fade.done();

@@ -23,8 +23,8 @@ struct OpacityFade {
 };
 
 // Fades `widget` to an opacity, taking over a fade still running on it. Under the test binding
-// nothing moves: the widget takes the end opacity at once. At full opacity the widget paints
-// without an effect, which would otherwise draw it through an offscreen copy.
+// or with reduced motion nothing moves: the widget takes the end opacity at once. At full opacity
+// the widget paints without an effect, which would otherwise draw it through an offscreen copy.
 ORVEX_APP_EXPORT void fadeWidget(QWidget *widget, OpacityFade fade);
 
 } // namespace orvex

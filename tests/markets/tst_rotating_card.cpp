@@ -1,4 +1,5 @@
 #include "app/shared/wall_cards.h"
+#include "app/ui/reduced_motion.h"
 #include "base/clock.h"
 #include "tests/support/test_main.h"
 
@@ -6,6 +7,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace orvex;
 using std::chrono::milliseconds;
@@ -73,6 +75,23 @@ private slots:
             QStringLiteral("c"));
         clock.advance(seconds(8));
         QCOMPARE(shownCard(stack), QStringLiteral("a"));
+    }
+
+    // With less motion asked for, stagger 3 flips first after 18 s, then every 15 s; the wish
+    // arriving later restarts the schedule at that pace.
+    void reducedMotionSlowsTheFlips()
+    {
+        ManualClock clock;
+        RotatingCard stack({.stagger = 3}, clock);
+        stack.setCards(labelsNamed({"a", "b", "c"}));
+        ReducedMotion::instance().setOn(true);
+        const auto restore = qScopeGuard([] { ReducedMotion::instance().setOn(false); });
+        clock.advance(milliseconds(17999));
+        QCOMPARE(shownCard(stack), QStringLiteral("a"));
+        clock.advance(milliseconds(1));
+        QCOMPARE(shownCard(stack), QStringLiteral("b"));
+        clock.advance(seconds(15));
+        QCOMPARE(shownCard(stack), QStringLiteral("c"));
     }
 
     void thePointerOverTheStackSkipsATick()

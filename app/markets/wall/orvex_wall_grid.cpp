@@ -4,6 +4,7 @@
 #include "app/shared/wall_card_parts.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/opacity_fade.h"
+#include "app/ui/reduced_motion.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
 
@@ -50,7 +51,7 @@ public:
             delete item;
         }
         layout()->addWidget(card);
-        if (_price && price && *_price != *price) {
+        if (_price && price && *_price != *price && !reducedMotion()) {
             const bool rose = *price > *_price;
             _tint = rose ? positiveSurface : negativeSurface;
             // Which way the last glow went, for whoever inspects the wall.

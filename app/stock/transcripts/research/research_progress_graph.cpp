@@ -6,6 +6,7 @@
 #include "app/stock/transcripts/research/research_widgets.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/framed_group.h"
+#include "app/ui/reduced_motion.h"
 #include "app/ui/styled_text.h"
 #include "engine/engine.h"
 
@@ -41,8 +42,8 @@ ResearchProgressGraph::ResearchProgressGraph(Clock &clock, QWidget *parent)
 {
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
-    // Linux reports no reduced-motion wish: the test binding stands for it.
-    _animate = !engine::Engine::isTestBinding();
+    // The test binding moves nothing either.
+    _animate = !engine::Engine::isTestBinding() && !reducedMotion();
 }
 
 ResearchProgressGraph::~ResearchProgressGraph()

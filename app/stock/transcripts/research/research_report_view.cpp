@@ -7,6 +7,7 @@
 #include "app/ui/filled_box.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/framed_group.h"
+#include "app/ui/reduced_motion.h"
 #include "app/ui/research_markdown.h"
 #include "app/ui/styled_text.h"
 #include "engine/engine.h"
@@ -127,7 +128,7 @@ void ResearchReportView::refresh()
     if (reveals == _revealSeen)
         return;
     _revealSeen = reveals;
-    const bool reduced = engine::Engine::isTestBinding();
+    const bool reduced = engine::Engine::isTestBinding() || reducedMotion();
     if (reveals <= 0 || reduced || !widget())
         return;
     auto *effect = new QGraphicsOpacityEffect(widget());
