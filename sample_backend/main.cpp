@@ -1,3 +1,4 @@
+#include "sample_backend/admin_state.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -27,6 +28,12 @@ int main(int argc, char *argv[])
                        "with commas."),
         QStringLiteral("faults"));
     parser.addOption(wallOption);
+    QCommandLineOption hostStaleOption(QStringLiteral("admin-host-stale"),
+        QStringLiteral("The admin host sampler stopped twenty minutes ago."));
+    parser.addOption(hostStaleOption);
+    QCommandLineOption noMemClearOption(QStringLiteral("admin-no-mem-clear"),
+        QStringLiteral("The admin in-memory cache clear answers 404."));
+    parser.addOption(noMemClearOption);
     parser.process(app);
 
     bool ok = false;
@@ -48,6 +55,8 @@ int main(int argc, char *argv[])
         }
         orvex::sample::SampleWall::of(backend).faults = *faults;
     }
+    backend.setProperty(orvex::sample::kAdminHostStale, parser.isSet(hostStaleOption));
+    backend.setProperty(orvex::sample::kAdminNoMemClear, parser.isSet(noMemClearOption));
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();

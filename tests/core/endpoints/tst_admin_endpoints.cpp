@@ -184,7 +184,7 @@ private slots:
                    })
             << "GET" << admin + "dashboard/audit-log"
             << "limit=2&offset=1" << QByteArray()
-            << "cache.expire cache quote | user.login user u-9001 of 3 from 1";
+            << "cache.expire cache quote | user.login user u-9001 of 603 from 1";
         QTest::newRow("host metrics") << told<AdminHostMetrics>(
             [](OrvexApi &api) { return endpoints::adminHostMetrics(api, 6); },
             [](const AdminHostMetrics &m) {
@@ -199,12 +199,13 @@ private slots:
             [](OrvexApi &api) { return endpoints::adminTokenUsage(api, 0); },
             [](const QList<AdminTokenUser> &users) {
                 QStringList rows;
-                for (const AdminTokenUser &u : users)
+                for (const AdminTokenUser &u : users.mid(0, 2))
                     rows.append(u.userId + u' ' + QString::number(u.totalTokens));
-                return rows.join(QStringLiteral(", "));
+                return QStringLiteral("%1 users: ").arg(users.size())
+                    + rows.join(QStringLiteral(", "));
             }) << "GET" << admin + "token-usage"
                                      << "limit=50&offset=0" << QByteArray()
-                                     << "u-9001 1500000, u-1001 750000";
+                                     << "50 users: u-9001 1500000, u-1001 750000";
         QTest::newRow("one user's model spend") << told<QList<AdminTokenBreakdown>>(
             [](OrvexApi &api) {
                 return endpoints::adminTokenUsageForUser(api, QStringLiteral("u-1001"));
@@ -522,7 +523,7 @@ private slots:
         AdminFixture f;
         const AdminDownload download = await(
             endpoints::adminPromptGapsExport(*f.api, QString(), 30, QStringLiteral("open")));
-        QCOMPARE(download.fileName, QStringLiteral("prompt-gaps-open-30d.csv"));
+        QCOMPARE(download.fileName, QStringLiteral("open last 30 days.csv"));
         QCOMPARE(download.content.count(u'\n'), 4);
         QVERIFY(
             download.content.startsWith(u"created_at,user_id,category,capability,source,prompt\n"));
