@@ -32,7 +32,7 @@ void seedPromptGaps(AdminState &state)
     const char *const users[] = {SampleAccounts::kOrdinaryUserId, SampleAccounts::kAdministratorId,
         "u-1003", "u-1017", "u-1042"};
     for (int i = 0; i < 120; ++i) {
-        const Gap &gap = gaps[(i * 7 + i / 5) % 6];
+        const Gap &gap = gaps[(i * 5 + i / 12) % 6];
         const bool voice = i % 4 == 1;
         const QDateTime at = now.addSecs(-qint64(i) * 90 * 86400 / 120 - 3600 - (i % 11) * 300);
         state.gapRequests.push_back({{"id", "cmd-" + std::to_string(5000 - i)},

@@ -123,9 +123,10 @@ bool typeUnderPrefix(const boost::json::object &stat, const QString &prefix)
     return keys.startsWith(prefix) || prefix.startsWith(keys);
 }
 
-// Earlier administrator actions, about six hundred, oldest first.
+// Six hundred earlier administrator actions, before those already recorded.
 void seedAudit(AdminState &state)
 {
+    std::vector<boost::json::object> earlier;
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-60);
     const char *const actions[][2] = {{"user.disable", "user"}, {"cache.expire", "cache"},
         {"client_flag.update", "client_flag"}, {"user.toggle_admin", "user"},
@@ -135,21 +136,23 @@ void seedAudit(AdminState &state)
         boost::json::object metadata;
         if (i % 3 == 0)
             metadata = {{"reason", "routine review"}, {"step", i}};
-        state.audit.push_back(
-            {{"id", state.audit.size() + 1}, {"created_at", utc(start.addSecs(i * 8600))},
-                {"actor_user_id", SampleAccounts::kAdministratorId},
-                {"actor_email",
-                    i % 7 == 0 ? boost::json::value(nullptr)
-                               : boost::json::value("admin@orvex.example")},
-                {"actor_display_name",
-                    i % 14 == 0 ? boost::json::value(nullptr) : boost::json::value("Sample Admin")},
-                {"action", action}, {"target_type", target},
-                {"target_id", "t-" + std::to_string(1000 + i)},
-                {"ip",
-                    i % 5 == 0 ? boost::json::value(nullptr)
-                               : boost::json::value("10.0.0." + std::to_string(i % 250))},
-                {"metadata", std::move(metadata)}});
+        earlier.push_back({{"created_at", utc(start.addSecs(i * 8600))},
+            {"actor_user_id", SampleAccounts::kAdministratorId},
+            {"actor_email",
+                i % 7 == 0 ? boost::json::value(nullptr)
+                           : boost::json::value("admin@orvex.example")},
+            {"actor_display_name",
+                i % 14 == 0 ? boost::json::value(nullptr) : boost::json::value("Sample Admin")},
+            {"action", action}, {"target_type", target},
+            {"target_id", "t-" + std::to_string(1000 + i)},
+            {"ip",
+                i % 5 == 0 ? boost::json::value(nullptr)
+                           : boost::json::value("10.0.0." + std::to_string(i % 250))},
+            {"metadata", std::move(metadata)}});
     }
+    state.audit.insert(state.audit.begin(), earlier.begin(), earlier.end());
+    for (std::size_t i = 0; i < state.audit.size(); ++i)
+        state.audit[i]["id"] = i + 1;
 }
 
 } // namespace

@@ -71,9 +71,23 @@ QList<AdminColumn> adminAuditColumns(AdminRowAt<AdminAuditEntry> row, bool full)
     return columns;
 }
 
+namespace {
+
+// Wrapping tiles that ask for the height their runs take at the width they are given.
+class AdminTileGroup : public QWidget {
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        setMinimumHeight(layout()->heightForWidth(width()));
+    }
+};
+
+} // namespace
+
 QWidget *adminTileGroup(const QList<QPair<QString, QString>> &tiles)
 {
-    auto *group = new QWidget;
+    auto *group = new AdminTileGroup;
     auto *flow = new FlowLayout(group, 12, 12);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto &[name, value] : tiles) {

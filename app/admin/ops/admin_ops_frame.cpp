@@ -132,11 +132,14 @@ QWidget *adminScrollColumn(const QString &key, QVBoxLayout **column)
     scroll->setObjectName(key);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
     *column = new QVBoxLayout(list);
     (*column)->setContentsMargins(0, 0, 0, 0);
     (*column)->setSpacing(16);
     scroll->setWidget(list);
+    // The page's canvas shows through, as on the other admin pages.
+    list->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -163,7 +163,7 @@ void AdminPromptGapsScreen::rebuildFilters()
         }));
     auto *exportButton = new KitButton(KitButton::Kind::outlined, QStringLiteral("Export CSV"));
     exportButton->setObjectName(QStringLiteral("gaps-export"));
-    exportButton->setGlyph(0xF6DF, 16);
+    exportButton->setGlyph(0xE2C4, 16);
     exportButton->setBusy(gaps->exporting());
     exportButton->setEnabled(!gaps->exporting());
     connect(exportButton, &QAbstractButton::clicked, gaps, &PromptGapsController::exportCsv);
@@ -190,13 +190,8 @@ void AdminPromptGapsScreen::refresh()
 
 QWidget *AdminPromptGapsScreen::buildContent(const PromptGapsReport &report)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = nullptr;
+    QWidget *scroll = adminScrollColumn(QStringLiteral("gaps-body"), &column);
     auto *totals = new QHBoxLayout;
     totals->setSpacing(12);
     totals->addWidget(
@@ -204,14 +199,10 @@ QWidget *AdminPromptGapsScreen::buildContent(const PromptGapsReport &report)
     totals->addWidget(
         new MetricTile(QStringLiteral("Affected users"), adminCount(report.users)), 1);
     column->addLayout(totals);
-    column->addSpacing(16);
-    if (!report.groups.isEmpty()) {
+    if (!report.groups.isEmpty())
         column->addWidget(buildGroupsCard(report));
-        column->addSpacing(16);
-    }
     column->addWidget(buildRequestsCard());
     column->addStretch(1);
-    scroll->setWidget(list);
     return scroll;
 }
 
@@ -261,7 +252,7 @@ QWidget *AdminPromptGapsScreen::buildGroupsCard(const PromptGapsReport &report)
     };
     auto *table = new AdminDataTable(columns,
         {.rowHeight = 52,
-            .emptyIcon = 0xF126,
+            .emptyIcon = 0xE86C,
             .emptyTitle = QStringLiteral("Nothing to show"),
             .emptyMessage = QStringLiteral("No rows match.")});
     table->setObjectName(QStringLiteral("gaps-groups"));
@@ -271,7 +262,7 @@ QWidget *AdminPromptGapsScreen::buildGroupsCard(const PromptGapsReport &report)
         {.subtitle = QStringLiteral("Top 20 by request count. Check a group off once its GitHub "
                                     "task is done; requests are kept, and any that arrive later "
                                     "show up as not done again."),
-            .icon = 0xF637,
+            .icon = 0xE896,
             .padding = {}});
 }
 
@@ -299,7 +290,7 @@ QWidget *AdminPromptGapsScreen::buildRequestsCard()
     };
     _requests = new AdminDataTable(columns,
         {.rowHeight = 44,
-            .emptyIcon = 0xF126,
+            .emptyIcon = 0xE86C,
             .emptyTitle = QStringLiteral("No unfulfilled requests"),
             .emptyMessage = QStringLiteral("No unfulfilled requests in this selection."),
             .rowsClickable = true,

@@ -134,7 +134,7 @@ private slots:
                    })
             << "GET" << admin + "dashboard"
             << "" << QByteArray()
-            << "2 users, 1 admins, 3 audited, 480 cached in 3, 3 recent, sample-backend";
+            << "2 users, 1 admins, 603 audited, 480 cached in 3, 5 recent, sample-backend";
         QTest::newRow("cache summary") << told<AdminCacheSummary>(endpoints::adminCacheSummary,
             [](const AdminCacheSummary &c) {
                 return QStringLiteral("%1: %2 %3")
@@ -369,7 +369,7 @@ private slots:
                     .arg(member(a, {"report", "total"}), member(a, {"report", "users"}));
             }) << "GET" << admin + "dashboard/prompt-gaps"
                                      << "days=30&offset=0&status=open" << QByteArray()
-                                     << "3 requests by 2 users";
+                                     << "32 requests by 5 users";
         QTest::newRow("prompt gaps of one reason")
             << told<boost::json::object>(
                    [](OrvexApi &api) {
@@ -383,7 +383,7 @@ private slots:
                    })
             << "GET" << admin + "dashboard/prompt-gaps"
             << "category=missing_data&days=7&offset=50&status=all" << QByteArray()
-            << "2 requests, 0 shown";
+            << "5 requests, 0 shown";
         QTest::newRow("prompt gap done")
             << raw(
                    [](OrvexApi &api) {
@@ -524,7 +524,7 @@ private slots:
         const AdminDownload download = await(
             endpoints::adminPromptGapsExport(*f.api, QString(), 30, QStringLiteral("open")));
         QCOMPARE(download.fileName, QStringLiteral("open last 30 days.csv"));
-        QCOMPARE(download.content.count(u'\n'), 4);
+        QCOMPARE(download.content.count(u'\n'), 33);
         QVERIFY(
             download.content.startsWith(u"created_at,user_id,category,capability,source,prompt\n"));
         test::verifyLastRequest(f.backend, QStringLiteral("GET"), kExportPath,
