@@ -121,7 +121,12 @@ QCoro::Task<bool> AdminCacheController::confirmed(
         co_return false;
     QCoro::Task<bool> asking = showAdminConfirm(context, title, message, button, true);
     const bool yes = co_await std::move(asking);
-    co_return yes &&self && !_acting;
+    if (!yes || !self || _acting)
+        co_return false;
+    _acting = true;
+    _notice.reset();
+    Q_EMIT changed();
+    co_return true;
 }
 
 QCoro::Task<> AdminCacheController::runExpiry(Expiry expiry, QPointer<QWidget> context)
@@ -130,9 +135,6 @@ QCoro::Task<> AdminCacheController::runExpiry(Expiry expiry, QPointer<QWidget> c
     QCoro::Task<bool> asking = confirmed(context, expiry.title, expiry.message, expiry.button);
     if (!co_await std::move(asking) || !self)
         co_return;
-    _acting = true;
-    _notice.reset();
-    Q_EMIT changed();
     OrvexApi *api = &_api;
     const QString mode = expiry.mode;
     const QString value = expiry.value;
@@ -169,9 +171,6 @@ QCoro::Task<> AdminCacheController::runMemClear(QString prefix, QPointer<QWidget
         QStringLiteral("Clear"));
     if (!co_await std::move(asking) || !self)
         co_return;
-    _acting = true;
-    _notice.reset();
-    Q_EMIT changed();
     OrvexApi *api = &_api;
     QCoro::Task<AdminActionResult<AdminMemClearResult>> running
         = AdminReauth::runOutcome<AdminMemClearResult>(

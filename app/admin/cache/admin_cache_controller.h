@@ -44,7 +44,8 @@ private:
     void start(Expiry expiry, QPointer<QWidget> context);
     QCoro::Task<> runExpiry(Expiry expiry, QPointer<QWidget> context);
     QCoro::Task<> runMemClear(QString prefix, QPointer<QWidget> context);
-    // Asks the administrator; true when they confirmed and no other action started meanwhile.
+    // Asks the administrator; when they confirmed and no other action started meanwhile, the
+    // action starts (everything that acts is disabled, the notice goes) and this is true.
     QCoro::Task<bool> confirmed(
         QPointer<QWidget> context, QString title, QString message, QString button);
 

@@ -12,33 +12,33 @@ namespace {
 
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
-AdminColumnSize fixedWidth(qreal width)
+} // namespace
+
+AdminColumnSize adminFixedWidth(qreal width)
 {
     return {0, width, std::nullopt};
 }
 
-AdminColumnSize atLeast(qreal width)
+AdminColumnSize adminAtLeast(qreal width)
 {
     return {1, std::nullopt, width};
 }
-
-} // namespace
 
 QList<AdminColumn> adminCacheColumns(
     AdminRowAt<AdminCacheStat> row, std::optional<AdminColumn> extra)
 {
     QList<AdminColumn> columns {
-        {QStringLiteral("Type"), atLeast(200),
+        {QStringLiteral("Type"), adminAtLeast(200),
             [row](int i) { return adminMonoCell(row(i).cacheType); }},
-        {QStringLiteral("Total"), fixedWidth(80),
+        {QStringLiteral("Total"), adminFixedWidth(80),
             [row](int i) { return adminCell(adminCount(row(i).count)); }, kRight},
-        {QStringLiteral("Active"), fixedWidth(80),
+        {QStringLiteral("Active"), adminFixedWidth(80),
             [row](int i) { return adminCell(adminCount(row(i).activeCount)); }, kRight},
-        {QStringLiteral("Expired"), fixedWidth(80),
+        {QStringLiteral("Expired"), adminFixedWidth(80),
             [row](int i) { return adminCell(adminCount(row(i).expiredCount)); }, kRight},
-        {QStringLiteral("Oldest"), atLeast(210),
+        {QStringLiteral("Oldest"), adminAtLeast(210),
             [row](int i) { return adminMonoCell(adminTime(row(i).oldest)); }},
-        {QStringLiteral("Newest"), atLeast(210),
+        {QStringLiteral("Newest"), adminAtLeast(210),
             [row](int i) { return adminMonoCell(adminTime(row(i).newest)); }},
     };
     if (extra)
@@ -49,20 +49,20 @@ QList<AdminColumn> adminCacheColumns(
 QList<AdminColumn> adminAuditColumns(AdminRowAt<AdminAuditEntry> row, bool full)
 {
     QList<AdminColumn> columns {
-        {QStringLiteral("When"), fixedWidth(230),
+        {QStringLiteral("When"), adminFixedWidth(230),
             [row](int i) { return adminMonoCell(adminTime(row(i).createdAt, true)); }},
-        {QStringLiteral("Actor"), atLeast(240),
+        {QStringLiteral("Actor"), adminAtLeast(240),
             [row](int i) { return adminCell(adminActorName(row(i))); }},
-        {QStringLiteral("Action"), atLeast(190),
+        {QStringLiteral("Action"), adminAtLeast(190),
             [row](int i) { return adminMonoCell(row(i).action); }},
-        {QStringLiteral("Target"), atLeast(330),
+        {QStringLiteral("Target"), adminAtLeast(330),
             [row](int i) { return adminMonoCell(row(i).target()); }},
     };
     if (!full)
         return columns;
-    columns.append({QStringLiteral("IP"), fixedWidth(130),
+    columns.append({QStringLiteral("IP"), adminFixedWidth(130),
         [row](int i) { return adminMonoCell(row(i).ip.value_or(QString())); }});
-    columns.append({QStringLiteral("Metadata"), atLeast(260), [row](int i) {
+    columns.append({QStringLiteral("Metadata"), adminAtLeast(260), [row](int i) {
                         const QString text = row(i).metadataText();
                         QWidget *cell = adminMonoCell(text, &muted);
                         cell->setToolTip(text);

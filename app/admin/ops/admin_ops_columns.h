@@ -12,6 +12,10 @@ namespace orvex {
 template<typename Row>
 using AdminRowAt = std::function<const Row &(int index)>;
 
+// A column of a fixed width, and one of at least `width` that shares out spare width.
+ORVEX_APP_EXPORT AdminColumnSize adminFixedWidth(qreal width);
+ORVEX_APP_EXPORT AdminColumnSize adminAtLeast(qreal width);
+
 // The six columns of the cache table, and `extra` as a seventh when given.
 ORVEX_APP_EXPORT QList<AdminColumn> adminCacheColumns(
     AdminRowAt<AdminCacheStat> row, std::optional<AdminColumn> extra = std::nullopt);

@@ -3,6 +3,7 @@
 #include "app/admin/admin_scope.h"
 #include "app/admin/admin_users.h"
 #include "app/admin/kit/admin_data_table.h"
+#include "app/admin/ops/admin_ops_columns.h"
 #include "app/admin/ops/admin_ops_frame.h"
 #include "app/admin/prompt_gaps/prompt_gaps_view.h"
 #include "app/ui/compact_dropdown.h"
@@ -215,7 +216,7 @@ QWidget *AdminPromptGapsScreen::buildGroupsCard(const PromptGapsReport &report)
     };
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     QList<AdminColumn> columns {
-        {QStringLiteral("Done"), {0, 70, std::nullopt},
+        {QStringLiteral("Done"), adminFixedWidth(70),
             [this, group](int i) -> QWidget * {
                 const PromptGapGroup &shown = group(i);
                 if (!shown.category || !shown.capability)
@@ -243,11 +244,11 @@ QWidget *AdminPromptGapsScreen::buildGroupsCard(const PromptGapsReport &report)
             }},
         {QStringLiteral("Reason"), {2, std::nullopt, 130},
             [group, label](int i) { return gapsLine(label(group(i).category)); }},
-        {QStringLiteral("Requests"), {0, 90, std::nullopt},
+        {QStringLiteral("Requests"), adminFixedWidth(90),
             [group](int i) { return gapsLine(adminCount(group(i).requests)); }, right},
-        {QStringLiteral("Users"), {0, 70, std::nullopt},
+        {QStringLiteral("Users"), adminFixedWidth(70),
             [group](int i) { return gapsLine(adminCount(group(i).users)); }, right},
-        {QStringLiteral("Last seen (UTC)"), {0, 120, std::nullopt},
+        {QStringLiteral("Last seen (UTC)"), adminFixedWidth(120),
             [group](int i) { return gapsLine(adminUtcDate(group(i).lastSeen)); }},
     };
     auto *table = new AdminDataTable(columns,
@@ -281,9 +282,9 @@ QWidget *AdminPromptGapsScreen::buildRequestsCard()
                 int i) { return gapsLine(request(i).capability.value_or(QStringLiteral("—"))); }},
         {QStringLiteral("Prompt"), {5, std::nullopt, 180},
             [request](int i) { return gapsLine(request(i).prompt); }},
-        {QStringLiteral("When (UTC)"), {0, 160, std::nullopt},
+        {QStringLiteral("When (UTC)"), adminFixedWidth(160),
             [request](int i) { return gapsLine(adminUtcMinute(request(i).createdAt)); }},
-        {QStringLiteral("Flags"), {0, 100, std::nullopt},
+        {QStringLiteral("Flags"), adminFixedWidth(100),
             [request](int i) {
                 return gapsLine(promptGapFlags(request(i)), {12, 400}, &muted);
             }},

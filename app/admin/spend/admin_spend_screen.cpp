@@ -1,6 +1,7 @@
 #include "app/admin/spend/admin_spend_screen.h"
 
 #include "app/admin/kit/admin_data_table.h"
+#include "app/admin/ops/admin_ops_columns.h"
 #include "app/admin/ops/admin_ops_view.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/styled_text.h"
@@ -15,16 +16,6 @@ namespace {
 
 constexpr Qt::Alignment kSpendRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr char32_t kSpendIcon = 0xE1AF;
-
-AdminColumnSize spendFixed(qreal width)
-{
-    return {0, width, std::nullopt};
-}
-
-AdminColumnSize spendAtLeast(qreal width)
-{
-    return {1, std::nullopt, width};
-}
 
 } // namespace
 
@@ -46,19 +37,19 @@ QWidget *AdminLlmSpendScreen::buildList()
         = [this](int i) -> const AdminTokenUser & { return _controller->data()->at(i); };
     _users = new AdminDataTable(
         {
-            {QStringLiteral("User"), spendAtLeast(280),
+            {QStringLiteral("User"), adminAtLeast(280),
                 [user](int i) { return adminCell(adminSpendUserName(user(i))); }},
-            {QStringLiteral("Input"), spendFixed(110),
+            {QStringLiteral("Input"), adminFixedWidth(110),
                 [user](int i) { return adminCell(adminCount(user(i).totalInputTokens)); },
                 kSpendRight},
-            {QStringLiteral("Output"), spendFixed(110),
+            {QStringLiteral("Output"), adminFixedWidth(110),
                 [user](int i) { return adminCell(adminCount(user(i).totalOutputTokens)); },
                 kSpendRight},
-            {QStringLiteral("Total"), spendFixed(120),
+            {QStringLiteral("Total"), adminFixedWidth(120),
                 [user](int i) { return adminCell(adminCount(user(i).totalTokens)); }, kSpendRight},
-            {QStringLiteral("Calls"), spendFixed(80),
+            {QStringLiteral("Calls"), adminFixedWidth(80),
                 [user](int i) { return adminCell(adminCount(user(i).callCount)); }, kSpendRight},
-            {QStringLiteral("Last call"), spendAtLeast(210),
+            {QStringLiteral("Last call"), adminAtLeast(210),
                 [user](int i) { return adminMonoCell(adminTime(user(i).lastCallAt)); }},
         },
         {.rowHeight = 44,
@@ -114,17 +105,17 @@ QWidget *AdminLlmSpendScreen::buildDetail()
         = [this](int i) -> const AdminTokenBreakdown & { return _controller->breakdown()->at(i); };
     _breakdown = new AdminDataTable(
         {
-            {QStringLiteral("Model"), spendAtLeast(200),
+            {QStringLiteral("Model"), adminAtLeast(200),
                 [row](int i) { return adminMonoCell(row(i).model); }},
-            {QStringLiteral("Call type"), spendAtLeast(160),
+            {QStringLiteral("Call type"), adminAtLeast(160),
                 [row](int i) { return adminCell(row(i).callType); }},
-            {QStringLiteral("Input"), spendFixed(110),
+            {QStringLiteral("Input"), adminFixedWidth(110),
                 [row](int i) { return adminCell(adminCount(row(i).inputTokens)); }, kSpendRight},
-            {QStringLiteral("Output"), spendFixed(110),
+            {QStringLiteral("Output"), adminFixedWidth(110),
                 [row](int i) { return adminCell(adminCount(row(i).outputTokens)); }, kSpendRight},
-            {QStringLiteral("Total"), spendFixed(120),
+            {QStringLiteral("Total"), adminFixedWidth(120),
                 [row](int i) { return adminCell(adminCount(row(i).totalTokens)); }, kSpendRight},
-            {QStringLiteral("Calls"), spendFixed(80),
+            {QStringLiteral("Calls"), adminFixedWidth(80),
                 [row](int i) { return adminCell(adminCount(row(i).callCount)); }, kSpendRight},
         },
         {.rowHeight = 44,

@@ -1,6 +1,7 @@
 #include "app/admin/tickers/admin_top_tickers_screen.h"
 
 #include "app/admin/kit/admin_data_table.h"
+#include "app/admin/ops/admin_ops_columns.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_text_field.h"
 #include "app/ui/notice.h"
@@ -64,28 +65,28 @@ AdminTopTickersScreen::AdminTopTickersScreen(OrvexApi &api, QWidget *parent)
     const auto rank = [](int i) { return adminCell(QString::number(i + 1), &muted); };
     _viewed = tickerTable(
         {
-            {QStringLiteral("#"), {0, 48, std::nullopt}, rank},
-            {QStringLiteral("Symbol"), {1, std::nullopt, 90},
+            {QStringLiteral("#"), adminFixedWidth(48), rank},
+            {QStringLiteral("Symbol"), adminAtLeast(90),
                 [viewed](int i) { return adminMonoCell(viewed(i).symbol); }},
-            {QStringLiteral("Views"), {0, 80, std::nullopt},
+            {QStringLiteral("Views"), adminFixedWidth(80),
                 [viewed](int i) { return adminCell(adminCount(viewed(i).viewCount)); },
                 kTickerRight},
-            {QStringLiteral("Unique"), {0, 80, std::nullopt},
+            {QStringLiteral("Unique"), adminFixedWidth(80),
                 [viewed](int i) { return adminCell(adminCount(viewed(i).uniqueViewers)); },
                 kTickerRight},
-            {QStringLiteral("Last view"), {1, std::nullopt, 210},
+            {QStringLiteral("Last view"), adminAtLeast(210),
                 [viewed](int i) { return adminMonoCell(adminTime(viewed(i).lastView)); }},
         },
         QStringLiteral("top-tickers-viewed"), QStringLiteral("No views"),
         QStringLiteral("No views in this window."));
     _favorited = tickerTable(
         {
-            {QStringLiteral("#"), {0, 48, std::nullopt}, rank},
-            {QStringLiteral("Symbol"), {1, std::nullopt, 90},
+            {QStringLiteral("#"), adminFixedWidth(48), rank},
+            {QStringLiteral("Symbol"), adminAtLeast(90),
                 [favorited](int i) { return adminMonoCell(favorited(i).symbol); }},
-            {QStringLiteral("Name"), {1, std::nullopt, 180},
+            {QStringLiteral("Name"), adminAtLeast(180),
                 [favorited](int i) { return adminCell(favorited(i).name.value_or(QString())); }},
-            {QStringLiteral("Favorited by"), {0, 110, std::nullopt},
+            {QStringLiteral("Favorited by"), adminFixedWidth(110),
                 [favorited](int i) { return adminCell(adminCount(favorited(i).favoriteCount)); },
                 kTickerRight},
         },
