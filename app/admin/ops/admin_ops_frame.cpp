@@ -231,7 +231,8 @@ AdminCell::AdminCell(const QString &text, ColorGetter color, bool mono, QWidget 
     : QWidget(parent), _text(text), _color(color)
 {
     setFont(cellFont(mono));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // As wide as its text, so that the table places it by the column's alignment.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(text);
 }
 

@@ -316,16 +316,22 @@ void AdminPromptGapsScreen::showRequest(int index)
 {
     const PromptGapsReport &report = *_controller->data();
     const PromptGapRequest &request = report.requests.at(index);
-    auto *text = new QLabel(promptGapRequestHtml(report, request));
+    auto *text = new QLabel(promptGapRequestHtml(report, request, muted().name()));
     text->setObjectName(QStringLiteral("gaps-request-text"));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setFont(textFont({13, 400, 0, 1.5}));
+    QPalette colors = text->palette();
+    colors.setColor(QPalette::WindowText, ink());
+    text->setPalette(colors);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(text);
+    text->setAutoFillBackground(false);
     scroll->setMinimumSize(520, 200);
     ModalOverlay *dialog = openDialogFrame(this,
         {.title = request.capability.value_or(QStringLiteral("Request")),

@@ -47,7 +47,8 @@ std::optional<QString> promptGapDoneNote(const PromptGapGroup &group)
         + QStringLiteral(", new requests since");
 }
 
-QString promptGapRequestHtml(const PromptGapsReport &report, const PromptGapRequest &request)
+QString promptGapRequestHtml(
+    const PromptGapsReport &report, const PromptGapRequest &request, const QString &mutedColor)
 {
     const QString dash = QStringLiteral("—");
     QString heading = promptGapCategoryLabel(report, request.category);
@@ -59,12 +60,14 @@ QString promptGapRequestHtml(const PromptGapsReport &report, const PromptGapRequ
         + request.userId.value_or(dash) + QStringLiteral(" · Command ") + request.id.value_or(dash);
     if (request.tabId)
         where += QStringLiteral(" · Panel ") + *request.tabId;
-    QString html = QStringLiteral("<span style=\"font-size:12px\">%1<br>%2</span><br><br>%3<br><br>"
-                                  "<b>Why it could not run: </b>%4")
+    QString html = QStringLiteral(
+        "<span style=\"font-size:12px; color:%5\">%1<br>%2</span><br><br>%3<br><br>"
+        "<b>Why it could not run: </b>%4")
                        .arg(heading.toHtmlEscaped(), where.toHtmlEscaped(),
                            request.prompt.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")),
                            request.message.value_or(QStringLiteral("No explanation recorded."))
-                               .toHtmlEscaped());
+                               .toHtmlEscaped(),
+                           mutedColor);
     if (request.detail)
         html
             += QStringLiteral("<br><br><b>Missing support: </b>") + request.detail->toHtmlEscaped();

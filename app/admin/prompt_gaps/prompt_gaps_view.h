@@ -22,9 +22,9 @@ ORVEX_APP_EXPORT QList<QPair<QString, QString>> promptGapCategoryItems(
 ORVEX_APP_EXPORT QString promptGapFlags(const PromptGapRequest &request);
 // "Done 2025-06-01, new requests since" for a group checked off before its latest request.
 ORVEX_APP_EXPORT std::optional<QString> promptGapDoneNote(const PromptGapGroup &group);
-// The request dialog's text as rich text.
+// The request dialog's text as rich text, its first lines in `mutedColor` (a colour name).
 ORVEX_APP_EXPORT QString promptGapRequestHtml(
-    const PromptGapsReport &report, const PromptGapRequest &request);
+    const PromptGapsReport &report, const PromptGapRequest &request, const QString &mutedColor);
 // A name that is safe to offer in a save panel: control characters and leading dots dropped,
 // anything but letters, digits, ".", "_" and "-" as "_"; "prompt-gaps.csv" when nothing is left.
 ORVEX_APP_EXPORT QString adminSaveFileName(const QString &name);
