@@ -10,6 +10,9 @@ using Method = SampleBackend::Method;
 const boost::json::object categories {{"missing_data", "Missing data"},
     {"unsupported_action", "Unsupported action"}, {"out_of_scope", "Out of scope"}};
 
+// 120 requests over the last 90 days, newest first, spoken and typed, in six groups: one checked
+// off after its last request (done), one checked off before newer requests came (open again),
+// the rest never checked off.
 void seedPromptGaps(AdminState &state)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -17,43 +20,63 @@ void seedPromptGaps(AdminState &state)
         const char *category;
         const char *capability;
         const char *prompt;
-        const char *source;
-        int daysAgo;
-        const char *userId;
     };
     const Gap gaps[] = {
-        {"missing_data", "options_chain", "Show me the options chain for ALPN", "text", 2,
-            SampleAccounts::kOrdinaryUserId},
-        {"missing_data", "options_chain", "What is the put call ratio on KSTL?", "voice", 5,
-            SampleAccounts::kAdministratorId},
-        {"unsupported_action", "place_order", "Buy ten shares of BLUF", "text", 1,
-            SampleAccounts::kOrdinaryUserId},
-        {"out_of_scope", "weather", "Will it rain in Chicago tomorrow?", "voice", 40,
-            SampleAccounts::kOrdinaryUserId},
+        {"missing_data", "options_chain", "Show me the options chain for ALPN"},
+        {"missing_data", "short_interest", "What is the short interest in KSTL right now?"},
+        {"unsupported_action", "place_order", "Buy ten shares of BLUF at the open"},
+        {"unsupported_action", "set_price_alert", "Tell me when BLUF drops under 40"},
+        {"out_of_scope", "weather", "Will it rain in Chicago tomorrow?"},
+        {"missing_data", "insider_trades", "Which insiders sold ALPN stock this quarter?"},
     };
-    int id = 1;
-    for (const Gap &gap : gaps) {
-        state.gapRequests.push_back({{"id", "cmd-" + std::to_string(id++)},
-            {"created_at", utc(now.addDays(-gap.daysAgo))}, {"user_id", gap.userId},
+    const char *const users[] = {SampleAccounts::kOrdinaryUserId, SampleAccounts::kAdministratorId,
+        "u-1003", "u-1017", "u-1042"};
+    for (int i = 0; i < 120; ++i) {
+        const Gap &gap = gaps[(i * 5 + i / 12) % 6];
+        const bool voice = i % 4 == 1;
+        const QDateTime at = now.addSecs(-qint64(i) * 90 * 86400 / 120 - 3600 - (i % 11) * 300);
+        state.gapRequests.push_back({{"id", "cmd-" + std::to_string(5000 - i)},
+            {"created_at", utc(at)}, {"user_id", users[i % 5]},
             {"tab_id",
-                gap.source == std::string_view("text") ? boost::json::value("tab-1") : nullptr},
+                voice ? boost::json::value(nullptr)
+                      : boost::json::value("tab-" + std::to_string(1 + i % 3))},
             {"prompt", gap.prompt}, {"message", "No tool can provide this yet."},
-            {"source", gap.source}, {"category", gap.category}, {"capability", gap.capability},
-            {"detail", std::string("Needs a ") + gap.capability + " capability."},
+            {"source", voice ? "voice" : "text"}, {"category", gap.category},
+            {"capability", gap.capability},
+            {"detail",
+                i % 3 == 0 ? boost::json::value(nullptr)
+                           : boost::json::value(
+                               std::string("Needs a ") + gap.capability + " capability.")},
             {"done", false}});
-        auto group = std::find_if(state.gapGroups.begin(), state.gapGroups.end(),
-            [&](const boost::json::object &g) { return g.at("capability") == gap.capability; });
-        if (group == state.gapGroups.end()) {
-            state.gapGroups.push_back({{"capability", gap.capability}, {"category", gap.category},
-                {"requests", 0}, {"users", 1}, {"last_seen", nullptr}, {"done_at", nullptr}});
-            group = std::prev(state.gapGroups.end());
-        }
-        (*group)["requests"] = group->at("requests").as_int64() + 1;
-        const boost::json::value seen = state.gapRequests.back().at("created_at");
-        if (group->at("last_seen").is_null()
-            || group->at("last_seen").as_string() < seen.as_string())
-            (*group)["last_seen"] = seen;
     }
+    for (const Gap &gap : gaps) {
+        qint64 requests = 0;
+        QSet<std::string> asked;
+        boost::json::value lastSeen = nullptr;
+        for (const boost::json::object &row : state.gapRequests) {
+            if (row.at("capability") != gap.capability)
+                continue;
+            ++requests;
+            asked.insert(std::string(row.at("user_id").as_string()));
+            if (lastSeen.is_null() || lastSeen.as_string() < row.at("created_at").as_string())
+                lastSeen = row.at("created_at");
+        }
+        state.gapGroups.push_back(
+            {{"capability", gap.capability}, {"category", gap.category}, {"requests", requests},
+                {"users", asked.size()}, {"last_seen", lastSeen}, {"done_at", nullptr}});
+    }
+    const auto checkOff = [&state](const char *capability, const std::string &at) {
+        for (boost::json::object &group : state.gapGroups) {
+            if (group.at("capability") == capability)
+                group["done_at"] = at;
+        }
+        for (boost::json::object &row : state.gapRequests) {
+            if (row.at("capability") == capability && row.at("created_at").as_string() <= at)
+                row["done"] = true;
+        }
+    };
+    checkOff("weather", utc(now));
+    checkOff("place_order", utc(now.addDays(-20)));
 }
 
 struct GapFilter {
@@ -258,8 +281,8 @@ void installAdminPromptGapRoutes(SampleBackend &backend, const std::shared_ptr<A
             response.body = csv;
             response.contentType = "text/csv; charset=utf-8";
             response.headers.append({"Content-Disposition",
-                "attachment; filename=\"prompt-gaps-" + filter->status.toUtf8() + '-'
-                    + QByteArray::number(filter->days) + "d.csv\""});
+                "attachment; filename=\"prompt gaps/" + filter->status.toUtf8() + " last "
+                    + QByteArray::number(filter->days) + " days.csv\""});
             return response;
         });
 }

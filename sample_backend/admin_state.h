@@ -75,6 +75,11 @@ struct PageAsked {
 };
 PageAsked pageAsked(const HttpRequest &request, qint64 defaultLimit, qint64 maxLimit);
 
+// Backend properties that switch the operations routes: the host sampler stopped twenty minutes
+// ago; the in-memory clear is unknown (404).
+inline constexpr char kAdminHostStale[] = "adminHostStale";
+inline constexpr char kAdminNoMemClear[] = "adminNoMemClear";
+
 void installAdminOperationRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);
 void installAdminUserRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);
 void installAdminFlagRoutes(SampleBackend &backend, const std::shared_ptr<AdminState> &state);

@@ -1,6 +1,7 @@
 #include "sample_backend/article_routes.h"
 #include "sample_backend/loopback_tls.h"
 #include "sample_backend/news_routes.h"
+#include "sample_backend/admin_state.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -42,6 +43,12 @@ int main(int argc, char *argv[])
             "127.0.0.1, with the sample's own certificate, and links the stories there."),
         QStringLiteral("port"));
     parser.addOption(articleOption);
+    QCommandLineOption hostStaleOption(QStringLiteral("admin-host-stale"),
+        QStringLiteral("The admin host sampler stopped twenty minutes ago."));
+    parser.addOption(hostStaleOption);
+    QCommandLineOption noMemClearOption(QStringLiteral("admin-no-mem-clear"),
+        QStringLiteral("The admin in-memory cache clear answers 404."));
+    parser.addOption(noMemClearOption);
     parser.process(app);
 
     bool ok = false;
@@ -83,6 +90,8 @@ int main(int argc, char *argv[])
         }
         orvex::sample::SampleNewsFeed::of(backend).articleOrigin = articles.origin();
     }
+    backend.setProperty(orvex::sample::kAdminHostStale, parser.isSet(hostStaleOption));
+    backend.setProperty(orvex::sample::kAdminNoMemClear, parser.isSet(noMemClearOption));
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();

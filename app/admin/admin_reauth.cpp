@@ -27,6 +27,17 @@ QString adminFailureMessage(std::exception_ptr failure)
     }
 }
 
+bool isAdminNotFound(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure &apiFailure) {
+        return apiFailure.status() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<bool> showAdminConfirm(
     QWidget *context, QString title, QString message, QString confirmLabel, bool destructive)
 {

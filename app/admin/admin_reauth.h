@@ -28,6 +28,8 @@ struct AdminActionResult {
 
 // The text shown for a failed admin action.
 ORVEX_APP_EXPORT QString adminFailureMessage(std::exception_ptr failure);
+// Whether the server answered 404 (the gate's denial or a thing that is not there).
+ORVEX_APP_EXPORT bool isAdminNotFound(std::exception_ptr failure);
 
 // Asks the administrator before a change; true only when they confirmed.
 ORVEX_APP_EXPORT QCoro::Task<bool> showAdminConfirm(QWidget *context, QString title,

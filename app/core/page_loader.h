@@ -51,6 +51,9 @@ struct PageLoaderOptions {
     std::function<void(const T &)> landed;
     // The failure as the owner reports it; by default its text.
     std::function<Failure(std::exception_ptr)> failureOf;
+    // Told of every failure of the newest load, also of a quiet one that leaves the answer shown
+    // (the admin console turns its gate's denial into the denied state).
+    std::function<void(std::exception_ptr)> reported;
 };
 
 // The loading state of one answer an owner shows: the answer, the failure of the last load
@@ -70,6 +73,7 @@ public:
           _same(std::move(options.same)),
           _landed(std::move(options.landed)),
           _failureOf(std::move(options.failureOf)),
+          _reported(std::move(options.reported)),
           _loading(options.loading)
     {
         if constexpr (std::is_same_v<Failure, QString>) {
@@ -149,6 +153,8 @@ private:
 
     void fail(std::exception_ptr failure, LoadMode mode)
     {
+        if (_reported)
+            _reported(failure);
         if (mode == LoadMode::quiet && _data)
             return;
         if (mode == LoadMode::replace)
@@ -163,6 +169,7 @@ private:
     std::function<bool(const T &, const T &)> _same;
     std::function<void(const T &)> _landed;
     std::function<Failure(std::exception_ptr)> _failureOf;
+    std::function<void(std::exception_ptr)> _reported;
     std::optional<T> _data;
     std::optional<Failure> _error;
     bool _loading;

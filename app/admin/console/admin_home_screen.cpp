@@ -3,11 +3,14 @@
 #include "app/admin/admin_scope.h"
 #include "app/admin/blog/blog_admin_jobs.h"
 #include "app/admin/blog/blog_admin_screen.h"
+#include "app/admin/console/admin_ops_sections.h"
 #include "app/admin/console/admin_rail_tab.h"
 #include "app/admin/console/admin_sections.h"
 #include "app/admin/flags/admin_client_flags_screen.h"
+#include "app/admin/prompt_gaps/prompt_gaps_screen.h"
 #include "app/admin/users/admin_users_screen.h"
 #include "app/core/api_failure.h"
+#include "app/core/market_polling.h"
 #include "app/shared/page_context.h"
 #include "app/shared/shell_commands.h"
 #include "app/ui/notice.h"
@@ -43,12 +46,13 @@ PageHost *makeAdminPage(const PageContext &context)
         context.api, context.clock, [commands] { Q_EMIT commands->adminRefused(); });
 }
 
-AdminHomeScreen::AdminHomeScreen(
-    OrvexApi &api, Clock &clock, std::function<void()> onDenied, QWidget *parent)
+AdminHomeScreen::AdminHomeScreen(OrvexApi &api, Clock &clock, std::function<void()> onDenied,
+    QWidget *parent, SaveDownload saveDownload)
     : QWidget(parent),
       _api(api),
       _clock(clock),
       _onDenied(std::move(onDenied)),
+      _saveDownload(saveDownload ? std::move(saveDownload) : SaveDownload(&saveAdminDownload)),
       _scope(new AdminScope([this](std::exception_ptr failure) { report(failure); }, this)),
       _blogJobs(new BlogAdminJobList(this)),
       _section(QString::fromLatin1(adminSections().front().id))
@@ -97,9 +101,10 @@ QWidget *AdminHomeScreen::buildPage(const QString &id)
         page = new AdminUsersScreen(_api, _clock);
     else if (id == QLatin1String("client-flags"))
         page = new AdminClientFlagsScreen(_api, _clock);
+    else if (id == QLatin1String("prompt-gaps"))
+        page = new AdminPromptGapsScreen(_api, _saveDownload);
     else
-        page = new EmptyState(adminSection(id).icon, QString::fromUtf8(adminSection(id).label),
-            QStringLiteral("This section is not in this version yet."));
+        page = buildAdminOpsSection(id, _api, _clock, pollingTimersAllowed());
     page->setObjectName(QStringLiteral("admin-section-") + id);
     return page;
 }

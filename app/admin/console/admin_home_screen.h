@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/admin/prompt_gaps/prompt_gaps_controller.h"
 #include "app/app_export.h"
 #include "app/shared/page_host.h"
 
@@ -29,8 +30,9 @@ class ORVEX_APP_EXPORT AdminHomeScreen : public QWidget, public PageHost {
 public:
     static constexpr int kRailWidth = 210;
 
-    AdminHomeScreen(
-        OrvexApi &api, Clock &clock, std::function<void()> onDenied, QWidget *parent = nullptr);
+    // `saveDownload` saves the console's exports (the save panel unless a test gives another).
+    AdminHomeScreen(OrvexApi &api, Clock &clock, std::function<void()> onDenied,
+        QWidget *parent = nullptr, SaveDownload saveDownload = {});
 
     QWidget *widget() override { return this; }
 
@@ -48,6 +50,7 @@ private:
     OrvexApi &_api;
     Clock &_clock;
     std::function<void()> _onDenied;
+    SaveDownload _saveDownload;
     AdminScope *_scope;
     BlogAdminJobList *_blogJobs;
     QString _section;

@@ -10,17 +10,6 @@ namespace orvex {
 
 namespace {
 
-bool isMissing(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure &apiFailure) {
-        return apiFailure.status() == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
 QCoro::Task<boost::json::object> userChange(
     QPointer<OrvexApi> api, QString userId, AdminUserActionKind kind)
 {
@@ -77,7 +66,7 @@ QCoro::Task<> AdminUserDetailController::loadDetail(int generation)
         if (!self || generation != _generation)
             co_return;
         // A user that is gone is this view's matter only, never the console's denial.
-        _notFound = isMissing(std::current_exception());
+        _notFound = isAdminNotFound(std::current_exception());
         _error = _notFound ? nullptr : std::current_exception();
     }
     Q_EMIT changed();

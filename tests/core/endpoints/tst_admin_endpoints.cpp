@@ -134,7 +134,7 @@ private slots:
                    })
             << "GET" << admin + "dashboard"
             << "" << QByteArray()
-            << "2 users, 1 admins, 3 audited, 480 cached in 3, 3 recent, sample-backend";
+            << "2 users, 1 admins, 603 audited, 480 cached in 3, 5 recent, sample-backend";
         QTest::newRow("cache summary") << told<AdminCacheSummary>(endpoints::adminCacheSummary,
             [](const AdminCacheSummary &c) {
                 return QStringLiteral("%1: %2 %3")
@@ -184,7 +184,7 @@ private slots:
                    })
             << "GET" << admin + "dashboard/audit-log"
             << "limit=2&offset=1" << QByteArray()
-            << "cache.expire cache quote | user.login user u-9001 of 3 from 1";
+            << "cache.expire cache quote | user.login user u-9001 of 603 from 1";
         QTest::newRow("host metrics") << told<AdminHostMetrics>(
             [](OrvexApi &api) { return endpoints::adminHostMetrics(api, 6); },
             [](const AdminHostMetrics &m) {
@@ -199,12 +199,13 @@ private slots:
             [](OrvexApi &api) { return endpoints::adminTokenUsage(api, 0); },
             [](const QList<AdminTokenUser> &users) {
                 QStringList rows;
-                for (const AdminTokenUser &u : users)
+                for (const AdminTokenUser &u : users.mid(0, 2))
                     rows.append(u.userId + u' ' + QString::number(u.totalTokens));
-                return rows.join(QStringLiteral(", "));
+                return QStringLiteral("%1 users: ").arg(users.size())
+                    + rows.join(QStringLiteral(", "));
             }) << "GET" << admin + "token-usage"
                                      << "limit=50&offset=0" << QByteArray()
-                                     << "u-9001 1500000, u-1001 750000";
+                                     << "50 users: u-9001 1500000, u-1001 750000";
         QTest::newRow("one user's model spend") << told<QList<AdminTokenBreakdown>>(
             [](OrvexApi &api) {
                 return endpoints::adminTokenUsageForUser(api, QStringLiteral("u-1001"));
@@ -368,7 +369,7 @@ private slots:
                     .arg(member(a, {"report", "total"}), member(a, {"report", "users"}));
             }) << "GET" << admin + "dashboard/prompt-gaps"
                                      << "days=30&offset=0&status=open" << QByteArray()
-                                     << "3 requests by 2 users";
+                                     << "32 requests by 5 users";
         QTest::newRow("prompt gaps of one reason")
             << told<boost::json::object>(
                    [](OrvexApi &api) {
@@ -382,7 +383,7 @@ private slots:
                    })
             << "GET" << admin + "dashboard/prompt-gaps"
             << "category=missing_data&days=7&offset=50&status=all" << QByteArray()
-            << "2 requests, 0 shown";
+            << "5 requests, 0 shown";
         QTest::newRow("prompt gap done")
             << raw(
                    [](OrvexApi &api) {
@@ -522,8 +523,8 @@ private slots:
         AdminFixture f;
         const AdminDownload download = await(
             endpoints::adminPromptGapsExport(*f.api, QString(), 30, QStringLiteral("open")));
-        QCOMPARE(download.fileName, QStringLiteral("prompt-gaps-open-30d.csv"));
-        QCOMPARE(download.content.count(u'\n'), 4);
+        QCOMPARE(download.fileName, QStringLiteral("open last 30 days.csv"));
+        QCOMPARE(download.content.count(u'\n'), 33);
         QVERIFY(
             download.content.startsWith(u"created_at,user_id,category,capability,source,prompt\n"));
         test::verifyLastRequest(f.backend, QStringLiteral("GET"), kExportPath,
