@@ -125,17 +125,16 @@ public:
             tone = &negative;
         column->addWidget(indexText(percent(quote.changePercent), tone, 11, 500));
         if (_position) {
-            auto *tick = new QWidget(this);
-            tick->setObjectName(QStringLiteral("indices-heat-tick-") + quote.symbol);
+            _tick = new QWidget(this);
+            _tick->setObjectName(QStringLiteral("indices-heat-tick-") + quote.symbol);
         }
     }
 
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        if (auto *tick = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-            tick && _position)
-            tick->setGeometry(int(4 + (width() - 10) * *_position), height() - 6, 2, 4);
+        if (_tick)
+            _tick->setGeometry(int(4 + (width() - 10) * *_position), height() - 6, 2, 4);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -152,6 +151,7 @@ private:
     bool _quoted;
     std::optional<double> _change;
     std::optional<double> _position;
+    QWidget *_tick = nullptr;
 };
 
 class HeatBlock : public QWidget {

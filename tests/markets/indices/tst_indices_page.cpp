@@ -251,6 +251,13 @@ private slots:
             narrow.waitForLoad();
             QTest::qWait(50);
             QVERIFY(narrow.window->grab().save(folder + name + QStringLiteral("-940.png")));
+            IndicesWindowCard torn(*wide.session.api, DetailCardKind::marketPulse,
+                std::chrono::seconds(1), std::chrono::seconds(60), false);
+            torn.resize(900, 330);
+            torn.show();
+            QTRY_VERIFY(torn.findChild<QWidget *>(QStringLiteral("indices-card-pulse")));
+            QTest::qWait(50);
+            QVERIFY(torn.grab().save(folder + name + QStringLiteral("-pulse-window.png")));
         }
     }
 };
