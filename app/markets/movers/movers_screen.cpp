@@ -255,7 +255,7 @@ QWidget *MoversScreen::buildContent()
     scroll->setObjectName(QStringLiteral("movers-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    auto *page = new QWidget;
+    auto *page = new FilledBox(&paper);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
