@@ -12,11 +12,13 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace orvex;
@@ -229,6 +231,40 @@ private slots:
             std::chrono::seconds(1), std::chrono::seconds(60), false);
         QTRY_VERIFY(heat.findChild<QWidget *>(QStringLiteral("indices-card-heatmap")));
         QVERIFY(!heat.findChild<QWidget *>(QStringLiteral("indices-card-pulse")));
+    }
+
+    void theInfoButtonsOpenTheExplainerAndBothButtonsCloseIt()
+    {
+        IndicesPage indices;
+        indices.waitForLoad();
+        for (const auto &[symbol, button] : {std::pair {"^VIX", "index-explainer-close"},
+                 std::pair {"DX-Y.NYB", "index-explainer-got-it"}}) {
+            QString title;
+            int facts = -1;
+            QTimer::singleShot(200, indices.page, [&, button = QLatin1String(button)] {
+                auto *dialog
+                    = indices.page->findChild<QDialog *>(QStringLiteral("index-explainer"));
+                QVERIFY(dialog);
+                title = dialog->findChild<StyledText *>(QStringLiteral("index-explainer-title"))
+                            ->text();
+                facts = int(dialog->findChild<QWidget *>(QStringLiteral("index-explainer-facts"))
+                                ->findChildren<StyledText *>()
+                                .size());
+                dialog->findChild<QAbstractButton *>(button)->click();
+            });
+            indices.page
+                ->findChild<QAbstractButton *>(QStringLiteral("explainer-") + QLatin1String(symbol))
+                ->click();
+            QTRY_VERIFY(facts >= 0);
+            QTRY_VERIFY(!indices.page->findChild<QDialog *>(QStringLiteral("index-explainer")));
+            if (QLatin1String(symbol) == QLatin1String("^VIX")) {
+                QCOMPARE(title, QStringLiteral("CBOE Volatility Index"));
+                QCOMPARE(facts, 10);
+            } else {
+                QCOMPARE(title, QStringLiteral("U.S. Dollar Index (DXY)"));
+                QCOMPARE(facts, 6);
+            }
+        }
     }
 
     void picturesInBothPalettes()
