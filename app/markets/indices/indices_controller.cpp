@@ -78,17 +78,21 @@ QCoro::Task<> IndicesController::runLoad(int generation)
     const QPointer<IndicesController> alive(this);
     std::optional<QList<MarketIndexCategory>> categories;
     std::optional<QString> failure;
+    std::string text;
     try {
         auto fetch = endpoints::marketIndices(_api);
         const boost::json::object answer = co_await fetch;
         categories = parseIndexCategories(answer);
+        text = boost::json::serialize(answer);
     } catch (const std::exception &) {
         failure = failureText(std::current_exception());
     }
     if (!alive || generation != _generation)
         co_return;
-    if (categories)
+    if (categories) {
         _book = std::make_shared<const IndexBook>(std::move(*categories));
+        _shownText = std::move(text);
+    }
     _error = failure;
     _loading = false;
     Q_EMIT changed();
@@ -106,10 +110,13 @@ QCoro::Task<> IndicesController::runPoll()
 {
     const QPointer<IndicesController> alive(this);
     std::optional<QList<MarketIndexCategory>> categories;
+    std::string text;
     try {
         auto fetch = endpoints::marketIndices(_api, true);
         const boost::json::object answer = co_await fetch;
-        categories = parseIndexCategories(answer);
+        text = boost::json::serialize(answer);
+        if (text != _shownText || _error)
+            categories = parseIndexCategories(answer);
     } catch (const std::exception &) {
         // The last snapshot stays; the next tick tries again.
     }
@@ -120,6 +127,7 @@ QCoro::Task<> IndicesController::runPoll()
     if (!categories || _loading)
         co_return;
     _book = std::make_shared<const IndexBook>(std::move(*categories));
+    _shownText = std::move(text);
     // Fresh data replaces a failure of the last load rather than hiding under it.
     _error.reset();
     Q_EMIT changed();

@@ -72,6 +72,8 @@ private:
     bool _polling = false;
     bool _active = false;
     int _generation = 0;
+    // The text of the snapshot on screen: a poll that brings the same is not drawn again.
+    std::string _shownText;
 };
 
 } // namespace orvex

@@ -149,9 +149,15 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(indices.requests(), 1);
         indices.controller().setActive(true);
-        indices.session.backend.injectFault(kIndicesPath, sample::Fault {.status = 500});
+        // The closed market's board is the same again: nothing is drawn anew.
+        QSignalSpy changes(&indices.controller(), &IndicesController::changed);
         indices.controller().poll();
         QTRY_COMPARE(indices.requests(), 2);
+        QTest::qWait(100);
+        QCOMPARE(changes.size(), 0);
+        indices.session.backend.injectFault(kIndicesPath, sample::Fault {.status = 500});
+        indices.controller().poll();
+        QTRY_COMPARE(indices.requests(), 3);
         QTest::qWait(100);
         QVERIFY(indices.controller().hasCategories());
         QVERIFY(!indices.controller().error());
