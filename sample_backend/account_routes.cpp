@@ -26,7 +26,7 @@ struct Account {
         {"milestone_all_time_high", true}};
 };
 
-std::string utf8(const QString &text)
+std::string accountText(const QString &text)
 {
     return text.toStdString();
 }
@@ -36,9 +36,11 @@ boost::json::object profileOf(const Account &account)
     const QString name = QStringList {account.givenName, account.familyName}
                              .filter(QRegularExpression(QStringLiteral("\\S")))
                              .join(u' ');
-    return {{"given_name", utf8(account.givenName)}, {"family_name", utf8(account.familyName)},
-        {"name", name.isEmpty() ? boost::json::value(nullptr) : boost::json::value(utf8(name))},
-        {"email", utf8(account.email)}};
+    return {{"given_name", accountText(account.givenName)},
+        {"family_name", accountText(account.familyName)},
+        {"name",
+            name.isEmpty() ? boost::json::value(nullptr) : boost::json::value(accountText(name))},
+        {"email", accountText(account.email)}};
 }
 
 HttpResponse saveProfile(Account &account, const HttpRequest &request)
@@ -76,9 +78,9 @@ HttpResponse readPreferences(const Account &account, const HttpRequest &request)
     if (!query.hasQueryItem(QStringLiteral("name")))
         return HttpResponse::json(boost::json::object {{"preferences", account.preferences}});
     const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
-    const auto *value = account.preferences.if_contains(utf8(name));
+    const auto *value = account.preferences.if_contains(accountText(name));
     return HttpResponse::json(boost::json::object {
-        {"name", utf8(name)}, {"value", value ? *value : boost::json::value(nullptr)}});
+        {"name", accountText(name)}, {"value", value ? *value : boost::json::value(nullptr)}});
 }
 
 HttpResponse savePreference(Account &account, const HttpRequest &request)
@@ -146,7 +148,29 @@ HttpResponse saveAlertRules(Account &account, const HttpRequest &request)
     return HttpResponse::json(account.alertRules);
 }
 
+// The accounts of one backend, where other routes can read a stored preference.
+class AccountBook : public QObject {
+public:
+    AccountBook(std::shared_ptr<PerUser<Account>> accounts, QObject *parent)
+        : QObject(parent), accounts(std::move(accounts))
+    {
+        setObjectName(QStringLiteral("sample-account-book"));
+    }
+    std::shared_ptr<PerUser<Account>> accounts;
+};
+
 } // namespace
+
+std::optional<boost::json::value> storedPreference(
+    SampleBackend &backend, const QString &userId, std::string_view name)
+{
+    auto *book = static_cast<AccountBook *>(backend.findChild<QObject *>(
+        QStringLiteral("sample-account-book"), Qt::FindDirectChildrenOnly));
+    if (!book)
+        return std::nullopt;
+    const auto *value = (*book->accounts)[userId].preferences.if_contains(name);
+    return value ? std::optional(*value) : std::nullopt;
+}
 
 void installAccountRoutes(SampleBackend &backend)
 {
@@ -164,6 +188,7 @@ void installAccountRoutes(SampleBackend &backend)
             }
             return account;
         });
+    new AccountBook(accounts, &backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/me/profile"),
         [accounts](const HttpRequest &, const QString &user) {
             return HttpResponse::json(profileOf((*accounts)[user]));

@@ -1,10 +1,14 @@
 #include "sample_backend/market_pages_routes.h"
 
+#include "sample_backend/account_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/guru_routes.h"
+#include "sample_backend/index_board.h"
 #include "sample_backend/market_routes.h"
+#include "sample_backend/movers_board.h"
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_market_data.h"
+#include "sample_backend/user_routes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -22,7 +26,6 @@ using Method = SampleBackend::Method;
 using Object = boost::json::object;
 using Array = boost::json::array;
 
-constexpr int kMoversPerList = 5;
 constexpr int kMaxHoldingsPage = 50;
 
 Array closes(const std::vector<DailyBar> &bars, std::size_t every = 1)
@@ -42,65 +45,9 @@ double averageClose(const std::vector<DailyBar> &bars, std::size_t days)
     return count ? sum / count : 0;
 }
 
-Object moverRow(const SampleCompany &company, QDate day)
-{
-    Object row = *quoteJson(company.symbol, day);
-    row.erase("previous_close");
-    return row;
-}
-
-HttpResponse moversAnswer(const QDateTime &now, QDate day)
-{
-    std::vector<Object> rows;
-    for (const SampleCompany &company : SampleUniverse::instance().companies())
-        rows.push_back(moverRow(company, day));
-    const auto figure
-        = [](const Object &row, const char *key) { return row.at(key).to_number<double>(); };
-    const auto top = [&](auto better, auto keep) {
-        std::vector<Object> sorted;
-        std::copy_if(rows.begin(), rows.end(), std::back_inserter(sorted), keep);
-        std::stable_sort(sorted.begin(), sorted.end(), better);
-        Array list;
-        for (std::size_t i = 0; i < sorted.size() && i < std::size_t(kMoversPerList); ++i)
-            list.push_back(sorted[i]);
-        return list;
-    };
-    const auto change = [&](const Object &row) { return figure(row, "change_percent"); };
-    return HttpResponse::json(
-        Object {{"gainers",
-                    top([&](const Object &a, const Object &b) { return change(a) > change(b); },
-                        [&](const Object &row) { return change(row) > 0; })},
-            {"losers",
-                top([&](const Object &a, const Object &b) { return change(a) < change(b); },
-                    [&](const Object &row) { return change(row) < 0; })},
-            {"most_active",
-                top([&](const Object &a,
-                        const Object &b) { return figure(a, "volume") > figure(b, "volume"); },
-                    [](const Object &) { return true; })},
-            {"last_updated", now.toString(Qt::ISODate).toStdString()}, {"min_market_cap", 2e9},
-            {"expanded_sections", Array {}}, {"has_saved_expanded_state", false},
-            {"can_persist_expanded_state", true}});
-}
-
-Object indexQuote(const SampleInstrument &index, QDate today)
-{
-    Object row = *quoteJson(index.symbol, today);
-    const std::vector<DailyBar> year
-        = SampleUniverse::instance().dailyBars(index.symbol, today.addYears(-1), today);
-    row["avg_50"] = averageClose(year, 50);
-    row["avg_200"] = averageClose(year, 200);
-    const std::vector<DailyBar> month(
-        year.end() - std::min<std::ptrdiff_t>(year.size(), 21), year.end());
-    row["sparkline"] = closes(month);
-    row["sparkline_1m"] = closes(month);
-    row["sparkline_1y"] = closes(year, 5);
-    return row;
-}
-
 const QHash<QString, QString> &categoryNames()
 {
-    static const QHash<QString, QString> names {{QStringLiteral("us"), QStringLiteral("US")},
-        {QStringLiteral("global"), QStringLiteral("Global")},
+    static const QHash<QString, QString> names {
         {QStringLiteral("metals"), QStringLiteral("Metals")},
         {QStringLiteral("energy"), QStringLiteral("Energy")},
         {QStringLiteral("agriculture"), QStringLiteral("Agriculture")}};
@@ -123,15 +70,6 @@ Array grouped(const std::vector<SampleInstrument> &instruments, const char *list
         categories.push_back(Object {{"name", jsonText(categoryNames().value(category, category))},
             {listKey, rows.value(category)}});
     return categories;
-}
-
-HttpResponse marketIndicesAnswer(const HttpRequest &request, QDate day)
-{
-    const auto row = [day](const SampleInstrument &index) { return indexQuote(index, day); };
-    return withEtag(request,
-        HttpResponse::json(
-            Object {{"categories", grouped(SampleUniverse::instance().indices(), "indices", row)},
-                {"as_of", isoDate(day)}}));
 }
 
 // The price chart asks for the two market benchmarks by their usual codes; the sample
@@ -342,11 +280,18 @@ void installMarketPagesRoutes(SampleBackend &backend)
         };
     };
 
-    get("/api/v1/movers", [&clock](const HttpRequest &request) {
-        return withEtag(request, moversAnswer(clock.now(), clock.day()));
-    });
+    userRoute(backend, Method::Get, QStringLiteral("/api/v1/movers"),
+        [&clock, &movers = SampleMovers::of(backend), &backend](
+            const HttpRequest &request, const QString &user) {
+            const std::optional<boost::json::value> saved
+                = storedPreference(backend, user, "movers_expanded_sections");
+            return withEtag(
+                request, HttpResponse::json(movers.answer(clock.now(), clock.day(), saved)));
+        });
     get("/api/v1/market-indices",
-        [&clock](const HttpRequest &request) { return marketIndicesAnswer(request, clock.day()); });
+        [&clock, &board = SampleIndexBoard::of(backend)](const HttpRequest &request) {
+            return withEtag(request, HttpResponse::json(board.answer(clock.now(), clock.day())));
+        });
     get("/api/v1/market/index/{symbol}/history",
         [&clock](const HttpRequest &request) { return indexHistory(request, clock.day()); });
     get("/api/v1/commodities", [&clock](const HttpRequest &request) {

@@ -47,6 +47,16 @@ void DesktopShell::attachDetailWindows(engine::BinaryMessenger &messenger)
 
 void DesktopShell::openDetailWindow(DetailCardKind kind)
 {
+    if (_detailWindows && isMarketWide(kind)) {
+        spawn(
+            this,
+            [](QPointer<DetailWindowController> controller, DetailCardKind kind) -> QCoro::Task<> {
+                if (controller)
+                    co_await controller->openMarket(kind);
+            }(_detailWindows, kind),
+            reportFailure);
+        return;
+    }
     const std::shared_ptr<const Stock> &stock = _navigation.stock();
     if (!_detailWindows || !stock)
         return;

@@ -3,6 +3,8 @@
 #include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/indices/indices_screen.h"
+#include "app/markets/movers/movers_screen.h"
 #include "app/markets/news/news_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
@@ -160,7 +162,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE8E5,
         .shortcut = PageShortcut {Qt::Key_2, ctrl},
         .links = kMoversLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeMoversPage},
     {.page = AppPage::indices,
         .value = "indices",
         .label = "Indices",
@@ -169,7 +172,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE6E1,
         .shortcut = PageShortcut {Qt::Key_3, ctrl},
         .links = kIndicesLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeIndicesPage},
     {.page = AppPage::commodities,
         .value = "commodities",
         .label = "Commodities",

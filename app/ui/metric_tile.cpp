@@ -32,23 +32,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const RangeTrackGeometry geometry = rangeTrackGeometry(QSizeF(size()), _position);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(rangeTrack());
-        painter.drawRoundedRect(geometry.track, 2, 2);
-        painter.setBrush(accent());
-        if (!geometry.filled.isEmpty())
-            painter.drawRoundedRect(geometry.filled, 2, 2);
-        const qreal r = RangeTrackGeometry::markerRadius;
-        painter.setBrush(QColor(0, 0, 0, 38));
-        painter.drawEllipse(geometry.marker + QPointF(0, 0.5), r + 0.5, r + 0.5);
-        painter.setBrush(surface());
-        painter.drawEllipse(geometry.marker, r, r);
-        painter.setBrush(accent());
-        painter.drawEllipse(geometry.marker, RangeTrackGeometry::markerDotRadius,
-            RangeTrackGeometry::markerDotRadius);
+        paintRangeTrack(painter, QSizeF(size()), _position);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
 
@@ -17,5 +18,7 @@ struct RangeTrackGeometry {
 };
 
 ORVEX_APP_EXPORT RangeTrackGeometry rangeTrackGeometry(QSizeF box, double position);
+// The track, its filled part and the marker, in the palette's colours.
+ORVEX_APP_EXPORT void paintRangeTrack(QPainter &painter, QSizeF box, double position);
 
 } // namespace orvex

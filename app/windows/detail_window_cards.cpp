@@ -1,5 +1,7 @@
 #include "app/windows/detail_window_cards.h"
 
+#include "app/core/market_polling.h"
+#include "app/markets/indices/indices_window_card.h"
 #include "app/stock/page/stock_card_context.h"
 #include "app/stock/page/stock_card_registry.h"
 #include "app/ui/notice.h"
@@ -46,6 +48,11 @@ QWidget *buildDetailCard(
     holder->setObjectName(detailCardKey(spec));
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (spec.marketWide()) {
+        layout->addWidget(new IndicesWindowCard(services.api, spec.card(), std::chrono::seconds(1),
+            std::chrono::seconds(60), pollingTimersAllowed()));
+        return holder;
+    }
     const StockCardInfo *card = stockCardOfWindow(spec.card());
     layout->addWidget(card && card->make
             ? card->make(windowCards(services, hooks), spec.ticker(), holder)

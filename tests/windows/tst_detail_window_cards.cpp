@@ -80,9 +80,9 @@ private slots:
         QTest::newRow("transcripts") << "transcripts"
                                      << "orvex::TranscriptsCard" << false;
         QTest::newRow("market pulse") << "marketpulse"
-                                      << "orvex::EmptyState" << false;
+                                      << "orvex::IndicesWindowCard" << false;
         QTest::newRow("heat map") << "equityheatmap"
-                                  << "orvex::EmptyState" << false;
+                                  << "orvex::IndicesWindowCard" << false;
     }
     void eachKindShowsItsCard()
     {

@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("market indices")
             << Call([](OrvexApi &api) { return readBack(marketIndices(api)); })
             << "/api/v1/market-indices" << QString() << "/categories/0/indices/0/symbol"
-            << "^OX500";
+            << "^GSPC";
         QTest::newRow("index history") << Call([](OrvexApi &api) {
             return readBackHistory(marketIndexHistory(api, "^OX500", "2024-01-02", "2024-01-05"));
         }) << "/api/v1/market/index/%5EOX500/history"
@@ -178,7 +178,7 @@ private slots:
         const Object board = test::await(endpoints::marketIndices(*f.api));
         const MarketIndexCategory us
             = MarketIndexCategory::fromJson(board.at("categories").at(0).as_object());
-        QCOMPARE(us.name, QStringLiteral("US"));
+        QCOMPARE(us.name, QStringLiteral("U.S. Equity"));
         QVERIFY(!us.indices.isEmpty() && !us.indices.first().sparkline1y.isEmpty());
         const CommoditiesSnapshot commodities = CommoditiesSnapshot::fromJson(
             test::await(endpoints::commodities(*f.api, {.includeSeries = true})));
