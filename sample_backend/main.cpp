@@ -1,3 +1,4 @@
+#include "sample_backend/commodity_routes.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -27,6 +28,11 @@ int main(int argc, char *argv[])
                        "with commas."),
         QStringLiteral("faults"));
     parser.addOption(wallOption);
+    QCommandLineOption commodityOption(QStringLiteral("commodity-faults"),
+        QStringLiteral("Commodity faults: snapshot, detail-404, cot-500, slow-detail, joined with "
+                       "commas."),
+        QStringLiteral("faults"));
+    parser.addOption(commodityOption);
     parser.process(app);
 
     bool ok = false;
@@ -47,6 +53,12 @@ int main(int argc, char *argv[])
             return 2;
         }
         orvex::sample::SampleWall::of(backend).faults = *faults;
+    }
+    if (parser.isSet(commodityOption)
+        && !orvex::sample::injectCommodityFaults(backend, parser.value(commodityOption))) {
+        std::fprintf(
+            stderr, "invalid commodity faults: %s\n", qPrintable(parser.value(commodityOption)));
+        return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);

@@ -3,6 +3,7 @@
 #include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/commodities/commodities_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/research/page/orvex_research_page.h"
@@ -176,7 +177,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE227,
         .shortcut = PageShortcut {Qt::Key_4, ctrl},
         .links = kCommoditiesLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeCommoditiesPage},
     {.page = AppPage::gurus,
         .value = "gurus",
         .label = "Gurus",
