@@ -136,8 +136,9 @@ CommoditiesScreen::CommoditiesScreen(
       _notice(new QWidget),
       _page(new QWidget),
       _header(new CommoditiesHeader([this] { _controller->load(); })),
-      _cards(new CommoditiesCardsView(
-          [this](const CommodityQuote &quote) { openQuote(quote); }, *_controller))
+      _cards(new CommoditiesCardsView([this](const CommodityQuote &quote) { openQuote(quote); },
+          [this](BenchmarkPeriod period) { _controller->setPeriod(period); },
+          [this](const QString &group) { _controller->setGroup(group); }))
 {
     setObjectName(QStringLiteral("commodities-%1").arg(context.generation));
     auto *loading = new QVBoxLayout(_loading);
@@ -232,15 +233,14 @@ void CommoditiesScreen::openQuote(const CommodityQuote &quote)
 }
 
 CommoditiesCardsView::CommoditiesCardsView(std::function<void(const CommodityQuote &)> open,
-    CommoditiesController &controller, QWidget *parent)
+    std::function<void(BenchmarkPeriod)> onPeriodChanged,
+    std::function<void(const QString &group)> onGroupChanged, QWidget *parent)
     : QWidget(parent),
-      _benchmarks(new BenchmarksCard(
-          open, [&controller](BenchmarkPeriod period) { controller.setPeriod(period); }, this)),
+      _benchmarks(new BenchmarksCard(open, std::move(onPeriodChanged), this)),
       _spreads(new SpreadsCard(this)),
       _lanes(new RangeLanesCard(this)),
       _movers(new MoversCard(open, this)),
-      _board(new FuturesBoardCard(
-          open, [&controller](const QString &group) { controller.setGroup(group); }, this))
+      _board(new FuturesBoardCard(open, std::move(onGroupChanged), this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -50,7 +50,8 @@ class ORVEX_APP_EXPORT CommoditiesCardsView : public QWidget {
     Q_OBJECT
 public:
     CommoditiesCardsView(std::function<void(const CommodityQuote &)> open,
-        CommoditiesController &controller, QWidget *parent = nullptr);
+        std::function<void(BenchmarkPeriod)> onPeriodChanged,
+        std::function<void(const QString &group)> onGroupChanged, QWidget *parent = nullptr);
 
     void apply(const CommoditiesCardsData &data, BenchmarkPeriod period, const QString &group);
     bool wide() const { return _wide; }

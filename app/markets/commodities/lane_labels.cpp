@@ -10,18 +10,6 @@ namespace {
 
 constexpr double kLabelGap = 4;
 
-struct Span {
-    double start;
-    double end;
-};
-
-bool fitsBeside(const std::vector<Span> &row, const Span &span)
-{
-    return std::all_of(row.begin(), row.end(), [&span](const Span &placed) {
-        return span.start >= placed.end + kLabelGap || span.end <= placed.start - kLabelGap;
-    });
-}
-
 } // namespace
 
 QString LaneLabelPlacement::toString() const
@@ -43,15 +31,18 @@ QList<LaneLabelPlacement> placeLaneLabels(
     std::stable_sort(order.begin(), order.end(), [&placements](qsizetype a, qsizetype b) {
         return placements[a].left < placements[b].left;
     });
-    std::vector<std::vector<Span>> rows;
+    // Labels come in order of their left edges, so a label clears every span of a row exactly
+    // when it starts 4 px after the row's furthest end.
+    std::vector<double> rowEnds;
     for (const qsizetype i : order) {
-        const Span span {placements[i].left, placements[i].left + widths[i]};
+        const double left = placements[i].left;
         std::size_t row = 0;
-        while (row < rows.size() && !fitsBeside(rows[row], span))
+        while (row < rowEnds.size() && left < rowEnds[row] + kLabelGap)
             ++row;
-        if (row == rows.size())
-            rows.emplace_back();
-        rows[row].push_back(span);
+        if (row == rowEnds.size())
+            rowEnds.push_back(left + widths[i]);
+        else
+            rowEnds[row] = std::max(rowEnds[row], left + widths[i]);
         placements[i].row = int(row);
     }
     return placements;
