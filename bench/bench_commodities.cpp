@@ -15,11 +15,11 @@ using namespace orvex;
 
 namespace {
 
-const char *const kSymbols[][2] = {{"BZUSD", "Energy"}, {"CLUSD", "Energy"},
-    {"RBUSD", "Energy"}, {"HOUSD", "Energy"}, {"NGUSD", "Energy"}, {"GCUSD", "Metals"},
-    {"SIUSD", "Metals"}, {"HGUSD", "Metals"}, {"PLUSD", "Metals"}, {"ZSUSX", "Agriculture"},
-    {"ZMUSD", "Agriculture"}, {"ZLUSX", "Agriculture"}, {"ZCUSX", "Agriculture"},
-    {"KEUSX", "Agriculture"}, {"LEUSX", "Agriculture"}, {"GFUSX", "Agriculture"}};
+const char *const kSymbols[][2] = {{"BZUSD", "Energy"}, {"CLUSD", "Energy"}, {"RBUSD", "Energy"},
+    {"HOUSD", "Energy"}, {"NGUSD", "Energy"}, {"GCUSD", "Metals"}, {"SIUSD", "Metals"},
+    {"HGUSD", "Metals"}, {"PLUSD", "Metals"}, {"ZSUSX", "Agriculture"}, {"ZMUSD", "Agriculture"},
+    {"ZLUSX", "Agriculture"}, {"ZCUSX", "Agriculture"}, {"KEUSX", "Agriculture"},
+    {"LEUSX", "Agriculture"}, {"GFUSX", "Agriculture"}};
 
 // The board with every price moved by `step` hundredths of a percent.
 QList<CommodityCategory> board(int step)

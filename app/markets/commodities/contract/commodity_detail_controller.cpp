@@ -102,8 +102,8 @@ std::optional<boost::json::object> takeCommodityProbe(OrvexApi &api, const QStri
 }
 
 CommodityDetailController::CommodityDetailController(OrvexApi &api,
-    MarketStatusSource &marketStatus, FavoritesStore &favorites, Inputs inputs,
-    bool timersAllowed, QObject *parent)
+    MarketStatusSource &marketStatus, FavoritesStore &favorites, Inputs inputs, bool timersAllowed,
+    QObject *parent)
     : QObject(parent),
       _api(api),
       _favorites(favorites),
@@ -286,7 +286,7 @@ QCoro::Task<> CommodityDetailController::runCot(int token)
         co_return;
     _cot = read;
     // Not found hides the card; any other failure offers a retry.
-    _cotStatus = read ? std::optional(CotStatus::ready)
+    _cotStatus = read   ? std::optional(CotStatus::ready)
         : status == 404 ? std::nullopt
                         : std::optional(CotStatus::unavailable);
     Q_EMIT changed();
@@ -359,9 +359,9 @@ QCoro::Task<> CommodityDetailController::runToggle()
         if (_inputs.onFavoritesChanged)
             _inputs.onFavoritesChanged();
         if (_inputs.showMessage)
-            _inputs.showMessage(
-                _symbol + (wanted ? QStringLiteral(" added to Favorites")
-                                  : QStringLiteral(" removed from Favorites")),
+            _inputs.showMessage(_symbol
+                    + (wanted ? QStringLiteral(" added to Favorites")
+                              : QStringLiteral(" removed from Favorites")),
                 2000);
     } else if (_inputs.showMessage) {
         _inputs.showMessage(*refusal, 4000);
@@ -379,7 +379,8 @@ QCoro::Task<> CommodityDetailController::runFavoriteLookup()
         if (!alive || _favoriteTouched)
             co_return;
         bool found = false;
-        if (const boost::json::value *items = answer.if_contains("items"); items && items->is_array())
+        if (const boost::json::value *items = answer.if_contains("items");
+            items && items->is_array())
             for (const boost::json::value &item : items->get_array())
                 if (item.is_object())
                     found = found

@@ -71,7 +71,7 @@ QString cotContracts(std::optional<double> count, bool withSign)
 {
     if (!count || !std::isfinite(*count))
         return missingFigure();
-    const QString magnitude = compact(std::abs(*count));
+    const QString magnitude = compact(std::optional<double>(std::abs(*count)));
     if (*count < 0)
         return kMinus + magnitude;
     return (withSign && *count > 0 ? QStringLiteral("+") : QString()) + magnitude;
@@ -133,10 +133,10 @@ CotBarsGeometry cotBars(const QList<double> &values, double width, double height
     for (qsizetype i = 0; i < values.size(); ++i) {
         const double length = range == 0 ? 0 : std::abs(values[i]) * height / range;
         const bool positive = values[i] >= 0;
-        geometry.bars.append({QRectF(double(i) * slot,
-                                  positive ? geometry.zeroY - length : geometry.zeroY, barWidth,
-                                  length),
-            positive});
+        geometry.bars.append(
+            {QRectF(double(i) * slot, positive ? geometry.zeroY - length : geometry.zeroY, barWidth,
+                 length),
+                positive});
     }
     return geometry;
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kTradingYear = 252;
 
-std::optional<int> wholeNumber(const boost::json::value *value)
+std::optional<int> truncatedNumber(const boost::json::value *value)
 {
     const std::optional<double> read = json::number(value);
     return read ? std::optional(int(std::trunc(*read))) : std::nullopt;
@@ -38,14 +38,15 @@ std::optional<SeasonalMonth> extremeMonth(const QList<SeasonalMonth> &months, bo
     for (const SeasonalMonth &month : months) {
         if (!month.meanPct)
             continue;
-        if (!found || (highest ? *month.meanPct > *found->meanPct : *month.meanPct < *found->meanPct))
+        if (!found
+            || (highest ? *month.meanPct > *found->meanPct : *month.meanPct < *found->meanPct))
             found = month;
     }
     return found;
 }
 
-QPolygonF pathPoints(const QList<double> &values, double width, double height, double hi,
-    double span, int steps)
+QPolygonF pathPoints(
+    const QList<double> &values, double width, double height, double hi, double span, int steps)
 {
     QPolygonF points;
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -63,23 +64,23 @@ CommoditySeasonality CommoditySeasonality::fromJson(const boost::json::object &j
     data.available = available && available->is_bool() && available->get_bool();
     data.basis = lenientText(json.if_contains("basis"), data.basis);
     data.basisNote = lenientText(json.if_contains("basis_note"), {});
-    data.firstYear = wholeNumber(json.if_contains("first_year"));
-    data.lastYear = wholeNumber(json.if_contains("last_year"));
-    data.yearCount = wholeNumber(json.if_contains("year_count")).value_or(0);
-    data.currentYear = wholeNumber(json.if_contains("current_year"));
+    data.firstYear = truncatedNumber(json.if_contains("first_year"));
+    data.lastYear = truncatedNumber(json.if_contains("last_year"));
+    data.yearCount = truncatedNumber(json.if_contains("year_count")).value_or(0);
+    data.currentYear = truncatedNumber(json.if_contains("current_year"));
     if (const boost::json::value *months = json.if_contains("months"); months && months->is_array())
         for (const boost::json::value &element : months->get_array()) {
             if (!element.is_object())
                 continue;
             const boost::json::object &entry = element.get_object();
-            const std::optional<int> month = wholeNumber(entry.if_contains("month"));
+            const std::optional<int> month = truncatedNumber(entry.if_contains("month"));
             if (!month || *month < 1 || *month > 12)
                 continue;
             data.months.append({*month, lenientText(entry.if_contains("label"), {}),
                 json::number(entry.if_contains("mean_return_pct")),
                 json::number(entry.if_contains("median_return_pct")),
                 json::number(entry.if_contains("up_share")),
-                wholeNumber(entry.if_contains("years")).value_or(0)});
+                truncatedNumber(entry.if_contains("years")).value_or(0)});
         }
     data.averagePath = path(json.if_contains("average_path"));
     data.currentPath = path(json.if_contains("current_path"));
@@ -167,9 +168,8 @@ void paintSeasonalPaths(QPainter &painter, const QList<double> &average,
         return;
     painter.fillRect(QRectF(0, geometry.gridY - 0.5, box.width(), 1), gridColor);
     painter.setBrush(Qt::NoBrush);
-    for (const auto &[points, color, width] :
-        {std::tuple {&geometry.average, averageColor, 1.25},
-            std::tuple {&geometry.current, currentColor, 1.75}}) {
+    for (const auto &[points, color, width] : {std::tuple {&geometry.average, averageColor, 1.25},
+             std::tuple {&geometry.current, currentColor, 1.75}}) {
         if (points->size() < 2)
             continue;
         painter.setPen(QPen(color, width));
