@@ -23,30 +23,6 @@ constexpr char32_t kCommoditiesIcon = 0xE227;
 constexpr char32_t kRefreshIcon = 0xE5D5;
 constexpr int kGap = 8;
 
-// A round dot in a colour read when it paints.
-class SessionDot : public QWidget {
-public:
-    SessionDot() { setFixedSize(6, 6); }
-    void setLive(bool live)
-    {
-        _live = live;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(_live ? positive() : muted());
-        painter.drawEllipse(rect());
-    }
-
-private:
-    bool _live = false;
-};
-
 class SessionChip : public QWidget {
 public:
     SessionChip() : _dot(new SessionDot), _label(new StyledText({}, TextStyle {10.5, 600}, muted))
@@ -235,16 +211,13 @@ void CommoditiesScreen::openQuote(const CommodityQuote &quote)
 CommoditiesCardsView::CommoditiesCardsView(std::function<void(const CommodityQuote &)> open,
     std::function<void(BenchmarkPeriod)> onPeriodChanged,
     std::function<void(const QString &group)> onGroupChanged, QWidget *parent)
-    : QWidget(parent),
+    : CommodityCardStack(parent),
       _benchmarks(new BenchmarksCard(open, std::move(onPeriodChanged), this)),
       _spreads(new SpreadsCard(this)),
       _lanes(new RangeLanesCard(this)),
       _movers(new MoversCard(open, this)),
       _board(new FuturesBoardCard(open, std::move(onGroupChanged), this))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 void CommoditiesCardsView::apply(
@@ -256,13 +229,6 @@ void CommoditiesCardsView::apply(
     _movers->apply(data.movers, data.moversSubtitle);
     _board->apply(data.boardGroups, group);
     relayout();
-}
-
-void CommoditiesCardsView::relayout()
-{
-    _wide = commoditiesGrid(width()).wide;
-    // The scroll area sizes the page by its minimum: the cards' height at this width.
-    setMinimumHeight(arrange(width(), true));
 }
 
 int CommoditiesCardsView::arrange(int width, bool place) const
@@ -296,29 +262,6 @@ int CommoditiesCardsView::arrange(int width, bool place) const
     if (place)
         _board->setGeometry(0, y, width, board);
     return y + board;
-}
-
-int CommoditiesCardsView::heightForWidth(int width) const
-{
-    return arrange(width, false);
-}
-
-QSize CommoditiesCardsView::sizeHint() const
-{
-    return {width(), heightForWidth(width())};
-}
-
-void CommoditiesCardsView::resizeEvent(QResizeEvent *)
-{
-    relayout();
-}
-
-bool CommoditiesCardsView::event(QEvent *event)
-{
-    // A card's content changed its size (new rows shown, a note wrapped): place them again.
-    if (event->type() == QEvent::LayoutRequest)
-        relayout();
-    return QWidget::event(event);
 }
 
 PageHost *makeCommoditiesPage(const PageContext &context)

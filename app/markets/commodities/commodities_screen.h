@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/markets/commodities/commodities_controller.h"
 #include "app/markets/commodities/commodities_view.h"
+#include "app/markets/commodities/commodity_widgets.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 
@@ -46,7 +47,7 @@ private:
 };
 
 // The five cards laid out by width: wide rows of equal height, or one column.
-class ORVEX_APP_EXPORT CommoditiesCardsView : public QWidget {
+class ORVEX_APP_EXPORT CommoditiesCardsView : public CommodityCardStack {
     Q_OBJECT
 public:
     CommoditiesCardsView(std::function<void(const CommodityQuote &)> open,
@@ -54,27 +55,17 @@ public:
         std::function<void(const QString &group)> onGroupChanged, QWidget *parent = nullptr);
 
     void apply(const CommoditiesCardsData &data, BenchmarkPeriod period, const QString &group);
-    bool wide() const { return _wide; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    bool wide() const { return commoditiesGrid(width()).wide; }
 
 protected:
-    bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    int arrange(int width, bool place) const override;
 
 private:
-    void relayout();
-    // Places the cards at `width` (when `place`) and returns the height they take.
-    int arrange(int width, bool place) const;
-
     class BenchmarksCard *_benchmarks;
     class SpreadsCard *_spreads;
     class RangeLanesCard *_lanes;
     class MoversCard *_movers;
     class FuturesBoardCard *_board;
-    bool _wide = false;
 };
 
 // The page table's factory.

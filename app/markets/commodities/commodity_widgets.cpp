@@ -195,6 +195,52 @@ int placeEqualHeightRow(
     return tallest;
 }
 
+SessionDot::SessionDot(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(6, 6);
+}
+
+void SessionDot::setLive(bool live)
+{
+    _live = live;
+    update();
+}
+
+void SessionDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(_live ? positive() : muted());
+    painter.drawEllipse(rect());
+}
+
+CommodityCardStack::CommodityCardStack(QWidget *parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CommodityCardStack::relayout()
+{
+    // A scroll area sizes its page by the minimum: the cards' height at this width.
+    setMinimumHeight(arrange(width(), true));
+}
+
+bool CommodityCardStack::event(QEvent *event)
+{
+    // A card's content changed its size (rows shown, a note wrapped): place them again.
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
+void CommodityCardStack::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
 ChangeSlot::ChangeSlot(std::optional<double> percent, QWidget *parent) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);

@@ -66,6 +66,39 @@ ORVEX_APP_EXPORT int heightAtWidth(const QWidget *widget, int width);
 ORVEX_APP_EXPORT int placeEqualHeightRow(
     const QList<QWidget *> &children, const QList<int> &widths, QPoint origin, int gap = 8);
 
+// The 6 px session dot: the positive colour while the session trades, muted otherwise.
+class ORVEX_APP_EXPORT SessionDot : public QWidget {
+    Q_OBJECT
+public:
+    explicit SessionDot(QWidget *parent = nullptr);
+    void setLive(bool live);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool _live = false;
+};
+
+// Cards placed by hand at the width they are given: a subclass says where; the stack is as tall
+// as its cards and places them again when any of them asks for a new size.
+class ORVEX_APP_EXPORT CommodityCardStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommodityCardStack(QWidget *parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+
+protected:
+    // Places the cards at `width` when `place` is set; returns the height they take.
+    virtual int arrange(int width, bool place) const = 0;
+    void relayout();
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
 // The kit's change chip, replaced in place when its text changes.
 class ORVEX_APP_EXPORT ChangeSlot : public QWidget {
     Q_OBJECT

@@ -129,7 +129,7 @@ CotBarsGeometry cotBars(const QList<double> &values, double width, double height
     const double slot = width / double(values.size());
     const double gap = slot > 3 ? 1 : 0;
     // Narrower than half a pixel the bars overlap their neighbours rather than vanish.
-    const double barWidth = std::min(slot, std::max(0.5, slot - gap));
+    const double barWidth = std::max(0.5, slot - gap);
     for (qsizetype i = 0; i < values.size(); ++i) {
         const double length = range == 0 ? 0 : std::abs(values[i]) * height / range;
         const bool positive = values[i] >= 0;
