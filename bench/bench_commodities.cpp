@@ -1,11 +1,15 @@
 // The commodities screens' hot paths, each beside a baseline run in the same process: a 3 s
 // poll with every price moved, applied to the built page, against the page's first build; lane
-// labels for 60 contracts against sorting their left edges.
+// labels for 60 contracts against sorting their left edges; the seasonal path painter (252 and
+// 126 points) against drawing the same two polylines.
 #include "app/markets/commodities/commodities_screen.h"
+#include "app/markets/commodities/contract/commodity_seasonality.h"
 #include "app/markets/commodities/lane_labels.h"
 #include "bench/bench_timing.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -129,5 +133,47 @@ void laneLabelsAgainstSort(benchmark::State &state)
         });
 }
 BENCHMARK(laneLabelsAgainstSort)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void seasonalPathsAgainstPolylines(benchmark::State &state)
+{
+    QList<double> average;
+    QList<double> current;
+    for (int i = 0; i < 252; ++i)
+        average.append(100 + 6 * std::sin(i / 30.0));
+    for (int i = 0; i < 126; ++i)
+        current.append(100 + 9 * std::sin(i / 17.0));
+    const QSizeF box(560, 96);
+    const SeasonalPathGeometry same = seasonalPaths(average, current, box);
+    QImage image(box.toSize(), QImage::Format_ARGB32_Premultiplied);
+    constexpr int kRounds = 100;
+    const auto draw = [&image](auto &&paint) {
+        for (int round = 0; round < kRounds; ++round) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(painter);
+        }
+    };
+    measureAgainst(
+        state,
+        [&] {
+            draw([&same](QPainter &painter) {
+                painter.setPen(QPen(Qt::gray, 1.25));
+                painter.drawPolyline(same.average);
+                painter.setPen(QPen(Qt::darkGreen, 1.75));
+                painter.drawPolyline(same.current);
+            });
+        },
+        [&] {
+            draw([&](QPainter &painter) {
+                paintSeasonalPaths(
+                    painter, average, current, box, Qt::gray, Qt::darkGreen, Qt::lightGray);
+            });
+        });
+}
+BENCHMARK(seasonalPathsAgainstPolylines)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/markets/commodities/lane_labels.h"
 #include "app/models/number_format.h"
 #include "app/ui/palette.h"
+#include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -238,11 +239,11 @@ public:
         : _name(new StyledText({}, kBoardNameStyle, ink)),
           _symbol(new StyledText({}, kBoardSymbolStyle, muted)),
           _last(new StyledText({}, kCellStyle, ink)),
-          _change(new ChangeSlot),
+          _change(new ChangeLabel(std::nullopt, 2)),
           _day(new CommodityRangeBar(std::nullopt)),
           _year(new CommodityRangeBar(std::nullopt)),
           _inRange(new StyledText({}, kCellStyle, ink)),
-          _vs200(new ChangeSlot)
+          _vs200(new ChangeLabel(std::nullopt, 2))
     {
         setObjectName(QStringLiteral("commodity-") + symbol);
         setCursor(Qt::PointingHandCursor);
@@ -288,7 +289,7 @@ public:
         _symbol->setText(
             quote.unit ? quote.symbol + QStringLiteral(" · ") + *quote.unit : quote.symbol);
         _last->setText(formatCommodityPrice(quote.price));
-        _change->setPercent(quote.changePercent);
+        _change->setPercent(quote.changePercent, 2);
         _day->setRange(rangePosition(quote.price, quote.dayLow, quote.dayHigh));
         const std::optional<double> year
             = rangePosition(quote.price, quote.yearLow, quote.yearHigh);
@@ -296,7 +297,7 @@ public:
             year, averageTicks(quote.priceAvg50, quote.priceAvg200, quote.yearLow, quote.yearHigh));
         _inRange->setText(formatRangePosition(year));
         const Price distance = distanceFrom200Day(quote.price, quote.priceAvg200);
-        _vs200->setPercent(distance ? Price(*distance * 100) : std::nullopt);
+        _vs200->setPercent(distance ? Price(*distance * 100) : std::nullopt, 2);
     }
 
     const CommodityQuote &quote() const { return _quote; }
@@ -317,11 +318,11 @@ private:
     StyledText *_name;
     StyledText *_symbol;
     StyledText *_last;
-    ChangeSlot *_change;
+    ChangeLabel *_change;
     CommodityRangeBar *_day;
     CommodityRangeBar *_year;
     StyledText *_inRange;
-    ChangeSlot *_vs200;
+    ChangeLabel *_vs200;
     CommodityQuote _quote;
 };
 

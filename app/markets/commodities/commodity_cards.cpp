@@ -6,6 +6,7 @@
 #include "app/ui/material_icons.h"
 #include "app/ui/metric_tile.h"
 #include "app/ui/palette.h"
+#include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ public:
           _symbol(new StyledText(symbol, kSmallStyle, muted)),
           _name(new StyledText({}, kNameStyle, ink)),
           _price(new StyledText({}, kPriceStyle, ink)),
-          _change(new ChangeSlot),
+          _change(new ChangeLabel(std::nullopt, 2)),
           _sparkline(new BenchmarkSparkline),
           _chartDash(commodityDash()),
           _period(new StyledText({}, kSmallStyle, muted)),
@@ -165,7 +166,7 @@ public:
         _complex->setText(cell.complex.toUpper());
         _name->setText(quoteName(quote));
         _price->setText(formatCommodityPrice(quote.price));
-        _change->setPercent(quote.changePercent);
+        _change->setPercent(quote.changePercent, 2);
         const bool chart = cell.points.size() >= 2;
         _sparkline->setVisible(chart);
         _chartDash->setVisible(!chart);
@@ -200,7 +201,7 @@ private:
     StyledText *_symbol;
     StyledText *_name;
     StyledText *_price;
-    ChangeSlot *_change;
+    ChangeLabel *_change;
     BenchmarkSparkline *_sparkline;
     QWidget *_chartDash;
     StyledText *_period;
@@ -293,22 +294,20 @@ void SpreadsCard::apply(const CommoditySpreads &spreads)
         formatCopperGoldRatio(spreads.copperGold), formatDollarSpread(spreads.soyCrush),
         formatDollarSpread(spreads.cattleCrush)};
     setNote(spreadsNote(spreads.brentWti, spreads.crack));
-    if (values == _shown)
-        return;
-    _shown = values;
-    while (QLayoutItem *item = _content->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    if (_tiles.isEmpty()) {
+        QList<QWidget *> tiles;
+        for (const SpreadTile &tile : kSpreadTiles) {
+            auto *widget = new MetricTile(QString::fromUtf8(tile.label), {},
+                {.upperCaseLabel = false, .caption = QString::fromUtf8(tile.caption)});
+            widget->setObjectName(QString::fromLatin1(tile.key));
+            _tiles.append(widget->findChild<StyledText *>(QStringLiteral("metric-tile-value")));
+            tiles.append(widget);
+        }
+        _content->addWidget(new MetricTileGrid(tiles, 2));
     }
-    QList<QWidget *> tiles;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const SpreadTile &tile = kSpreadTiles[i];
-        auto *widget = new MetricTile(QString::fromUtf8(tile.label), values[i],
-            {.upperCaseLabel = false, .caption = QString::fromUtf8(tile.caption)});
-        widget->setObjectName(QString::fromLatin1(tile.key));
-        tiles.append(widget);
-    }
-    _content->addWidget(new MetricTileGrid(tiles, 2));
+    // The values change in place on every poll.
+    for (qsizetype i = 0; i < values.size() && i < _tiles.size(); ++i)
+        _tiles[i]->setText(values[i]);
 }
 
 void openSpreadsExplanation(QWidget *context)
@@ -333,6 +332,29 @@ void openSpreadsExplanation(QWidget *context)
             .maxWidth = 420});
 }
 
+// A loss or gain bar at 75 % opacity in the colours of the palette shown.
+class MoverBar : public QWidget {
+public:
+    void setLoss(bool loss)
+    {
+        if (loss == _loss)
+            return;
+        _loss = loss;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor colour = _loss ? negative() : positive();
+        colour.setAlphaF(0.75f);
+        QPainter(this).fillRect(rect(), colour);
+    }
+
+private:
+    bool _loss = false;
+};
+
 // One mover: the name, a bar growing from the centre (losses left, gains right) and the value.
 class MoverRow : public TappableRow {
 public:
@@ -344,9 +366,9 @@ public:
         setObjectName(QStringLiteral("mover-") + symbol);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(18);
-        _bar = new QWidget(_bars);
+        _bar = new MoverBar;
+        _bar->setParent(_bars);
         _bar->setObjectName(QStringLiteral("mover-bar-") + symbol);
-        _bar->setAutoFillBackground(true);
         _name->setFixedWidth(96);
         _value->setFixedWidth(52);
         _value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -389,16 +411,12 @@ private:
         const int centre = int(std::round(half));
         const int top = (_bars->height() - 8) / 2;
         _bar->setGeometry(*change < 0 ? centre - length : centre, top, length, 8);
-        QPalette colours = _bar->palette();
-        QColor colour = *change < 0 ? negative() : positive();
-        colour.setAlphaF(0.75f);
-        colours.setColor(QPalette::Window, colour);
-        _bar->setPalette(colours);
+        _bar->setLoss(*change < 0);
     }
 
     StyledText *_name;
     QWidget *_bars;
-    QWidget *_bar;
+    MoverBar *_bar;
     StyledText *_value;
     CommodityQuote _quote;
     double _scale = 0;

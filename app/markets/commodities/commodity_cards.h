@@ -45,7 +45,7 @@ public:
 private:
     QVBoxLayout *_content;
     QWidget *_body;
-    QStringList _shown;
+    QList<class StyledText *> _tiles;
 };
 
 class ORVEX_APP_EXPORT MoversCard : public CommodityCardFrame {

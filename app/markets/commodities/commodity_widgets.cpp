@@ -5,7 +5,6 @@
 #include "app/ui/hairline.h"
 #include "app/ui/palette.h"
 #include "app/ui/section_card.h"
-#include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -239,28 +238,6 @@ bool CommodityCardStack::event(QEvent *event)
 void CommodityCardStack::resizeEvent(QResizeEvent *)
 {
     relayout();
-}
-
-ChangeSlot::ChangeSlot(std::optional<double> percent, QWidget *parent) : QWidget(parent)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setPercent(percent);
-}
-
-void ChangeSlot::setPercent(std::optional<double> percent)
-{
-    if (_label && _label->text() == ChangeLabel::textFor(percent, 2))
-        return;
-    delete _label;
-    _label = new ChangeLabel(percent, 2);
-    layout()->addWidget(_label);
-}
-
-QString ChangeSlot::text() const
-{
-    return _label->text();
 }
 
 CommodityCardFrame::CommodityCardFrame(const QString &key, const QString &title, QWidget *parent)

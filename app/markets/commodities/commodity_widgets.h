@@ -99,18 +99,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 };
 
-// The kit's change chip, replaced in place when its text changes.
-class ORVEX_APP_EXPORT ChangeSlot : public QWidget {
-    Q_OBJECT
-public:
-    explicit ChangeSlot(std::optional<double> percent = std::nullopt, QWidget *parent = nullptr);
-    void setPercent(std::optional<double> percent);
-    QString text() const;
-
-private:
-    class ChangeLabel *_label = nullptr;
-};
-
 // A section card whose subtitle and trailing control can change (the frame is rebuilt around
 // the same body). The body is the content inside its padding, then, when there is a note, a
 // divider and the note in muted 11 px text, pushed to the bottom when the card fills its row.

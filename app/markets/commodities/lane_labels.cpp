@@ -1,7 +1,6 @@
 #include "app/markets/commodities/lane_labels.h"
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace orvex {
@@ -20,31 +19,36 @@ QString LaneLabelPlacement::toString() const
 QList<LaneLabelPlacement> placeLaneLabels(
     const QList<double> &centres, const QList<double> &widths, double trackWidth)
 {
-    const qsizetype count = std::min(centres.size(), widths.size());
-    QList<LaneLabelPlacement> placements(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const double room = trackWidth - widths[i];
-        placements[i].left = room <= 0 ? 0 : std::clamp(centres[i] - widths[i] / 2, 0.0, room);
+    const std::size_t count = std::size_t(std::min(centres.size(), widths.size()));
+    std::vector<double> lefts(count);
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double width = widths[qsizetype(i)];
+        const double room = trackWidth - width;
+        lefts[i] = room <= 0 ? 0 : std::clamp(centres[qsizetype(i)] - width / 2, 0.0, room);
+        order[i] = i;
     }
-    std::vector<qsizetype> order(static_cast<std::size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&placements](qsizetype a, qsizetype b) {
-        return placements[a].left < placements[b].left;
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&lefts](std::size_t a, std::size_t b) { return lefts[a] < lefts[b]; });
     // Labels come in order of their left edges, so a label clears every span of a row exactly
     // when it starts 4 px after the row's furthest end.
     std::vector<double> rowEnds;
-    for (const qsizetype i : order) {
-        const double left = placements[i].left;
+    std::vector<int> rows(count);
+    for (const std::size_t i : order) {
         std::size_t row = 0;
-        while (row < rowEnds.size() && left < rowEnds[row] + kLabelGap)
+        while (row < rowEnds.size() && lefts[i] < rowEnds[row] + kLabelGap)
             ++row;
+        const double end = lefts[i] + widths[qsizetype(i)];
         if (row == rowEnds.size())
-            rowEnds.push_back(left + widths[i]);
+            rowEnds.push_back(end);
         else
-            rowEnds[row] = std::max(rowEnds[row], left + widths[i]);
-        placements[i].row = int(row);
+            rowEnds[row] = std::max(rowEnds[row], end);
+        rows[i] = int(row);
     }
+    QList<LaneLabelPlacement> placements;
+    placements.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        placements.append({lefts[i], rows[i]});
     return placements;
 }
 

@@ -7,6 +7,7 @@
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
 #include "app/ui/section_card.h"
+#include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
 #include <QEvent>
@@ -95,7 +96,7 @@ QWidget *rangeCard(const CommodityQuote &quote)
 QWidget *complexValue(const QString &text, std::optional<double> percent, bool chip)
 {
     if (chip)
-        return new ChangeSlot(percent);
+        return new ChangeLabel(percent, 2);
     auto *shown = new StyledText(text, kValueStyle, text == missingFigure() ? &muted : &ink);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return shown;
@@ -158,7 +159,7 @@ public:
             row->addWidget(new StyledText(*quote.unit, kSmallStyle, muted));
         }
         row->addSpacing(8);
-        row->addWidget(new ChangeSlot(quote.changePercent));
+        row->addWidget(new ChangeLabel(quote.changePercent, 2));
     }
 
 protected:

@@ -48,7 +48,7 @@ public:
           _price(new StyledText({}, TextStyle {26, 600, -0.4}, ink)),
           _unit(new StyledText({}, TextStyle {11}, muted)),
           _change(new StyledText({}, TextStyle {12, 600}, muted)),
-          _percent(new ChangeSlot),
+          _percent(new ChangeLabel(std::nullopt, 2)),
           _settle(new StyledText({}, TextStyle {11}, muted)),
           _dot(new SessionDot),
           _session(new StyledText({}, TextStyle {10.5, 600}, muted)),
@@ -145,7 +145,7 @@ public:
         _change->setColor(!change || !std::isfinite(*change) ? &muted
                 : *change >= 0                               ? &positive
                                                              : &negative);
-        _percent->setPercent(quote ? quote->changePercent : stock.changePercent());
+        _percent->setPercent(quote ? quote->changePercent : stock.changePercent(), 2);
         const FuturesSession shown = futuresSessionAt(state.listAsOf().value_or(now));
         _settle->setText(
             QStringLiteral("change vs %1 settle").arg(weekdayName(shown.settleWeekday)));
@@ -182,7 +182,7 @@ private:
     StyledText *_price;
     StyledText *_unit;
     StyledText *_change;
-    ChangeSlot *_percent;
+    ChangeLabel *_percent;
     StyledText *_settle;
     SessionDot *_dot;
     StyledText *_session;

@@ -21,7 +21,7 @@ const TextStyle kHeadingStyle {10, 600, 0.6};
 const TextStyle kSourceStyle {10.5};
 const TextStyle kUnavailableStyle {12};
 const TextStyle kLetterStyle {10.5};
-constexpr char32_t kInfoGlyph = 0xF815;
+constexpr char32_t kInfoGlyph = 0xE88E;
 constexpr int kChartHeight = 96;
 constexpr int kSideBySide = 780;
 
