@@ -285,8 +285,8 @@ private slots:
         QCOMPARE(gold.cotStatus(), CotStatus::ready);
         QCOMPARE(gold.seasonalityStatus(), SeasonalityStatus::ready);
         QVERIFY(gold.volume());
-        for (const QString &symbol : {"SIUSD", "HGUSD", "PLUSD", "ZCUSX"})
-            gold.compare(symbol);
+        for (const char *symbol : {"SIUSD", "HGUSD", "PLUSD", "ZCUSX"})
+            gold.compare(QString::fromLatin1(symbol));
         QCOMPARE(gold.overlays().compareSymbols, (QStringList {"SIUSD", "HGUSD", "PLUSD"}));
         gold.compare({});
         QVERIFY(gold.overlays().compareSymbols.isEmpty());
