@@ -35,6 +35,8 @@ QString nameOf(const QString &symbol)
         return company->name;
     if (const SampleFund *fund = universe.fund(symbol))
         return fund->name;
+    if (const SampleInstrument *instrument = universe.instrument(symbol))
+        return instrument->name;
     return symbol;
 }
 
@@ -44,7 +46,9 @@ boost::json::object favoriteRow(const QString &symbol, QDate day)
     boost::json::object row = quoteJson(dayQuote(symbol, day));
     row["symbol"] = jsonString(symbol);
     row["name"] = jsonString(nameOf(symbol));
-    row["type"] = universe.fund(symbol) ? "fund" : "stock";
+    row["type"] = universe.fund(symbol) ? "fund"
+        : universe.instrument(symbol)   ? "commodity"
+                                        : "stock";
     if (const SampleCompany *company = universe.company(symbol))
         row["exchange"] = jsonString(company->exchange);
     return row;
@@ -70,8 +74,12 @@ std::variant<QString, HttpResponse> symbolFrom(const HttpRequest &request)
     const QString upper
         = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toUpper();
     const SampleUniverse &universe = SampleUniverse::instance();
-    if (!universe.company(upper) && !universe.fund(upper))
-        return HttpResponse::error(404, QStringLiteral("No company or fund has that symbol."),
+    // Futures contracts can be favourites too; indices cannot.
+    const SampleInstrument *contract = universe.instrument(upper);
+    const bool commodity = contract && !contract->symbol.startsWith(QLatin1Char('^'));
+    if (!universe.company(upper) && !universe.fund(upper) && !commodity)
+        return HttpResponse::error(404,
+            QStringLiteral("No company, fund or commodity has that symbol."),
             QStringLiteral("unknown_symbol"));
     return upper;
 }

@@ -1,7 +1,8 @@
+#include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
+#include "sample_backend/commodity_routes.h"
 #include "sample_backend/loopback_tls.h"
 #include "sample_backend/news_routes.h"
-#include "sample_backend/admin_state.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
@@ -49,6 +50,11 @@ int main(int argc, char *argv[])
     QCommandLineOption noMemClearOption(QStringLiteral("admin-no-mem-clear"),
         QStringLiteral("The admin in-memory cache clear answers 404."));
     parser.addOption(noMemClearOption);
+    QCommandLineOption commodityOption(QStringLiteral("commodity-faults"),
+        QStringLiteral("Commodity faults: snapshot, detail-404, cot-500, slow-detail, joined with "
+                       "commas."),
+        QStringLiteral("faults"));
+    parser.addOption(commodityOption);
     parser.process(app);
 
     bool ok = false;
@@ -92,6 +98,12 @@ int main(int argc, char *argv[])
     }
     backend.setProperty(orvex::sample::kAdminHostStale, parser.isSet(hostStaleOption));
     backend.setProperty(orvex::sample::kAdminNoMemClear, parser.isSet(noMemClearOption));
+    if (parser.isSet(commodityOption)
+        && !orvex::sample::injectCommodityFaults(backend, parser.value(commodityOption))) {
+        std::fprintf(
+            stderr, "invalid commodity faults: %s\n", qPrintable(parser.value(commodityOption)));
+        return 2;
+    }
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();

@@ -2,6 +2,7 @@
 
 #include "sample_backend/account_routes.h"
 #include "sample_backend/cache_routes.h"
+#include "sample_backend/commodity_routes.h"
 #include "sample_backend/guru_routes.h"
 #include "sample_backend/index_board.h"
 #include "sample_backend/market_routes.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 namespace orvex::sample {
 
@@ -102,108 +102,6 @@ HttpResponse indexHistory(const HttpRequest &request, QDate day)
         Object {{"symbol", jsonText(index->symbol)}, {"data", std::move(points)}});
 }
 
-const SampleInstrument *commodityOf(const HttpRequest &request)
-{
-    const SampleInstrument *instrument
-        = SampleUniverse::instance().instrument(request.params.value(QStringLiteral("symbol")));
-    return instrument && !instrument->symbol.startsWith(QLatin1Char('^')) ? instrument : nullptr;
-}
-
-Object commodityQuote(const SampleInstrument &commodity, QDate today)
-{
-    Object row = *quoteJson(commodity.symbol, today);
-    const std::vector<DailyBar> year
-        = SampleUniverse::instance().dailyBars(commodity.symbol, today.addYears(-1), today);
-    row["category"] = jsonText(commodity.category);
-    row["unit"] = jsonText(commodity.unit);
-    row["currency"] = "USD";
-    row["exchange"] = commodity.category == QLatin1String("agriculture") ? "CBOT" : "NYMEX";
-    row["trade_month"] = jsonText(today.addMonths(1).toString(QStringLiteral("MMM yyyy")));
-    row["short_name"] = jsonText(commodity.name);
-    row["price_avg_50"] = averageClose(year, 50);
-    row["price_avg_200"] = averageClose(year, 200);
-    return row;
-}
-
-HttpResponse commoditiesAnswer(const HttpRequest &request, const QDateTime &now, QDate today)
-{
-    const SampleUniverse &universe = SampleUniverse::instance();
-    const auto row
-        = [today](const SampleInstrument &commodity) { return commodityQuote(commodity, today); };
-    Object answer {{"categories", grouped(universe.commodities(), "commodities", row)},
-        {"as_of", now.toString(Qt::ISODate).toStdString()}};
-    const QString include = request.query().queryItemValue(QStringLiteral("include"));
-    if (include == QLatin1String("series")) {
-        Array benchmarks;
-        QStringList seen;
-        for (const SampleInstrument &commodity : universe.commodities()) {
-            if (seen.contains(commodity.category))
-                continue;
-            seen.append(commodity.category);
-            benchmarks.push_back(Object {{"symbol", jsonText(commodity.symbol)},
-                {"series",
-                    closes(universe.dailyBars(commodity.symbol, today.addYears(-1), today), 5)}});
-        }
-        answer["benchmarks"] = std::move(benchmarks);
-    } else if (!include.isEmpty()) {
-        return badRequest(QStringLiteral("Only the series can be included."));
-    }
-    return HttpResponse::json(answer);
-}
-
-// Average monthly returns over the whole series.
-HttpResponse seasonalityOf(const SampleInstrument &commodity, QDate today)
-{
-    const std::vector<DailyBar> bars
-        = SampleUniverse::instance().dailyBars(commodity.symbol, QDate(2010, 1, 1), today);
-    std::map<std::pair<int, int>, std::pair<double, double>> months; // first and last close
-    for (const DailyBar &bar : bars) {
-        auto [entry, fresh] = months.try_emplace(
-            {bar.date.year(), bar.date.month()}, std::pair {bar.close, bar.close});
-        if (!fresh)
-            entry->second.second = bar.close;
-    }
-    double sums[12] = {};
-    int counts[12] = {}, positives[12] = {};
-    for (const auto &[key, range] : months) {
-        const double change = (range.second / range.first - 1) * 100;
-        sums[key.second - 1] += change;
-        counts[key.second - 1] += 1;
-        positives[key.second - 1] += change > 0 ? 1 : 0;
-    }
-    Array rows;
-    for (int month = 0; month < 12; ++month)
-        rows.push_back(Object {{"month", month + 1},
-            {"average_return_pct", counts[month] ? sums[month] / counts[month] : 0.0},
-            {"positive_years", positives[month]}, {"total_years", counts[month]}});
-    return HttpResponse::json(Object {
-        {"symbol", jsonText(commodity.symbol)}, {"since", 2010}, {"months", std::move(rows)}});
-}
-
-// Weekly positioning reports (Tuesdays) of the last twelve weeks.
-HttpResponse cotOf(const SampleInstrument &commodity, QDate today)
-{
-    Array reports;
-    QDate tuesday = today;
-    while (tuesday.dayOfWeek() != 2)
-        tuesday = tuesday.addDays(-1);
-    const double base
-        = SampleUniverse::instance().quote(commodity.symbol, today).value_or(SampleQuote {}).volume
-        * 3;
-    for (int week = 11; week >= 0; --week) {
-        const QDate day = tuesday.addDays(-7 * week);
-        const double lean = spread(commodity.symbol + day.toString(Qt::ISODate)) - 0.5;
-        const double longs = std::round(base * (0.3 + 0.1 * lean));
-        const double shorts = std::round(base * (0.3 - 0.1 * lean));
-        reports.push_back(Object {{"date", isoDate(day)}, {"open_interest", std::round(base)},
-            {"noncommercial_long", longs}, {"noncommercial_short", shorts},
-            {"commercial_long", shorts}, {"commercial_short", longs},
-            {"net_noncommercial", longs - shorts}});
-    }
-    return HttpResponse::json(
-        Object {{"symbol", jsonText(commodity.symbol)}, {"reports", std::move(reports)}});
-}
-
 HttpResponse fundOverviewOf(const SampleFund &fund, QDate day)
 {
     Object answer {{"symbol", jsonText(fund.symbol)}, {"name", jsonText(fund.name)},
@@ -263,13 +161,6 @@ void installMarketPagesRoutes(SampleBackend &backend)
         sessionRoute(backend, Method::Get, QString::fromLatin1(pattern), std::move(handler));
     };
     const SampleMarketClock &clock = SampleMarketClock::of(backend);
-    const auto commodity = [&clock](HttpResponse (*answer)(
-                               const SampleInstrument &, QDate)) -> SampleBackend::Handler {
-        return [answer, &clock](const HttpRequest &request) {
-            const SampleInstrument *found = commodityOf(request);
-            return found ? answer(*found, clock.day()) : unknownSymbol();
-        };
-    };
     const auto fund =
         [&clock](std::function<HttpResponse(const HttpRequest &, const SampleFund &, QDate)> answer)
         -> SampleBackend::Handler {
@@ -294,18 +185,11 @@ void installMarketPagesRoutes(SampleBackend &backend)
         });
     get("/api/v1/market/index/{symbol}/history",
         [&clock](const HttpRequest &request) { return indexHistory(request, clock.day()); });
-    get("/api/v1/commodities", [&clock](const HttpRequest &request) {
-        return withEtag(request, commoditiesAnswer(request, clock.now(), clock.day()));
-    });
-    get("/api/v1/commodities/{symbol}", commodity([](const SampleInstrument &found, QDate day) {
-        return HttpResponse::json(commodityQuote(found, day));
-    }));
-    get("/api/v1/commodities/{symbol}/seasonality", commodity(seasonalityOf));
-    get("/api/v1/commodities/{symbol}/cot", commodity(cotOf));
     get("/api/v1/fund/{symbol}", fund([](const HttpRequest &, const SampleFund &found, QDate day) {
         return fundOverviewOf(found, day);
     }));
     get("/api/v1/fund/{symbol}/holdings", fund(fundHoldingsOf));
+    installCommodityRoutes(backend);
     installGuruRoutes(backend);
 }
 

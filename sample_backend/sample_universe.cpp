@@ -251,19 +251,34 @@ std::vector<SampleInstrument> makeIndices()
 
 std::vector<SampleInstrument> makeCommodities()
 {
+    const auto future
+        = [](const char *symbol, const char *name, const char *complex, const char *unit) {
+              return SampleInstrument {QString::fromLatin1(symbol), QString::fromLatin1(name),
+                  QString::fromLatin1(complex), QString::fromLatin1(unit)};
+          };
+    // Symbols ending in X are quoted in US cents, the others in dollars.
     return {
-        {QStringLiteral("GCUSD"), QStringLiteral("Gold"), QStringLiteral("metals"),
-            QStringLiteral("oz")},
-        {QStringLiteral("SIUSD"), QStringLiteral("Silver"), QStringLiteral("metals"),
-            QStringLiteral("oz")},
-        {QStringLiteral("HGUSD"), QStringLiteral("Copper"), QStringLiteral("metals"),
-            QStringLiteral("lb")},
-        {QStringLiteral("CLUSD"), QStringLiteral("Crude Oil"), QStringLiteral("energy"),
-            QStringLiteral("bbl")},
-        {QStringLiteral("NGUSD"), QStringLiteral("Natural Gas"), QStringLiteral("energy"),
-            QStringLiteral("MMBtu")},
-        {QStringLiteral("ZCUSD"), QStringLiteral("Corn"), QStringLiteral("agriculture"),
-            QStringLiteral("bu")},
+        future("BZUSD", "Brent Crude Oil", "Energy", "bbl"),
+        future("CLUSD", "Crude Oil", "Energy", "bbl"),
+        future("RBUSD", "RBOB Gasoline", "Energy", "gal"),
+        future("HOUSD", "Heating Oil", "Energy", "gal"),
+        future("NGUSD", "Natural Gas", "Energy", "MMBtu"),
+        future("GCUSD", "Gold", "Metals", "oz"),
+        future("SIUSD", "Silver", "Metals", "oz"),
+        future("HGUSD", "Copper", "Metals", "lb"),
+        future("PLUSD", "Platinum", "Metals", "oz"),
+        future("MGCUSD", "Micro Gold", "Metals", "oz"),
+        future("SILUSD", "Micro Silver", "Metals", "oz"),
+        future("ZSUSX", "Soybeans", "Agriculture", "bu"),
+        future("ZMUSD", "Soybean Meal", "Agriculture", "short ton"),
+        future("ZLUSX", "Soybean Oil", "Agriculture", "lb"),
+        future("ZCUSX", "Corn", "Agriculture", "bu"),
+        future("KEUSX", "KC HRW Wheat", "Agriculture", "bu"),
+        future("LEUSX", "Live Cattle", "Agriculture", "lb"),
+        future("GFUSX", "Feeder Cattle", "Agriculture", "lb"),
+        future("KCUSX", "Coffee", "Softs", "lb"),
+        future("CCUSD", "Cocoa", "Softs", "t"),
+        future("SBUSX", "Sugar No. 11", "Softs", "lb"),
     };
 }
 
@@ -288,12 +303,27 @@ SeriesShape shapeOf(const SampleUniverse &universe, const QString &symbol)
         {QStringLiteral("^OXIND"), {42840.3, 0.07, 0.009, 3.2e8}},
         {QStringLiteral("^OXSML"), {2286.9, 0.06, 0.014, 9.0e8}},
         {QStringLiteral("^OXWLD"), {1932.7, 0.04, 0.009, 4.0e8}},
+        {QStringLiteral("BZUSD"), {75.18, 0.01, 0.020, 2.6e5}},
+        {QStringLiteral("CLUSD"), {71.36, 0.01, 0.021, 3.2e5}},
+        {QStringLiteral("RBUSD"), {2.054, 0.00, 0.022, 8.0e4}},
+        {QStringLiteral("HOUSD"), {2.312, -0.01, 0.021, 7.0e4}},
+        {QStringLiteral("NGUSD"), {3.08, -0.02, 0.032, 1.5e5}},
         {QStringLiteral("GCUSD"), {2641.8, 0.06, 0.009, 1.8e5}},
         {QStringLiteral("SIUSD"), {31.42, 0.04, 0.017, 6.0e4}},
         {QStringLiteral("HGUSD"), {4.18, 0.03, 0.014, 4.0e4}},
-        {QStringLiteral("CLUSD"), {71.36, 0.01, 0.021, 3.2e5}},
-        {QStringLiteral("NGUSD"), {3.08, -0.02, 0.032, 1.5e5}},
-        {QStringLiteral("ZCUSD"), {4.47, 0.00, 0.014, 9.0e4}},
+        {QStringLiteral("PLUSD"), {965.4, 0.01, 0.015, 2.0e4}},
+        {QStringLiteral("MGCUSD"), {2641.8, 0.06, 0.009, 4.0e4}},
+        {QStringLiteral("SILUSD"), {31.42, 0.04, 0.017, 9.0e3}},
+        {QStringLiteral("ZSUSX"), {1012.5, -0.02, 0.012, 1.2e5}},
+        {QStringLiteral("ZMUSD"), {312.4, -0.02, 0.014, 6.0e4}},
+        {QStringLiteral("ZLUSX"), {41.82, 0.01, 0.016, 5.0e4}},
+        {QStringLiteral("ZCUSX"), {447.25, 0.00, 0.014, 2.2e5}},
+        {QStringLiteral("KEUSX"), {565.5, -0.01, 0.017, 3.0e4}},
+        {QStringLiteral("LEUSX"), {187.3, 0.05, 0.008, 3.5e4}},
+        {QStringLiteral("GFUSX"), {254.6, 0.05, 0.010, 1.0e4}},
+        {QStringLiteral("KCUSX"), {245.1, 0.08, 0.021, 2.5e4}},
+        {QStringLiteral("CCUSD"), {7850, 0.10, 0.028, 1.5e4}},
+        {QStringLiteral("SBUSX"), {21.42, -0.01, 0.019, 4.0e4}},
     };
     const auto found = instruments.find(symbol);
     return found != instruments.end() ? found->second : SeriesShape {};

@@ -45,8 +45,8 @@ struct SampleFund {
 struct SampleInstrument {
     QString symbol;
     QString name;
-    QString category; // indices: "us", "global"; commodities: "metals", "energy", "agriculture"
-    QString unit; // commodities: "oz", "bbl", "bu"; empty for indices
+    QString category; // indices: "us", "global"; commodities: "Energy", "Metals", "Agriculture", …
+    QString unit; // commodities: "oz", "bbl", "bu", …; empty for indices
 };
 
 // One trading day of a price series.

@@ -3,6 +3,7 @@
 #include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/commodities/commodities_screen.h"
 #include "app/markets/indices/indices_screen.h"
 #include "app/markets/movers/movers_screen.h"
 #include "app/markets/news/news_screen.h"
@@ -182,7 +183,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE227,
         .shortcut = PageShortcut {Qt::Key_4, ctrl},
         .links = kCommoditiesLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeCommoditiesPage},
     {.page = AppPage::gurus,
         .value = "gurus",
         .label = "Gurus",

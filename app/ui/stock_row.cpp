@@ -37,6 +37,17 @@ ChangeLabel::ChangeLabel(std::optional<double> percent, int decimals, QWidget *p
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void ChangeLabel::setPercent(std::optional<double> percent, int decimals)
+{
+    QString text = textFor(percent, decimals);
+    if (text == _text)
+        return;
+    _percent = percent && std::isfinite(*percent) ? percent : std::nullopt;
+    _text = std::move(text);
+    updateGeometry();
+    update();
+}
+
 QString ChangeLabel::textFor(std::optional<double> percent, int decimals)
 {
     if (!percent || !std::isfinite(*percent))

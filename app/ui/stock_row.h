@@ -22,6 +22,8 @@ public:
 
     static QString textFor(std::optional<double> percent, int decimals);
     const QString &text() const { return _text; }
+    // Shows another value in place; repaints only when the text changes.
+    void setPercent(std::optional<double> percent, int decimals);
     QSize sizeHint() const override;
 
 protected:

@@ -233,7 +233,7 @@ private slots:
         QVERIFY(looksLikeCommoditySymbol("GCUSD"));
         QVERIFY(looksLikeCommoditySymbol("BZUSX"));
         QVERIFY(!looksLikeCommoditySymbol("ALPN"));
-        QVERIFY(!looksLikeCommoditySymbol("gcusd"));
+        QVERIFY(looksLikeCommoditySymbol(" gcusd "));
     }
 
     void destroyedMidLoadChangesNothing()

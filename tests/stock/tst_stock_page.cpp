@@ -3,6 +3,7 @@
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_source.h"
+#include "app/markets/commodities/contract/commodity_detail_screen.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
@@ -13,7 +14,6 @@
 #include "app/stock/page/detail_screen.h"
 #include "app/stock/page/stock_page.h"
 #include "app/stock/profile/company_peers.h"
-#include "app/ui/notice.h"
 #include "sample_backend/sample_accounts.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -130,8 +130,8 @@ private slots:
 
         page.visit("GCUSD", 3, std::nullopt, StockKind::commodity);
         QVERIFY(!page.screen());
-        auto *placeholder = page.host->widget()->findChild<EmptyState *>("stock-3");
-        QVERIFY(placeholder);
+        // A commodity opens the contract's own page.
+        QVERIFY(page.host->widget()->findChild<CommodityDetailScreen *>("stock-3"));
         QVERIFY(page.host->paletteRows().isEmpty());
     }
 

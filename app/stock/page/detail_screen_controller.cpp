@@ -8,8 +8,6 @@
 #include "app/shared/favorites_store.h"
 #include "base/task_runner.h"
 
-#include <QRegularExpression>
-
 namespace orvex {
 
 OrvexApi &DetailScreenController::api() const
@@ -98,12 +96,6 @@ OverviewAnswer readOverview(const json::Object &answer)
 }
 
 } // namespace
-
-bool looksLikeCommoditySymbol(const QString &symbol)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z]{2,4}US[DX]$"));
-    return pattern.match(symbol).hasMatch();
-}
 
 DetailScreenController::DetailScreenController(
     OrvexApi &api, DetailScreenInputs inputs, QObject *parent)

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/quote_stream_status.h"
+#include "app/markets/commodities/commodity_math.h"
 #include "app/models/stock.h"
 #include "base/clock.h"
 
@@ -32,9 +33,6 @@ struct DetailScreenInputs {
     std::function<void(const boost::json::object &answer)> onCommodityDetected;
     std::function<void(const QString &sectionId)> onAddSectionToPanel;
 };
-
-// True for commodity futures symbols such as "GCUSD".
-ORVEX_APP_EXPORT bool looksLikeCommoditySymbol(const QString &symbol);
 
 // The stock page's state: the overview load, the quote (one request per load, then the live
 // feed with its fallback poll), the commodity and fund hand-overs, the favourite and the panel

@@ -1,11 +1,15 @@
 #include "app/stock/page/stock_page.h"
 
+#include "app/core/market_polling.h"
+#include "app/markets/commodities/contract/commodity_detail_screen.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 #include "app/shared/page_navigator.h"
 #include "app/shared/ui_preferences.h"
+#include "app/stock/chart/stock_chart.h"
 #include "app/stock/page/detail_screen.h"
-#include "app/ui/notice.h"
+#include "app/stock/page/stock_card_context.h"
+#include "app/stock/page/stock_header.h"
 #include "base/task_runner.h"
 
 #include <QPointer>
@@ -25,6 +29,7 @@ struct StockScreenScope {
     // Calls that replace the screen wait for the screen's own call to return, and openings run
     // detached, for as long as `owner` lives; the navigator lives at least as long.
     QObject &owner;
+    const PageContext &context;
 };
 
 QString segment(const QString &text)
@@ -56,7 +61,7 @@ public:
         }
         delete _shown;
         _shown = makeStockScreen(
-            {_context.api, _context.navigator, _context.preferences, *this}, visit);
+            {_context.api, _context.navigator, _context.preferences, *this, _context}, visit);
         _shown->setProperty("openKey", key);
         _shown->setObjectName(key);
         _layout->addWidget(_shown);
@@ -74,15 +79,35 @@ private:
     QPointer<QWidget> _shown;
 };
 
+// The page of a futures contract in place of the stock page, with the stock page's chart and
+// action row.
+QWidget *makeCommodityScreen(const StockScreenScope &scope, const PageVisit &visit,
+    const std::function<void(std::function<void(PageNavigator &)>)> &later)
+{
+    auto cards = std::make_shared<StockCardContext>(StockCardContext {.api = scope.api});
+    CommodityDetailInputs inputs {.stock = *visit.stock, .initialFavorite = visit.fromFavorites};
+    inputs.onOpenStock = [later](const Stock &stock) {
+        later([stock](PageNavigator &to) { to.openStock(stock, false); });
+    };
+    inputs.makeChart = [cards](const QString &symbol, const QString &currency,
+                           const ChartOverlayPrefs &overlays, QWidget *trailing) -> QWidget * {
+        return new StockChart(
+            *cards, symbol, currency, trailing, StockChartRecipe {QStringLiteral("1Y"), overlays});
+    };
+    inputs.makeActionRow = [](const QList<CommodityAction> &actions) -> QWidget * {
+        QList<StockAction> row;
+        for (const CommodityAction &action : actions)
+            row.append({action.label, action.icon, action.onPressed, action.key, action.hasMenu});
+        return new StockActionRow(row);
+    };
+    return new CommodityDetailScreen(scope.context, std::move(inputs), pollingTimersAllowed());
+}
+
 // The screen of the visit's opening: the stock page wired to the navigation and the local
-// preferences, focused on the section the visit asks for, or a placeholder for a commodity.
+// preferences, focused on the section the visit asks for, or the page of a commodity.
 QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
 {
     const Stock &stock = *visit.stock;
-    if (stock.kind() == StockKind::commodity)
-        return new EmptyState(0xE8E5, stock.symbol(),
-            QStringLiteral("The commodity page is not in this version yet."));
-
     const QPointer<QObject> owner(&scope.owner);
     PageNavigator *navigator = &scope.navigator;
     UiPreferences *preferences = &scope.preferences;
@@ -97,13 +122,18 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
                   detachOpening(opening(*navigator));
           };
     const QString symbol = stock.symbol();
+    if (stock.kind() == StockKind::commodity)
+        return makeCommodityScreen(scope, visit, later);
 
     DetailScreenInputs inputs {stock, visit.fromFavorites};
     inputs.onKindResolved = [later, stock](StockKind kind) {
         later([stock, kind](
                   PageNavigator &to) { to.openStock(stock.copyWith({.kind = kind}), false); });
     };
-    inputs.onCommodityDetected = [later, symbol](const boost::json::object &) {
+    OrvexApi *api = &scope.api;
+    inputs.onCommodityDetected = [later, symbol, api](const boost::json::object &answer) {
+        // The contract page takes this answer instead of asking again.
+        stashCommodityProbe(*api, symbol, answer);
         later([symbol](PageNavigator &to) { to.stockIsCommodity(symbol); });
     };
 

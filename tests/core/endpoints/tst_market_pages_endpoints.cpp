@@ -98,13 +98,13 @@ private slots:
         QTest::newRow("commodities")
             << Call([](OrvexApi &api) { return readBack(commodities(api)); })
             << "/api/v1/commodities" << QString() << "/categories/0/commodities/0/unit"
-            << "oz";
+            << "USD/bbl";
         QTest::newRow("commodities with series") << Call([](OrvexApi &api) {
             return readBack(commodities(api, {.includeSeries = true}));
         }) << "/api/v1/commodities"
                                                  << "include=series"
                                                  << "/benchmarks/0/symbol"
-                                                 << "GCUSD";
+                                                 << "BZUSD";
         QTest::newRow("commodity detail")
             << Call([](OrvexApi &api) { return readBack(commodityDetail(api, "GCUSD")); })
             << "/api/v1/commodities/GCUSD" << QString() << "/name"
@@ -182,12 +182,12 @@ private slots:
         QVERIFY(!us.indices.isEmpty() && !us.indices.first().sparkline1y.isEmpty());
         const CommoditiesSnapshot commodities = CommoditiesSnapshot::fromJson(
             test::await(endpoints::commodities(*f.api, {.includeSeries = true})));
-        QCOMPARE(commodities.categories.size(), 3);
+        QCOMPARE(commodities.categories.size(), 4);
         QVERIFY(
             !commodities.benchmarks.isEmpty() && !commodities.benchmarks.first().series.isEmpty());
         QCOMPARE(
             CommodityQuote::fromJson(test::await(endpoints::commodityDetail(*f.api, "CLUSD"))).unit,
-            std::optional<QString>("bbl"));
+            std::optional<QString>("USD/bbl"));
         const Guru guru = test::await(endpoints::guruDetail(*f.api, "harlan-voss"));
         QCOMPARE(guru.holdingsTotal(), guru.holdings().size());
         QVERIFY(guru.portfolioSummary() && !guru.asOfQuarter().isEmpty());

@@ -1,0 +1,454 @@
+#include "app/markets/commodities/commodity_board_cards.h"
+
+#include "app/markets/commodities/lane_labels.h"
+#include "app/models/number_format.h"
+#include "app/ui/palette.h"
+#include "app/ui/stock_row.h"
+#include "app/ui/styled_text.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orvex {
+
+namespace {
+
+const TextStyle kLaneLabelStyle {10, 600, 0, 1.2};
+const TextStyle kComplexNameStyle {10, 600};
+const TextStyle kHeaderStyle {10, 600, 0.6};
+const TextStyle kBoardNameStyle {12, 600};
+const TextStyle kBoardSymbolStyle {10.5};
+const TextStyle kCellStyle {12};
+constexpr int kLanePaddingLeft = 10;
+constexpr int kLanePaddingRight = 14;
+constexpr int kComplexColumn = 84;
+constexpr int kLabelHeight = 12;
+constexpr int kDotBox = 15;
+constexpr int kBoardMinWidth = 900;
+
+QString contractName(const CommodityQuote &quote)
+{
+    return quote.shortName.value_or(quote.name);
+}
+
+int positionPercent(double position)
+{
+    return int(std::round(position * 100));
+}
+
+class LaneDot : public QWidget {
+public:
+    LaneDot() { setFixedSize(kDotBox, kDotBox); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(surface(), 1.5));
+        painter.setBrush(accent());
+        painter.drawEllipse(QPointF(kDotBox / 2.0, kDotBox / 2.0), 5.5, 5.5);
+    }
+};
+
+} // namespace
+
+QString laneLabelText(const LaneContract &contract)
+{
+    return contractName(contract.quote) + QLatin1Char(' ')
+        + QString::number(positionPercent(contract.position));
+}
+
+// One complex's track with a dot per contract and its label stacked above or below.
+class LanePlot : public QWidget {
+public:
+    explicit LanePlot(const QString &complex)
+    {
+        setObjectName(QStringLiteral("lane-plot-") + complex);
+        setFixedHeight(124);
+    }
+
+    void apply(const QList<LaneContract> &contracts)
+    {
+        _contracts = contracts;
+        QStringList used;
+        for (const LaneContract &contract : contracts) {
+            const QString symbol = contract.quote.symbol;
+            used.append(symbol);
+            if (!_labels.contains(symbol)) {
+                auto *label = new StyledText({}, kLaneLabelStyle, ink, this);
+                label->setObjectName(QStringLiteral("lane-label-") + symbol);
+                auto *dot = new LaneDot;
+                dot->setParent(this);
+                dot->setObjectName(QStringLiteral("lane-dot-") + symbol);
+                _labels.insert(symbol, label);
+                _dots.insert(symbol, dot);
+                label->show();
+                dot->show();
+            }
+            StyledText *label = _labels.value(symbol);
+            label->setText(laneLabelText(contract));
+            label->setToolTip(QStringLiteral("%1 at %2% of its 52-week range")
+                                  .arg(contract.quote.name)
+                                  .arg(positionPercent(contract.position)));
+        }
+        for (const QString &symbol : _labels.keys())
+            if (!used.contains(symbol)) {
+                delete _labels.take(symbol);
+                delete _dots.take(symbol);
+            }
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const double track = width();
+        QLinearGradient shade(0, 0, track, 0);
+        shade.setColorAt(0, QColor(0xD9D9D9));
+        shade.setColorAt(1, QColor(0x6E6E6E));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(QRectF(0, _trackTop, track, 3), 2, 2);
+        for (const double quarter : {0.25, 0.5, 0.75})
+            painter.fillRect(QRectF(track * quarter - 0.5, _trackTop - 4, 1, 11), lineStrong());
+        if (_contracts.isEmpty()) {
+            painter.setPen(muted());
+            painter.setFont(textFont(TextStyle {12}));
+            painter.drawText(
+                QRectF(0, _trackTop - 20, track, 16), Qt::AlignCenter, QStringLiteral("\u2014"));
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const LaneContract &contract : _contracts) {
+            const StyledText *label = _labels.value(contract.quote.symbol);
+            const double x = std::floor(contract.position * track);
+            const bool above = label->y() < _trackTop;
+            const double from = above ? label->geometry().bottom() + 1 : _trackTop + 3;
+            const double to = above ? _trackTop : label->y();
+            painter.fillRect(QRectF(x, from, 1, std::max(0.0, to - from)), lineStrong());
+        }
+    }
+
+private:
+    void arrange()
+    {
+        const double track = width();
+        QList<double> centres;
+        QList<double> widths;
+        const QFontMetricsF metrics(textFont(kLaneLabelStyle));
+        for (const LaneContract &contract : _contracts) {
+            centres.append(contract.position * track);
+            widths.append(std::ceil(metrics.horizontalAdvance(laneLabelText(contract))));
+        }
+        const QList<LaneLabelPlacement> placements = placeLaneLabels(centres, widths, track);
+        int rows = 0;
+        for (const LaneLabelPlacement &placement : placements)
+            rows = std::max(rows, placement.row + 1);
+        _trackTop = laneTrackTop(rows);
+        const double shift = _trackTop - 60;
+        for (qsizetype i = 0; i < _contracts.size(); ++i) {
+            const QString &symbol = _contracts[i].quote.symbol;
+            const int row = placements[i].row;
+            const double top = row % 2 == 0 ? 42 - 14 * (row / 2) : 74 + 14 * (row / 2);
+            _labels.value(symbol)->setGeometry(int(std::round(placements[i].left)),
+                int(top + shift), int(widths[i]) + 1, kLabelHeight);
+            _dots.value(symbol)->move(
+                int(std::round(centres[i] - kDotBox / 2.0)), int(_trackTop + 1.5 - kDotBox / 2.0));
+        }
+        const int height = 124 + 14 * std::max(0, rows - 4);
+        if (height != this->height())
+            setFixedHeight(height);
+        update();
+    }
+
+    QList<LaneContract> _contracts;
+    QHash<QString, StyledText *> _labels;
+    QHash<QString, QWidget *> _dots;
+    double _trackTop = 60;
+};
+
+RangeLanesCard::RangeLanesCard(QWidget *parent)
+    : CommodityCardFrame(QStringLiteral("commodities-lanes"),
+        QStringLiteral("Where each contract sits in its 52-week range"), parent),
+      _lanes(new QVBoxLayout)
+{
+    setSubtitle(QStringLiteral("0 = 52-week low, 100 = high"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(0);
+    _lanes->setContentsMargins(0, 0, 0, 0);
+    _lanes->setSpacing(0);
+    column->addLayout(_lanes);
+    auto *axis = new QHBoxLayout;
+    axis->setContentsMargins(94, 4, 14, 8);
+    const QStringList ticks {QStringLiteral("52-week low"), QStringLiteral("25"),
+        QStringLiteral("50"), QStringLiteral("75"), QStringLiteral("52-week high")};
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        auto *tick = new StyledText(ticks[i], TextStyle {10}, muted);
+        tick->setAlignment(i == 0       ? Qt::AlignLeft
+                : i == ticks.size() - 1 ? Qt::AlignRight
+                                        : Qt::AlignHCenter);
+        axis->addWidget(tick, 1);
+    }
+    column->addLayout(axis);
+    setContent(content, 0);
+}
+
+void RangeLanesCard::apply(
+    const QList<QPair<QString, QList<LaneContract>>> &lanes, const std::optional<QString> &note)
+{
+    for (const auto &[complex, contracts] : lanes) {
+        LanePlot *plot = _plots.value(complex);
+        if (!plot) {
+            plot = new LanePlot(complex);
+            auto *lane = new QWidget;
+            auto *row = new QHBoxLayout(lane);
+            row->setContentsMargins(kLanePaddingLeft, 0, kLanePaddingRight, 0);
+            row->setSpacing(0);
+            auto *name = new StyledText(complex, kComplexNameStyle, muted);
+            name->setFixedWidth(kComplexColumn);
+            row->addWidget(name);
+            row->addWidget(plot, 1);
+            _lanes->addWidget(lane);
+            _plots.insert(complex, plot);
+        }
+        plot->apply(contracts);
+    }
+    setNote(note);
+}
+
+// One contract of the board, updated in place on each poll.
+class BoardRow : public QWidget {
+public:
+    std::function<void()> onTap;
+
+    explicit BoardRow(const QString &symbol)
+        : _name(new StyledText({}, kBoardNameStyle, ink)),
+          _symbol(new StyledText({}, kBoardSymbolStyle, muted)),
+          _last(new StyledText({}, kCellStyle, ink)),
+          _change(new ChangeLabel(std::nullopt, 2)),
+          _day(new CommodityRangeBar(std::nullopt)),
+          _year(new CommodityRangeBar(std::nullopt)),
+          _inRange(new StyledText({}, kCellStyle, ink)),
+          _vs200(new ChangeLabel(std::nullopt, 2))
+    {
+        setObjectName(QStringLiteral("commodity-") + symbol);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(26);
+        _day->setDashWhenMissing(true);
+        _year->setDashWhenMissing(true);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 0, 10, 1);
+        row->setSpacing(0);
+        auto *name = new QHBoxLayout;
+        name->setSpacing(6);
+        name->addWidget(_name);
+        name->addWidget(_symbol, 1);
+        _name->setMinimumWidth(20);
+        _symbol->setMinimumWidth(20);
+        row->addLayout(name, 1);
+        const auto cell = [row](QWidget *widget, int width, Qt::Alignment alignment) {
+            auto *box = new QWidget;
+            box->setFixedWidth(width);
+            auto *inner = new QHBoxLayout(box);
+            inner->setContentsMargins(0, 0, 0, 0);
+            inner->addWidget(widget, 0, alignment | Qt::AlignVCenter);
+            row->addWidget(box);
+        };
+        _last->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        _inRange->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cell(_last, 84, Qt::AlignRight);
+        cell(_change, 76, Qt::AlignRight);
+        row->addSpacing(8);
+        _day->setFixedWidth(112);
+        cell(_day, 120, Qt::AlignLeft);
+        row->addSpacing(8);
+        _year->setFixedWidth(212);
+        cell(_year, 220, Qt::AlignLeft);
+        cell(_inRange, 64, Qt::AlignRight);
+        cell(_vs200, 80, Qt::AlignRight);
+    }
+
+    void apply(const CommodityQuote &quote)
+    {
+        _quote = quote;
+        _name->setText(contractName(quote));
+        _symbol->setText(
+            quote.unit ? quote.symbol + QStringLiteral(" · ") + *quote.unit : quote.symbol);
+        _last->setText(formatCommodityPrice(quote.price));
+        _change->setPercent(quote.changePercent, 2);
+        _day->setRange(rangePosition(quote.price, quote.dayLow, quote.dayHigh));
+        const std::optional<double> year
+            = rangePosition(quote.price, quote.yearLow, quote.yearHigh);
+        _year->setRange(
+            year, averageTicks(quote.priceAvg50, quote.priceAvg200, quote.yearLow, quote.yearHigh));
+        _inRange->setText(formatRangePosition(year));
+        const Price distance = distanceFrom200Day(quote.price, quote.priceAvg200);
+        _vs200->setPercent(distance ? Price(*distance * 100) : std::nullopt, 2);
+    }
+
+    const CommodityQuote &quote() const { return _quote; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && onTap)
+            onTap();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), line());
+    }
+
+private:
+    StyledText *_name;
+    StyledText *_symbol;
+    StyledText *_last;
+    ChangeLabel *_change;
+    CommodityRangeBar *_day;
+    CommodityRangeBar *_year;
+    StyledText *_inRange;
+    ChangeLabel *_vs200;
+    CommodityQuote _quote;
+};
+
+namespace {
+
+QWidget *headerRow()
+{
+    auto *header = new QWidget;
+    header->setFixedHeight(22);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(0);
+    const auto column = [row](const char *title, int width, bool right) {
+        auto *text = new StyledText(QString::fromUtf8(title), kHeaderStyle, muted);
+        text->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (width > 0)
+            text->setFixedWidth(width);
+        row->addWidget(text, width > 0 ? 0 : 1);
+    };
+    column("Name", 0, false);
+    column("Last", 84, true);
+    column("Chg %", 76, true);
+    row->addSpacing(8);
+    column("Day range", 120, false);
+    row->addSpacing(8);
+    column("52-week range · 50D / 200D ticks", 220, false);
+    column("In range", 64, true);
+    column("vs 200D", 80, true);
+    return header;
+}
+
+QWidget *groupRow(const QString &group)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("category-") + group);
+    row->setFixedHeight(22);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->addWidget(new StyledText(group, kHeaderStyle, muted));
+    return row;
+}
+
+} // namespace
+
+FuturesBoardCard::FuturesBoardCard(
+    OpenQuote open, std::function<void(const QString &group)> onSelect, QWidget *parent)
+    : CommodityCardFrame(
+        QStringLiteral("commodities-board"), QStringLiteral("All futures"), parent),
+      _open(std::move(open)),
+      _onSelect(std::move(onSelect)),
+      _scroll(new QScrollArea),
+      _table(new QWidget),
+      _rows(new QVBoxLayout)
+{
+    auto *column = new QVBoxLayout(_table);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(headerRow());
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    column->addLayout(_rows);
+    _table->setMinimumWidth(kBoardMinWidth);
+    _scroll->setObjectName(QStringLiteral("futures-board-scroll"));
+    _scroll->setWidget(_table);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _table->setAutoFillBackground(false);
+    setContent(_scroll, 0);
+}
+
+int FuturesBoardCard::tableWidth() const
+{
+    return _table->width();
+}
+
+void FuturesBoardCard::apply(const QList<QuoteGroup> &groups, const QString &selected)
+{
+    int count = 0;
+    QStringList structure;
+    for (const QuoteGroup &group : groups) {
+        count += int(group.second.size());
+        structure.append(QLatin1Char('#') + group.first);
+        for (const CommodityQuote &quote : group.second)
+            structure.append(quote.symbol);
+    }
+    setSubtitle(boardSubtitle(count));
+    if (selected != _selected) {
+        _selected = selected;
+        QStringList options {QStringLiteral("All")};
+        options += commodityComplexes();
+        setTrailing(new CommoditySegmented(QStringLiteral("futures-filter"),
+            QStringLiteral("Group"), options, int(options.indexOf(selected)),
+            [this, options](int index) { _onSelect(options.value(index)); }));
+    }
+    if (structure != _structure) {
+        _structure = structure;
+        rebuildRows(groups);
+    }
+    for (const QuoteGroup &group : groups)
+        for (const CommodityQuote &quote : group.second)
+            _bySymbol.value(quote.symbol)->apply(quote);
+    // The scroll area is as tall as the table; the table scrolls only sideways.
+    _scroll->setFixedHeight(_table->sizeHint().height()
+        + (_scroll->horizontalScrollBar()->isVisible() ? _scroll->horizontalScrollBar()->height()
+                                                       : 0));
+}
+
+void FuturesBoardCard::rebuildRows(const QList<QuoteGroup> &groups)
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _bySymbol.clear();
+    for (const QuoteGroup &group : groups) {
+        _rows->addWidget(groupRow(group.first));
+        for (const CommodityQuote &quote : group.second) {
+            auto *row = new BoardRow(quote.symbol);
+            row->onTap = [this, row] { _open(row->quote()); };
+            _rows->addWidget(row);
+            _bySymbol.insert(quote.symbol, row);
+        }
+    }
+}
+
+} // namespace orvex
