@@ -1,6 +1,7 @@
 #include "sample_backend/market_pages_routes.h"
 
 #include "sample_backend/cache_routes.h"
+#include "sample_backend/fund_routes.h"
 #include "sample_backend/guru_routes.h"
 #include "sample_backend/market_routes.h"
 #include "sample_backend/request_arguments.h"
@@ -23,7 +24,6 @@ using Object = boost::json::object;
 using Array = boost::json::array;
 
 constexpr int kMoversPerList = 5;
-constexpr int kMaxHoldingsPage = 50;
 
 Array closes(const std::vector<DailyBar> &bars, std::size_t every = 1)
 {
@@ -266,57 +266,6 @@ HttpResponse cotOf(const SampleInstrument &commodity, QDate today)
         Object {{"symbol", jsonText(commodity.symbol)}, {"reports", std::move(reports)}});
 }
 
-HttpResponse fundOverviewOf(const SampleFund &fund, QDate day)
-{
-    Object answer {{"symbol", jsonText(fund.symbol)}, {"name", jsonText(fund.name)},
-        {"issuer", jsonText(fund.issuer)}, {"expense_ratio", fund.expenseRatio},
-        {"assets", fund.assets}, {"holdings_count", fund.holdings.size()}};
-    if (const std::optional<Object> quote = quoteJson(fund.symbol, day)) {
-        for (const char *key :
-            {"price", "change", "change_percent", "volume", "year_high", "year_low"})
-            answer[key] = quote->at(key);
-    }
-    QHash<QString, double> sectors;
-    QStringList order;
-    for (const SampleFund::Holding &holding : fund.holdings) {
-        const SampleCompany *company = SampleUniverse::instance().company(holding.symbol);
-        const QString sector = company ? company->sector : QStringLiteral("Other");
-        if (!sectors.contains(sector))
-            order.append(sector);
-        sectors[sector] += holding.weight;
-    }
-    Array weights;
-    for (const QString &sector : order)
-        weights.push_back(Object {{"sector", jsonText(sector)}, {"weight", sectors.value(sector)}});
-    answer["sector_weights"] = std::move(weights);
-    return HttpResponse::json(answer);
-}
-
-HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund, QDate day)
-{
-    const QUrlQuery query = request.query();
-    const std::optional<qint64> offset = wholeNumber(
-        query.queryItemValue(QStringLiteral("offset")), 0, std::numeric_limits<qint64>::max());
-    const std::optional<qint64> limit
-        = wholeNumber(query.queryItemValue(QStringLiteral("limit")), 1, kMaxHoldingsPage);
-    if (!offset || !limit)
-        return badRequest(QStringLiteral("Give offset from 0 and limit from 1 to 50."));
-    Array holdings;
-    for (qint64 i = *offset; i < qint64(fund.holdings.size()) && i - *offset < *limit; ++i) {
-        const SampleFund::Holding &holding = fund.holdings[std::size_t(i)];
-        Object row {{"symbol", jsonText(holding.symbol)},
-            {"name", jsonText(instrumentName(holding.symbol))}, {"weight", holding.weight},
-            {"market_value", holding.weight * fund.assets}};
-        if (const std::optional<Object> quote = quoteJson(holding.symbol, day)) {
-            row["price"] = quote->at("price");
-            row["change_percent"] = quote->at("change_percent");
-        }
-        holdings.push_back(std::move(row));
-    }
-    return HttpResponse::json(Object {{"symbol", jsonText(fund.symbol)}, {"offset", *offset},
-        {"limit", *limit}, {"total", fund.holdings.size()}, {"holdings", std::move(holdings)}});
-}
-
 } // namespace
 
 void installMarketPagesRoutes(SampleBackend &backend)
@@ -332,16 +281,6 @@ void installMarketPagesRoutes(SampleBackend &backend)
             return found ? answer(*found, clock.day()) : unknownSymbol();
         };
     };
-    const auto fund =
-        [&clock](std::function<HttpResponse(const HttpRequest &, const SampleFund &, QDate)> answer)
-        -> SampleBackend::Handler {
-        return [answer, &clock](const HttpRequest &request) {
-            const SampleFund *found
-                = SampleUniverse::instance().fund(request.params.value(QStringLiteral("symbol")));
-            return found ? answer(request, *found, clock.day()) : unknownSymbol();
-        };
-    };
-
     get("/api/v1/movers", [&clock](const HttpRequest &request) {
         return withEtag(request, moversAnswer(clock.now(), clock.day()));
     });
@@ -357,10 +296,7 @@ void installMarketPagesRoutes(SampleBackend &backend)
     }));
     get("/api/v1/commodities/{symbol}/seasonality", commodity(seasonalityOf));
     get("/api/v1/commodities/{symbol}/cot", commodity(cotOf));
-    get("/api/v1/fund/{symbol}", fund([](const HttpRequest &, const SampleFund &found, QDate day) {
-        return fundOverviewOf(found, day);
-    }));
-    get("/api/v1/fund/{symbol}/holdings", fund(fundHoldingsOf));
+    installFundRoutes(backend);
     installGuruRoutes(backend);
 }
 

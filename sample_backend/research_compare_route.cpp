@@ -15,7 +15,7 @@ namespace {
 using boost::json::array;
 using boost::json::object;
 
-std::string utf8(const QString &text)
+std::string compareUtf8(const QString &text)
 {
     return text.toStdString();
 }
@@ -67,8 +67,8 @@ QString presetText(const SampleResearchRun &run)
 object difference(const char *dimension, const char *severity, const QString &message,
     const QString &left, const QString &right)
 {
-    return {{"dimension", dimension}, {"severity", severity}, {"message", utf8(message)},
-        {"left", utf8(left)}, {"right", utf8(right)}};
+    return {{"dimension", dimension}, {"severity", severity}, {"message", compareUtf8(message)},
+        {"left", compareUtf8(left)}, {"right", compareUtf8(right)}};
 }
 
 object compatibilityOf(const SampleResearchRun &left, const SampleResearchRun &right)

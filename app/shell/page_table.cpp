@@ -3,6 +3,7 @@
 #include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/funds/fund_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/research/page/orvex_research_page.h"
@@ -39,6 +40,11 @@ constexpr Links<1> kIndicesLinks {"indices"};
 constexpr Links<1> kCommoditiesLinks {"commodities"};
 constexpr Links<1> kGurusLinks {"gurus"};
 constexpr Links<2> kStockLinks {"stock", "commodity"};
+
+PageHost *makeInstrumentPage(const PageContext &context)
+{
+    return makeStockPage(context, makeFundScreen);
+}
 
 const std::array<AppPageInfo, 19> kPages {{
     {.page = AppPage::dashboard,
@@ -208,7 +214,7 @@ const std::array<AppPageInfo, 19> kPages {{
         .value = "detail",
         .label = "Detail",
         .links = kStockLinks,
-        .make = makeStockPage},
+        .make = makeInstrumentPage},
 }};
 
 } // namespace
