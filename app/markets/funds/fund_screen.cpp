@@ -101,21 +101,11 @@ FundScreen::FundScreen(const StockCardContext &cards, MarketStatusSource &market
     column->setSpacing(0);
     column->addWidget(buildPinnedBlock());
 
-    auto *viewport = new FilledBox(canvas);
-    viewport->setObjectName(QStringLiteral("fund-viewport"));
-    auto *viewportLayout = new QVBoxLayout(viewport);
-    viewportLayout->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("fund-scroll-view"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
     _column = new FundCardColumn(*_controller, cards, _options.onOpenSymbol);
-    _column->setAutoFillBackground(false);
-    _scroll->setWidget(_column);
-    viewportLayout->addWidget(_scroll);
-    column->addWidget(viewport, 1);
+    const SectionBody body = makeSectionBody(
+        _column, QStringLiteral("fund-scroll-view"), QStringLiteral("fund-viewport"));
+    _scroll = body.scroll;
+    column->addWidget(body.viewport, 1);
 
     _scroller = std::make_unique<SectionScroller>(_scroll, _column, this,
         SectionScroller::Hooks {.sections = [this] { return sections(); },

@@ -206,32 +206,10 @@ QCoro::Task<> FundScreenController::runLoadMore(QString symbol, int token)
 
 void FundScreenController::toggleFavorite()
 {
-    spawn(this, runToggleFavorite(), ignoreFundFailure);
-}
-
-QCoro::Task<> FundScreenController::runToggleFavorite()
-{
-    QPointer<FundScreenController> self(this);
-    if (favoriteSaving())
-        co_return;
-    const QString symbol = _stock.symbol();
-    const bool wanted = !favorite();
-    const std::optional<QString> refusal
-        = co_await FavoritesStore::of(_api).setFavorite(_stock, wanted);
-    if (!self)
-        co_return;
-    if (refusal) {
-        Q_EMIT message(*refusal, 4000);
-        co_return;
-    }
-    if (_inputs.onFavoritesChanged)
-        _inputs.onFavoritesChanged();
-    if (!self)
-        co_return;
-    Q_EMIT message(symbol
-            + (wanted ? QStringLiteral(" added to Favorites")
-                      : QStringLiteral(" removed from Favorites")),
-        2000);
+    spawn(this,
+        FavoritesStore::of(_api).flip(_stock, favorite(), this, _inputs.onFavoritesChanged,
+            [this](const QString &text, int milliseconds) { Q_EMIT message(text, milliseconds); }),
+        ignoreFundFailure);
 }
 
 } // namespace orvex

@@ -69,7 +69,6 @@ private:
     QCoro::Task<> runLoad(QString symbol, int token);
     QCoro::Task<> refreshQuote(QString symbol, int token, bool reportFailure);
     QCoro::Task<> runLoadMore(QString symbol, int token);
-    QCoro::Task<> runToggleFavorite();
     void syncPoller();
 
     OrvexApi &_api;

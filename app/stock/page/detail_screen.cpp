@@ -55,20 +55,10 @@ DetailScreen::DetailScreen(StockCardContext cards, DetailScreenInputs inputs,
     column->setSpacing(0);
     column->addWidget(buildPinnedBlock());
 
-    auto *viewport = new FilledBox(canvas);
-    viewport->setObjectName(QStringLiteral("detail-viewport"));
-    auto *viewportLayout = new QVBoxLayout(viewport);
-    viewportLayout->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("detail-scroll-view"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setWidget(buildGrid());
-    _scroll->widget()->setAutoFillBackground(false);
-    viewportLayout->addWidget(_scroll);
-    column->addWidget(viewport, 1);
+    const SectionBody body = makeSectionBody(
+        buildGrid(), QStringLiteral("detail-scroll-view"), QStringLiteral("detail-viewport"));
+    _scroll = body.scroll;
+    column->addWidget(body.viewport, 1);
 
     _scroller = std::make_unique<SectionScroller>(_scroll, _grid, this,
         SectionScroller::Hooks {.sections = [this] { return sections(); },

@@ -1,6 +1,8 @@
 #include "app/stock/page/section_scroller.h"
 
 #include "app/stock/page/section_navigation.h"
+#include "app/ui/filled_box.h"
+#include "app/ui/palette.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -32,6 +35,25 @@ bool isEditable(const QWidget *widget)
 }
 
 } // namespace
+
+SectionBody makeSectionBody(
+    QWidget *content, const QString &scrollName, const QString &viewportName)
+{
+    auto *viewport = new FilledBox(canvas);
+    viewport->setObjectName(viewportName);
+    auto *layout = new QVBoxLayout(viewport);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(scrollName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    layout->addWidget(scroll);
+    return {viewport, scroll};
+}
 
 SectionScroller::SectionScroller(QScrollArea *scroll, QWidget *content, QWidget *page, Hooks hooks)
     : _scroll(scroll), _content(content), _page(page), _hooks(std::move(hooks))

@@ -65,4 +65,13 @@ private:
     QPointer<QVariantAnimation> _animation;
 };
 
+// The page body of a sectioned page: `content` in a vertical scroll view named `scrollName`,
+// inside a canvas box named `viewportName`.
+struct SectionBody {
+    QWidget *viewport;
+    QScrollArea *scroll;
+};
+ORVEX_APP_EXPORT SectionBody makeSectionBody(
+    QWidget *content, const QString &scrollName, const QString &viewportName);
+
 } // namespace orvex
