@@ -4,6 +4,7 @@
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
 #include "app/markets/funds/fund_screen.h"
+#include "app/markets/gurus/gurus_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/research/page/orvex_research_page.h"
@@ -191,7 +192,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE7EF,
         .shortcut = PageShortcut {Qt::Key_5, ctrl},
         .links = kGurusLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeGurusPage},
     {.page = AppPage::admin,
         .value = "admin",
         .label = "Admin",
