@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -319,29 +319,55 @@ void FundCompositionStrip::paintEvent(QPaintEvent *)
 }
 
 FundHoldingsTable::FundHoldingsTable(std::function<void(const QString &)> onOpen, QWidget *parent)
-    : QWidget(parent), _onOpen(std::move(onOpen)), _column(new QVBoxLayout(this))
+    : QWidget(parent), _onOpen(std::move(onOpen))
 {
     setObjectName(QStringLiteral("fund-holdings-table"));
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _header = new FundTableHeader(this);
-    _column->addWidget(_header);
+    _header->setParent(this);
+    place(0);
+}
+
+void FundHoldingsTable::place(qsizetype fromBlock)
+{
+    const int top = _header->height();
+    if (fromBlock == 0)
+        _header->setGeometry(0, 0, width(), top);
+    int y = top;
+    for (qsizetype b = 0; b < _blocks.size(); ++b) {
+        QWidget *block = _blocks[b];
+        const QList<QWidget *> rows = block->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (b >= fromBlock) {
+            block->setGeometry(0, y, width(), int(rows.size()) * kRowHeight);
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                rows[i]->setGeometry(0, int(i) * kRowHeight, width(), kRowHeight);
+            block->show();
+        }
+        y += int(rows.size()) * kRowHeight;
+    }
+    setFixedHeight(y);
 }
 
 void FundHoldingsTable::setHoldings(const QList<FundHolding> &holdings, int epoch)
 {
     if (epoch != _epoch || holdings.size() < _rows.size()) {
-        qDeleteAll(_rows);
+        qDeleteAll(_blocks);
+        _blocks.clear();
         _rows.clear();
         _max = 0;
         _epoch = epoch;
     }
     const double before = _max;
-    for (qsizetype i = _rows.size(); i < holdings.size(); ++i) {
-        _max = std::max(_max, holdings[i].weight.value_or(0));
-        auto *row = new FundHoldingRow(int(i + 1), holdings[i], this, _onOpen);
-        _rows.append(row);
-        _column->addWidget(row);
+    if (holdings.size() > _rows.size()) {
+        auto *block = new QWidget(this);
+        for (qsizetype i = _rows.size(); i < holdings.size(); ++i) {
+            _max = std::max(_max, holdings[i].weight.value_or(0));
+            auto *row = new FundHoldingRow(int(i + 1), holdings[i], this, _onOpen);
+            row->setParent(block);
+            _rows.append(row);
+        }
+        _blocks.append(block);
+        place(_blocks.size() - 1);
     }
     // A new largest weight rescales the bars of the rows already shown.
     if (_max != before)
@@ -352,7 +378,8 @@ void FundHoldingsTable::setHoldings(const QList<FundHolding> &holdings, int epoc
 void FundHoldingsTable::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _header->update();
+    if (event->oldSize().width() != event->size().width())
+        place(0);
 }
 
 FundAllocationList::FundAllocationList(QList<FundAllocation> entries, QWidget *parent)

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QVBoxLayout;
-
 namespace orvex {
 
 // One segment of the composition strip.
@@ -70,10 +68,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Rows sit at fixed heights under the header, one block of rows a page, so that an append
+    // places and paints past only its own block.
+    void place(qsizetype fromBlock);
+
     std::function<void(const QString &)> _onOpen;
-    QVBoxLayout *_column;
     QWidget *_header;
     QList<QWidget *> _rows;
+    QList<QWidget *> _blocks;
     int _epoch = -1;
     double _max = 0;
 };

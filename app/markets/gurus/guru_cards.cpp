@@ -226,6 +226,7 @@ void GuruCardGrid::setGurus(const QList<Guru> &gurus)
 {
     qDeleteAll(_cards);
     _cards.clear();
+    _heights.clear();
     for (const Guru &guru : gurus) {
         auto *card = new GuruCard(guru, _onOpen, _onStock);
         card->setParent(this);
@@ -239,8 +240,9 @@ void GuruCardGrid::show(const QList<Guru> &shown)
     _order.clear();
     for (const Guru &guru : shown)
         _order.append(guru.slug());
+    const QSet<QString> visible(_order.cbegin(), _order.cend());
     for (auto it = _cards.cbegin(); it != _cards.cend(); ++it)
-        it.value()->setVisible(_order.contains(it.key()));
+        it.value()->setVisible(visible.contains(it.key()));
     arrange(width());
 }
 
@@ -265,6 +267,17 @@ int GuruCardGrid::heightForWidth(int width) const
     return height;
 }
 
+int GuruCardGrid::cardHeight(QWidget *card, int width) const
+{
+    const auto known = _heights.constFind(card);
+    if (known != _heights.constEnd() && known->first == width)
+        return known->second;
+    const int measured = card->heightForWidth(width);
+    const int height = measured > 0 ? measured : card->sizeHint().height();
+    _heights.insert(card, {width, height});
+    return height;
+}
+
 void GuruCardGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -279,9 +292,7 @@ void GuruCardGrid::arrange(int width)
     for (qsizetype start = 0; start < _order.size(); start += _columns) {
         int rowHeight = 0;
         for (qsizetype i = start; i < std::min(_order.size(), start + _columns); ++i) {
-            QWidget *card = _cards.value(_order[i]);
-            const int h = card->heightForWidth(int(cardWidth));
-            rowHeight = std::max(rowHeight, h > 0 ? h : card->sizeHint().height());
+            rowHeight = std::max(rowHeight, cardHeight(_cards.value(_order[i]), int(cardWidth)));
         }
         for (qsizetype i = start; i < std::min(_order.size(), start + _columns); ++i)
             _cards.value(_order[i])->setGeometry(

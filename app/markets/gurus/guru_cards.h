@@ -37,12 +37,15 @@ protected:
 
 private:
     void arrange(int width);
+    // A card's height at a width, measured once.
+    int cardHeight(QWidget *card, int width) const;
 
     std::function<void(const Guru &)> _onOpen;
     OpenGuruStock _onStock;
     QHash<QString, QWidget *> _cards;
     QStringList _order;
     int _columns = 1;
+    mutable QHash<QWidget *, QPair<int, int>> _heights;
 };
 
 } // namespace orvex
