@@ -4,7 +4,9 @@
 #include "app/markets/funds/fund_cards.h"
 #include "app/markets/funds/fund_screen.h"
 #include "app/stock/page/stock_card_context.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/palette.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -240,6 +242,32 @@ private slots:
         QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("chart"));
         bar->setValue(bar->maximum() - 60);
         QTRY_COMPARE(page.screen->activeSectionId(), QStringLiteral("countries"));
+    }
+
+    void pictures()
+    {
+        const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVEX_SCREENSHOT_DIR is not set");
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            const QString suffix = brightness == Brightness::dark ? "dark" : "light";
+            FundPage page("OTMF");
+            const AppTheme theme = buildAppTheme(brightness);
+            page.screen->setPalette(theme.palette);
+            page.screen->setFont(theme.font);
+            page.showMore()->click();
+            QTRY_COMPARE(page.controller().holdings().size(), 20);
+            QTest::qWait(1500);
+            QVERIFY(page.screen->grab().save(folder + "/fund-top-" + suffix + ".png"));
+            page.screen->scrollToSection("holdings");
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/fund-holdings-" + suffix + ".png"));
+            page.screen->scrollToSection("countries");
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/fund-allocations-" + suffix + ".png"));
+        }
+        setCurrentPalette(Brightness::light);
     }
 };
 

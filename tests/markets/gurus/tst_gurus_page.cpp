@@ -2,6 +2,8 @@
 #include "app/markets/gurus/gurus_controller.h"
 #include "app/markets/gurus/gurus_rules.h"
 #include "app/markets/gurus/gurus_screen.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/palette.h"
 #include "app/ui/styled_text.h"
 #include "tests/models/json_fixture.h"
 #include "tests/support/endpoint_fixture.h"
@@ -195,6 +197,32 @@ private slots:
         QVERIFY(page.controller().detailLoading());
         QTRY_VERIFY(!page.controller().detailLoading());
         QCOMPARE(page.controller().selected()->slug(), QStringLiteral("selma-arkwright"));
+    }
+
+    void pictures()
+    {
+        const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVEX_SCREENSHOT_DIR is not set");
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            const QString suffix = brightness == Brightness::dark ? "dark" : "light";
+            GurusPage page;
+            const AppTheme theme = buildAppTheme(brightness);
+            page.screen->setPalette(theme.palette);
+            page.screen->setFont(theme.font);
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/gurus-cards-" + suffix + ".png"));
+            page.controller().setTab(GurusController::Tab::consensus);
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/gurus-consensus-" + suffix + ".png"));
+            page.controller().setTab(GurusController::Tab::managers);
+            page.controller().selectGuru(page.controller().gurus().first());
+            QTRY_VERIFY(!page.controller().detailLoading());
+            QTest::qWait(200);
+            QVERIFY(page.screen->grab().save(folder + "/gurus-manager-" + suffix + ".png"));
+        }
+        setCurrentPalette(Brightness::light);
     }
 };
 
