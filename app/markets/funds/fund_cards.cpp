@@ -333,16 +333,14 @@ void FundHoldingsTable::place(qsizetype fromBlock)
     const int top = _header->height();
     if (fromBlock == 0)
         _header->setGeometry(0, 0, width(), top);
-    int y = top;
-    for (qsizetype b = 0; b < _blocks.size(); ++b) {
+    int y = fromBlock > 0 ? _blocks[fromBlock - 1]->geometry().bottom() + 1 : top;
+    for (qsizetype b = fromBlock; b < _blocks.size(); ++b) {
         QWidget *block = _blocks[b];
         const QList<QWidget *> rows = block->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        if (b >= fromBlock) {
-            block->setGeometry(0, y, width(), int(rows.size()) * kRowHeight);
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                rows[i]->setGeometry(0, int(i) * kRowHeight, width(), kRowHeight);
-            block->show();
-        }
+        block->setGeometry(0, y, width(), int(rows.size()) * kRowHeight);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i]->setGeometry(0, int(i) * kRowHeight, width(), kRowHeight);
+        block->show();
         y += int(rows.size()) * kRowHeight;
     }
     setFixedHeight(y);
