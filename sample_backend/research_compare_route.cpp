@@ -15,11 +15,6 @@ namespace {
 using boost::json::array;
 using boost::json::object;
 
-std::string compareUtf8(const QString &text)
-{
-    return text.toStdString();
-}
-
 const boost::json::object *finalArtifactOf(const SampleResearchRun &run)
 {
     for (const QString &id : run.artifactOrder) {
@@ -67,8 +62,8 @@ QString presetText(const SampleResearchRun &run)
 object difference(const char *dimension, const char *severity, const QString &message,
     const QString &left, const QString &right)
 {
-    return {{"dimension", dimension}, {"severity", severity}, {"message", compareUtf8(message)},
-        {"left", compareUtf8(left)}, {"right", compareUtf8(right)}};
+    return {{"dimension", dimension}, {"severity", severity}, {"message", message.toStdString()},
+        {"left", left.toStdString()}, {"right", right.toStdString()}};
 }
 
 object compatibilityOf(const SampleResearchRun &left, const SampleResearchRun &right)
