@@ -2,6 +2,7 @@
 
 #include "app/markets/funds/fund_cards.h"
 #include "app/markets/funds/fund_screen_controller.h"
+#include "app/markets/tile_rows.h"
 #include "app/models/number_format.h"
 #include "app/stock/chart/stock_chart.h"
 #include "app/stock/page/stock_card_context.h"
@@ -38,51 +39,6 @@ StyledText *quietNote(const QString &text)
     note->setMaxLines(20);
     return note;
 }
-
-// The facts tiles in rows of six, three or two, 12 px apart.
-class FundFactsGrid : public QWidget {
-public:
-    explicit FundFactsGrid(QList<QWidget *> tiles) : _tiles(std::move(tiles))
-    {
-        setObjectName(QStringLiteral("fund-facts"));
-        for (QWidget *tile : _tiles)
-            tile->setParent(this);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int columns = fundFactsColumns(width);
-        const int rows = int((_tiles.size() + columns - 1) / columns);
-        return rows * tileHeight() + std::max(0, rows - 1) * 12;
-    }
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        const int width = event->size().width();
-        const int columns = fundFactsColumns(width);
-        const double tileWidth = (width - (columns - 1) * 12.0) / columns;
-        for (qsizetype i = 0; i < _tiles.size(); ++i) {
-            const int column = int(i % columns);
-            const int row = int(i / columns);
-            _tiles[i]->setGeometry(int(std::round(column * (tileWidth + 12))),
-                row * (tileHeight() + 12), int(std::floor(tileWidth)), tileHeight());
-        }
-        setMinimumHeight(heightForWidth(width));
-    }
-
-private:
-    int tileHeight() const
-    {
-        int height = 0;
-        for (QWidget *tile : _tiles)
-            height = std::max(height, tile->sizeHint().height());
-        return height;
-    }
-    QList<QWidget *> _tiles;
-};
 
 QWidget *factTile(const QString &label, const QString &value, const QString &caption)
 {
@@ -237,7 +193,9 @@ QWidget *FundCardColumn::factsCard() const
             when(info->avgVolume.has_value(), QStringLiteral("shares a day"))),
         factTile(QStringLiteral("Inception"), formatFundDate(info->inceptionDate), age),
     };
-    return new SectionCard(title, new FundFactsGrid(tiles),
+    auto *grid = new TileRows(tiles, fundFactsColumns, 12);
+    grid->setObjectName(QStringLiteral("fund-facts"));
+    return new SectionCard(title, grid,
         {.subtitle = QStringLiteral("What it costs, how big it is, how long it has traded"),
             .icon = kFactsIcon,
             .padding = kFundCardPadding});
@@ -374,3 +332,5 @@ void FundCardColumn::refreshHoldings()
 }
 
 } // namespace orvex
+
+#include "moc_fund_card_column.cpp"

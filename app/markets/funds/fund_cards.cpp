@@ -434,3 +434,5 @@ void FundAllocationList::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_fund_cards.cpp"

@@ -185,3 +185,5 @@ void FundScreen::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_fund_screen.cpp"

@@ -213,3 +213,5 @@ void FundScreenController::toggleFavorite()
 }
 
 } // namespace orvex
+
+#include "moc_fund_screen_controller.cpp"

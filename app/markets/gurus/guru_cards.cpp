@@ -304,3 +304,5 @@ void GuruCardGrid::arrange(int width)
 }
 
 } // namespace orvex
+
+#include "moc_guru_cards.cpp"

@@ -2,6 +2,7 @@
 
 #include "app/markets/gurus/gurus_controller.h"
 #include "app/markets/gurus/gurus_rules.h"
+#include "app/markets/tile_rows.h"
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
 #include "app/ui/hairline.h"
@@ -165,17 +166,12 @@ GuruDetailView::GuruDetailView(
     const QString filed = !guru.asOfQuarter().isEmpty() ? guru.asOfQuarter()
         : guru.latestFilingDate()                       ? QStringLiteral("Reported")
                                                         : QStringLiteral("—");
-    auto *figures = new QWidget;
-    figures->setObjectName(QStringLiteral("guru-key-figures"));
-    auto *figureRow = new QHBoxLayout(figures);
-    figureRow->setContentsMargins(0, 0, 0, 0);
-    figureRow->setSpacing(12);
-    const auto tile
-        = [figureRow](const QString &label, const QString &value, const QString &caption) {
-              auto *metric = new MetricTile(label, value, {.caption = caption});
-              metric->setObjectName(QStringLiteral("guru-figure-") + label);
-              figureRow->addWidget(metric, 1);
-          };
+    QList<QWidget *> tiles;
+    const auto tile = [&tiles](const QString &label, const QString &value, const QString &caption) {
+        auto *metric = new MetricTile(label, value, {.caption = caption});
+        metric->setObjectName(QStringLiteral("guru-figure-") + label);
+        tiles.append(metric);
+    };
     tile(QStringLiteral("Portfolio AUM"), formatMarketCap(guru.aumApprox()),
         QStringLiteral("13F Reported Assets"));
     tile(QStringLiteral("Positions"), positions, QStringLiteral("Total Equity Lines"));
@@ -183,6 +179,8 @@ GuruDetailView::GuruDetailView(
         guru.top5WeightPct() ? fixedDecimal(*guru.top5WeightPct(), 1) + u'%' : QStringLiteral("—"),
         guru.concentrationLabel().value_or(QStringLiteral("Asset Weight")));
     tile(QStringLiteral("Filing Date"), filed, QStringLiteral("SEC 13F Quarter"));
+    auto *figures = new TileRows(tiles, gurus::tileColumns, 12);
+    figures->setObjectName(QStringLiteral("guru-key-figures"));
     column->addWidget(figures);
 
     QWidget *holdingsBody;
@@ -219,3 +217,5 @@ GuruDetailView::GuruDetailView(
 }
 
 } // namespace orvex
+
+#include "moc_guru_detail_view.cpp"

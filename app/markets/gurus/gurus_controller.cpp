@@ -135,3 +135,5 @@ void GurusController::back()
 }
 
 } // namespace orvex
+
+#include "moc_gurus_controller.cpp"

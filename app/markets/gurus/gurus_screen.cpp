@@ -3,6 +3,7 @@
 #include "app/markets/gurus/guru_detail_view.h"
 #include "app/markets/gurus/gurus_controller.h"
 #include "app/markets/gurus/gurus_rules.h"
+#include "app/markets/tile_rows.h"
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
 #include "app/shared/page_context.h"
@@ -163,9 +164,8 @@ QWidget *GurusScreen::buildList()
 
     _heroes = new QWidget;
     _heroes->setObjectName(QStringLiteral("gurus-heroes"));
-    new QHBoxLayout(_heroes);
+    new QVBoxLayout(_heroes);
     _heroes->layout()->setContentsMargins(0, 0, 0, 0);
-    _heroes->layout()->setSpacing(12);
     column->addWidget(_heroes);
 
     auto *tabs = new QHBoxLayout;
@@ -272,8 +272,9 @@ void GurusScreen::refresh()
     }
     const QList<ConsensusStock> stocks
         = c.consensus() ? c.consensus()->consensusStocks() : QList<ConsensusStock> {};
-    const auto hero = [heroes](const QString &name, const QString &value, const QString &caption) {
-        heroes->addWidget(new MetricTile(name, value, {.caption = caption}));
+    QList<QWidget *> tiles;
+    const auto hero = [&tiles](const QString &name, const QString &value, const QString &caption) {
+        tiles.append(new MetricTile(name, value, {.caption = caption}));
     };
     hero(QStringLiteral("Curated Managers"), QString::number(count),
         QStringLiteral("Tracked 13F Portfolios"));
@@ -285,6 +286,7 @@ void GurusScreen::refresh()
                          : QStringLiteral("%1 Gurus Holding").arg(stocks.first().guruCount()));
     hero(QStringLiteral("Filing Period"), gurus::latestFilingQuarter(c.consensus(), c.gurus()),
         QStringLiteral("SEC Form 13F As-Of"));
+    heroes->addWidget(new TileRows(tiles, gurus::tileColumns, 12));
 
     const bool managers = c.tab() == GurusController::Tab::managers;
     _managersTab->setText(QStringLiteral("Curated Gurus (%1)").arg(count));
@@ -362,3 +364,5 @@ PageHost *makeGurusPage(const PageContext &context)
 }
 
 } // namespace orvex
+
+#include "moc_gurus_screen.cpp"

@@ -239,3 +239,5 @@ bool SectionScroller::keyboardScroll(QKeyEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_section_scroller.cpp"
