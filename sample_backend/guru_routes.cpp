@@ -80,6 +80,9 @@ Object guruSummary(const SampleGuru &guru, QDate today)
             Object {{"position_count", positions.size()}, {"new_buys", 1}, {"sold_count", 1},
                 {"increased_count", 2}, {"decreased_count", 1}}}};
     summary["short_name"] = guru.shortName ? boost::json::value(guru.shortName) : nullptr;
+    // The third manager's latest report names no quarter, only its filing date.
+    if (guru.firstPick == 0 && guru.stride == 3)
+        summary.erase("latest_quarter");
     return summary;
 }
 
@@ -103,8 +106,10 @@ HttpResponse guruPage(const HttpRequest &request, QDate today)
         Object page = guruSummary(guru, today);
         const std::vector<Position> positions = portfolioOf(guru);
         Array holdings, trades;
-        for (const Position &position : positions)
-            holdings.push_back(holdingJson(position, guru, nullptr));
+        // Each position says what the manager did with it this quarter.
+        const char *moves[] = {"hold", "increased", "new", "decreased", "hold", "sold"};
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            holdings.push_back(holdingJson(positions[i], guru, moves[i % std::size(moves)]));
         const char *actions[] = {"new", "increased", "increased", "decreased"};
         for (std::size_t i = 0; i < positions.size() && i < std::size(actions); ++i)
             trades.push_back(holdingJson(positions[positions.size() - 1 - i], guru, actions[i]));
@@ -164,8 +169,15 @@ void installGuruRoutes(SampleBackend &backend)
     const SampleMarketClock &clock = SampleMarketClock::of(backend);
     get("/api/v1/gurus", [&clock](const HttpRequest &) {
         Array gurus;
-        for (const SampleGuru &guru : sampleGurus)
-            gurus.push_back(guruSummary(guru, clock.day()));
+        for (const SampleGuru &guru : sampleGurus) {
+            Object summary = guruSummary(guru, clock.day());
+            Array top;
+            const std::vector<Position> positions = portfolioOf(guru);
+            for (std::size_t i = 0; i < positions.size() && i < 3; ++i)
+                top.push_back(holdingJson(positions[i], guru, nullptr));
+            summary["holdings"] = std::move(top);
+            gurus.push_back(std::move(summary));
+        }
         return HttpResponse::json(gurus);
     });
     get("/api/v1/gurus/consensus",

@@ -3,6 +3,7 @@
 #include "sample_backend/account_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/commodity_routes.h"
+#include "sample_backend/fund_routes.h"
 #include "sample_backend/guru_routes.h"
 #include "sample_backend/index_board.h"
 #include "sample_backend/market_routes.h"
@@ -25,8 +26,6 @@ namespace {
 using Method = SampleBackend::Method;
 using Object = boost::json::object;
 using Array = boost::json::array;
-
-constexpr int kMaxHoldingsPage = 50;
 
 Array closes(const std::vector<DailyBar> &bars, std::size_t every = 1)
 {
@@ -102,55 +101,6 @@ HttpResponse indexHistory(const HttpRequest &request, QDate day)
         Object {{"symbol", jsonText(index->symbol)}, {"data", std::move(points)}});
 }
 
-HttpResponse fundOverviewOf(const SampleFund &fund, QDate day)
-{
-    Object answer {{"symbol", jsonText(fund.symbol)}, {"name", jsonText(fund.name)},
-        {"issuer", jsonText(fund.issuer)}, {"expense_ratio", fund.expenseRatio},
-        {"assets", fund.assets}, {"holdings_count", fund.holdings.size()}};
-    if (const std::optional<Object> quote = quoteJson(fund.symbol, day)) {
-        for (const char *key :
-            {"price", "change", "change_percent", "volume", "year_high", "year_low"})
-            answer[key] = quote->at(key);
-    }
-    QHash<QString, double> sectors;
-    QStringList order;
-    for (const SampleFund::Holding &holding : fund.holdings) {
-        const SampleCompany *company = SampleUniverse::instance().company(holding.symbol);
-        const QString sector = company ? company->sector : QStringLiteral("Other");
-        if (!sectors.contains(sector))
-            order.append(sector);
-        sectors[sector] += holding.weight;
-    }
-    Array weights;
-    for (const QString &sector : order)
-        weights.push_back(Object {{"sector", jsonText(sector)}, {"weight", sectors.value(sector)}});
-    answer["sector_weights"] = std::move(weights);
-    return HttpResponse::json(answer);
-}
-
-HttpResponse fundHoldingsOf(const HttpRequest &request, const SampleFund &fund, QDate day)
-{
-    const QUrlQuery query = request.query();
-    const std::optional<qint64> offset = wholeNumber(
-        query.queryItemValue(QStringLiteral("offset")), 0, std::numeric_limits<qint64>::max());
-    const std::optional<qint64> limit
-        = wholeNumber(query.queryItemValue(QStringLiteral("limit")), 1, kMaxHoldingsPage);
-    if (!offset || !limit)
-        return badRequest(QStringLiteral("Give offset from 0 and limit from 1 to 50."));
-    Array holdings;
-    for (qint64 i = *offset; i < qint64(fund.holdings.size()) && i - *offset < *limit; ++i) {
-        const SampleFund::Holding &holding = fund.holdings[std::size_t(i)];
-        Object row {{"symbol", jsonText(holding.symbol)},
-            {"name", jsonText(instrumentName(holding.symbol))}, {"weight", holding.weight},
-            {"market_value", holding.weight * fund.assets}};
-        if (const std::optional<Object> quote = quoteJson(holding.symbol, day)) {
-            row["price"] = quote->at("price");
-            row["change_percent"] = quote->at("change_percent");
-        }
-        holdings.push_back(std::move(row));
-    }
-    return HttpResponse::json(Object {{"symbol", jsonText(fund.symbol)}, {"offset", *offset},
-        {"limit", *limit}, {"total", fund.holdings.size()}, {"holdings", std::move(holdings)}});
 }
 
 } // namespace
@@ -161,16 +111,6 @@ void installMarketPagesRoutes(SampleBackend &backend)
         sessionRoute(backend, Method::Get, QString::fromLatin1(pattern), std::move(handler));
     };
     const SampleMarketClock &clock = SampleMarketClock::of(backend);
-    const auto fund =
-        [&clock](std::function<HttpResponse(const HttpRequest &, const SampleFund &, QDate)> answer)
-        -> SampleBackend::Handler {
-        return [answer, &clock](const HttpRequest &request) {
-            const SampleFund *found
-                = SampleUniverse::instance().fund(request.params.value(QStringLiteral("symbol")));
-            return found ? answer(request, *found, clock.day()) : unknownSymbol();
-        };
-    };
-
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/movers"),
         [&clock, &movers = SampleMovers::of(backend), &backend](
             const HttpRequest &request, const QString &user) {
@@ -185,11 +125,8 @@ void installMarketPagesRoutes(SampleBackend &backend)
         });
     get("/api/v1/market/index/{symbol}/history",
         [&clock](const HttpRequest &request) { return indexHistory(request, clock.day()); });
-    get("/api/v1/fund/{symbol}", fund([](const HttpRequest &, const SampleFund &found, QDate day) {
-        return fundOverviewOf(found, day);
-    }));
-    get("/api/v1/fund/{symbol}/holdings", fund(fundHoldingsOf));
     installCommodityRoutes(backend);
+    installFundRoutes(backend);
     installGuruRoutes(backend);
 }
 

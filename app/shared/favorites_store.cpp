@@ -122,6 +122,30 @@ QCoro::Task<std::optional<QString>> FavoritesStore::setFavorite(Stock stock, boo
     co_return refusal;
 }
 
+QCoro::Task<> FavoritesStore::flip(Stock stock, bool current, QPointer<QObject> owner,
+    std::function<void()> onSaved, std::function<void(const QString &, int)> message)
+{
+    if (pendingChange(stock.symbol()))
+        co_return;
+    const QString symbol = stock.symbol();
+    const bool wanted = !current;
+    const std::optional<QString> refusal = co_await setFavorite(std::move(stock), wanted);
+    if (!owner)
+        co_return;
+    if (refusal) {
+        message(*refusal, 4000);
+        co_return;
+    }
+    if (onSaved)
+        onSaved();
+    if (!owner)
+        co_return;
+    message(symbol
+            + (wanted ? QStringLiteral(" added to Favorites")
+                      : QStringLiteral(" removed from Favorites")),
+        2000);
+}
+
 } // namespace orvex
 
 #include "moc_favorites_store.cpp"

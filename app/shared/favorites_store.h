@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace orvex {
@@ -45,6 +46,12 @@ public:
     // is dropped; nothing once the server took it, or when a change of the symbol is already on
     // its way.
     QCoro::Task<std::optional<QString>> setFavorite(Stock stock, bool favorite);
+
+    // A page's star pressed: flips `stock` unless a change of it is on its way, then says so
+    // through `message` ("<SYMBOL> added to Favorites" for 2 s, or the refusal for 4 s), after
+    // `onSaved` when the server took it. Nothing more once `owner` is gone.
+    QCoro::Task<> flip(Stock stock, bool current, QPointer<QObject> owner,
+        std::function<void()> onSaved, std::function<void(const QString &, int)> message);
 
 Q_SIGNALS:
     // Anything known or pending changed.

@@ -4,6 +4,8 @@
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
 #include "app/markets/commodities/commodities_screen.h"
+#include "app/markets/funds/fund_screen.h"
+#include "app/markets/gurus/gurus_screen.h"
 #include "app/markets/indices/indices_screen.h"
 #include "app/markets/movers/movers_screen.h"
 #include "app/markets/news/news_screen.h"
@@ -43,6 +45,11 @@ constexpr Links<1> kIndicesLinks {"indices"};
 constexpr Links<1> kCommoditiesLinks {"commodities"};
 constexpr Links<1> kGurusLinks {"gurus"};
 constexpr Links<2> kStockLinks {"stock", "commodity"};
+
+PageHost *makeInstrumentPage(const PageContext &context)
+{
+    return makeStockPage(context, makeFundScreen);
+}
 
 const std::array<AppPageInfo, 19> kPages {{
     {.page = AppPage::dashboard,
@@ -193,7 +200,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE7EF,
         .shortcut = PageShortcut {Qt::Key_5, ctrl},
         .links = kGurusLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeGurusPage},
     {.page = AppPage::admin,
         .value = "admin",
         .label = "Admin",
@@ -216,7 +224,7 @@ const std::array<AppPageInfo, 19> kPages {{
         .value = "detail",
         .label = "Detail",
         .links = kStockLinks,
-        .make = makeStockPage},
+        .make = makeInstrumentPage},
 }};
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/core/orvex_api.h"
 #include "app/core/quote_source.h"
 #include "app/markets/commodities/contract/commodity_detail_screen.h"
+#include "app/markets/funds/fund_screen.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
@@ -62,13 +63,13 @@ struct RecordingNavigator : PageNavigator {
 // The stock page over the sample backend's ordinary user, with its flags in; without the sample
 // data the test scripts the routes it needs.
 struct Page {
-    explicit Page(bool sampleData = true) : fixture(sampleData)
+    explicit Page(bool sampleData = true, FundScreenFactory fundScreen = {}) : fixture(sampleData)
     {
         const auto &accounts = sample::SampleAccounts::of(fixture.backend);
         fixture.api->connection().setUser(std::make_shared<boost::json::object>(
             *accounts.user(sample::SampleAccounts::kOrdinaryUserId)));
         await(fixture.api->refreshClientFlags());
-        host.reset(makeStockPage(context));
+        host.reset(makeStockPage(context, std::move(fundScreen)));
         host->widget()->resize(1240, 860);
         host->widget()->show();
     }
@@ -222,6 +223,25 @@ private slots:
 
         page.button("chart-range-5Y")->click();
         QCOMPARE(page.preferences.getTickerChartRange("ALPN"), "5Y");
+    }
+
+    // An ETF opens the fund's own screen in place of the company page; its holdings open their
+    // stocks through the navigation.
+    void aFundOpensItsOwnScreen()
+    {
+        Page page(true, makeFundScreen);
+        page.visit("OTMF", 1, std::nullopt, StockKind::etf);
+        auto *fund = page.host->widget()->findChild<FundScreen *>("fund-OTMF");
+        QVERIFY(fund);
+        QVERIFY(!page.screen());
+        QCOMPARE(fund->property("openKey").toString(), "stock-1");
+        QTRY_VERIFY_WITH_TIMEOUT(!fund->controller().loading(), 10000);
+        QTRY_VERIFY(page.host->widget()->findChild<QWidget *>("fund-holding-ORCD"));
+        QTest::mouseClick(
+            page.host->widget()->findChild<QWidget *>("fund-holding-ORCD"), Qt::LeftButton);
+        QTRY_COMPARE(page.navigator.calls, QStringList {"stock ORCD"});
+        page.visit("ALPN", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 10000);
     }
 };
 

@@ -3,7 +3,7 @@
 
 #include "app/core/orvex_api.h"
 #include "app/stock/page/detail_screen_view.h"
-#include "app/stock/page/section_navigation.h"
+#include "app/stock/page/section_scroller.h"
 #include "app/stock/page/section_tab_bar.h"
 #include "app/stock/page/stock_card_registry.h"
 #include "app/stock/page/stock_focus_feed.h"
@@ -17,35 +17,12 @@
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
 #include <QBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTextEdit>
-#include <QVariantAnimation>
-
-#include <cmath>
 
 namespace orvex {
 
 namespace {
-
-bool isEditable(const QWidget *widget)
-{
-    for (; widget; widget = widget->parentWidget()) {
-        if (const auto *field = qobject_cast<const QLineEdit *>(widget))
-            return !field->isReadOnly();
-        if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
-            return !edit->isReadOnly();
-        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-            return !plain->isReadOnly();
-    }
-    return false;
-}
 
 // A section whose card comes with a later version of the page.
 QWidget *laterSection(const StockCardInfo &card)
@@ -78,28 +55,21 @@ DetailScreen::DetailScreen(StockCardContext cards, DetailScreenInputs inputs,
     column->setSpacing(0);
     column->addWidget(buildPinnedBlock());
 
-    auto *viewport = new FilledBox(canvas);
-    viewport->setObjectName(QStringLiteral("detail-viewport"));
-    auto *viewportLayout = new QVBoxLayout(viewport);
-    viewportLayout->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(QStringLiteral("detail-scroll-view"));
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setWidget(buildGrid());
-    _scroll->widget()->setAutoFillBackground(false);
-    viewportLayout->addWidget(_scroll);
-    column->addWidget(viewport, 1);
+    const SectionBody body = makeSectionBody(
+        buildGrid(), QStringLiteral("detail-scroll-view"), QStringLiteral("detail-viewport"));
+    _scroll = body.scroll;
+    column->addWidget(body.viewport, 1);
 
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &DetailScreen::onScroll);
-    connect(bar, &QScrollBar::actionTriggered, this, [this] { userTookOver(); });
-    connect(bar, &QScrollBar::rangeChanged, this, &DetailScreen::realign);
+    _scroller = std::make_unique<SectionScroller>(_scroll, _grid, this,
+        SectionScroller::Hooks {.sections = [this] { return sections(); },
+            .card =
+                [this](const QString &id) {
+                    return id == QLatin1String("scores") ? nullptr : _cards.value(id);
+                },
+            .activeChanged = [this] { _tabBar->setSections(sections(), activeSectionId()); },
+            .jumpMs = _actions.jumpMs,
+            .keyScrollMs = _actions.keyScrollMs});
     _scroll->viewport()->installEventFilter(this);
-    _grid->installEventFilter(this);
-    qApp->installEventFilter(this);
 
     connect(_controller, &DetailScreenController::changed, this, &DetailScreen::refresh);
     connect(_controller, &DetailScreenController::message, this, &DetailScreen::showMessage);
@@ -109,9 +79,21 @@ DetailScreen::DetailScreen(StockCardContext cards, DetailScreenInputs inputs,
         applyFocus(*focus);
 }
 
-DetailScreen::~DetailScreen()
+DetailScreen::~DetailScreen() = default;
+
+const QString &DetailScreen::activeSectionId() const
 {
-    qApp->removeEventFilter(this);
+    return _scroller->activeSectionId();
+}
+
+const std::optional<QString> &DetailScreen::programmaticTarget() const
+{
+    return _scroller->programmaticTarget();
+}
+
+void DetailScreen::scrollToSection(const QString &id)
+{
+    _scroller->scrollToSection(id);
 }
 
 QList<StockSectionItem> DetailScreen::sections() const
@@ -123,7 +105,7 @@ QList<PagePaletteRow> DetailScreen::paletteRows()
 {
     QList<PagePaletteRow> rows;
     for (const StockSectionItem &section : sections()) {
-        const QString subtitle = section.id == _activeSectionId
+        const QString subtitle = section.id == activeSectionId()
             ? QStringLiteral("Current section · ") + section.description
             : section.description;
         rows.append({section.id, section.title, subtitle, section.searchText(),
@@ -234,7 +216,7 @@ void DetailScreen::refresh()
     _header->setState({c.stock(), c.overviewData(), c.quoteWarning(), c.feedNotice(), c.favorite(),
         c.favoriteSaving()});
     _quoteStrip->setCells(stockQuoteCells(c.stock(), c.overviewData()));
-    _tabBar->setSections(sections(), _activeSectionId);
+    _tabBar->setSections(sections(), activeSectionId());
     _footer->setText(
         updatedTime(c.asOf()) + QStringLiteral(" · Market data sourced from financial reporting"));
 }
@@ -276,114 +258,6 @@ void DetailScreen::arrangeGrid()
         row->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
-void DetailScreen::onScroll()
-{
-    if (_programmaticTarget)
-        return;
-    const QList<StockSectionItem> all = sections();
-    QList<sections::MeasuredSection> measured;
-    for (const StockSectionItem &section : all) {
-        const QWidget *card = _cards.value(section.id);
-        std::optional<double> top;
-        if (card && card->isVisible())
-            top = card->mapTo(_scroll->viewport(), QPoint(0, 0)).y();
-        measured.append({section.id, top});
-    }
-    const QScrollBar *bar = _scroll->verticalScrollBar();
-    const std::optional<QString> spied = sections::spiedSection(
-        {double(bar->value()), double(bar->maximum()), double(_scroll->viewport()->height())},
-        measured);
-    if (spied)
-        setActiveSectionId(*spied);
-}
-
-void DetailScreen::setActiveSectionId(const QString &id)
-{
-    if (id == _activeSectionId)
-        return;
-    // The tab follows once per frame.
-    QMetaObject::invokeMethod(
-        this,
-        [this, id] {
-            if (id == _activeSectionId)
-                return;
-            _activeSectionId = id;
-            _tabBar->setSections(sections(), _activeSectionId);
-        },
-        Qt::QueuedConnection);
-}
-
-void DetailScreen::scrollToSection(const QString &id)
-{
-    QWidget *card = id == QLatin1String("scores") ? nullptr : _cards.value(id);
-    if (!card || !card->isVisible())
-        return;
-    _programmaticTarget = id;
-    _programmaticScroll = true;
-    _activeSectionId = id;
-    _tabBar->setSections(sections(), _activeSectionId);
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    const int target = std::clamp(
-        bar->value() + card->mapTo(_scroll->viewport(), QPoint(0, 0)).y(), 0, bar->maximum());
-    QPointer<DetailScreen> self(this);
-    animateTo(target, _actions.jumpMs, [self] {
-        if (!self)
-            return;
-        self->_programmaticScroll = false;
-        self->realign();
-    });
-}
-
-void DetailScreen::animateTo(int value, int ms, std::function<void()> done)
-{
-    if (_animation)
-        _animation->stop();
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    if (ms <= 0) {
-        bar->setValue(value);
-        done();
-        return;
-    }
-    auto *animation = new QVariantAnimation(this);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    if (ms == _actions.jumpMs)
-        curve.addCubicBezierSegment(QPointF(0.645, 0.045), QPointF(0.355, 1), QPointF(1, 1));
-    else
-        curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    animation->setEasingCurve(curve);
-    animation->setDuration(ms);
-    animation->setStartValue(bar->value());
-    animation->setEndValue(value);
-    connect(animation, &QVariantAnimation::valueChanged, bar,
-        [bar](const QVariant &at) { bar->setValue(at.toInt()); });
-    connect(animation, &QVariantAnimation::finished, this, std::move(done));
-    _animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void DetailScreen::realign()
-{
-    if (!_programmaticTarget || _programmaticScroll)
-        return;
-    QWidget *card = _cards.value(*_programmaticTarget);
-    if (!card || !card->isVisible())
-        return;
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    const int dy = card->mapTo(_scroll->viewport(), QPoint(0, 0)).y();
-    if (std::abs(dy) <= 1 || (dy > 0 && bar->value() >= bar->maximum() - 1))
-        return;
-    _realigning = true;
-    bar->setValue(std::clamp(bar->value() + dy, 0, bar->maximum()));
-    _realigning = false;
-}
-
-void DetailScreen::userTookOver()
-{
-    if (_programmaticScroll || _realigning)
-        return;
-    _programmaticTarget.reset();
-}
-
 void DetailScreen::applyFocus(const StockFocusRequest &focus)
 {
     if (focus.serial == _appliedFocusSerial)
@@ -413,63 +287,9 @@ void DetailScreen::tryScrollToFocus(int serial, const QString &section)
 
 bool DetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _scroll->viewport() && event->type() == QEvent::Wheel)
-        userTookOver();
     if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
         arrangeGrid();
-    if (watched == _grid && event->type() == QEvent::Resize)
-        QMetaObject::invokeMethod(this, &DetailScreen::realign, Qt::QueuedConnection);
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isVisible()
-        && static_cast<QWidget *>(watched)->window() == window()
-        && static_cast<QWidget *>(watched) == QApplication::focusWidget())
-        return handleKey(static_cast<QKeyEvent *>(event));
     return false;
-}
-
-bool DetailScreen::handleKey(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods
-        = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (isEditable(QApplication::focusWidget()))
-        return false;
-    if (event->key() == Qt::Key_J || event->key() == Qt::Key_K) {
-        QStringList order;
-        for (const StockSectionItem &section : sections())
-            order.append(section.id);
-        if (const auto next
-            = sections::steppedSection(order, _activeSectionId, event->key() == Qt::Key_J))
-            scrollToSection(*next);
-        return true;
-    }
-    return keyboardScroll(event);
-}
-
-bool DetailScreen::keyboardScroll(QKeyEvent *event)
-{
-    const int key = event->key();
-    const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
-    const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
-    if (!page && key != Qt::Key_Up && key != Qt::Key_Down)
-        return false;
-    // A focused inner list that scrolls up and down takes the keys itself.
-    for (QWidget *widget = QApplication::focusWidget(); widget && widget != this;
-         widget = widget->parentWidget()) {
-        const auto *area = qobject_cast<QAbstractScrollArea *>(widget);
-        if (area && area != _scroll && area->verticalScrollBar()->maximum() > 0)
-            return false;
-    }
-    if (!isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != this)
-        return false;
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    const int target = int(std::lround(sections::keyboardScrollTarget(
-        bar->value(), 0, bar->maximum(), _scroll->viewport()->height(), page, down)));
-    if (target == bar->value())
-        return true;
-    _programmaticTarget.reset();
-    animateTo(target, _actions.keyScrollMs, [] {});
-    return true;
 }
 
 } // namespace orvex

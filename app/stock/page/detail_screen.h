@@ -17,13 +17,12 @@
 #include <optional>
 
 class QBoxLayout;
-class QKeyEvent;
 class QScrollArea;
-class QVariantAnimation;
 
 namespace orvex {
 
 class QuoteStrip;
+class SectionScroller;
 class SectionTabBar;
 class StockFocusFeed;
 class StockHeaderBar;
@@ -60,8 +59,8 @@ public:
     QList<StockSectionItem> sections() const;
     // The sections as palette commands that jump to them, the active one said to be current.
     QList<PagePaletteRow> paletteRows();
-    const QString &activeSectionId() const { return _activeSectionId; }
-    const std::optional<QString> &programmaticTarget() const { return _programmaticTarget; }
+    const QString &activeSectionId() const;
+    const std::optional<QString> &programmaticTarget() const;
     // Brings a section's card to the top and makes it active; nothing for an unknown id.
     void scrollToSection(const QString &id);
     // A request from the shell (a deep link to a section of the shown stock).
@@ -80,15 +79,8 @@ private:
     QWidget *makeCard(const StockCardInfo &card);
     QList<StockAction> actionButtons() const;
     void refresh();
-    void onScroll();
-    void setActiveSectionId(const QString &id);
-    void realign();
-    void animateTo(int value, int ms, std::function<void()> done);
     void tryScrollToFocus(int serial, const QString &section);
-    bool handleKey(QKeyEvent *event);
-    bool keyboardScroll(QKeyEvent *event);
     void arrangeGrid();
-    void userTookOver();
     // A transient message over the bottom of the page.
     void showMessage(const QString &text, int milliseconds);
 
@@ -103,12 +95,8 @@ private:
     QList<QBoxLayout *> _rows;
     QHash<QString, QWidget *> _cards;
     StyledText *_footer;
-    QString _activeSectionId = QStringLiteral("chart");
-    std::optional<QString> _programmaticTarget;
-    bool _programmaticScroll = false;
-    bool _realigning = false;
+    std::unique_ptr<SectionScroller> _scroller;
     bool _twoColumns = true;
-    QPointer<QVariantAnimation> _animation;
     StockFocusFeed *_focusFeed;
     int _appliedFocusSerial = 0;
     int _focusAttempts = 0;

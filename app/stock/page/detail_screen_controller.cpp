@@ -292,7 +292,12 @@ std::optional<QString> DetailScreenController::feedNotice() const
 
 void DetailScreenController::toggleFavorite()
 {
-    spawn(this, runToggleFavorite(), [](std::exception_ptr) {});
+    if (!_api)
+        return;
+    spawn(this,
+        FavoritesStore::of(*_api).flip(_stock, favorite(), this, _inputs.onFavoritesChanged,
+            [this](const QString &text, int milliseconds) { Q_EMIT message(text, milliseconds); }),
+        [](std::exception_ptr) {});
 }
 
 bool DetailScreenController::favorite() const
@@ -314,31 +319,6 @@ void DetailScreenController::followFavorites()
         _favoritesFollowed = connect(&FavoritesStore::of(*_api), &FavoritesStore::changed, this,
             &DetailScreenController::changed);
     }
-}
-
-QCoro::Task<> DetailScreenController::runToggleFavorite()
-{
-    QPointer<DetailScreenController> self(this);
-    if (!_api || favoriteSaving())
-        co_return;
-    const QString symbol = _stock.symbol();
-    const bool wanted = !favorite();
-    const std::optional<QString> refusal
-        = co_await FavoritesStore::of(*_api).setFavorite(_stock, wanted);
-    if (!self)
-        co_return;
-    if (refusal) {
-        Q_EMIT message(*refusal, 4000);
-        co_return;
-    }
-    if (_inputs.onFavoritesChanged)
-        _inputs.onFavoritesChanged();
-    if (!self)
-        co_return;
-    Q_EMIT message(symbol
-            + (wanted ? QStringLiteral(" added to Favorites")
-                      : QStringLiteral(" removed from Favorites")),
-        2000);
 }
 
 QCoro::Task<> DetailScreenController::loadPanelSections()

@@ -85,7 +85,6 @@ private:
     void finishLoad(const QString &symbol, int token);
     QCoro::Task<> refreshQuote(QString symbol, int token, bool reportFailure);
     QCoro::Task<> probeCommodity(QString symbol, int token);
-    QCoro::Task<> runToggleFavorite();
     QCoro::Task<> loadPanelSections();
     void buildFeed();
     void followFavorites();

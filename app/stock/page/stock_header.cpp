@@ -156,7 +156,7 @@ void StockHeaderBar::setState(const State &state)
     _mark->setLogoUrl(stock.imageUrl() ? stock.imageUrl() : json::text(state.overview, "image"));
     _symbol->setText(stock.symbol());
     _title->setText(stock.name().isEmpty() ? stock.symbol() : stock.name());
-    const QString meta = stockMetaLine(state.overview);
+    const QString meta = state.metaLine.value_or(stockMetaLine(state.overview));
     _meta->setText(meta);
     _meta->setVisible(!meta.isEmpty());
     _price->setText(money(stock.price()));

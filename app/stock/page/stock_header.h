@@ -54,6 +54,8 @@ public:
         std::optional<QString> quoteNotice;
         bool favorite = false;
         bool favoriteSaving = false;
+        // Replaces the line the overview gives (a fund's kind, issuer and asset class).
+        std::optional<QString> metaLine;
     };
 
     StockHeaderBar(std::function<void()> onRefresh, std::function<void()> onToggleFavorite,

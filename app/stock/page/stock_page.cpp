@@ -26,6 +26,8 @@ struct StockScreenScope {
     OrvexApi &api;
     PageNavigator &navigator;
     UiPreferences &preferences;
+    MarketStatusSource &marketStatus;
+    const FundScreenFactory &fundScreen;
     // Calls that replace the screen wait for the screen's own call to return, and openings run
     // detached, for as long as `owner` lives; the navigator lives at least as long.
     QObject &owner;
@@ -41,8 +43,8 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit);
 
 class StockPage : public QWidget, public PageHost {
 public:
-    explicit StockPage(const PageContext &context)
-        : _context(context), _layout(new QVBoxLayout(this))
+    StockPage(const PageContext &context, FundScreenFactory fundScreen)
+        : _context(context), _fundScreen(std::move(fundScreen)), _layout(new QVBoxLayout(this))
     {
         setObjectName(QStringLiteral("stock-page-%1").arg(context.generation));
         _layout->setContentsMargins(0, 0, 0, 0);
@@ -60,11 +62,21 @@ public:
             return;
         }
         delete _shown;
-        _shown = makeStockScreen(
-            {_context.api, _context.navigator, _context.preferences, *this, _context}, visit);
+        _shown = makeStockScreen({_context.api, _context.navigator, _context.preferences,
+                                     _context.marketStatus, _fundScreen, *this, _context},
+            visit);
         _shown->setProperty("openKey", key);
-        _shown->setObjectName(key);
+        // A fund's screen keeps its own name, "fund-<SYMBOL>".
+        if (!_shown->objectName().startsWith(QLatin1String("fund-")))
+            _shown->setObjectName(key);
         _layout->addWidget(_shown);
+        passActive();
+    }
+
+    void setActive(bool active) override
+    {
+        _active = active;
+        passActive();
     }
 
     QList<PagePaletteRow> paletteRows() const override
@@ -74,7 +86,16 @@ public:
     }
 
 private:
+    // A screen that polls (a fund's) follows whether the page is current and uncovered.
+    void passActive()
+    {
+        if (_shown && _shown->metaObject()->indexOfMethod("setActive(bool)") >= 0)
+            QMetaObject::invokeMethod(_shown, "setActive", Q_ARG(bool, _active));
+    }
+
     PageContext _context;
+    FundScreenFactory _fundScreen;
+    bool _active = false;
     QVBoxLayout *_layout;
     QPointer<QWidget> _shown;
 };
@@ -124,6 +145,7 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
     const QString symbol = stock.symbol();
     if (stock.kind() == StockKind::commodity)
         return makeCommodityScreen(scope, visit, later);
+    const bool fund = stock.kind() == StockKind::etf || stock.kind() == StockKind::fund;
 
     DetailScreenInputs inputs {stock, visit.fromFavorites};
     inputs.onKindResolved = [later, stock](StockKind kind) {
@@ -161,6 +183,9 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
         [preferences](bool flipped) { preferences->setFinancialHistoryFlipped(flipped); },
     };
 
+    if (fund && scope.fundScreen)
+        return scope.fundScreen(cards, scope.marketStatus, stock, visit.fromFavorites);
+
     DetailScreenActions actions;
     actions.onRunChecklist = [detach, symbol] {
         detach([symbol](PageNavigator &to) {
@@ -182,9 +207,9 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
 
 } // namespace
 
-PageHost *makeStockPage(const PageContext &context)
+PageHost *makeStockPage(const PageContext &context, FundScreenFactory fundScreen)
 {
-    return new StockPage(context);
+    return new StockPage(context, std::move(fundScreen));
 }
 
 } // namespace orvex

@@ -119,13 +119,13 @@ private slots:
             << "NGUSD";
         QTest::newRow("fund") << Call(
             [](OrvexApi &api) { return readBack(fundOverview(api, "OTMF")); })
-                              << "/api/v1/fund/OTMF" << QString() << "/name"
+                              << "/api/v1/fund/OTMF" << QString() << "/company/name"
                               << "Orvex Total Market Fund";
         QTest::newRow("fund holdings page")
             << Call([](OrvexApi &api) { return readBack(fundHoldings(api, "OTMF", 10)); })
             << "/api/v1/fund/OTMF/holdings"
             << "offset=10&limit=10"
-            << "/holdings/0/symbol"
+            << "/holdings/0/asset"
             << "LMNR";
         QTest::newRow("gurus") << Call([](OrvexApi &api) { return readBack(gurus(api)); })
                                << "/api/v1/gurus" << QString() << "/slugs"
