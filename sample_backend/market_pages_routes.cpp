@@ -12,12 +12,8 @@
 #include "sample_backend/sample_market_data.h"
 #include "sample_backend/user_routes.h"
 
-#include <QDateTime>
-#include <QHash>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace orvex::sample {
 
@@ -26,50 +22,6 @@ namespace {
 using Method = SampleBackend::Method;
 using Object = boost::json::object;
 using Array = boost::json::array;
-
-Array closes(const std::vector<DailyBar> &bars, std::size_t every = 1)
-{
-    Array points;
-    for (std::size_t i = bars.size() % every; i < bars.size(); i += every)
-        points.push_back(Object {{"date", isoDate(bars[i].date)}, {"close", bars[i].close}});
-    return points;
-}
-
-double averageClose(const std::vector<DailyBar> &bars, std::size_t days)
-{
-    const std::size_t count = std::min(days, bars.size());
-    double sum = 0;
-    for (std::size_t i = bars.size() - count; i < bars.size(); ++i)
-        sum += bars[i].close;
-    return count ? sum / count : 0;
-}
-
-const QHash<QString, QString> &categoryNames()
-{
-    static const QHash<QString, QString> names {
-        {QStringLiteral("metals"), QStringLiteral("Metals")},
-        {QStringLiteral("energy"), QStringLiteral("Energy")},
-        {QStringLiteral("agriculture"), QStringLiteral("Agriculture")}};
-    return names;
-}
-
-// The instruments grouped by category in the order the categories first appear.
-template<typename Row>
-Array grouped(const std::vector<SampleInstrument> &instruments, const char *listKey, Row row)
-{
-    Array categories;
-    QStringList order;
-    QHash<QString, Array> rows;
-    for (const SampleInstrument &instrument : instruments) {
-        if (!rows.contains(instrument.category))
-            order.append(instrument.category);
-        rows[instrument.category].push_back(row(instrument));
-    }
-    for (const QString &category : order)
-        categories.push_back(Object {{"name", jsonText(categoryNames().value(category, category))},
-            {listKey, rows.value(category)}});
-    return categories;
-}
 
 // The price chart asks for the two market benchmarks by their usual codes; the sample
 // universe's broad and technology indices stand in for them.
@@ -99,8 +51,6 @@ HttpResponse indexHistory(const HttpRequest &request, QDate day)
             Object {{"date", isoDate(bar.date)}, {"close", bar.close}, {"volume", bar.volume}});
     return HttpResponse::json(
         Object {{"symbol", jsonText(index->symbol)}, {"data", std::move(points)}});
-}
-
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
 #include "app/markets/commodities/commodities_screen.h"
+#include "app/markets/commodities/contract/commodity_detail_controller.h"
+#include "app/markets/commodities/contract/commodity_page.h"
 #include "app/markets/funds/fund_screen.h"
 #include "app/markets/gurus/gurus_screen.h"
 #include "app/markets/indices/indices_screen.h"
@@ -48,7 +50,10 @@ constexpr Links<2> kStockLinks {"stock", "commodity"};
 
 PageHost *makeInstrumentPage(const PageContext &context)
 {
-    return makeStockPage(context, makeFundScreen);
+    return makeStockPage(context,
+        {.fund = makeFundScreen,
+            .commodity = makeCommodityScreen,
+            .keepCommodityProbe = stashCommodityProbe});
 }
 
 const std::array<AppPageInfo, 19> kPages {{

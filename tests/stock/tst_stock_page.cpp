@@ -3,7 +3,9 @@
 #include "app/core/market_status_source.h"
 #include "app/core/orvex_api.h"
 #include "app/core/quote_source.h"
+#include "app/markets/commodities/contract/commodity_detail_controller.h"
 #include "app/markets/commodities/contract/commodity_detail_screen.h"
+#include "app/markets/commodities/contract/commodity_page.h"
 #include "app/markets/funds/fund_screen.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
@@ -69,7 +71,10 @@ struct Page {
         fixture.api->connection().setUser(std::make_shared<boost::json::object>(
             *accounts.user(sample::SampleAccounts::kOrdinaryUserId)));
         await(fixture.api->refreshClientFlags());
-        host.reset(makeStockPage(context, std::move(fundScreen)));
+        host.reset(makeStockPage(context,
+            {.fund = std::move(fundScreen),
+                .commodity = makeCommodityScreen,
+                .keepCommodityProbe = stashCommodityProbe}));
         host->widget()->resize(1240, 860);
         host->widget()->show();
     }

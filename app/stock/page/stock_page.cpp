@@ -1,15 +1,11 @@
 #include "app/stock/page/stock_page.h"
 
-#include "app/core/market_polling.h"
-#include "app/markets/commodities/contract/commodity_detail_screen.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 #include "app/shared/page_navigator.h"
 #include "app/shared/ui_preferences.h"
-#include "app/stock/chart/stock_chart.h"
 #include "app/stock/page/detail_screen.h"
 #include "app/stock/page/stock_card_context.h"
-#include "app/stock/page/stock_header.h"
 #include "base/task_runner.h"
 
 #include <QPointer>
@@ -27,7 +23,7 @@ struct StockScreenScope {
     PageNavigator &navigator;
     UiPreferences &preferences;
     MarketStatusSource &marketStatus;
-    const FundScreenFactory &fundScreen;
+    const InstrumentScreens &screens;
     // Calls that replace the screen wait for the screen's own call to return, and openings run
     // detached, for as long as `owner` lives; the navigator lives at least as long.
     QObject &owner;
@@ -43,8 +39,8 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit);
 
 class StockPage : public QWidget, public PageHost {
 public:
-    StockPage(const PageContext &context, FundScreenFactory fundScreen)
-        : _context(context), _fundScreen(std::move(fundScreen)), _layout(new QVBoxLayout(this))
+    StockPage(const PageContext &context, InstrumentScreens screens)
+        : _context(context), _screens(std::move(screens)), _layout(new QVBoxLayout(this))
     {
         setObjectName(QStringLiteral("stock-page-%1").arg(context.generation));
         _layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +59,7 @@ public:
         }
         delete _shown;
         _shown = makeStockScreen({_context.api, _context.navigator, _context.preferences,
-                                     _context.marketStatus, _fundScreen, *this, _context},
+                                     _context.marketStatus, _screens, *this, _context},
             visit);
         _shown->setProperty("openKey", key);
         // A fund's screen keeps its own name, "fund-<SYMBOL>".
@@ -94,35 +90,11 @@ private:
     }
 
     PageContext _context;
-    FundScreenFactory _fundScreen;
+    InstrumentScreens _screens;
     bool _active = false;
     QVBoxLayout *_layout;
     QPointer<QWidget> _shown;
 };
-
-// The page of a futures contract in place of the stock page, with the stock page's chart and
-// action row.
-QWidget *makeCommodityScreen(const StockScreenScope &scope, const PageVisit &visit,
-    const std::function<void(std::function<void(PageNavigator &)>)> &later)
-{
-    auto cards = std::make_shared<StockCardContext>(StockCardContext {.api = scope.api});
-    CommodityDetailInputs inputs {.stock = *visit.stock, .initialFavorite = visit.fromFavorites};
-    inputs.onOpenStock = [later](const Stock &stock) {
-        later([stock](PageNavigator &to) { to.openStock(stock, false); });
-    };
-    inputs.makeChart = [cards](const QString &symbol, const QString &currency,
-                           const ChartOverlayPrefs &overlays, QWidget *trailing) -> QWidget * {
-        return new StockChart(
-            *cards, symbol, currency, trailing, StockChartRecipe {QStringLiteral("1Y"), overlays});
-    };
-    inputs.makeActionRow = [](const QList<CommodityAction> &actions) -> QWidget * {
-        QList<StockAction> row;
-        for (const CommodityAction &action : actions)
-            row.append({action.label, action.icon, action.onPressed, action.key, action.hasMenu});
-        return new StockActionRow(row);
-    };
-    return new CommodityDetailScreen(scope.context, std::move(inputs), pollingTimersAllowed());
-}
 
 // The screen of the visit's opening: the stock page wired to the navigation and the local
 // preferences, focused on the section the visit asks for, or the page of a commodity.
@@ -143,8 +115,11 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
                   detachOpening(opening(*navigator));
           };
     const QString symbol = stock.symbol();
-    if (stock.kind() == StockKind::commodity)
-        return makeCommodityScreen(scope, visit, later);
+    if (stock.kind() == StockKind::commodity && scope.screens.commodity)
+        return scope.screens.commodity(
+            scope.context, stock, visit.fromFavorites, [later](const Stock &other) {
+                later([other](PageNavigator &to) { to.openStock(other, false); });
+            });
     const bool fund = stock.kind() == StockKind::etf || stock.kind() == StockKind::fund;
 
     DetailScreenInputs inputs {stock, visit.fromFavorites};
@@ -153,9 +128,11 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
                   PageNavigator &to) { to.openStock(stock.copyWith({.kind = kind}), false); });
     };
     OrvexApi *api = &scope.api;
-    inputs.onCommodityDetected = [later, symbol, api](const boost::json::object &answer) {
+    inputs.onCommodityDetected = [later, symbol, api, keep = scope.screens.keepCommodityProbe](
+                                     const boost::json::object &answer) {
         // The contract page takes this answer instead of asking again.
-        stashCommodityProbe(*api, symbol, answer);
+        if (keep)
+            keep(*api, symbol, answer);
         later([symbol](PageNavigator &to) { to.stockIsCommodity(symbol); });
     };
 
@@ -183,8 +160,8 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
         [preferences](bool flipped) { preferences->setFinancialHistoryFlipped(flipped); },
     };
 
-    if (fund && scope.fundScreen)
-        return scope.fundScreen(cards, scope.marketStatus, stock, visit.fromFavorites);
+    if (fund && scope.screens.fund)
+        return scope.screens.fund(cards, scope.marketStatus, stock, visit.fromFavorites);
 
     DetailScreenActions actions;
     actions.onRunChecklist = [detach, symbol] {
@@ -207,9 +184,9 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
 
 } // namespace
 
-PageHost *makeStockPage(const PageContext &context, FundScreenFactory fundScreen)
+PageHost *makeStockPage(const PageContext &context, InstrumentScreens screens)
 {
-    return new StockPage(context, std::move(fundScreen));
+    return new StockPage(context, std::move(screens));
 }
 
 } // namespace orvex

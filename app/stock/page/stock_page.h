@@ -2,6 +2,9 @@
 
 #include "app/app_export.h"
 
+#include <QString>
+#include <boost/json/fwd.hpp>
+
 #include <functional>
 
 class QWidget;
@@ -9,6 +12,7 @@ class QWidget;
 namespace orvex {
 
 class MarketStatusSource;
+class OrvexApi;
 class PageHost;
 class Stock;
 struct PageContext;
@@ -17,12 +21,27 @@ struct StockCardContext;
 // The screen of an ETF or mutual fund, shown in place of the stock's.
 using FundScreenFactory = std::function<QWidget *(const StockCardContext &cards,
     MarketStatusSource &marketStatus, const Stock &stock, bool initialFavorite)>;
+// The page of a futures contract, shown in place of the stock's; `openStock` opens another
+// instrument from it.
+using CommodityScreenFactory = std::function<QWidget *(const PageContext &context,
+    const Stock &stock, bool initialFavorite, std::function<void(const Stock &)> openStock)>;
+
+// Keeps the detail answer that showed a symbol to be a futures contract, for its page to take.
+using CommodityProbeKeeper
+    = std::function<void(OrvexApi &api, const QString &symbol, const boost::json::object &answer)>;
+
+// Screens of other kinds of instrument; without one, its kind opens the stock screen.
+struct InstrumentScreens {
+    FundScreenFactory fund;
+    CommodityScreenFactory commodity;
+    CommodityProbeKeeper keepCommodityProbe;
+};
 
 // The stock page: a fresh screen for each opening of a stock, named and tagged "openKey"
 // "stock-<opening>"; another visit of the same opening only brings a newly asked section
-// forward. The shell shows it only with a stock open. With `fundScreen`, an ETF or fund opens
-// that screen instead, named "fund-<SYMBOL>".
+// forward. The shell shows it only with a stock open. An ETF or fund opens its screen of
+// `screens` instead, named "fund-<SYMBOL>", and a futures contract its page.
 ORVEX_APP_EXPORT PageHost *makeStockPage(
-    const PageContext &context, FundScreenFactory fundScreen = {});
+    const PageContext &context, InstrumentScreens screens = {});
 
 } // namespace orvex
