@@ -4,6 +4,7 @@
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/sample_market_data.h"
 
 #include <QUrlQuery>
 #include <utility>
@@ -14,11 +15,6 @@ namespace {
 
 using boost::json::array;
 using boost::json::object;
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
 
 const boost::json::object *finalArtifactOf(const SampleResearchRun &run)
 {
@@ -67,8 +63,8 @@ QString presetText(const SampleResearchRun &run)
 object difference(const char *dimension, const char *severity, const QString &message,
     const QString &left, const QString &right)
 {
-    return {{"dimension", dimension}, {"severity", severity}, {"message", utf8(message)},
-        {"left", utf8(left)}, {"right", utf8(right)}};
+    return {{"dimension", dimension}, {"severity", severity}, {"message", jsonText(message)},
+        {"left", jsonText(left)}, {"right", jsonText(right)}};
 }
 
 object compatibilityOf(const SampleResearchRun &left, const SampleResearchRun &right)
