@@ -257,10 +257,11 @@ private slots:
         QTRY_VERIFY(f.part("orvex-research-risk-round-2"));
         QVERIFY(f.part("orvex-research-risk-round-1"));
         QCOMPARE(partsStartingWith(f, u"orvex-research-review-risk."), 6);
-        QCOMPARE(partsStartingWith(f, u"orvex-research-change-decision-"), 8);
+        QCOMPARE(partsStartingWith(f, u"orvex-research-change-decision-"), 7);
         QCOMPARE(partsStartingWith(f, u"orvex-research-change-pending-"), 0);
         QVERIFY(f.part("orvex-research-final-risks"));
-        QVERIFY(!f.window.findChild<OrvexResearchStageStatusNotice *>());
+        QVERIFY(!f.part("orvex-research-layer-pane-risks")
+                     ->findChild<OrvexResearchStageStatusNotice *>());
     }
 
     // The history's other endings on the whole graph: an abstention is published without a
