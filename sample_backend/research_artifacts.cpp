@@ -2,6 +2,7 @@
 
 #include "sample_backend/research_evidence.h"
 #include "sample_backend/research_evidence_assessment.h"
+#include "sample_backend/research_round_artifacts.h"
 #include "sample_backend/research_run_json.h"
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_universe.h"
@@ -196,9 +197,9 @@ object chair(const Subject &s)
         {"unresolved_questions", {"How much of the growth is price rather than volume?"}}};
 }
 
-object proposal(const Subject &s)
+object proposal(const Subject &s, SampleResearchScript script)
 {
-    return {{"recommendation", "hold"}, {"validity", "actionable"},
+    object proposal {{"recommendation", "hold"}, {"validity", "actionable"},
         {"horizon", {{"duration", 12}, {"unit", "months"}, {"style", "investing"}}},
         {"thesis", "Hold " + s.symbol + ": quality is high, but the price already reflects it."},
         {"claims", {numericClaim(s)}}, {"recommendation_status", "hold"},
@@ -207,6 +208,22 @@ object proposal(const Subject &s)
             "Quality is high but the valuation already reflects " + s.name + "'s growth."},
         {"abstain_reason", nullptr},
         {"supporting_claims", {claim("bull-1", "Revenue growth leads the sector.", {"ev-1"})}}};
+    if (script == SampleResearchScript::abstained) {
+        proposal["recommendation"] = nullptr;
+        proposal["recommendation_status"] = nullptr;
+        proposal["validity"] = "insufficient_evidence";
+        proposal["thesis"] = "The evidence does not support a directional view on " + s.symbol
+            + " at this cutoff.";
+        proposal["action"] = "No action; wait for the annual report.";
+        proposal["abstain_reason"] = "The latest quarter was not yet filed.";
+    } else if (script != SampleResearchScript::hold) {
+        proposal["recommendation"] = "buy";
+        proposal["recommendation_status"] = "buy";
+        proposal["thesis"]
+            = "Buy " + s.symbol + " at half weight: growth leads the sector at an average price.";
+        proposal["action"] = "Buy at half of a normal weight; add after the next report.";
+    }
+    return proposal;
 }
 
 object risk(const Subject &s)
@@ -224,9 +241,13 @@ object risk(const Subject &s)
         {"required_disclosures", {"Portfolio exposure is unknown."}}};
 }
 
-object finalDossier(const Subject &s, const std::string &riskArtifactId)
+object finalDossier(const Subject &s, SampleResearchScript script)
 {
-    object dossier {{"validity_state", "valid"}, {"recommendation_status", "hold"},
+    const std::string recommendation = sampleResearchRecommendation(script);
+    object dossier {{"validity_state", recommendation.empty() ? "abstained" : "valid"},
+        {"recommendation_status",
+            recommendation.empty() ? boost::json::value(nullptr)
+                                   : boost::json::value(recommendation)},
         {"symbol", s.symbol},
         {"horizon", {{"style", "investing"}, {"duration", 12}, {"unit", "months"}}},
         {"executive_summary",
@@ -263,40 +284,42 @@ object finalDossier(const Subject &s, const std::string &riskArtifactId)
     dossier["provenance"] = {{"graph_version", "graph-v3"}, {"prompt_version", "prompts-2026.11"},
         {"data_source_ids", frozenEvidenceIds()}};
     dossier["source_traces"] = sourceTraces(s);
-    if (!riskArtifactId.empty()) {
-        dossier["dissent"] = {"ACCEPT " + riskArtifactId
-                + "#/proposed_changes/0 :: conservative :: Sizing follows the concentration risk.",
-            "REJECT " + riskArtifactId
-                + "#/proposed_changes/1 :: conservative :: Margins are already tracked by the "
-                  "invalidation criteria.",
-            "The bear researcher holds that margins will compress."};
-    }
     return dossier;
 }
 
-object payloadOf(
-    const SampleResearchStagePlan &plan, const Subject &s, const std::string &riskArtifactId)
+// The chair's decision lines on the single risk stage's two changes.
+array decisionsOnRiskStage(const SampleResearchRun &run)
 {
+    const std::string riskArtifactId
+        = sampleResearchArtifactId(run, QStringLiteral("risk")).toStdString();
+    return {"ACCEPT " + riskArtifactId
+            + "#/proposed_changes/0 :: conservative :: Sizing follows the concentration risk.",
+        "REJECT " + riskArtifactId
+            + "#/proposed_changes/1 :: conservative :: Margins are already tracked by the "
+              "invalidation criteria.",
+        "The bear researcher holds that margins will compress."};
+}
+
+object payloadOf(const SampleResearchRun &run, const SampleResearchStagePlan &plan)
+{
+    const Subject s = subjectOf(run.symbol);
     const std::string kind(plan.artifactKind);
+    const bool rounds = run.script != SampleResearchScript::hold;
     if (kind == "evidence_manifest")
         return evidenceManifest(s);
     if (kind == "analyst_report")
         return analystReport(s, plan.role);
     if (kind == "debate")
-        return debate(s);
+        return rounds ? sampleDebateTurn(run, plan, s.name) : debate(s);
     if (kind == "research_chair")
-        return chair(s);
+        return rounds ? sampleChairRuling(s.name) : chair(s);
     if (kind == "proposal")
-        return proposal(s);
+        return proposal(s, run.script);
     if (kind == "risk")
-        return risk(s);
-    return finalDossier(s, riskArtifactId);
-}
-
-QString artifactIdOf(const SampleResearchRun &run, const char *nodeKey)
-{
-    return sampleResearchUuid(run.id + QStringLiteral("/artifact/") + QLatin1String(nodeKey) + u'/'
-        + QString::number(run.generation));
+        return rounds ? sampleRiskReview(plan) : risk(s);
+    object dossier = finalDossier(s, run.script);
+    dossier["dissent"] = rounds ? sampleChangeDecisions(run) : decisionsOnRiskStage(run);
+    return dossier;
 }
 
 } // namespace
@@ -304,8 +327,7 @@ QString artifactIdOf(const SampleResearchRun &run, const char *nodeKey)
 object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearchStagePlan &plan,
     const QString &stageId, const QDateTime &at)
 {
-    object payload
-        = payloadOf(plan, subjectOf(run.symbol), artifactIdOf(run, "risk").toStdString());
+    object payload = payloadOf(run, plan);
     if (std::string_view(plan.artifactKind) == "final_dossier") {
         const QDateTime cutoff = run.evidenceCutoff.value_or(run.createdAt);
         payload["effective_cutoff"] = researchTime(cutoff);
@@ -314,7 +336,7 @@ object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearch
     const QByteArray hash = QCryptographicHash::hash(
         QByteArray::fromStdString(boost::json::serialize(payload)), QCryptographicHash::Sha256)
                                 .toHex();
-    const QString id = artifactIdOf(run, plan.nodeKey);
+    const QString id = sampleResearchArtifactId(run, QLatin1String(plan.nodeKey));
     return {{"id", id.toStdString()}, {"run_id", run.id.toStdString()}, {"stage_key", plan.nodeKey},
         {"stage_id", stageId.toStdString()}, {"kind", plan.artifactKind}, {"schema_version", 1},
         {"content_hash", hash.toStdString()}, {"payload", std::move(payload)},
@@ -324,17 +346,22 @@ object sampleResearchArtifact(const SampleResearchRun &run, const SampleResearch
 QString sampleResearchMarkdown(const SampleResearchRun &run)
 {
     const Subject s = subjectOf(run.symbol);
-    const object dossier = finalDossier(s, {});
+    const object dossier = finalDossier(s, run.script);
     const auto field = [&dossier](const char *key) {
         return QString::fromStdString(std::string(dossier.at(key).as_string()));
     };
+    QString recommendation = QLatin1String(sampleResearchRecommendation(run.script));
+    recommendation = recommendation.isEmpty()
+        ? QStringLiteral("No recommendation")
+        : recommendation.left(1).toUpper() + recommendation.mid(1);
     return QStringLiteral("# %1 (%2): research dossier\n\n"
-                          "**Recommendation:** Hold · **Horizon:** 12 months\n\n"
+                          "**Recommendation:** %8 · **Horizon:** 12 months\n\n"
                           "## Executive summary\n\n%3\n\n"
                           "## Theses\n\n- Base: %4\n- Bull: %5\n- Bear: %6\n\n"
                           "## Disclosure\n\n%7\n")
         .arg(QString::fromStdString(s.name), run.symbol, field("executive_summary"),
-            field("base_thesis"), field("bull_thesis"), field("bear_thesis"), field("disclosure"));
+            field("base_thesis"), field("bull_thesis"), field("bear_thesis"), field("disclosure"),
+            recommendation);
 }
 
 } // namespace orvex::sample

@@ -4,6 +4,7 @@
 #include "sample_backend/research_runs.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/sample_market_data.h"
 
 #include <QUrlQuery>
 #include <utility>
@@ -62,8 +63,8 @@ QString presetText(const SampleResearchRun &run)
 object difference(const char *dimension, const char *severity, const QString &message,
     const QString &left, const QString &right)
 {
-    return {{"dimension", dimension}, {"severity", severity}, {"message", message.toStdString()},
-        {"left", left.toStdString()}, {"right", right.toStdString()}};
+    return {{"dimension", dimension}, {"severity", severity}, {"message", jsonText(message)},
+        {"left", jsonText(left)}, {"right", jsonText(right)}};
 }
 
 object compatibilityOf(const SampleResearchRun &left, const SampleResearchRun &right)

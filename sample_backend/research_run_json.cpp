@@ -11,19 +11,45 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr std::array<SampleResearchStagePlan, kSampleResearchStageCount> kStagePlans {{
-    {"evidence", nullptr, "evidence_manifest", 0},
-    {"analyst.fundamentals", "fundamentals", "analyst_report", 1},
-    {"analyst.valuation", "valuation", "analyst_report", 1},
-    {"analyst.sentiment", "sentiment", "analyst_report", 1},
-    {"analyst.news_catalysts", "news_catalysts", "analyst_report", 1},
-    {"analyst.technical_market", "technical_market", "analyst_report", 1},
-    {"debate", "bull_researcher", "debate", 2},
-    {"research_chair", "research_chair", "research_chair", 3},
-    {"proposal", "portfolio_translator", "proposal", 4},
-    {"risk", "risk_officer", "risk", 5},
-    {"final_dossier", "final_synthesizer", "final_dossier", 6},
-}};
+#define ORVEX_SAMPLE_ANALYST_STAGES                                                                \
+    {"analyst.fundamentals", "fundamentals", "analyst_report", 1, 1},                              \
+        {"analyst.valuation", "valuation", "analyst_report", 1, 1},                                \
+        {"analyst.sentiment", "sentiment", "analyst_report", 1, 1},                                \
+        {"analyst.news_catalysts", "news_catalysts", "analyst_report", 1, 1},                      \
+    {                                                                                              \
+        "analyst.technical_market", "technical_market", "analyst_report", 1, 1                     \
+    }
+
+constexpr SampleResearchStagePlan kStagePlans[] {
+    {"evidence", nullptr, "evidence_manifest", 0, 0},
+    ORVEX_SAMPLE_ANALYST_STAGES,
+    {"debate", "bull_researcher", "debate", 2, 2},
+    {"research_chair", "research_chair", "research_chair", 3, 3},
+    {"proposal", "portfolio_translator", "proposal", 4, 4},
+    {"risk", "risk_officer", "risk", 5, 5},
+    {"final_dossier", "final_synthesizer", "final_dossier", 6, 6},
+};
+
+constexpr SampleResearchStagePlan kPublishedStagePlans[] {
+    {"evidence", nullptr, "evidence_manifest", 0, 0},
+    ORVEX_SAMPLE_ANALYST_STAGES,
+    {"research.bull.1", "bull_researcher", "debate", 2, 1},
+    {"research.bear.1", "bear_researcher", "debate", 2, 1},
+    {"research.bull.2", "bull_researcher", "debate", 3, 2},
+    {"research.bear.2", "bear_researcher", "debate", 3, 2},
+    // After both rounds, so that stage lists sorted by round keep the ruling last.
+    {"research.chair", "research_chair", "research_chair", 4, 3},
+    {"proposal", "portfolio_translator", "proposal", 5, 1},
+    {"risk.opportunity.1", "risk_opportunity", "risk", 6, 1},
+    {"risk.conservative.1", "risk_conservative", "risk", 6, 1},
+    {"risk.neutral.1", "risk_neutral", "risk", 6, 1},
+    {"risk.opportunity.2", "risk_opportunity", "risk", 7, 2},
+    {"risk.conservative.2", "risk_conservative", "risk", 7, 2},
+    {"risk.neutral.2", "risk_neutral", "risk", 7, 2},
+    {"final_dossier", "final_chair", "final_dossier", 8, 1},
+    {"publish", "publisher", nullptr, 9, 1},
+};
+#undef ORVEX_SAMPLE_ANALYST_STAGES
 
 constexpr qint64 kCostPerStageMicroUsd = 182'500;
 
@@ -59,13 +85,35 @@ qint64 attempts(const SampleResearchRun &run)
 // What a finished sample run concluded: the final dossier's verdict once it exists.
 std::pair<const char *, boost::json::value> verdict(const SampleResearchRun &run)
 {
+    if (run.status == u"succeeded" && run.script == SampleResearchScript::abstained)
+        return {"abstained", nullptr};
     if (run.status == u"succeeded")
-        return {"valid", "hold"};
+        return {"valid", boost::json::string_view(sampleResearchRecommendation(run.script))};
     if (run.status == u"failed" || run.status == u"expired")
         return {"invalid", nullptr};
     if (run.status == u"canceled")
         return {"abstained", nullptr};
     return {"pending", nullptr};
+}
+
+QString textAt(const boost::json::object &stage, const char *key)
+{
+    const boost::json::value &value = stage.at(key);
+    return value.is_string() ? QString::fromStdString(std::string(value.as_string())) : QString();
+}
+
+// The final report once it is committed and, where the graph publishes it, published.
+QString publishedArtifactId(const SampleResearchRun &run)
+{
+    QString finalId;
+    for (const boost::json::object &stage : run.stages) {
+        const QString key = textAt(stage, "node_key");
+        if (key == u"final_dossier")
+            finalId = textAt(stage, "current_artifact_id");
+        else if (key == u"publish" && stage.at("status") != "succeeded")
+            return {};
+    }
+    return finalId;
 }
 
 boost::json::object modelTarget(const char *provider, const char *model)
@@ -75,9 +123,9 @@ boost::json::object modelTarget(const char *provider, const char *model)
 
 // The models each role asked for and got; the bull researcher's provider was busy, so it ran on
 // its first approved fallback.
-boost::json::object resolvedPlan()
+boost::json::object resolvedPlan(std::size_t stageCount)
 {
-    boost::json::object plan {{"graph", "orvex-research-v1"}, {"stages", kStagePlans.size()},
+    boost::json::object plan {{"graph", "orvex-research-v1"}, {"stages", stageCount},
         {"default_model", "sample/analyst-large"}};
     for (const char *role : {"analyst", "research_chair", "risk_officer", "final_synthesizer"}) {
         plan[role] = {{"requested", modelTarget("northwind", "nw-large")},
@@ -96,6 +144,11 @@ boost::json::object resolvedPlan()
 std::span<const SampleResearchStagePlan> sampleResearchStagePlans()
 {
     return kStagePlans;
+}
+
+std::span<const SampleResearchStagePlan> sampleResearchPublishedStagePlans()
+{
+    return kPublishedStagePlans;
 }
 
 std::string researchTime(const QDateTime &utc)
@@ -117,32 +170,23 @@ boost::json::object sampleResearchConfig(const QString &symbol)
                 QStringLiteral("Is %1 worth owning over the next twelve months?").arg(symbol))}};
 }
 
-boost::json::array newSampleResearchStages(const QString &runId, const QDateTime &at)
+boost::json::array newSampleResearchStages(
+    const QString &runId, const QDateTime &at, std::span<const SampleResearchStagePlan> plans)
 {
     boost::json::array stages;
-    boost::json::array evidence;
-    boost::json::array analysts;
-    QString previous;
-    for (const SampleResearchStagePlan &plan : kStagePlans) {
+    QHash<int, boost::json::array> idsByPhase;
+    for (const SampleResearchStagePlan &plan : plans) {
         const QString id
             = sampleResearchUuid(runId + QStringLiteral("/stage/") + QLatin1String(plan.nodeKey));
-        boost::json::array prerequisites = plan.round == 1 ? evidence
-            : plan.round == 2                              ? analysts
-            : previous.isEmpty()                           ? boost::json::array {}
-                                 : boost::json::array {jsonText(previous)};
         boost::json::object stage {{"id", jsonText(id)}, {"node_key", plan.nodeKey},
             {"round", plan.round},
-            {"mandatory", plan.round != 1 || QLatin1String(plan.role) != u"technical_market"},
-            {"prerequisites", std::move(prerequisites)}, {"status", "queued"}, {"attempt_count", 0},
-            {"max_attempts", 3}, {"current_artifact_id", nullptr}, {"last_error_category", nullptr},
-            {"updated_at", researchTime(at)}};
+            {"mandatory", plan.phase != 1 || QLatin1String(plan.role) != u"technical_market"},
+            {"prerequisites", idsByPhase.value(plan.phase - 1)}, {"status", "queued"},
+            {"attempt_count", 0}, {"max_attempts", 3}, {"current_artifact_id", nullptr},
+            {"last_error_category", nullptr}, {"updated_at", researchTime(at)}};
         if (plan.role)
             stage["role"] = plan.role;
-        if (plan.round == 0)
-            evidence.emplace_back(jsonText(id));
-        if (plan.round == 1)
-            analysts.emplace_back(jsonText(id));
-        previous = id;
+        idsByPhase[plan.phase].emplace_back(jsonText(id));
         stages.emplace_back(std::move(stage));
     }
     return stages;
@@ -157,16 +201,15 @@ boost::json::object researchRunJson(const SampleResearchRun &run)
     boost::json::array artifactIds;
     for (const QString &id : run.artifactOrder)
         artifactIds.emplace_back(jsonText(id));
-    const QString finalId = run.artifactOrder.size() == qsizetype(kStagePlans.size())
-        ? run.artifactOrder.last()
-        : QString();
+    const QString finalId = publishedArtifactId(run);
     const qint64 cost = qint64(run.artifactOrder.size()) * kCostPerStageMicroUsd;
     const auto [validity, recommendation] = verdict(run);
     boost::json::object answer {{"id", jsonText(run.id)}, {"symbol", jsonText(run.symbol)},
         {"status", jsonText(run.status)}, {"input_mode", jsonText(run.inputMode)},
         {"validity_state", validity}, {"recommendation_status", recommendation},
         {"terminal_category", nullable(run.terminalCategory)}, {"config", config},
-        {"config_hash", configHash.toStdString()}, {"resolved_plan", resolvedPlan()},
+        {"config_hash", configHash.toStdString()},
+        {"resolved_plan", resolvedPlan(run.stages.size())},
         {"versions",
             {{"catalog_revision", "catalog-2026-12-01"},
                 {"price_snapshot_revision", "prices-2026-12-01"}, {"graph_version", "graph-v3"},
@@ -186,7 +229,7 @@ boost::json::object researchRunJson(const SampleResearchRun &run)
             run.completedAt ? boost::json::value(researchTime(*run.completedAt))
                             : boost::json::value(nullptr)},
         {"stage_counts", stageCounts(run)}, {"lifetime_attempts", attempts(run)},
-        {"max_lifetime_attempts", 3 * qint64(kStagePlans.size())}};
+        {"max_lifetime_attempts", 3 * qint64(run.stages.size())}};
     if (run.parentRunId)
         answer["parent_run_id"] = jsonText(*run.parentRunId);
     return answer;

@@ -15,15 +15,19 @@ namespace {
 
 // Steps of the script: 0 creates the run, 2i + 1 starts stage i, 2i + 2 commits its artifact,
 // and the step after the last commit finishes the run.
-constexpr int kFinishStep = kSampleResearchStageCount * 2 + 1;
+int finishStep(const SampleResearchRun &run)
+{
+    return int(run.plans().size()) * 2 + 1;
+}
 
 // The sample set of one account: status and company index.
 struct SampleRunSpec {
     const char *status;
     int company;
+    SampleResearchScript script = SampleResearchScript::hold;
 };
 constexpr SampleRunSpec kSampleRuns[] {
-    {"succeeded", 0},
+    {"succeeded", 0, SampleResearchScript::publishedBuy},
     {"running", 1},
     {"queued", 2},
     {"canceling", 3},
@@ -33,9 +37,12 @@ constexpr SampleRunSpec kSampleRuns[] {
 };
 
 // Steps a run of each status took before it stopped where it is.
-int stepsBefore(const QString &status)
+int stepsBefore(const SampleResearchRun &run, const QString &status)
 {
-    static const QHash<QString, int> steps {{QStringLiteral("succeeded"), kFinishStep},
+    // A run whose publication fails stops as its last stage, the publish stage, starts.
+    if (run.script == SampleResearchScript::publishFailed)
+        return finishStep(run) - 2;
+    static const QHash<QString, int> steps {{QStringLiteral("succeeded"), 1000},
         {QStringLiteral("running"), 9}, {QStringLiteral("canceling"), 5},
         {QStringLiteral("canceled"), 7}, {QStringLiteral("failed"), 12},
         {QStringLiteral("expired"), 3}};
@@ -54,6 +61,20 @@ boost::json::object lifecycleAnswer(const SampleResearchRun &run)
 }
 
 } // namespace
+
+const char *sampleResearchRecommendation(SampleResearchScript script)
+{
+    switch (script) {
+    case SampleResearchScript::hold:
+        return "hold";
+    case SampleResearchScript::abstained:
+        return "";
+    case SampleResearchScript::publishedBuy:
+    case SampleResearchScript::publishFailed:
+        break;
+    }
+    return "buy";
+}
 
 QString sampleResearchUuid(const QString &seed)
 {
@@ -95,7 +116,7 @@ QDateTime SampleResearchRuns::now() const
 }
 
 SampleResearchRun &SampleResearchRuns::create(
-    const QString &userId, const QString &symbol, const QDateTime &at)
+    const QString &userId, const QString &symbol, const QDateTime &at, SampleResearchScript script)
 {
     SampleResearchRun run;
     run.id = sampleResearchUuid(
@@ -103,10 +124,11 @@ SampleResearchRun &SampleResearchRuns::create(
     run.userId = userId;
     run.symbol = symbol;
     run.status = QStringLiteral("queued");
+    run.script = script;
     run.config = sampleResearchConfig(symbol);
     run.createdAt = at;
     run.updatedAt = at;
-    for (const boost::json::value &stage : newSampleResearchStages(run.id, at))
+    for (const boost::json::value &stage : newSampleResearchStages(run.id, at, run.plans()))
         run.stages.append(stage.as_object());
     _byUser[userId].append(run.id);
     SampleResearchRun &stored = *_runs.insert(run.id, run);
@@ -129,15 +151,16 @@ void SampleResearchRuns::ensureSampleRuns(const QString &userId)
     int age = int(std::size(kSampleRuns));
     for (const SampleRunSpec &spec : kSampleRuns) {
         const QString symbol = companies[std::size_t(spec.company) % companies.size()].symbol;
-        createWithStatus(userId, symbol, now().addSecs(-3600 * age--), QLatin1String(spec.status));
+        createWithStatus(
+            userId, symbol, now().addSecs(-3600 * age--), QLatin1String(spec.status), spec.script);
     }
 }
 
-SampleResearchRun &SampleResearchRuns::createWithStatus(
-    const QString &userId, const QString &symbol, const QDateTime &at, const QString &status)
+SampleResearchRun &SampleResearchRuns::createWithStatus(const QString &userId,
+    const QString &symbol, const QDateTime &at, const QString &status, SampleResearchScript script)
 {
-    SampleResearchRun &run = create(userId, symbol, at);
-    advance(run.id, stepsBefore(status));
+    SampleResearchRun &run = create(userId, symbol, at, script);
+    advance(run.id, stepsBefore(run, status));
     if (status == u"failed") {
         failRun(run.id);
     } else if (status == u"expired") {
@@ -155,7 +178,7 @@ bool SampleResearchRuns::advance(const QString &runId, int steps)
     SampleResearchRun *run = find(runId);
     if (!run || run->terminal())
         return false;
-    const auto plans = sampleResearchStagePlans();
+    const auto plans = run->plans();
     for (int done = 0; done < steps && !run->terminal(); ++done) {
         if (run->cancelRequested) {
             finish(*run, QStringLiteral("canceled"), QStringLiteral("canceled"));
@@ -163,7 +186,7 @@ bool SampleResearchRuns::advance(const QString &runId, int steps)
         }
         const int step = run->nextStep++;
         run->status = QStringLiteral("running");
-        if (step >= kFinishStep) {
+        if (step >= finishStep(*run)) {
             finish(*run, QStringLiteral("succeeded"));
             break;
         }
@@ -178,17 +201,26 @@ bool SampleResearchRuns::advance(const QString &runId, int steps)
             append(*run, QStringLiteral("stage.started"), QLatin1String(plan.nodeKey));
             continue;
         }
-        boost::json::object artifact = sampleResearchArtifact(*run, plan, stageId, at);
-        const QString artifactId
-            = QString::fromStdString(std::string(artifact.at("id").as_string()));
-        run->artifacts.insert(artifactId, artifact);
-        run->artifactOrder.removeAll(artifactId);
-        run->artifactOrder.append(artifactId);
+        // The publish stage commits the final report the stage before it wrote.
+        const std::string kind = plan.artifactKind ? plan.artifactKind : "final_dossier";
+        QString artifactId;
+        if (plan.artifactKind) {
+            boost::json::object artifact = sampleResearchArtifact(*run, plan, stageId, at);
+            artifactId = QString::fromStdString(std::string(artifact.at("id").as_string()));
+            run->artifacts.insert(artifactId, artifact);
+            run->artifactOrder.removeAll(artifactId);
+            run->artifactOrder.append(artifactId);
+        } else {
+            artifactId
+                = QString::fromStdString(std::string(std::as_const(run->stages)[(step - 1) / 2 - 1]
+                                                         .at("current_artifact_id")
+                                                         .as_string()));
+        }
         stage["status"] = "succeeded";
         stage["current_artifact_id"] = artifactId.toStdString();
         stage["last_error_category"] = nullptr;
         append(*run, QStringLiteral("artifact.committed"), QLatin1String(plan.nodeKey), artifactId,
-            {{"kind", plan.artifactKind}});
+            {{"kind", kind}});
     }
     emit runChanged(runId);
     return true;

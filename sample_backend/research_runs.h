@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <boost/json.hpp>
 
+#include "sample_backend/research_run_json.h"
+
 #include <optional>
 
 namespace orvex::sample {
@@ -37,8 +39,16 @@ struct SampleResearchFaults {
     bool foreignSnapshot = false;
 };
 
+// How a scripted run's research goes. A hold runs the short graph; the others run the whole
+// graph, with debate and risk rounds, and end in a published buy, a published abstention, or a
+// candidate report that failed to publish.
+enum class SampleResearchScript { hold, publishedBuy, abstained, publishFailed };
+
+// "buy" or "hold", what the script's research recommends; empty when it abstains.
+const char *sampleResearchRecommendation(SampleResearchScript script);
+
 // One research run of the sample service, advanced step by step through a fixed script: the
-// run is created, each of its eleven stages starts and commits its artifact, and the run
+// run is created, each stage of its graph starts and commits its artifact, and the run
 // finishes. Events are kept by sequence (1 first); stages and artifacts follow them.
 struct SampleResearchRun {
     QString id;
@@ -46,6 +56,7 @@ struct SampleResearchRun {
     QString symbol;
     QString status; // "queued" ... "expired"
     QString terminalCategory;
+    SampleResearchScript script = SampleResearchScript::hold;
     qint64 generation = 1;
     QList<boost::json::object> events; // the stream's data objects, sequence = index + 1
     QList<boost::json::object> stages;
@@ -66,6 +77,11 @@ struct SampleResearchRun {
 
     qint64 revision() const { return events.size(); }
     bool terminal() const;
+    std::span<const SampleResearchStagePlan> plans() const
+    {
+        return script == SampleResearchScript::hold ? sampleResearchStagePlans()
+                                                    : sampleResearchPublishedStagePlans();
+    }
 };
 
 // The research service's runs for every account: a set per sample account with one run of each
@@ -96,12 +112,14 @@ public:
     SampleResearchRun *find(const QString &runId);
     // The runs of `userId`, newest first.
     QList<const SampleResearchRun *> runsOf(const QString &userId);
-    // The runs made for `userId` on first sight: one of each status.
+    // The runs made for `userId` on first sight: one of each status, the finished one a
+    // published buy through the whole graph.
     void ensureSampleRuns(const QString &userId);
     // A longer saved history behind those runs: the ordinary account gets 45 runs in all over
     // eight companies and every status, among them one started at 23:30 west of Greenwich, a
-    // clone on saved inputs and one whose id is not a canonical UUID; the administrator gets a
-    // few more. Done once.
+    // clone on saved inputs with its parent and one without, an abstention, a report that failed
+    // to publish and one whose id is not a canonical UUID; the administrator gets a few more.
+    // Done once.
     void seedSavedHistory();
 
     SampleResearchFaults &faults(const QString &runId) { return _faults[runId]; }
@@ -128,10 +146,12 @@ signals:
 
 private:
     explicit SampleResearchRuns(QObject *parent);
-    SampleResearchRun &create(const QString &userId, const QString &symbol, const QDateTime &at);
+    SampleResearchRun &create(const QString &userId, const QString &symbol, const QDateTime &at,
+        SampleResearchScript script = SampleResearchScript::hold);
     // A run created at `at` and taken through its script to `status` ("queued" ... "expired").
-    SampleResearchRun &createWithStatus(
-        const QString &userId, const QString &symbol, const QDateTime &at, const QString &status);
+    SampleResearchRun &createWithStatus(const QString &userId, const QString &symbol,
+        const QDateTime &at, const QString &status,
+        SampleResearchScript script = SampleResearchScript::hold);
     // research_saved_history.cpp
     QStringList seedHistoryOf(const QString &userId, int count);
     void append(SampleResearchRun &run, const QString &type, const QString &nodeKey = {},

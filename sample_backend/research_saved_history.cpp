@@ -10,6 +10,10 @@ namespace {
 constexpr int kOrdinaryHistoryRuns = 38; // beside the seven sample runs
 constexpr int kAdministratorHistoryRuns = 3;
 constexpr int kHistoryCompanies = 8;
+// Runs of the history that went through the whole graph: one failed as it published its
+// report, one finished without a directional view.
+constexpr int kPublishFailedRun = 1;
+constexpr int kAbstainedRun = 2;
 
 const char *const kHistoryStatuses[] {"succeeded", "failed", "succeeded", "canceled", "expired",
     "succeeded", "running", "queued", "canceling"};
@@ -42,7 +46,11 @@ QStringList SampleResearchRuns::seedHistoryOf(const QString &userId, int count)
         const QString status = QLatin1String(kHistoryStatuses[i % std::size(kHistoryStatuses)]);
         // One a day, newest first, each at its own hour.
         const QDateTime at = oldest.addDays(-(i + 1)).addSecs(-1800 * (i % 7));
-        SampleResearchRun &run = createWithStatus(userId, symbol, at, status);
+        const SampleResearchScript script = i == kPublishFailedRun
+            ? SampleResearchScript::publishFailed
+            : i == kAbstainedRun ? SampleResearchScript::abstained
+                                 : SampleResearchScript::hold;
+        SampleResearchRun &run = createWithStatus(userId, symbol, at, status, script);
         const HistoryShape &shape = kHistoryShapes[std::size_t(i) % std::size(kHistoryShapes)];
         run.config["preset"] = {{"id", shape.preset}, {"version", "2026.11"}};
         run.config["horizon"]
@@ -72,6 +80,12 @@ void SampleResearchRuns::seedSavedHistory()
     clone.inputMode = QStringLiteral("saved");
     clone.parentRunId = parent.id;
     clone.evidenceCutoff = parent.createdAt;
+
+    // A clone whose parent run is no longer kept.
+    SampleResearchRun &orphan = *find(seeded[14]);
+    orphan.inputMode = QStringLiteral("saved");
+    orphan.parentRunId = sampleResearchUuid(QStringLiteral("research-run/removed-parent"));
+    orphan.evidenceCutoff = orphan.createdAt.addDays(-3);
 
     // An id the client must refuse to follow.
     SampleResearchRun malformed = _runs.take(seeded[8]);

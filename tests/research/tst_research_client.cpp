@@ -101,9 +101,13 @@ private slots:
         QCOMPARE(run.generation.value, std::optional<qint64>(1));
         QVERIFY(run.finalArtifactId);
         const auto stages = await(_client->listStages(succeeded));
-        QCOMPARE(stages.stages.size(), 11);
+        // The whole graph: evidence, five analysts, two debate rounds, the chair, the proposal,
+        // two rounds of three risk reviews, the final report and its publication.
+        QCOMPARE(stages.stages.size(), 20);
         for (const auto &stage : stages.stages)
             QCOMPARE(stage.status, OrvexResearchStageStatus::succeeded);
+        QCOMPARE(stages.stages.last().rawNodeKey, "publish");
+        QCOMPARE(stages.stages.last().currentArtifactId, run.finalArtifactId);
 
         const auto dossier = await(_client->getArtifact(succeeded, *run.finalArtifactId));
         QCOMPARE(dossier.id, *run.finalArtifactId);

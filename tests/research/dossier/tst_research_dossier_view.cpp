@@ -8,6 +8,7 @@
 #include "app/research/inspect/orvex_research_inspect_parts.h"
 #include "app/research/orvex_research_controller.h"
 #include "app/research/orvex_research_lifecycle_controller.h"
+#include "app/research/report/orvex_research_dossier_stage_notice.h"
 #include "app/ui/display_mode_host.h"
 #include "app/ui/styled_text.h"
 #include "tests/research/page/research_page_fixture.h"
@@ -55,6 +56,23 @@ void showDossierRun(ResearchPageFixture &f, const QString &runId)
     QTRY_VERIFY(f.run().observation() && f.run().observation()->run().id == runId);
     QTRY_VERIFY(f.part("orvex-research-stage-progress"));
     ResearchPageFixture::settle();
+}
+
+// The id of the account's first run that follows `script`.
+QString scriptedRunId(const ResearchPageFixture &f, sample::SampleResearchScript script)
+{
+    for (const sample::SampleResearchRun *run : f.runs->runsOf(ResearchPageFixture::user()))
+        if (run->script == script)
+            return run->id;
+    return {};
+}
+
+// How many parts of the dossier have a key starting with `prefix`.
+qsizetype partsStartingWith(const ResearchPageFixture &f, QStringView prefix)
+{
+    const auto parts = f.window.findChildren<QWidget *>();
+    return std::count_if(parts.cbegin(), parts.cend(),
+        [prefix](const QWidget *part) { return part->objectName().startsWith(prefix); });
 }
 
 QString dossierTextOf(const ResearchPageFixture &f, const char *key)
@@ -207,6 +225,66 @@ private slots:
         QTRY_VERIFY(!f.state().evidence().runId().value_or(QString()).isEmpty());
     }
 
+    // The published buy's two debate rounds, each side answering the other by artifact and
+    // pointer, and its two rounds of three risk reviews with the final chair's decision on every
+    // change they proposed.
+    void publishedRunShowsItsRounds()
+    {
+        ResearchPageFixture f;
+        startDossierPage(f);
+        const QString id = scriptedRunId(f, sample::SampleResearchScript::publishedBuy);
+        showDossierRun(f, id);
+        QTRY_COMPARE(dossierTextOf(f, "orvex-research-verdict"), "Recommendation: Buy");
+
+        f.state().setSelectedLayer(OrvexResearchLayerSlug::debate);
+        QTRY_VERIFY(f.part("orvex-research-debate-round-2"));
+        QVERIFY(f.part("orvex-research-debate-round-1"));
+        QVERIFY(!f.part("orvex-research-debate-round-3"));
+        for (const char *turn : {"bull.1", "bear.1", "bull.2", "bear.2"}) {
+            const QByteArray key = QByteArray("orvex-research-turn-research.") + turn;
+            QVERIFY2(f.part(key.constData()), key.constData());
+        }
+        QStringList answers;
+        for (const auto *button :
+            f.part("orvex-research-turn-research.bull.2")->findChildren<QAbstractButton *>())
+            answers << button->text();
+        QVERIFY(answers.contains(u"/arguments/1"));
+        QVERIFY(answers.contains(u"argument"));
+        QVERIFY(
+            !f.part("orvex-research-debate-chair")->findChild<OrvexResearchStageStatusNotice *>());
+
+        f.state().setSelectedLayer(OrvexResearchLayerSlug::risks);
+        QTRY_VERIFY(f.part("orvex-research-risk-round-2"));
+        QVERIFY(f.part("orvex-research-risk-round-1"));
+        QCOMPARE(partsStartingWith(f, u"orvex-research-review-risk."), 6);
+        QCOMPARE(partsStartingWith(f, u"orvex-research-change-decision-"), 7);
+        QCOMPARE(partsStartingWith(f, u"orvex-research-change-pending-"), 0);
+        QVERIFY(f.part("orvex-research-final-risks"));
+        QVERIFY(!f.part("orvex-research-layer-pane-risks")
+                     ->findChild<OrvexResearchStageStatusNotice *>());
+    }
+
+    // The history's other endings on the whole graph: an abstention is published without a
+    // direction, and a report whose publication failed stays a candidate.
+    void scriptedEndingsShowTheirVerdicts()
+    {
+        for (const auto &[script, verdict, candidate] :
+            {std::tuple(sample::SampleResearchScript::abstained, "No recommendation", false),
+                std::tuple(
+                    sample::SampleResearchScript::publishFailed, "No recommendation", true)}) {
+            ResearchPageFixture f;
+            startDossierPage(f);
+            const QString id = scriptedRunId(f, script);
+            QVERIFY(!id.isEmpty());
+            showDossierRun(f, id);
+            QTRY_COMPARE(dossierTextOf(f, "orvex-research-verdict"),
+                QStringLiteral("Recommendation: ") + QLatin1String(verdict));
+            QCOMPARE(bool(f.part("orvex-research-candidate-note")), candidate);
+            f.state().setSelectedLayer(OrvexResearchLayerSlug::debate);
+            QTRY_VERIFY(f.part("orvex-research-debate-round-2"));
+        }
+    }
+
     // Below 760 the rail stacks above the content.
     void narrowStacksTheRail()
     {
@@ -257,7 +335,9 @@ private slots:
                         {std::pair(OrvexResearchLayerSlug::analysts, "2-analysts"),
                             std::pair(OrvexResearchLayerSlug::proposal, "3-proposal"),
                             std::pair(OrvexResearchLayerSlug::provenance, "4-provenance"),
-                            std::pair(OrvexResearchLayerSlug::evidence, "5-evidence")}) {
+                            std::pair(OrvexResearchLayerSlug::evidence, "5-evidence"),
+                            std::pair(OrvexResearchLayerSlug::debate, "7-debate"),
+                            std::pair(OrvexResearchLayerSlug::risks, "8-risk")}) {
                         f.state().setSelectedLayer(layer);
                         const QString pane = QStringLiteral("orvex-research-layer-pane-")
                             + orvexResearchLayerSlugText(layer);

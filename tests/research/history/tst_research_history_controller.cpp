@@ -476,7 +476,8 @@ private slots:
         QCOMPARE(symbols.size(), 8);
         QCOMPARE(statuses.size(), 7);
         QCOMPARE(lateEvening, 1);
-        QCOMPARE(clones, 1);
+        // One clone beside its parent, one whose parent is no longer kept.
+        QCOMPARE(clones, 2);
     }
 
 private:
