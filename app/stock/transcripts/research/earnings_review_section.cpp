@@ -1,5 +1,6 @@
 #include "app/stock/transcripts/research/earnings_review_section.h"
 
+#include "app/stock/transcripts/research/earnings_review_blocks.h"
 #include "app/stock/transcripts/research/earnings_review_view.h"
 #include "app/stock/transcripts/research/research_run.h"
 #include "app/stock/transcripts/research/research_widgets.h"
@@ -17,40 +18,9 @@ namespace orvex {
 
 namespace tr = transcript_research;
 namespace er = earnings_review;
+namespace blocks = earnings_review_blocks;
 
 namespace {
-
-// A small tinted label with an optional icon.
-class ReviewChip : public QWidget {
-public:
-    ReviewChip(const QString &label, ColorGetter color, char32_t icon) : _color(color)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 3, 8, 3);
-        row->setSpacing(4);
-        if (icon != 0)
-            row->addWidget(new IconGlyph(researchIcon(icon), 13, color));
-        row->addWidget(new StyledText(label, {11, 600}, color));
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = _color();
-        fill.setAlphaF(0.1f);
-        QColor border = _color();
-        border.setAlphaF(0.35f);
-        painter.setPen(QPen(border, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-
-private:
-    ColorGetter _color;
-};
 
 // A citation: tapping opens its source when the run froze it.
 class CitationArea : public QWidget {
@@ -72,69 +42,6 @@ private:
     std::function<void()> _open;
 };
 
-// Rebuilds its rows when its width crosses the wide threshold.
-class GuidanceBox : public FramedGroup {
-public:
-    GuidanceBox(std::function<void(QVBoxLayout *, bool)> build, bool &wide)
-        : FramedGroup(nullptr, 4), _build(std::move(build)), _wide(wide)
-    {
-        _rows = new QVBoxLayout(this);
-        _rows->setContentsMargins(1, 1, 1, 1);
-        _rows->setSpacing(0);
-        _build(_rows, _wide);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        FramedGroup::resizeEvent(event);
-        const bool wide = er::guidanceIsWide(width());
-        if (wide == _wide)
-            return;
-        _wide = wide;
-        clearLayout(_rows);
-        _build(_rows, wide);
-    }
-
-private:
-    std::function<void(QVBoxLayout *, bool)> _build;
-    bool &_wide;
-    QVBoxLayout *_rows;
-};
-
-QWidget *heading(const QString &title, const QString &caption = {})
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 10);
-    column->setSpacing(2);
-    column->addWidget(new StyledText(title, {14, 700}, &ink));
-    if (!caption.isEmpty())
-        column->addWidget(wrappedText(caption, {11.5}, &muted));
-    return box;
-}
-
-QWidget *paperBox(QWidget *content, int gapBelow)
-{
-    auto *outer = new QWidget;
-    auto *outerColumn = new QVBoxLayout(outer);
-    outerColumn->setContentsMargins(0, 0, 0, gapBelow);
-    auto *box = new FramedGroup(&paper, 4);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->addWidget(content);
-    outerColumn->addWidget(box);
-    return outer;
-}
-
-QVBoxLayout *stretchedColumn(QWidget *owner, QMargins margins = {})
-{
-    auto *column = new QVBoxLayout(owner);
-    column->setContentsMargins(margins);
-    column->setSpacing(0);
-    return column;
-}
-
 } // namespace
 
 EarningsReviewSection::EarningsReviewSection(
@@ -142,7 +49,7 @@ EarningsReviewSection::EarningsReviewSection(
     : QWidget(parent), _review(review), _sources(sources), _onSource(std::move(onSource))
 {
     setObjectName(QStringLiteral("earnings-review"));
-    auto *column = stretchedColumn(this);
+    auto *column = blocks::stretchedColumn(this);
     const bool completed = er::str(_review, "status") == u"completed";
     SectionCardOptions options;
     options.icon = 0xF045;
@@ -157,7 +64,7 @@ EarningsReviewSection::EarningsReviewSection(
 QWidget *EarningsReviewSection::buildBody()
 {
     auto *body = new QWidget;
-    auto *column = stretchedColumn(body);
+    auto *column = blocks::stretchedColumn(body);
     if (er::str(_review, "status") != u"completed") {
         const QString reason = er::str(_review, "reason");
         column->addWidget(new SelectableText(reason.isEmpty()
@@ -189,164 +96,10 @@ QWidget *EarningsReviewSection::buildBody()
     return body;
 }
 
-QWidget *EarningsReviewSection::guidanceTable()
-{
-    auto *block = new QWidget;
-    auto *column = stretchedColumn(block);
-    column->addWidget(heading(QStringLiteral("Results versus guidance"),
-        QStringLiteral("What management committed to, and what the results show.")));
-    const json::Array items = tr::objects(_review, "guidance_delivery");
-    if (items.empty()) {
-        column->addWidget(
-            paperBox(new StyledText(QStringLiteral("No assessable guidance"), {12}, &muted), 0));
-    } else {
-        _guidance = new GuidanceBox(
-            [this, items](QVBoxLayout *rows, bool wide) {
-                if (wide) {
-                    auto *header = new FilledBox(&paper);
-                    auto *cells = new QHBoxLayout(header);
-                    cells->setContentsMargins(0, 0, 0, 0);
-                    cells->setSpacing(0);
-                    const auto cell = [](const QString &text) {
-                        auto *box = new QWidget;
-                        stretchedColumn(box, {10, 10, 10, 10})
-                            ->addWidget(new StyledText(text, {11, 600}, &ink));
-                        return box;
-                    };
-                    QWidget *state = cell(QStringLiteral("State"));
-                    state->setFixedWidth(132);
-                    cells->addWidget(state);
-                    cells->addWidget(cell(QStringLiteral("Management guidance")), 1);
-                    cells->addWidget(cell(QStringLiteral("Result")), 1);
-                    cells->addWidget(cell(QStringLiteral("Quoted evidence")), 1);
-                    rows->addWidget(header);
-                }
-                for (std::size_t i = 0; i < items.size(); ++i)
-                    rows->addWidget(guidanceRow(items[i].as_object(), int(i)));
-            },
-            _guidanceWide);
-        column->addWidget(_guidance);
-    }
-    column->addSpacing(12);
-    return block;
-}
-
-QWidget *EarningsReviewSection::guidanceRow(const json::Object &item, int index)
-{
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("earnings-review-guidance-%1").arg(index));
-    const er::Look look = er::stateFor(er::str(item, "status"));
-    auto *chip = new ReviewChip(look.label, look.color, look.icon);
-    chip->setObjectName(QStringLiteral("earnings-review-state-%1").arg(index));
-
-    auto *guidance = new QWidget;
-    auto *guidanceColumn = stretchedColumn(guidance);
-    guidanceColumn->addWidget(
-        new SelectableText(er::str(item, "guidance"), {12.5, 600, 0, 1.5}, &ink));
-    guidanceColumn->addSpacing(4);
-    guidanceColumn->addWidget(wrappedText(er::periodLine(item), {11}, &muted));
-    const QString definition = er::str(item, "definition");
-    if (!definition.isEmpty() && definition != u"not stated") {
-        guidanceColumn->addSpacing(3);
-        guidanceColumn->addWidget(
-            wrappedText(QStringLiteral("Measure: ") + definition, {11, 400, 0, 1.4}, &muted));
-    }
-    auto *line = new QWidget; // the rule along the row's top
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colors = line->palette();
-    colors.setColor(QPalette::Window, orvex::line());
-    line->setPalette(colors);
-
-    auto *outer = stretchedColumn(row);
-    outer->addWidget(line);
-    if (_guidanceWide) {
-        auto *cells = new QHBoxLayout;
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(0);
-        const auto padded = [](QWidget *content, int width = 0) {
-            auto *cell = new QWidget;
-            auto *column = stretchedColumn(cell, {10, 10, 10, 10});
-            column->addWidget(content, 0, Qt::AlignTop);
-            column->addStretch(1);
-            if (width > 0)
-                cell->setFixedWidth(width);
-            return cell;
-        };
-        auto *chipCell = new QWidget;
-        auto *chipColumn = stretchedColumn(chipCell);
-        chipColumn->addWidget(chip, 0, Qt::AlignLeft);
-        cells->addWidget(padded(chipCell, 132));
-        cells->addWidget(padded(guidance), 1);
-        cells->addWidget(padded(resultCell(item)), 1);
-        cells->addWidget(padded(evidenceCell(item)), 1);
-        outer->addLayout(cells);
-    } else {
-        auto *stack = new QVBoxLayout;
-        stack->setContentsMargins(12, 12, 12, 12);
-        stack->setSpacing(0);
-        stack->addWidget(chip, 0, Qt::AlignLeft);
-        stack->addSpacing(8);
-        stack->addWidget(guidance);
-        stack->addSpacing(10);
-        stack->addWidget(resultCell(item));
-        stack->addSpacing(8);
-        stack->addWidget(evidenceCell(item));
-        outer->addLayout(stack);
-    }
-    return row;
-}
-
-QWidget *EarningsReviewSection::resultCell(const json::Object &item)
-{
-    auto *cell = new QWidget;
-    auto *column = stretchedColumn(cell);
-    const QString result = er::str(item, "result");
-    const QString value = er::str(item, "result_value");
-    const QStringList ids = er::refs(item);
-    const QString reconciliation = er::str(item, "reconciliation");
-    if (result.isEmpty() && value.isEmpty() && ids.isEmpty()
-        && tr::objects(item, "result_citations").empty())
-        column->addWidget(new StyledText(QStringLiteral("No result evidence yet"), {12}, &muted));
-    if (!result.isEmpty())
-        column->addWidget(new SelectableText(result, {12.5, 400, 0, 1.5}, &ink));
-    if (!value.isEmpty()) {
-        column->addSpacing(3);
-        column->addWidget(new StyledText(value, {12, 600}, &ink));
-    }
-    if (QWidget *chips = references(ids))
-        column->addWidget(chips);
-    if (!reconciliation.isEmpty()) {
-        column->addSpacing(6);
-        column->addWidget(wrappedText(reconciliation, {11, 400, 0, 1.4, true}, &muted));
-    }
-    return cell;
-}
-
-QWidget *EarningsReviewSection::evidenceCell(const json::Object &item)
-{
-    auto *cell = new QWidget;
-    auto *column = stretchedColumn(cell);
-    const json::Array promise = tr::objects(item, "promise_citations");
-    const json::Array result = tr::objects(item, "result_citations");
-    const auto group = [&](const QString &title, const json::Array &citations) {
-        column->addSpacing(2);
-        column->addWidget(new StyledText(title, {10.5, 600}, &muted));
-        column->addWidget(citationList(citations));
-    };
-    if (!promise.empty())
-        group(QStringLiteral("Promise"), promise);
-    if (!result.empty())
-        group(QStringLiteral("Result"), result);
-    if (promise.empty() && result.empty())
-        column->addWidget(new StyledText(QStringLiteral("No source quotation"), {11}, &muted));
-    return cell;
-}
-
 QWidget *EarningsReviewSection::citationList(const json::Array &citations)
 {
     auto *list = new QWidget;
-    auto *column = stretchedColumn(list);
+    auto *column = blocks::stretchedColumn(list);
     for (const json::Value &entry : citations)
         column->addWidget(citation(entry.as_object()));
     return list;
@@ -416,8 +169,8 @@ QWidget *EarningsReviewSection::references(const QStringList &ids)
 QWidget *EarningsReviewSection::claims(const QString &title, const json::Array &list)
 {
     auto *block = new QWidget;
-    auto *column = stretchedColumn(block, {0, 6, 0, 8});
-    column->addWidget(heading(title));
+    auto *column = blocks::stretchedColumn(block, {0, 6, 0, 8});
+    column->addWidget(blocks::heading(title));
     addClaims(column, list);
     return block;
 }
@@ -437,13 +190,13 @@ void EarningsReviewSection::addClaims(QVBoxLayout *column, const json::Array &li
 QWidget *EarningsReviewSection::claim(const json::Object &item)
 {
     auto *block = new QWidget;
-    auto *column = stretchedColumn(block, {0, 0, 0, 14});
+    auto *column = blocks::stretchedColumn(block, {0, 0, 0, 14});
     auto *head = new QWidget;
     auto *flow = new FlowLayout(head, 8, 4);
     flow->setContentsMargins(0, 0, 0, 0);
     const QString basis = er::str(item, "basis");
     const er::Look look = er::basisLook(basis);
-    flow->addWidget(new ReviewChip(look.label, look.color, 0));
+    flow->addWidget(new blocks::ReviewChip(look.label, look.color, 0));
     column->addWidget(head);
     column->addSpacing(5);
     column->addWidget(new SelectableText(er::str(item, "text"), {13, 400, 0, 1.6}, &ink));
@@ -463,8 +216,8 @@ QWidget *EarningsReviewSection::thesis()
 {
     const json::Object implications = tr::object(_review, "thesis_implications");
     auto *block = new QWidget;
-    auto *column = stretchedColumn(block, {0, 6, 0, 8});
-    column->addWidget(heading(QStringLiteral("Thesis implications"),
+    auto *column = blocks::stretchedColumn(block, {0, 6, 0, 8});
+    column->addWidget(blocks::heading(QStringLiteral("Thesis implications"),
         er::str(implications, "scope") == u"saved_thesis"
             ? QStringLiteral("Against your saved thesis")
             : QStringLiteral("General reading, no saved thesis")));
@@ -481,15 +234,15 @@ QWidget *EarningsReviewSection::thesis()
     for (const json::Value &entry : triggers) {
         const json::Object &trigger = entry.as_object();
         auto *content = new QWidget;
-        auto *inside = stretchedColumn(content);
+        auto *inside = blocks::stretchedColumn(content);
         auto *head = new QWidget;
         auto *flow = new FlowLayout(head, 8, 4);
         flow->setContentsMargins(0, 0, 0, 0);
         flow->addWidget(new StyledText(er::str(trigger, "metric"), {12.5, 600}, &ink));
         const bool confirms = er::str(trigger, "effect") == u"confirms";
         flow->addWidget(confirms
-                ? new ReviewChip(QStringLiteral("Confirms"), &positive, 0xE156)
-                : new ReviewChip(QStringLiteral("Invalidates"), &negative, 0xE16A));
+                ? new blocks::ReviewChip(QStringLiteral("Confirms"), &positive, 0xE156)
+                : new blocks::ReviewChip(QStringLiteral("Invalidates"), &negative, 0xE16A));
         inside->addWidget(head);
         inside->addSpacing(4);
         inside->addWidget(wrappedText(
@@ -505,7 +258,7 @@ QWidget *EarningsReviewSection::thesis()
         const QString baseline = er::str(trigger, "baseline_ref");
         if (!baseline.isEmpty() && rows.contains(baseline))
             inside->addWidget(references({baseline}));
-        column->addWidget(paperBox(content, 8));
+        column->addWidget(blocks::paperBox(content, 8));
     }
     return block;
 }
@@ -519,7 +272,7 @@ QWidget *EarningsReviewSection::comparisonTile()
         return nullptr;
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("earnings-review-comparison"));
-    auto *column = stretchedColumn(tile);
+    auto *column = blocks::stretchedColumn(tile);
     auto *toggle = new QWidget;
     auto *toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(0, 0, 0, 0);
@@ -534,7 +287,7 @@ QWidget *EarningsReviewSection::comparisonTile()
     toggleRow->addWidget(expand);
     column->addWidget(toggle);
     auto *list = new QWidget;
-    auto *lines = stretchedColumn(list, {0, 0, 0, 8});
+    auto *lines = blocks::stretchedColumn(list, {0, 0, 0, 8});
     for (const json::Value &row : rows) {
         auto *summary = new SelectableText(er::comparisonRowSummary(row.as_object()), {12}, &ink);
         summary->setContentsMargins(0, 3, 0, 3);
@@ -552,8 +305,8 @@ QWidget *EarningsReviewSection::comparisonTile()
 QWidget *EarningsReviewSection::gaps()
 {
     auto *block = new QWidget;
-    auto *column = stretchedColumn(block);
-    column->addWidget(heading(QStringLiteral("Evidence gaps"),
+    auto *column = blocks::stretchedColumn(block);
+    column->addWidget(blocks::heading(QStringLiteral("Evidence gaps"),
         QStringLiteral("What the review could not see or could not compare.")));
     const json::Array list = tr::objects(_review, "evidence_gaps");
     if (list.empty())
@@ -562,12 +315,12 @@ QWidget *EarningsReviewSection::gaps()
     for (const json::Value &entry : list) {
         const json::Object &gap = entry.as_object();
         auto *content = new QWidget;
-        auto *inside = stretchedColumn(content);
+        auto *inside = blocks::stretchedColumn(content);
         auto *head = new QWidget;
         auto *flow = new FlowLayout(head, 8, 4);
         flow->setContentsMargins(0, 0, 0, 0);
         flow->addWidget(
-            new ReviewChip(er::gapKindLabel(er::str(gap, "kind")), &warningAmber, 0xF02A0));
+            new blocks::ReviewChip(er::gapKindLabel(er::str(gap, "kind")), &warningAmber, 0xF02A0));
         if (er::str(gap, "origin") == u"model")
             flow->addWidget(
                 new StyledText(QStringLiteral("Flagged by the analyst model"), {10.5}, &muted));
@@ -580,7 +333,7 @@ QWidget *EarningsReviewSection::gaps()
             inside->addSpacing(2);
             inside->addWidget(new SelectableText(reason, {12, 400, 0, 1.5}, &ink));
         }
-        column->addWidget(paperBox(content, 8));
+        column->addWidget(blocks::paperBox(content, 8));
     }
     return block;
 }
