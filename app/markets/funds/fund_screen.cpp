@@ -60,18 +60,16 @@ QString fundEyebrow(const Stock &stock, const std::optional<FundOverview> &overv
 QList<QuoteCell> fundQuoteCells(const std::optional<FundOverview> &overview, qint64 holdingsCount)
 {
     const FundInfo *info = overview && overview->info ? &*overview->info : nullptr;
-    const std::optional<double> nav = info ? info->nav : std::nullopt;
-    const std::optional<qint64> profileCount = info ? info->holdingsCount : std::nullopt;
-    const QString count = profileCount ? QString::number(*profileCount)
-        : holdingsCount > 0            ? QString::number(holdingsCount)
-                                       : QStringLiteral("—");
+    const QString nav = info && info->nav ? fixedDecimal(*info->nav, 2) : QStringLiteral("—");
+    const QString count = info && info->holdingsCount ? QString::number(*info->holdingsCount)
+        : holdingsCount > 0                           ? QString::number(holdingsCount)
+                                                      : QStringLiteral("—");
     return {
         {QStringLiteral("expense_ratio"), QStringLiteral("Expense ratio"),
             formatExpenseRatio(info ? info->expenseRatio : std::nullopt)},
         {QStringLiteral("net_assets"), QStringLiteral("Net assets"),
             compact(info ? info->assetsUnderManagement : std::nullopt)},
-        {QStringLiteral("nav"), QStringLiteral("NAV"),
-            nav ? fixedDecimal(*nav, 2) : QStringLiteral("—")},
+        {QStringLiteral("nav"), QStringLiteral("NAV"), nav},
         {QStringLiteral("holdings_count"), QStringLiteral("Holdings"), count},
         {QStringLiteral("average_volume"), QStringLiteral("Avg volume"),
             compact(info ? info->avgVolume : std::nullopt)},
