@@ -142,3 +142,5 @@ QCoro::Task<> CommoditiesController::runPoll()
 }
 
 } // namespace orvex
+
+#include "moc_commodities_controller.cpp"

@@ -270,3 +270,5 @@ PageHost *makeCommoditiesPage(const PageContext &context)
 }
 
 } // namespace orvex
+
+#include "moc_commodities_screen.cpp"

@@ -452,3 +452,5 @@ void FuturesBoardCard::rebuildRows(const QList<QuoteGroup> &groups)
 }
 
 } // namespace orvex
+
+#include "moc_commodity_board_cards.cpp"

@@ -463,3 +463,5 @@ void MoversCard::apply(const QList<CommodityQuote> &movers, const QString &subti
 }
 
 } // namespace orvex
+
+#include "moc_commodity_cards.cpp"

@@ -328,3 +328,5 @@ QWidget *commodityDash()
 }
 
 } // namespace orvex
+
+#include "moc_commodity_widgets.cpp"

@@ -121,3 +121,5 @@ void ArticleWebView::dispose()
 }
 
 } // namespace orvex
+
+#include "moc_article_web_view.cpp"

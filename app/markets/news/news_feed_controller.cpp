@@ -195,3 +195,5 @@ QCoro::Task<> NewsFeedController::load(bool reset)
 }
 
 } // namespace orvex
+
+#include "moc_news_feed_controller.cpp"

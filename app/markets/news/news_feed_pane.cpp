@@ -418,3 +418,5 @@ void NewsFeedPane::prefetchCheck()
 }
 
 } // namespace orvex
+
+#include "moc_news_feed_pane.cpp"

@@ -359,3 +359,5 @@ void NewsReader::showEvent(QShowEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_news_reader.cpp"

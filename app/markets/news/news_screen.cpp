@@ -273,3 +273,5 @@ PageHost *makeNewsPage(const PageContext &context)
 }
 
 } // namespace orvex
+
+#include "moc_news_screen.cpp"

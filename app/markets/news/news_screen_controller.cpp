@@ -237,3 +237,5 @@ void NewsScreenController::syncPoller()
 }
 
 } // namespace orvex
+
+#include "moc_news_screen_controller.cpp"

@@ -326,3 +326,5 @@ void NewsStoryCard::arrange(int width)
 }
 
 } // namespace orvex
+
+#include "moc_news_story_card.cpp"

@@ -355,3 +355,5 @@ int CommodityDetailCards::arrange(int width, bool place) const
 }
 
 } // namespace orvex
+
+#include "moc_commodity_detail_cards.cpp"

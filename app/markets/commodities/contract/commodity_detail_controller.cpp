@@ -414,3 +414,5 @@ void CommodityDetailController::compare(const QString &symbol)
 }
 
 } // namespace orvex
+
+#include "moc_commodity_detail_controller.cpp"

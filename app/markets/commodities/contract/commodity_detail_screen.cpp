@@ -361,3 +361,5 @@ void CommodityDetailScreen::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_commodity_detail_screen.cpp"

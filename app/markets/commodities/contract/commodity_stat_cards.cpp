@@ -410,3 +410,5 @@ CommoditySeasonalityCard::CommoditySeasonalityCard(SeasonalityStatus status,
 }
 
 } // namespace orvex
+
+#include "moc_commodity_stat_cards.cpp"

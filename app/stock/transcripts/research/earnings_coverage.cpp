@@ -123,3 +123,5 @@ QCoro::Task<> EarningsCoverageLoader::loadTask(int generation)
 }
 
 } // namespace orvex
+
+#include "moc_earnings_coverage.cpp"

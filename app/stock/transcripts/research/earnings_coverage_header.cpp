@@ -107,3 +107,5 @@ void EarningsCoverageHeader::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_earnings_coverage_header.cpp"

@@ -339,3 +339,5 @@ QWidget *EarningsReviewSection::gaps()
 }
 
 } // namespace orvex
+
+#include "moc_earnings_review_section.cpp"

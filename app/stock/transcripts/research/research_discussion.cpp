@@ -314,3 +314,5 @@ void ResearchDiscussion::afterMessage(bool stick, int attempts)
 }
 
 } // namespace orvex
+
+#include "moc_research_discussion.cpp"

@@ -176,3 +176,5 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_research_graph_parts.cpp"

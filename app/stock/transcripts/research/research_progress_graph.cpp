@@ -344,3 +344,5 @@ void ResearchProgressGraph::updateInPlace()
 }
 
 } // namespace orvex
+
+#include "moc_research_progress_graph.cpp"

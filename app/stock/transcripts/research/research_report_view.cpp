@@ -368,3 +368,5 @@ void ResearchReportView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_research_report_view.cpp"

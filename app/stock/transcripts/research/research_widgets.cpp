@@ -108,3 +108,5 @@ void clearLayout(QLayout *layout)
 }
 
 } // namespace orvex
+
+#include "moc_research_widgets.cpp"

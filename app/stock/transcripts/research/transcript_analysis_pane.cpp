@@ -454,3 +454,5 @@ void TranscriptAnalysisPane::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_transcript_analysis_pane.cpp"

@@ -308,3 +308,5 @@ QString TranscriptResearchController::reportText() const
 }
 
 } // namespace orvex
+
+#include "moc_transcript_research_controller.cpp"
