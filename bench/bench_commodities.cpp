@@ -101,7 +101,7 @@ void pollAgainstFirstBuild(benchmark::State &state)
             QApplication::processEvents();
         });
 }
-BENCHMARK(pollAgainstFirstBuild)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(pollAgainstFirstBuild)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void laneLabelsAgainstSort(benchmark::State &state)
 {

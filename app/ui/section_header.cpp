@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kHeaderHeight = 28;
 constexpr int kHeaderPadding = 10;
+const TextStyle kSubtitleStyle {10.5, 400};
 
 // The 20 by 20 tile holding the icon at 13 in the accent colour.
 class IconTile : public QWidget {
@@ -49,7 +50,7 @@ SectionHeader::SectionHeader(
     if (options.icon)
         _icon = new IconTile(options.icon, this);
     if (!options.subtitle.isEmpty())
-        _subtitle = new StyledText(options.subtitle, {10.5, 400}, &muted, this);
+        _subtitle = new StyledText(options.subtitle, kSubtitleStyle, &muted, this);
     if (_badge)
         _badge->setParent(this);
     setTrailing(options.trailing);
@@ -65,6 +66,20 @@ void SectionHeader::setTrailing(QWidget *trailing)
     if (_trailing) {
         _trailing->setParent(this);
         _trailing->show();
+    }
+    relayout();
+}
+
+void SectionHeader::setSubtitle(const QString &subtitle)
+{
+    if (subtitle.isEmpty()) {
+        delete _subtitle;
+        _subtitle = nullptr;
+    } else if (_subtitle) {
+        _subtitle->setText(subtitle);
+    } else {
+        _subtitle = new StyledText(subtitle, kSubtitleStyle, &muted, this);
+        _subtitle->show();
     }
     relayout();
 }

@@ -26,6 +26,8 @@ public:
 
     // Replaces the trailing widget, deleting the former one while the header still holds it.
     void setTrailing(QWidget *trailing);
+    // Changes the subtitle in place; an empty one is no subtitle.
+    void setSubtitle(const QString &subtitle);
     StyledText *titleText() const { return _title; }
     StyledText *subtitleText() const { return _subtitle; }
 

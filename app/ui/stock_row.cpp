@@ -42,9 +42,11 @@ void ChangeLabel::setPercent(std::optional<double> percent, int decimals)
     QString text = textFor(percent, decimals);
     if (text == _text)
         return;
+    const QSize before = sizeHint();
     _percent = percent && std::isfinite(*percent) ? percent : std::nullopt;
     _text = std::move(text);
-    updateGeometry();
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

@@ -30,9 +30,13 @@ void StyledText::setText(const QString &text)
 {
     if (text == _text)
         return;
+    // Polls change digits more often than widths: a one-line text as wide as before keeps every
+    // layout above it as it is.
+    const int widthBefore = _whole && _maxLines == 1 ? naturalWidth() : -1;
     _text = text;
     forgetLayout();
-    updateGeometry();
+    if (widthBefore < 0 || naturalWidth() != widthBefore)
+        updateGeometry();
     update();
 }
 

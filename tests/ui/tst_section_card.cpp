@@ -7,6 +7,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -88,6 +89,39 @@ private slots:
         QCOMPARE(layout.subtitleShown, subtitleShown);
         QCOMPARE(layout.subtitleWidth, subtitleWidth);
         QCOMPARE(layout.titleWidth, titleWidth);
+    }
+
+    // A poll changes subtitles and numbers in place: the same texts, placed again only when
+    // their width changed.
+    void subtitleAndTextChangeInPlace()
+    {
+        QWidget page;
+        auto *layout = new QHBoxLayout(&page);
+        auto *value = new StyledText(QStringLiteral("1"), TextStyle {12}, &ink);
+        layout->addWidget(value);
+        auto *card = new SectionCard(
+            QStringLiteral("Movers"), new QLabel(QStringLiteral("body")), {.subtitle = "3 up"});
+        layout->addWidget(card, 1);
+        page.resize(600, 120);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        StyledText *subtitle = card->header()->subtitleText();
+        card->header()->setSubtitle(QStringLiteral("12 up · 4 down"));
+        QCOMPARE(card->header()->subtitleText(), subtitle);
+        QCOMPARE(subtitle->text(), QStringLiteral("12 up · 4 down"));
+        QCOMPARE(subtitle->width(), subtitle->naturalWidth());
+        card->header()->setSubtitle({});
+        QVERIFY(!card->header()->subtitleText());
+        card->header()->setSubtitle(QStringLiteral("1 up"));
+        QVERIFY(card->header()->subtitleText()->isVisible());
+
+        value->setText(QStringLiteral("1,234,567.89"));
+        QTRY_COMPARE(value->width(), value->naturalWidth());
+        const QRect placed = value->geometry();
+        value->setText(QStringLiteral("1,234,567.88"));
+        QApplication::processEvents();
+        QCOMPARE(value->geometry(), placed);
     }
 
     void gridFillsLastRowWithEmptyCells()

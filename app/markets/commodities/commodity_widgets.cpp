@@ -79,9 +79,23 @@ CommodityRangeBar::CommodityRangeBar(
 
 void CommodityRangeBar::setRange(std::optional<double> position, QList<Tick> ticks)
 {
+    const QList<int> drawnBefore = drawnPlaces();
     _position = position;
     _ticks = std::move(ticks);
-    update();
+    // Prices move by fractions of a pixel between polls; what would look the same is not drawn.
+    if (drawnPlaces() != drawnBefore)
+        update();
+}
+
+QList<int> CommodityRangeBar::drawnPlaces() const
+{
+    const QRectF track = trackRect(*this);
+    const auto quarterPixel
+        = [&track](double position) { return int(std::lround(xAt(track, position) * 4)); };
+    QList<int> places {_position ? quarterPixel(*_position) : -1};
+    for (const Tick &tick : _ticks)
+        places.append(quarterPixel(tick.position));
+    return places;
 }
 
 void CommodityRangeBar::setDashWhenMissing(bool dash)
@@ -288,7 +302,8 @@ void CommodityCardFrame::setSubtitle(const QString &subtitle)
     if (subtitle == _subtitle)
         return;
     _subtitle = subtitle;
-    rebuild();
+    // Polls change counts in the subtitle: the card around the body stays.
+    _card->header()->setSubtitle(subtitle);
 }
 
 void CommodityCardFrame::setTrailing(QWidget *trailing)

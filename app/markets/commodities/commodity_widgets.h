@@ -16,6 +16,8 @@ class QVBoxLayout;
 // equal-height row and the card body with its note.
 namespace orvex {
 
+class SectionCard;
+
 // An 11 px bar: a 3 px track filled in the accent up to the position, a round marker there and
 // a 1 px tick at each average, whose tooltip names it.
 class ORVEX_APP_EXPORT CommodityRangeBar : public QWidget {
@@ -38,6 +40,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Where the marker and the ticks fall, in quarter pixels (-1: no marker).
+    QList<int> drawnPlaces() const;
+
     std::optional<double> _position;
     QList<Tick> _ticks;
     bool _dashWhenMissing = false;
@@ -124,7 +129,7 @@ private:
     class StyledText *_note;
     QWidget *_trailing = nullptr;
     bool _fill = false;
-    QWidget *_card = nullptr;
+    SectionCard *_card = nullptr;
 };
 
 // "—" in the muted colour, for a missing value or chart.
