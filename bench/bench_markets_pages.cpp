@@ -71,7 +71,7 @@ void BM_FiftiethShowMoreAgainstTheFirst(benchmark::State &state)
     state.counters["baseline_ms"] = median(first);
     state.counters["ratio"] = median(first) > 0 ? median(fiftieth) / median(first) : 0;
 }
-BENCHMARK(BM_FiftiethShowMoreAgainstTheFirst)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_FiftiethShowMoreAgainstTheFirst)->UseManualTime()->Iterations(40);
 
 QList<Guru> sixtyGurus()
 {

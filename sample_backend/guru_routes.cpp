@@ -16,7 +16,7 @@ using Method = SampleBackend::Method;
 using Object = boost::json::object;
 using Array = boost::json::array;
 
-// Fictional investors whose portfolios are companies of the universe.
+// Fictional investors whose portfolios are companies of the universe, then smaller listings.
 struct SampleGuru {
     const char *slug;
     const char *name;
@@ -24,30 +24,90 @@ struct SampleGuru {
     const char *description;
     const char *cik;
     double aum;
-    int firstPick; // the portfolio takes every `stride`-th company from here
+    int firstPick; // the portfolio takes every `stride`-th name of the pool from here
     int stride;
+    int positions;
+    bool reportsQuarter = true; // a report may name only its filing date
 };
 
-const SampleGuru sampleGurus[]
-    = {{"harlan-voss", "Harlan Voss Capital Partners", "Harlan Voss",
-           "A patient value investor holding few, large positions.", "0001900001", 1.2e11, 0, 2},
-        {"selma-arkwright", "Arkwright Growth Management", "Selma Arkwright",
-            "Backs fast-growing businesses early and holds them for years.", "0001900002", 4.5e10,
-            1, 2},
-        {"renn-halvorsen", "Renn & Halvorsen Asset Management", nullptr,
-            "A diversified quality portfolio with a dividend tilt.", "0001900003", 8e9, 0, 3}};
+const SampleGuru sampleGurus[] = {
+    {"harlan-voss", "Harlan Voss Capital Partners", "Harlan Voss",
+        "A patient value investor holding few, large positions.", "0001900001", 1.2e11, 0, 2, 25},
+    {"selma-arkwright", "Arkwright Growth Management", "Selma Arkwright",
+        "Backs fast-growing businesses early and holds them for years.", "0001900002", 4.5e10, 1, 2,
+        40},
+    {"renn-halvorsen", "Renn & Halvorsen Asset Management", nullptr,
+        "A diversified quality portfolio with a dividend tilt.", "0001900003", 8e9, 0, 3, 60,
+        false},
+    {"odile-marchetti", "Marchetti Family Office", "Odile Marchetti",
+        "Owns cash-generative businesses and rarely trades.", "0001900004", 2.3e10, 2, 1, 32},
+    {"bram-okonkwo", "Okonkwo Global Investors", "Bram Okonkwo",
+        "Global contrarian buying sectors others have left.", "0001900005", 6.1e10, 3, 3, 75},
+    {"tessaly-park", "Tessaly Park Capital", nullptr,
+        "Long-only technology and healthcare specialist.", "0001900006", 1.4e10, 0, 1, 48},
+    {"ivo-lindgren", "Lindgren & Sons Investment Counsel", "Ivo Lindgren",
+        "Third-generation stewards of a dividend portfolio.", "0001900007", 3.2e9, 5, 2, 90},
+    {"maren-coldwater", "Coldwater Partners", "Maren Coldwater",
+        "Event-driven positions in restructurings and spin-offs.", "0001900008", 9.7e9, 4, 5, 28},
+    {"anselm-reyes", "Reyes Capital Management", "Anselm Reyes",
+        "Quantitative value across small and mid caps.", "0001900009", 5.5e9, 1, 1, 120},
+    {"juno-whitcombe", "Whitcombe Quality Fund", "Juno Whitcombe",
+        "High-return businesses bought at fair prices.", "0001900010", 7.8e10, 6, 2, 35},
+    {"caspar-ndiaye", "Ndiaye Emerging Growth", "Caspar Ndiaye",
+        "Early growth companies with founders at the helm.", "0001900011", 2.1e9, 7, 3, 55},
+    {"freya-albescu", "Albescu Macro & Equity", "Freya Albescu",
+        "Equity book of a macro manager, concentrated in energy and banks.", "0001900012", 3.9e10,
+        8, 4, 30},
+};
+
+// A company a manager may hold: the universe's, then smaller listings with no pages of their own.
+struct Holdable {
+    QString symbol;
+    QString name;
+};
+
+const std::vector<Holdable> &holdablePool()
+{
+    static const std::vector<Holdable> pool = [] {
+        std::vector<Holdable> names;
+        for (const SampleCompany &company : SampleUniverse::instance().companies())
+            names.push_back({company.symbol, company.name});
+        const char *const first[]
+            = {"Aster", "Birchwood", "Cobalt", "Driftwood", "Everly", "Fairhaven", "Granite",
+                "Heron", "Ironbark", "Juniper", "Kestrel", "Larkspur", "Meridian", "Northgate",
+                "Oakridge", "Pinecrest", "Quarry", "Redwater", "Stonebridge", "Tidewater"};
+        const char *const second[][2] = {{"Holdings", "H"}, {"Industries", "I"}, {"Systems", "S"},
+            {"Brands", "B"}, {"Resources", "R"}};
+        for (const auto &[suffix, letter] : second)
+            for (const char *word : first)
+                names.push_back(
+                    {QString::fromLatin1(word).left(3).toUpper() + QLatin1String(letter),
+                        QString::fromLatin1(word) + u' ' + QLatin1String(suffix)});
+        return names;
+    }();
+    return pool;
+}
 
 struct Position {
-    const SampleCompany *company;
+    const Holdable *company;
     double weight; // percent
 };
 
 std::vector<Position> portfolioOf(const SampleGuru &guru)
 {
-    const auto &companies = SampleUniverse::instance().companies();
+    const std::vector<Holdable> &pool = holdablePool();
     std::vector<Position> positions;
-    for (std::size_t i = std::size_t(guru.firstPick); i < companies.size(); i += guru.stride)
-        positions.push_back({&companies[i], 0});
+    std::vector<bool> taken(pool.size());
+    // Steps through the pool and, where a step lands on a name already held, takes the next.
+    std::size_t at = std::size_t(guru.firstPick);
+    while (positions.size() < std::size_t(guru.positions) && positions.size() < pool.size()) {
+        at %= pool.size();
+        while (taken[at])
+            at = (at + 1) % pool.size();
+        taken[at] = true;
+        positions.push_back({&pool[at], 0});
+        at += std::size_t(guru.stride);
+    }
     double total = 0;
     for (std::size_t i = 0; i < positions.size(); ++i)
         total += 1.0 / (i + 1);
@@ -80,8 +140,7 @@ Object guruSummary(const SampleGuru &guru, QDate today)
             Object {{"position_count", positions.size()}, {"new_buys", 1}, {"sold_count", 1},
                 {"increased_count", 2}, {"decreased_count", 1}}}};
     summary["short_name"] = guru.shortName ? boost::json::value(guru.shortName) : nullptr;
-    // The third manager's latest report names no quarter, only its filing date.
-    if (guru.firstPick == 0 && guru.stride == 3)
+    if (!guru.reportsQuarter)
         summary.erase("latest_quarter");
     return summary;
 }
@@ -123,7 +182,7 @@ HttpResponse guruPage(const HttpRequest &request, QDate today)
 HttpResponse guruConsensusAnswer(QDate today)
 {
     struct Held {
-        const SampleCompany *company = nullptr;
+        const Holdable *company = nullptr;
         double value = 0;
         double weights = 0;
         Array names;

@@ -323,6 +323,8 @@ FundHoldingsTable::FundHoldingsTable(std::function<void(const QString &)> onOpen
 {
     setObjectName(QStringLiteral("fund-holdings-table"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Rows are only ever added below: growing repaints the new rows, not those already shown.
+    setAttribute(Qt::WA_StaticContents);
     _header = new FundTableHeader(this);
     _header->setParent(this);
     place(0);

@@ -159,6 +159,8 @@ QWidget *FundScreen::buildPinnedBlock()
     _header = new StockHeaderBar(
         [this] { _controller->load(); }, [this] { _controller->toggleFavorite(); });
     _header->setObjectName(QStringLiteral("fund-header"));
+    _header->setTextKeys(
+        QStringLiteral("fund-name"), QStringLiteral("fund-price"), QStringLiteral("fund-eyebrow"));
     column->addWidget(_header);
     column->addSpacing(10);
     _quoteStrip = new QuoteStrip;
@@ -175,7 +177,7 @@ void FundScreen::refresh()
 {
     const FundScreenController &c = *_controller;
     StockHeaderBar::State header {c.stock(), {}, c.quoteWarning(), std::nullopt, c.favorite(),
-        c.favoriteSaving(), fundEyebrow(c.stock(), c.overview())};
+        c.favoriteSaving(), fundEyebrow(c.stock(), c.overview()), true};
     _header->setState(header);
     _quoteStrip->setCells(fundQuoteCells(c.overview(), c.holdingsCount()));
     _tabBar->setSections(sections(), activeSectionId());

@@ -3,6 +3,7 @@
 #include "app/models/decimal_text.h"
 #include "app/models/number_format.h"
 #include "app/stock/page/stock_icons.h"
+#include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
@@ -11,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -79,6 +81,42 @@ QString stockMetaLine(const json::Object &overview)
     return parts.join(QStringLiteral(" · "));
 }
 
+namespace {
+const TextStyle kVolumeStyle {10, 600, 0.4};
+} // namespace
+
+// "Vol 1.2M" on a small bordered pill; the tooltip gives the whole volume.
+class VolumePill : public QWidget {
+public:
+    VolumePill()
+    {
+        setObjectName(QStringLiteral("stock-volume-pill"));
+        setFixedHeight(16);
+    }
+    void setVolume(double volume)
+    {
+        _text = QStringLiteral("Vol ") + compact(std::optional<double>(volume));
+        setToolTip(QStringLiteral("Volume: ") + formatVolume(volume));
+        setFixedWidth(
+            int(std::ceil(QFontMetricsF(textFont(kVolumeStyle)).horizontalAdvance(_text))) + 12);
+        update();
+    }
+    const QString &text() const { return _text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintBox(painter, QRectF(rect()), paper(), line(), 2);
+        painter.setFont(textFont(kVolumeStyle));
+        painter.setPen(muted());
+        painter.drawText(rect(), Qt::AlignCenter, _text);
+    }
+
+private:
+    QString _text;
+};
+
 QString headlineChangeText(double change)
 {
     return (change >= 0 ? QStringLiteral("+") : QString()) + fixedDecimal(change, 2);
@@ -124,6 +162,9 @@ StockHeaderBar::StockHeaderBar(
     priceLine->addWidget(_change, 0, Qt::AlignVCenter);
     priceLine->addWidget(_changePercent, 0, Qt::AlignVCenter);
     priceLine->addWidget(_notice, 0, Qt::AlignVCenter);
+    _volume = new VolumePill;
+    _volume->hide();
+    priceLine->addWidget(_volume, 0, Qt::AlignVCenter);
     priceLine->addStretch(1);
     _priceScroll = _priceRow;
 
@@ -174,6 +215,10 @@ void StockHeaderBar::setState(const State &state)
     _notice->setText(state.quoteNotice.value_or(QString()));
     _notice->setMinimumWidth(_notice->naturalWidth());
     _notice->setVisible(state.quoteNotice.has_value());
+    const std::optional<double> volume = state.showVolume ? stock.volume() : std::nullopt;
+    if (volume)
+        _volume->setVolume(*volume);
+    _volume->setVisible(volume.has_value());
     if (_refresh) {
         _refresh->setToolTip(state.quoteWarning
                 ? QStringLiteral("Quote unavailable. Refresh to retry.")
@@ -191,6 +236,13 @@ void StockHeaderBar::setState(const State &state)
         _favorite->setBorderColor(state.favorite ? &faintAccentBorder : &line);
     }
     updateGeometry();
+}
+
+void StockHeaderBar::setTextKeys(const QString &name, const QString &price, const QString &meta)
+{
+    _title->setObjectName(name);
+    _price->setObjectName(price);
+    _meta->setObjectName(meta);
 }
 
 void StockHeaderBar::resizeEvent(QResizeEvent *event)

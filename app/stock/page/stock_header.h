@@ -16,6 +16,7 @@ class KitButton;
 class KitIconButton;
 class StockMark;
 class StyledText;
+class VolumePill;
 
 // One action of a page's action row.
 struct StockAction {
@@ -56,11 +57,15 @@ public:
         bool favoriteSaving = false;
         // Replaces the line the overview gives (a fund's kind, issuer and asset class).
         std::optional<QString> metaLine;
+        // A pill with the quote's volume, when it is known.
+        bool showVolume = false;
     };
 
     StockHeaderBar(std::function<void()> onRefresh, std::function<void()> onToggleFavorite,
         QWidget *parent = nullptr);
     void setState(const State &state);
+    // Names the name, price and meta texts for a page that keys them its own way.
+    void setTextKeys(const QString &name, const QString &price, const QString &meta);
     bool oneRow() const { return _oneRow; }
 
 protected:
@@ -81,6 +86,7 @@ private:
     ChangeLabel *_changePercent = nullptr;
     QWidget *_priceRow;
     StyledText *_notice;
+    VolumePill *_volume;
     QWidget *_actions = nullptr;
     KitIconButton *_refresh = nullptr;
     KitButton *_favorite = nullptr;

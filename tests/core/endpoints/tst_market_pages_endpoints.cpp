@@ -129,7 +129,9 @@ private slots:
             << "LMNR";
         QTest::newRow("gurus") << Call([](OrvexApi &api) { return readBack(gurus(api)); })
                                << "/api/v1/gurus" << QString() << "/slugs"
-                               << "harlan-voss,selma-arkwright,renn-halvorsen";
+                               << "harlan-voss,selma-arkwright,renn-halvorsen,odile-marchetti,"
+                                  "bram-okonkwo,tessaly-park,ivo-lindgren,maren-coldwater,"
+                                  "anselm-reyes,juno-whitcombe,caspar-ndiaye,freya-albescu";
         QTest::newRow("guru page")
             << Call([](OrvexApi &api) { return readBack(guruDetail(api, "renn-halvorsen")); })
             << "/api/v1/gurus/renn-halvorsen/page" << QString() << "/name"
@@ -137,7 +139,7 @@ private slots:
         QTest::newRow("guru consensus")
             << Call([](OrvexApi &api) { return readBack(guruConsensus(api)); })
             << "/api/v1/gurus/consensus" << QString() << "/total_gurus"
-            << "3";
+            << "12";
     }
     void wrappersSendTheirCallAndReadTheAnswer()
     {
@@ -194,6 +196,10 @@ private slots:
         const ConsensusPayload consensus = test::await(endpoints::guruConsensus(*f.api));
         QVERIFY(!consensus.consensusStocks().isEmpty());
         QVERIFY(consensus.consensusStocks().first().guruCount() >= 2);
+        QVERIFY(consensus.consensusStocks().size() > 30);
+        for (const Guru &listed : test::await(endpoints::gurus(*f.api)))
+            QVERIFY2(listed.holdingsTotal() >= 25 && listed.holdingsTotal() <= 120,
+                qPrintable(listed.slug()));
     }
 
     void routesNeedASession()

@@ -3,10 +3,12 @@
 #include "app/markets/funds/fund_card_column.h"
 #include "app/markets/funds/fund_cards.h"
 #include "app/markets/funds/fund_screen.h"
+#include "app/models/number_format.h"
 #include "app/stock/page/stock_card_context.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
+#include "app/ui/styled_text.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -126,6 +128,15 @@ private slots:
         page.controller().pollQuote();
         QTRY_VERIFY(!page.controller().quoteWarning());
         QVERIFY(page.controller().stock().price());
+        QCOMPARE(page.screen->findChild<StyledText *>("fund-price")->text(),
+            money(page.controller().stock().price()));
+        QCOMPARE(page.screen->findChild<StyledText *>("fund-name")->text(),
+            page.controller().stock().name());
+        QVERIFY(page.screen->findChild<StyledText *>("fund-eyebrow")->text().startsWith("ETF"));
+        QWidget *volume = page.screen->findChild<QWidget *>("stock-volume-pill");
+        QVERIFY(volume->isVisible());
+        QCOMPARE(volume->toolTip(),
+            QStringLiteral("Volume: ") + formatVolume(page.controller().stock().volume()));
         // The same quote again changes nothing on screen.
         QSignalSpy changes(&page.controller(), &FundScreenController::changed);
         page.controller().pollQuote();

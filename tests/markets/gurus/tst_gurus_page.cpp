@@ -111,12 +111,12 @@ private slots:
     void overlappingRefreshesLandOnce()
     {
         GurusPage page;
-        QCOMPARE(page.controller().gurus().size(), 3);
+        QCOMPARE(page.controller().gurus().size(), 12);
         page.controller().load();
         page.controller().load();
         QVERIFY(page.controller().loading());
         QTRY_VERIFY(!page.controller().loading());
-        QCOMPARE(page.controller().gurus().size(), 3);
+        QCOMPARE(page.controller().gurus().size(), 12);
         QVERIFY(!page.controller().error());
     }
 
@@ -126,7 +126,7 @@ private slots:
         page.fixture.backend.injectFault("/api/v1/gurus/consensus", {});
         page.controller().load();
         QTRY_VERIFY(!page.controller().loading());
-        QCOMPARE(page.controller().gurus().size(), 3);
+        QCOMPARE(page.controller().gurus().size(), 12);
         QVERIFY(page.controller().consensus()->consensusStocks().isEmpty());
         page.fixture.backend.injectFault("/api/v1/gurus", {.sentence = "Gurus are resting."});
         page.controller().load();
