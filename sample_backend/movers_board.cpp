@@ -31,22 +31,39 @@ const char *const kListings[][2] {{"AVRX", "Avrex Biosciences"}, {"BRLN", "Berli
     {"JOLT", "Jolt Beverages"}, {"KLNX", "Kelnix Semiconductors"}, {"LODE", "Lodestar Gold"},
     {"MNTA", "Manta Marine"}, {"NOVA", "Novaline Telecom"}};
 
+// How a listing moves on `day`: from its previous close, half of them up and half down, by
+// 0.3 % to 6 % at the close.
+struct ListingDay {
+    QString symbol;
+    QString key;
+    double previous;
+    double closeMove;
+
+    ListingDay(int at, QDate day)
+        : symbol(QLatin1String(kListings[at][0])),
+          key(symbol + QLatin1Char('@') + QString::fromStdString(isoDate(day))),
+          previous(4 + 180 * spread(symbol)),
+          closeMove((at % 2 == 0 ? 1 : -1) * (0.003 + 0.057 * spread(key)))
+    {
+    }
+    // The price once `share` of the session has passed, with a small jitter drawn from `tick`.
+    double priceAt(double share, const QString &tick) const
+    {
+        const double wiggle = share > 0 && share < 1 ? 0.002 * (spread(key + tick) * 2 - 1) : 0;
+        return previous * (1 + closeMove * std::max(share, 0.05) + wiggle);
+    }
+};
+
 Object listingRow(int at, const QDateTime &now, QDate day)
 {
-    const QString symbol = QLatin1String(kListings[at][0]);
-    const QString key = symbol + QLatin1Char('@') + QString::fromStdString(isoDate(day));
-    const double previous = 4 + 180 * spread(symbol);
-    // Half the listings rise today and half fall, by 0.3 % to 6 % at the close.
-    const double closeMove = (at % 2 == 0 ? 1 : -1) * (0.003 + 0.057 * spread(key));
-    const double share = sampleSessionShare(now, day);
-    const double wiggle = share > 0 && share < 1
-        ? 0.002 * (spread(key + QString::number(now.toSecsSinceEpoch())) * 2 - 1)
-        : 0;
-    const double price = previous * (1 + closeMove * std::max(share, 0.05) + wiggle);
-    const double shares = 2e7 + 4e8 * spread(symbol + QStringLiteral("shares"));
-    return {{"symbol", symbol.toStdString()}, {"name", kListings[at][1]}, {"price", price},
+    const ListingDay listing(at, day);
+    const double price
+        = listing.priceAt(sampleSessionShare(now, day), QString::number(now.toSecsSinceEpoch()));
+    const double previous = listing.previous;
+    const double shares = 2e7 + 4e8 * spread(listing.symbol + QStringLiteral("shares"));
+    return {{"symbol", listing.symbol.toStdString()}, {"name", kListings[at][1]}, {"price", price},
         {"change", price - previous}, {"change_percent", (price / previous - 1) * 100},
-        {"volume", std::round(shares * (0.01 + 0.08 * spread(key + QStringLiteral("v"))))},
+        {"volume", std::round(shares * (0.01 + 0.08 * spread(listing.key + QStringLiteral("v"))))},
         {"market_cap", price * shares}};
 }
 
@@ -65,6 +82,32 @@ Array topOf(std::vector<Object> rows, const char *key, bool highest,
 }
 
 } // namespace
+
+std::optional<boost::json::object> listingIntraday(
+    const QString &symbol, const QDateTime &now, QDate day)
+{
+    const auto found = std::find_if(std::begin(kListings), std::end(kListings),
+        [&symbol](const auto &listing) { return symbol == QLatin1String(listing[0]); });
+    if (found == std::end(kListings))
+        return std::nullopt;
+    const ListingDay listing(int(found - std::begin(kListings)), day);
+    constexpr int steps = 79; // five minutes apart from 9:30 to 16:00
+    // Before the open the line still has its first two points.
+    const double sessionShare = std::max(sampleSessionShare(now, day), 1.0 / (steps - 1));
+    boost::json::array points;
+    for (int step = 0; step < steps; ++step) {
+        const double share = double(step) / (steps - 1);
+        if (share > sessionShare)
+            break;
+        const QTime time = QTime(9, 30).addSecs(300 * step);
+        points.push_back(Object {
+            {"timestamp",
+                isoDate(day) + " " + time.toString(QStringLiteral("HH:mm:ss")).toStdString()},
+            {"price", std::round(listing.priceAt(share, QString::number(step)) * 100) / 100}});
+    }
+    return Object {{"symbol", symbol.toStdString()}, {"range", "1D"}, {"data", std::move(points)},
+        {"previousClose", listing.previous}};
+}
 
 SampleMovers &SampleMovers::of(SampleBackend &backend)
 {

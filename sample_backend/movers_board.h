@@ -31,4 +31,9 @@ private:
     explicit SampleMovers(QObject *parent) : QObject(parent) { }
 };
 
+// The day's five-minute path of a smaller listing that only the movers lists show, up to `now`;
+// none for any other symbol.
+std::optional<boost::json::object> listingIntraday(
+    const QString &symbol, const QDateTime &now, QDate day);
+
 } // namespace orvex::sample

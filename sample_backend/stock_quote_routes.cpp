@@ -1,4 +1,5 @@
 #include "sample_backend/market_routes.h"
+#include "sample_backend/movers_board.h"
 #include "sample_backend/stock_route_parts.h"
 
 #include <QHash>
@@ -171,7 +172,15 @@ void installStockQuoteRoutes(SampleBackend &backend)
             return HttpResponse::json(stockQuoteJson(symbol, day));
         }));
     stockGet(backend, "/api/v1/stocks/{symbol}/chart", forInstrument(backend, chartOf));
-    stockGet(backend, "/api/v1/stocks/{symbol}/chart/intraday", forInstrument(backend, intradayOf));
+    stockGet(backend, "/api/v1/stocks/{symbol}/chart/intraday",
+        [&clock = SampleMarketClock::of(backend), known = forInstrument(backend, intradayOf)](
+            const HttpRequest &request) {
+            // The movers' smaller listings have no pages, only the day's sparkline.
+            if (const std::optional<Object> listing = listingIntraday(
+                    request.params.value(QStringLiteral("symbol")), clock.now(), clock.day()))
+                return HttpResponse::json(*listing);
+            return known(request);
+        });
     stockGet(backend, "/api/v1/stocks/{symbol}/indicators", forInstrument(backend, indicatorsOf));
 }
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvex {
@@ -96,8 +97,10 @@ protected:
         painter.setPen(ink());
         for (const QPointF &point : _today) {
             const QPointF at = curvePoint(shown, point.x(), point.y());
-            painter.drawText(QRectF(at.x() - 20, std::max(0.0, at.y() - 20), 40, 12),
-                Qt::AlignCenter, fixedDecimal(point.y(), 2));
+            // The first tenor sits near the axis: its value stays right of the axis labels.
+            const qreal left = std::clamp(at.x() - 20, shown.plot.left() + 2, width() - 40.0);
+            painter.drawText(QRectF(left, std::max(0.0, at.y() - 20), 40, 12), Qt::AlignCenter,
+                fixedDecimal(point.y(), 2));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,17 +45,22 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 2, 2);
         painter.setClipPath(clip);
-        QFont font = textFont({8.5, 600});
-        painter.setFont(font);
+        const QFont font = textFont({8.5, 600});
         double left = 0;
         for (const RegimeBand &band : kRegimeBands) {
             const double right = left + width() * band.width / kVixScale;
             const QRectF box(left, 0, right - left, height());
             painter.fillRect(box, mixColor(surface(), muted(), band.shade));
             painter.setPen(muted());
-            const QString text = QFontMetrics(font).elidedText(
-                QLatin1String(band.label), Qt::ElideNone, int(box.width()));
-            painter.drawText(box, Qt::AlignCenter, text);
+            // A narrow band (NORMAL is a tenth of the scale) shows its label scaled down to fit.
+            const QString label = QLatin1String(band.label);
+            const qreal natural = QFontMetricsF(font).horizontalAdvance(label);
+            const qreal room = std::max(0.0, box.width() - 4);
+            QFont fitted = font;
+            if (natural > room && natural > 0)
+                fitted.setPointSizeF(std::max(1.0, font.pointSizeF() * room / natural));
+            painter.setFont(fitted);
+            painter.drawText(box, Qt::AlignCenter, label);
             left = right;
         }
     }

@@ -88,7 +88,7 @@ QCoro::Task<> MoversController::runLoad(int generation)
         const boost::json::object answer = co_await fetch;
         if (!alive || generation != _generation)
             co_return;
-        _lastJson = boost::json::serialize(answer);
+        _lastAnswer = answer;
         applyAnswer(answer, true);
         applied = true;
     } catch (const std::exception &) {
@@ -126,10 +126,10 @@ QCoro::Task<> MoversController::runPoll()
         const boost::json::object answer = co_await fetch;
         if (!alive)
             co_return;
-        std::string text = boost::json::serialize(answer);
-        // The same text as last time: nothing to parse, nothing to draw.
-        if (text != _lastJson) {
-            _lastJson = std::move(text);
+        // The same answer as last time: nothing to parse, nothing to draw. Comparing the values
+        // costs a walk over them, far less than reading them into records.
+        if (answer != _lastAnswer) {
+            _lastAnswer = answer;
             applyAnswer(answer, false);
             applied = true;
         }

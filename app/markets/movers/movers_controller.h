@@ -6,6 +6,7 @@
 #include "base/clock.h"
 
 #include <QObject>
+#include <boost/json/object.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -79,7 +80,7 @@ private:
     int _generation = 0;
     bool _active = false;
     bool _polling = false;
-    std::optional<std::string> _lastJson;
+    std::optional<boost::json::object> _lastAnswer;
     QHash<QString, SparkSeries> _sparklines;
     bool _loaderRunning = false;
     bool _pendingRequest = false;

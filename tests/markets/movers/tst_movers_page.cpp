@@ -179,9 +179,8 @@ private slots:
         const QStringList visible = visibleSymbols(movers.controller());
         QVERIFY(visible.size() < 60);
         QCOMPARE(movers.intradayRequests(), int(visible.size()));
-        // The sample's companies have charts; its smaller listings have none and stay blank.
-        QTRY_VERIFY(!movers.controller().sparklines().isEmpty());
-        QVERIFY(movers.controller().sparklines().size() < visible.size());
+        // The sample's companies and its smaller listings all have the day's line.
+        QTRY_COMPARE(movers.controller().sparklines().size(), visible.size());
         const QString drawn = movers.controller().sparklines().keys().constFirst();
         QTRY_VERIFY(movers.page->findChild<QWidget *>(QStringLiteral("mover-spark-") + drawn));
         // A sort that brings nothing new asks for nothing more.
