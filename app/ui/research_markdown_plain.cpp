@@ -5,6 +5,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace orvex {
 
@@ -12,6 +13,9 @@ namespace {
 
 // Plain text is cut into blocks of about this many characters, at line breaks.
 constexpr qsizetype kPlainBlockLength = 4000;
+// A paragraph break ends a block once it has this many: text streamed onto the end then lays out
+// its last paragraph again, not the last few thousand characters.
+constexpr qsizetype kPlainParagraphBlockLength = 600;
 
 // How many characters the text ends with since its last break opportunity, up to the limit.
 qsizetype trailingRun(const QTextDocument &document)
@@ -43,6 +47,7 @@ void appendPlainResearchText(QTextDocument &document, QString text)
 {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
+    const int firstNew = cursor.position();
     cursor.beginEditBlock();
     const QTextCharFormat format = researchTextFormat(13);
     QTextCharFormat gap = format;
@@ -60,7 +65,9 @@ void appendPlainResearchText(QTextDocument &document, QString text)
     qsizetype blockLength = cursor.block().length();
     for (const QStringView line : QStringView(text).split(u'\n')) {
         if (line.data() != text.constData()) {
-            if (blockLength + pending.size() > kPlainBlockLength) {
+            const qsizetype length = blockLength + pending.size();
+            if (length > kPlainBlockLength
+                || (line.isEmpty() && length > kPlainParagraphBlockLength)) {
                 flush();
                 cursor.insertBlock(blockFormat, format);
                 blockLength = 0;
@@ -78,6 +85,10 @@ void appendPlainResearchText(QTextDocument &document, QString text)
     }
     flush();
     cursor.endEditBlock();
+    // A streamed text is painted after every few words: its lines keep their shaped glyphs
+    // instead of being shaped again for each paint.
+    for (QTextBlock block = document.findBlock(firstNew); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
 }
 
 } // namespace orvex
