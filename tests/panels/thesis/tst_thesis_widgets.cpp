@@ -1,14 +1,28 @@
+#include "app/panels/panels_api.h"
+#include "app/panels/templates/add_analysis_sheet.h"
+#include "app/panels/templates/add_stock_to_panel.h"
+#include "app/panels/templates/new_panel_sheet.h"
+#include "app/panels/thesis/kill_criterion_dialog.h"
 #include "app/panels/thesis/thesis_bodies.h"
+#include "app/panels/thesis/thesis_note_editor.h"
 #include "app/panels/thesis/thesis_notes.h"
 #include "app/panels/thesis/thesis_opener.h"
+#include "app/panels/thesis/thesis_rules.h"
 #include "app/panels/thesis/thesis_widget.h"
 #include "app/panels/widgets/panel_evidence_feed.h"
 #include "app/panels/widgets/panels_visibility.h"
+#include "app/ui/display_mode_host.h"
+#include "app/ui/modal_overlay.h"
+#include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
 #include "tests/panels/panels_workspace_fixture.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QVBoxLayout>
 
 using namespace orvex;
 
@@ -184,7 +198,110 @@ private slots:
         QCOMPARE(memo->json().at("content").as_string(), " Hold ");
     }
 
+    // Not a check: the sheets, a thesis panel and the add-to-panel flow in both palettes.
+    void picturesInBothPalettes()
+    {
+        ThesisFixture f;
+        const QString folder = test::outputPath(QStringLiteral("panels-thesis")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        const auto shoot = [&](DisplayModeHost &host, const QString &name) {
+            QTest::qWait(150);
+            QVERIFY(host.grab().save(folder + name + QStringLiteral(".png")));
+        };
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            test::PictureDisplayMode palette(mode);
+            const QString suffix = mode == DisplayMode::dark ? QStringLiteral("-dark") : QString();
+            {
+                DisplayModeHost host(palette.display, nullptr);
+                auto *content = new QWidget;
+                host.setContent(content);
+                host.resize(820, 780);
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                ModalOverlay *sheet
+                    = openNewPanelSheet(content, f.clock, panelTickerSearch(*f.session.api));
+                shoot(host, "new-panel-screen" + suffix);
+                auto *draft = &sheet->findChild<NewPanelSheet *>()->draft();
+                draft->setKind(PanelTemplateKind::compare);
+                draft->type(QStringLiteral("alpn, bluf,"));
+                draft->type(QStringLiteral("c"));
+                f.clock.advance(Millis(250));
+                QVERIFY(f.until([&] { return !draft->searching(); }));
+                shoot(host, "new-panel-compare" + suffix);
+                sheet->finish(0);
+            }
+            for (const int width : {820, 460}) {
+                DisplayModeHost host(palette.display, nullptr);
+                auto *content = new QWidget;
+                host.setContent(content);
+                host.resize(width, 720);
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                ModalOverlay *sheet = openAddAnalysisSheet(content,
+                    boost::json::parse(R"({"widgets": {"working_capital": {}, "call_digest": {},
+                        "stock_tldr": {}, "revenue_mix": {}, "why_it_moved": {},
+                        "benchmark_strip": {}, "multiples_bands": {}}})")
+                        .as_object());
+                shoot(host, QStringLiteral("add-analysis-%1").arg(width) + suffix);
+                sheet->finish(0);
+            }
+            {
+                DisplayModeHost host(palette.display, nullptr);
+                auto *panel = new QWidget;
+                auto *column = new QVBoxLayout(panel);
+                column->addWidget(new ThesisNoteEditor(*f.session.api, QStringLiteral("ALPN")));
+                column->addWidget(new ThesisWidget(f.scope(), f.thesis(), f.killWith(R"([
+                    {"id": "k1", "label": "Margin floor", "metric": "gross_margin",
+                     "operator": "lt", "threshold": 35},
+                    {"id": "k2", "metric": "drawdown", "operator": "lt", "threshold": -25,
+                     "window": 252},
+                    {"id": "k3", "metric": "free_cash_flow", "operator": "lt", "threshold": 0}])")));
+                PanelWidget risks = PanelWidget::fromJson(boost::json::object {
+                    {"id", "risk"}, {"type", "risk_matrix"}, {"symbol", "ALPN"}});
+                for (const PanelWidget &widget : f.thesis()->document().widgets())
+                    if (widget.isRiskMatrix())
+                        risks = widget;
+                column->addWidget(new ThesisWidget(f.scope(), f.thesis(), risks));
+                QWidget *content = sheetScroll(panel);
+                host.setContent(content);
+                host.resize(720, 1500);
+                host.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&host));
+                QVERIFY(f.until([&] {
+                    return host.findChildren<ThesisWidget *>().size() == 2
+                        && host.findChildren<ThesisWidget *>().at(0)->feed().evidence()
+                        && host.findChildren<ThesisWidget *>().at(1)->feed().evidence();
+                }));
+                shoot(host, "thesis-panel" + suffix);
+                ModalOverlay *dialog = openKillCriterionDialog(content,
+                    thesisMetrics(test::await(PanelsApi(*f.session.api).panelsAlertCatalog())),
+                    std::nullopt);
+                dialog->findChild<QLineEdit *>(QStringLiteral("thesis-kill-threshold"))
+                    ->setText(QStringLiteral("a lot"));
+                dialog->findChild<KillCriterionDialog *>()->save();
+                host.resize(720, 760);
+                shoot(host, "criterion-dialog" + suffix);
+                dialog->finish(0);
+                ModalOverlay *destination = openPanelDestinationSheet(
+                    content, f.workspace->state()->tabs(), [](QString) {});
+                shoot(host, "destination" + suffix);
+                destination->finish(0);
+                SnackBar::showWithAction(content, QStringLiteral("Added to Thesis: ALPN"),
+                    QStringLiteral("Undo"), [] {});
+                shoot(host, "added-notice" + suffix);
+            }
+        }
+    }
+
 private:
+    static QWidget *sheetScroll(QWidget *content)
+    {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        column->addWidget(content);
+        column->addStretch(1);
+        return holder;
+    }
     static sample::Fault delayedByMs(int ms)
     {
         return {.kind = sample::Fault::Kind::Delay, .delayMs = ms};
