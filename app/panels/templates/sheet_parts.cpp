@@ -36,8 +36,9 @@ PanelChoiceButton::PanelChoiceButton(
         = new QBoxLayout(look.stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(look.stacked ? 4 : 8);
+    // Box layouts add no spacing beside a spacer: the gap after the mark is part of it.
     if (look.radio)
-        row->addSpacing(kRadioSize);
+        row->addSpacing(kRadioSize + 8);
     else if (look.glyph)
         row->addWidget(new IconGlyph(look.glyph, 18, &accent), 0, Qt::AlignLeft | Qt::AlignTop);
     _column->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +64,8 @@ QSize PanelChoiceButton::sizeHint() const
 
 QSize PanelChoiceButton::minimumSizeHint() const
 {
-    return layout()->minimumSize();
+    // Its texts wrap, so the sheet's width decides and never the longest line.
+    return {0, layout()->minimumSize().height()};
 }
 
 int PanelChoiceButton::heightForWidth(int width) const

@@ -246,16 +246,26 @@ private slots:
                 sheet->finish(0);
             }
             {
+                const std::vector<boost::json::object> criteria {
+                    boost::json::parse(R"({"id": "k1", "label": "Margin floor",
+                        "metric": "gross_margin", "operator": "lt", "threshold": 35})")
+                        .as_object(),
+                    boost::json::parse(R"({"id": "k2", "metric": "drawdown", "operator": "lt",
+                        "threshold": -10, "window": 252})")
+                        .as_object(),
+                    boost::json::parse(R"({"id": "k3", "metric": "free_cash_flow",
+                        "operator": "lt", "threshold": 0})")
+                        .as_object()};
+                boost::json::array update {killCriteriaOperation(f.killId(), criteria)};
+                if (mode == DisplayMode::light)
+                    test::await(f.workspace->runOperations(update, {.tabId = f.thesis()->id()}));
                 DisplayModeHost host(palette.display, nullptr);
                 auto *panel = new QWidget;
                 auto *column = new QVBoxLayout(panel);
                 column->addWidget(new ThesisNoteEditor(*f.session.api, QStringLiteral("ALPN")));
-                column->addWidget(new ThesisWidget(f.scope(), f.thesis(), f.killWith(R"([
-                    {"id": "k1", "label": "Margin floor", "metric": "gross_margin",
-                     "operator": "lt", "threshold": 35},
-                    {"id": "k2", "metric": "drawdown", "operator": "lt", "threshold": -25,
-                     "window": 252},
-                    {"id": "k3", "metric": "free_cash_flow", "operator": "lt", "threshold": 0}])")));
+                for (const PanelWidget &widget : f.thesis()->document().widgets())
+                    if (widget.isKillCriteria())
+                        column->addWidget(new ThesisWidget(f.scope(), f.thesis(), widget));
                 PanelWidget risks = PanelWidget::fromJson(boost::json::object {
                     {"id", "risk"}, {"type", "risk_matrix"}, {"symbol", "ALPN"}});
                 for (const PanelWidget &widget : f.thesis()->document().widgets())
