@@ -116,6 +116,21 @@ private slots:
         QCOMPARE(widget.message(), QStringLiteral("Panel updated."));
     }
 
+    // A whole new list written over a panel changed elsewhere could drop a criterion: after a
+    // conflict it is not sent again by itself.
+    void aConflictedListIsNotSentAgain()
+    {
+        ThesisFixture f;
+        ThesisWidget widget(f.scope(), f.thesis(), f.killWith(R"([{"id": "a"}, {"id": "b"}])"));
+        ++f.server().revision;
+        widget.removeCriterion(boost::json::parse(R"({"id": "a"})").as_object());
+        QVERIFY(f.until([&] { return !widget.running(); }));
+        QTest::qWait(100);
+        QCOMPARE(f.count(QStringLiteral("commands")), 1);
+        QVERIFY(widget.message() && !widget.message()->isEmpty());
+        QVERIFY(widget.message() != QStringLiteral("Panel updated."));
+    }
+
     void aCriterionWithoutStatusWaitsInTheCautionColour()
     {
         ThesisFixture f;
