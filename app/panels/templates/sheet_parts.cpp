@@ -35,6 +35,8 @@ PanelChoiceButton::PanelChoiceButton(
     auto *row
         = new QBoxLayout(look.stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     row->setContentsMargins(10, 8, 10, 8);
+    // The texts wrap to the width the sheet gives, so their longest line sets no minimum.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     row->setSpacing(look.stacked ? 4 : 8);
     // Box layouts add no spacing beside a spacer: the gap after the mark is part of it.
     if (look.radio)
@@ -46,11 +48,13 @@ PanelChoiceButton::PanelChoiceButton(
     auto *titleText = new StyledText(title, {13, 600}, &ink);
     titleText->setMaxLines(2);
     titleText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _column->addWidget(titleText);
     if (!description.isEmpty()) {
         auto *line = new StyledText(description, {12, 400, 0, 1.3}, &muted);
         line->setMaxLines(3);
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _column->addWidget(line);
     }
     row->addLayout(_column, 1);
