@@ -1,11 +1,14 @@
 #include "app/core/api_connection.h"
 #include "app/panels/thesis/thesis_note_editor.h"
 #include "app/panels/thesis/thesis_notes.h"
+#include "app/shared/ui_preferences.h"
+#include "app/shell/desktop_shell.h"
 #include "tests/support/await.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/test_main.h"
 
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -129,6 +132,21 @@ private slots:
         await(note->flush());
         QCOMPARE(note->error(), std::nullopt);
         QCOMPARE(f.stored(), QStringLiteral("Buy below 40"));
+    }
+
+    // The shell names the note before a sign-out, restart or quit would drop it.
+    void anUnsavedNoteReachesTheShellsQuestion()
+    {
+        NotesFixture f;
+        QTemporaryDir folder;
+        UiPreferences preferences(folder.filePath(QStringLiteral("ui.json")));
+        DesktopShell shell(*f.session.api, preferences);
+        ThesisNoteController *note = f.loaded();
+        QVERIFY(!shell.inFlightWork().contains(QStringLiteral("The private note on ALPN")));
+        note->edit(QStringLiteral("Not saved yet"));
+        QVERIFY(shell.inFlightWork().contains(QStringLiteral("The private note on ALPN")));
+        await(note->flush());
+        QVERIFY(!shell.inFlightWork().contains(QStringLiteral("The private note on ALPN")));
     }
 
     void anAccountChangeDropsThePendingSave()
