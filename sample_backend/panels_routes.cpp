@@ -3,6 +3,7 @@
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/market_routes.h"
 #include "sample_backend/panels_operations.h"
+#include "sample_backend/panels_templates_capabilities.h"
 #include "sample_backend/panels_widget_data.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_accounts.h"
@@ -461,7 +462,9 @@ void installPanelsRoutes(SampleBackend &backend)
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/capabilities"),
         [](const HttpRequest &, const QString &) {
-            return HttpResponse::json(panelCapabilities());
+            object capabilities = panelCapabilities();
+            addTemplateCapabilities(capabilities);
+            return HttpResponse::json(capabilities);
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/ticker-search"),
         [](const HttpRequest &request, const QString &) { return tickerSearch(request); });

@@ -1,5 +1,6 @@
 #include "sample_backend/panels_widget_data.h"
 
+#include "sample_backend/panels_thesis_routes.h"
 #include "sample_backend/panels_workspace.h"
 #include "sample_backend/sample_market_data.h"
 #include "sample_backend/sample_universe.h"
@@ -197,6 +198,8 @@ std::optional<object> panelWidgetEvidence(const object &widget, QDate day)
     const QString type = panelTextAt(widget, "type");
     if (type == u"special_situation")
         return std::nullopt;
+    if (std::optional<object> thesis = thesisWidgetEvidence(widget, day))
+        return thesis;
     const QString symbol = panelTextAt(widget, "symbol");
     const QString section = panelTextAt(widget, "section");
     object evidence;

@@ -15,6 +15,7 @@
 #include "sample_backend/news_routes.h"
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/panels_routes.h"
+#include "sample_backend/panels_thesis_routes.h"
 #include "sample_backend/quote_stream_routes.h"
 #include "sample_backend/research_assessments.h"
 #include "sample_backend/research_routes.h"
@@ -43,6 +44,7 @@ void installRoutes(SampleBackend &backend)
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
     installPanelsRoutes(backend);
+    installThesisRoutes(backend);
     installAdminRoutes(backend);
     installDashboardRoutes(backend);
     installNewsRoutes(backend);

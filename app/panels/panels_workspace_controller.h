@@ -52,6 +52,8 @@ public:
     ~PanelsWorkspaceController() override;
 
     const PanelStateRef &state() const { return _state; }
+    // The client it reads and writes through; none once that is gone.
+    OrvexApi *api() const { return _api; }
     qint64 revision() const { return _revision; }
     const std::optional<QString> &etag() const { return _etag; }
     const std::optional<QString> &serverActiveTabId() const { return _serverActiveTabId; }

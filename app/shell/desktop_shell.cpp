@@ -4,6 +4,7 @@
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/thesis/thesis_notes.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
@@ -388,6 +389,8 @@ QStringList DesktopShell::inFlightWork() const
     if (_panels->workspace().saving())
         work << QStringLiteral("A Panels command that is still running");
     work += UnsavedWork::labels();
+    for (const QString &symbol : NativeNotes::forApi(api()).unsavedSymbols())
+        work << QStringLiteral("The private note on ") + symbol;
     if (_pages)
         work += _pages->workInFlight();
     return work;

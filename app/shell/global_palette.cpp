@@ -3,6 +3,9 @@
 #include "app/core/orvex_api.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/templates/add_stock_to_panel.h"
+#include "app/panels/templates/new_panel_sheet.h"
+#include "app/panels/thesis/thesis_opener.h"
 #include "app/shell/desktop_shell.h"
 
 #include <QRegularExpression>
@@ -34,6 +37,22 @@ QString userId(const std::shared_ptr<const boost::json::object> &user)
 std::optional<QString> unless(bool allowed, const QString &message)
 {
     return allowed ? std::nullopt : std::optional<QString>(message);
+}
+
+// The sheet's ticker search: no matches once the opening is stale or Panels is closed to it.
+QCoro::Task<QList<PanelTickerMatch>> paletteTickerSearch(
+    std::weak_ptr<GlobalPalette> weak, QString query)
+{
+    std::shared_ptr<GlobalPalette> palette = weak.lock();
+    if (!palette || !palette->current() || !palette->shell()->api().canUsePanels())
+        co_return {};
+    QCoro::Task<QList<PanelTickerMatch>> searching
+        = panelTickerSearch(palette->shell()->api())(std::move(query));
+    QList<PanelTickerMatch> matches = co_await std::move(searching);
+    palette = weak.lock();
+    if (!palette || !palette->current())
+        co_return {};
+    co_return matches;
 }
 
 } // namespace
@@ -145,6 +164,10 @@ PaletteAction GlobalPalette::action(ActionId id)
         return bind(&GlobalPalette::openResearch, QStringLiteral("/orvexresearch/new"));
     case ActionId::showAlerts:
         return bind(&GlobalPalette::showAlerts);
+    case ActionId::newScreen:
+        return bind(&GlobalPalette::newPanel, QStringLiteral("screen"));
+    case ActionId::newCompare:
+        return bind(&GlobalPalette::newPanel, QStringLiteral("compare"));
     default:
         return bind(&GlobalPalette::panelSheet);
     }
@@ -197,7 +220,7 @@ QList<PaletteResult> GlobalPalette::tickerRows(const QString &symbol)
             bind(&GlobalPalette::openStock, symbol)},
         {QStringLiteral("add"), QStringLiteral("Add $") + symbol + QStringLiteral(" to panel"),
             false, {}, check(QStringLiteral("Enter one ticker."), _panelsMessage),
-            bind(&GlobalPalette::ready)},
+            bind(&GlobalPalette::addToPanel, symbol)},
         {QStringLiteral("ticker-thesis"), QStringLiteral("Thesis for $") + symbol, false, {},
             check(QStringLiteral("Enter one ticker."), _thesisMessage),
             bind(&GlobalPalette::thesis, symbol)},
@@ -331,6 +354,59 @@ QCoro::Task<Message> GlobalPalette::panelSheet()
     co_return kPanelSheetUnavailable;
 }
 
+QCoro::Task<Message> GlobalPalette::newPanel(QString kind)
+{
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    if (!_shell)
+        co_return QStringLiteral("Command is no longer current.");
+    const std::optional<QString> selected = _workspace->activeTabId();
+    const std::weak_ptr<GlobalPalette> weak = weak_from_this();
+    QCoro::Task<std::optional<boost::json::array>> asking = showNewPanelSheet(
+        _shell, _shell->api().clock(),
+        [weak](QString query) { return paletteTickerSearch(weak, std::move(query)); },
+        kind == u"compare" ? PanelTemplateKind::compare : PanelTemplateKind::screen);
+    std::optional<boost::json::array> operations = co_await std::move(asking);
+    if (!operations)
+        co_return std::nullopt;
+    if (!current() || !_workspace || !_shell->api().canUsePanels())
+        co_return QStringLiteral("This panel command is no longer current.");
+    if (_workspace->busy())
+        co_return QStringLiteral("Wait for the current panel command and try again.");
+    if (_workspace->activeTabId() != selected)
+        co_return QStringLiteral("Selected panel changed. Open the palette again.");
+    const PanelOperationsCall call {.tabId = selected,
+        .workflow = panelTemplateWorkflow(*operations),
+        .source = PanelClientSource::template_};
+    QCoro::Task<PanelCommandOutcome> creating
+        = _workspace->runOperations(std::move(*operations), call);
+    const PanelCommandOutcome outcome = co_await std::move(creating);
+    if (!current() || !_workspace)
+        co_return std::nullopt;
+    if (outcome.status != PanelOutcomeStatus::applied)
+        co_return _workspace->errorMessage().value_or(
+            QStringLiteral("Panel could not be created."));
+    _shell->navigate(AppPage::panels);
+    co_return std::nullopt;
+}
+
+QCoro::Task<Message> GlobalPalette::addToPanel(QString symbol)
+{
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    const std::weak_ptr<GlobalPalette> weak = weak_from_this();
+    const AddStockOptions options {.actionCurrent = [weak] {
+        const std::shared_ptr<GlobalPalette> palette = weak.lock();
+        return palette && palette->current();
+    }};
+    QCoro::Task<> adding
+        = addStockToPanel(_shell, _shell->api(), std::move(symbol), *_workspace, options);
+    co_await std::move(adding);
+    co_return std::nullopt;
+}
+
 QCoro::Task<Message> GlobalPalette::selectPanel(QString tabId)
 {
     QCoro::Task<Message> checking = ready();
@@ -360,9 +436,22 @@ QCoro::Task<Message> GlobalPalette::newThesis()
 
 QCoro::Task<Message> GlobalPalette::thesis(QString symbol)
 {
-    Q_UNUSED(symbol);
-    QCoro::Task<Message> opening = panelSheet();
-    co_return co_await std::move(opening);
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    const std::weak_ptr<GlobalPalette> weak = weak_from_this();
+    QCoro::Task<std::optional<QString>> opening
+        = openThesisPanel(_shell->api(), *_workspace, std::move(symbol), [weak] {
+              const std::shared_ptr<GlobalPalette> palette = weak.lock();
+              return palette && palette->current();
+          });
+    const std::optional<QString> opened = co_await std::move(opening);
+    if (!current() || !_workspace)
+        co_return std::nullopt;
+    if (!opened)
+        co_return _workspace->errorMessage().value_or(QStringLiteral("Thesis could not open."));
+    _shell->navigate(AppPage::panels);
+    co_return std::nullopt;
 }
 
 QCoro::Task<Message> GlobalPalette::change(QString text)

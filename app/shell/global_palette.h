@@ -45,6 +45,10 @@ public:
     QCoro::Task<std::optional<QString>> ready();
     // A command whose sheet comes with the Panels page: ready, then says it is not there yet.
     QCoro::Task<std::optional<QString>> panelSheet();
+    // Opens the New panel sheet on `kind` ("screen" or "compare") and creates what it gives.
+    QCoro::Task<std::optional<QString>> newPanel(QString kind);
+    // Adds the company to a panel the user picks; the outcome shows in its own notice.
+    QCoro::Task<std::optional<QString>> addToPanel(QString symbol);
     QCoro::Task<std::optional<QString>> selectPanel(QString tabId);
     // Asks for a ticker, then opens its thesis.
     QCoro::Task<std::optional<QString>> newThesis();

@@ -13,6 +13,7 @@
 #include "app/markets/news/news_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
 #include "app/panels/page/panels_screen.h"
+#include "app/panels/templates/stock_panel_hooks.h"
 #include "app/research/page/orvex_research_page.h"
 #include "app/search/search_screen.h"
 #include "app/settings/settings_screen.h"
@@ -53,7 +54,8 @@ PageHost *makeInstrumentPage(const PageContext &context)
     return makeStockPage(context,
         {.fund = makeFundScreen,
             .commodity = makeCommodityScreen,
-            .keepCommodityProbe = stashCommodityProbe});
+            .keepCommodityProbe = stashCommodityProbe,
+            .panels = stockPanelHooks(context)});
 }
 
 const std::array<AppPageInfo, 19> kPages {{

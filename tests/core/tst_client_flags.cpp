@@ -146,6 +146,10 @@ private slots:
     void refreshAdoptsAndNotifiesOnlyChanges()
     {
         FlagsFixture f;
+        // From an account without theses (the sample's own account has them).
+        SampleAccounts::of(f.backend).setFeatureFlags(
+            SampleAccounts::kOrdinaryUserId, {{"feature_thesis", false}});
+        QVERIFY(await(f.api->refreshClientFlags()));
         QVERIFY(!f.api->flag("feature_thesis"));
         SampleAccounts::of(f.backend).setFeatureFlags(
             SampleAccounts::kOrdinaryUserId, {{"feature_thesis", true}});

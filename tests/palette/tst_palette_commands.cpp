@@ -197,8 +197,8 @@ private slots:
     }
 
     // "New Thesis" asks for the ticker only when Panels is open to the account; a cancel ends
-    // quietly, a shell that moved on while asking refuses, and a ticker meets the thesis sheet
-    // this version lacks, said plainly, with the page left as it was.
+    // quietly, a shell that moved on while asking refuses, and a ticker opens its thesis panel
+    // on the Panels page.
     void newThesis_data()
     {
         QTest::addColumn<bool>("panels");
@@ -206,9 +206,7 @@ private slots:
         QTest::addColumn<bool>("moveOn");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
-        QTest::newRow("a ticker") << true << "$nvda" << false
-                                  << "This command is not in this version yet."
-                                  << "dashboard";
+        QTest::newRow("a ticker") << true << "$nvda" << false << "" << "panels";
         QTest::newRow("cancelled") << true << "" << false << ""
                                    << "dashboard";
         QTest::newRow("moved on while asking")

@@ -5,6 +5,8 @@
 #include "app/panels/page/panels_page_icons.h"
 #include "app/panels/page/panels_page_view.h"
 #include "app/panels/page/panels_scroll_area.h"
+#include "app/panels/thesis/thesis_note_editor.h"
+#include "app/panels/thesis/thesis_rules.h"
 #include "app/panels/widgets/panel_widget_body.h"
 #include "app/panels/widgets/panel_widget_naming.h"
 #include "app/panels/widgets/panels_scope.h"
@@ -255,6 +257,8 @@ QWidget *PanelView::buildRows(const QList<LayoutRow> &rows)
     column->setContentsMargins(kCanvasGap, 16, kCanvasGap, 88);
     column->setSpacing(kCanvasGap);
     const PanelDocument &document = _inputs.tab->document();
+    if (const std::optional<QString> symbol = thesisSymbol(*_inputs.tab); symbol && _scope)
+        column->addWidget(new ThesisNoteEditor(_scope->api, *symbol));
     for (const LayoutRow &row : rows) {
         const bool fill = panelRowHeight(row).has_value();
         QList<QWidget *> frames;

@@ -62,9 +62,11 @@ PanelsCanvasHeader::PanelsCanvasHeader(PanelsCanvasHeaderInputs inputs, QWidget 
         warning->setToolTip(*_inputs.refreshError);
         row->addWidget(warning);
     }
-    // Adding analyses and memo export come with their sheets: until then they stay disabled.
-    row->addWidget(headerButton(panels_icons::add, QStringLiteral("panels-add-analysis"),
-        QStringLiteral("Add analysis"), false));
+    auto *addAnalysis = headerButton(
+        panels_icons::add, QStringLiteral("panels-add-analysis"), QStringLiteral("Add analysis"));
+    connect(addAnalysis, &QAbstractButton::clicked, this, [this] { _inputs.addAnalysis(); });
+    row->addWidget(addAnalysis);
+    // Memo export comes with its own sheet: until then it stays disabled.
     row->addWidget(headerButton(panels_icons::exportMemo, QStringLiteral("panels-export-memo"),
         QStringLiteral("Export memo (⌘E)"), false));
     if (_inputs.narrow) {
@@ -99,10 +101,9 @@ QMenu *PanelsCanvasHeader::switcherMenu()
         }
     }
     menu->addSeparator();
-    // The New panel sheet comes later.
     QAction *create = menu->addAction(QStringLiteral("New panel"));
     create->setObjectName(QStringLiteral("panels-switcher-new"));
-    create->setEnabled(false);
+    connect(create, &QAction::triggered, this, [this] { _inputs.createPanel(); });
     return menu;
 }
 

@@ -20,6 +20,8 @@ struct PanelsCanvasHeaderInputs {
     std::optional<QString> refreshError;
     std::function<void(const PanelTabRef &)> select;
     std::function<void(const PanelTabRef &, PanelListAction)> perform;
+    std::function<void()> createPanel;
+    std::function<void()> addAnalysis;
 };
 
 // The shown panel's title and kind, with its actions.

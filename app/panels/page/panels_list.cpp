@@ -104,8 +104,7 @@ PanelsList::PanelsList(PanelsListInputs inputs, QWidget *parent)
     create->setObjectName(QStringLiteral("panels-new"));
     create->setAccessibleName(QStringLiteral("panels-new"));
     create->setToolTip(QStringLiteral("New panel (⌘N)"));
-    // The New panel sheet comes later: until then the button stays disabled.
-    create->setEnabled(false);
+    connect(create, &QAbstractButton::clicked, this, [this] { _inputs.createPanel(); });
     header->addWidget(create);
     column->addLayout(header);
 

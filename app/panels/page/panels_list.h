@@ -23,6 +23,7 @@ struct PanelsListInputs {
     QDateTime now;
     std::function<void(const PanelTabRef &)> select;
     std::function<void(const PanelTabRef &, PanelListAction)> perform;
+    std::function<void()> createPanel;
 };
 
 // The account's panels by kind, newest first, with the New panel button above them.

@@ -235,8 +235,7 @@ QWidget *PanelsScreen::buildContent()
         create->setGlyph(panels_icons::add);
         create->setObjectName(QStringLiteral("panels-create-first"));
         create->setAccessibleName(QStringLiteral("panels-create-first"));
-        // The New panel sheet comes later: until then the button stays disabled.
-        create->setEnabled(false);
+        connect(create, &QAbstractButton::clicked, this, &PanelsScreen::createPanel);
         column->addWidget(
             new EmptyState(panels_icons::panels, QStringLiteral("Your research, together"),
                 QStringLiteral("A panel holds the companies, comparisons, charts and questions for "
@@ -290,6 +289,7 @@ PanelsList *PanelsScreen::makeList(const QList<PanelGroup> &groups, const PanelT
         .now = _clock.now(),
         .select = [this](const PanelTabRef &tab) { select(tab); },
         .perform = [this](const PanelTabRef &tab, PanelListAction action) { perform(tab, action); },
+        .createPanel = [this] { createPanel(); },
     });
 }
 
@@ -305,6 +305,8 @@ PanelsCanvasHeader *PanelsScreen::makeHeader(
         .select = [this](const PanelTabRef &chosen) { select(chosen); },
         .perform
         = [this](const PanelTabRef &chosen, PanelListAction action) { perform(chosen, action); },
+        .createPanel = [this] { createPanel(); },
+        .addAnalysis = [this] { addAnalysis(); },
     });
 }
 
@@ -322,7 +324,7 @@ PanelViewInputs PanelsScreen::canvasInputs(const PanelTabRef &tab)
                     spawn(this, _workspace->runOperations(std::move(operations), {.tabId = tabId}),
                         ignoreFailure);
             },
-        .addAnalysis = [this] { showNotYet(QStringLiteral("Add analysis")); },
+        .addAnalysis = [this] { addAnalysis(); },
         .setFocusMode
         = [this](std::optional<QString> widgetId) { setFocusMode(std::move(widgetId)); },
     };
@@ -356,6 +358,10 @@ void PanelsScreen::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Z && event->modifiers() == Qt::ControlModifier) {
         undo();
+        return;
+    }
+    if (event->key() == Qt::Key_N && event->modifiers() == Qt::ControlModifier) {
+        createPanel();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -96,7 +96,10 @@ private:
     // Brings the widget a change landed on into view.
     void focusOnLanded(const PanelCommandOutcome &outcome);
     void dismissToast();
-    void showNotYet(const QString &what);
+    void createPanel();
+    void addAnalysis();
+    QCoro::Task<> createPanelFromSheet();
+    QCoro::Task<> addAnalysisFromSheet();
 
     OrvexApi &_api;
     Clock &_clock;

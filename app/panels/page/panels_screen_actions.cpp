@@ -4,6 +4,8 @@
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_toast.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/templates/add_analysis_sheet.h"
+#include "app/panels/templates/new_panel_sheet.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/snack_bar.h"
@@ -176,9 +178,48 @@ void PanelsScreen::rename(const PanelTabRef &tab)
         });
 }
 
-void PanelsScreen::showNotYet(const QString &what)
+void PanelsScreen::createPanel()
 {
-    SnackBar::show(this, what + QStringLiteral(" is not in this version yet."), _clock);
+    spawn(this, createPanelFromSheet(), ignoreFailure);
+}
+
+QCoro::Task<> PanelsScreen::createPanelFromSheet()
+{
+    QPointer<PanelsScreen> self(this);
+    QCoro::Task<std::optional<boost::json::array>> asking
+        = showNewPanelSheet(this, _clock, panelTickerSearch(_api));
+    std::optional<boost::json::array> operations = co_await std::move(asking);
+    if (!self || !operations || !_workspace)
+        co_return;
+    const PanelOperationsCall call {
+        .workflow = panelTemplateWorkflow(*operations), .source = PanelClientSource::template_};
+    QCoro::Task<PanelCommandOutcome> running
+        = _workspace->runOperations(std::move(*operations), call);
+    co_await std::move(running);
+}
+
+void PanelsScreen::addAnalysis()
+{
+    spawn(this, addAnalysisFromSheet(), [self = QPointer(this)](std::exception_ptr failure) {
+        if (self)
+            SnackBar::show(self, failureText(failure), self->_clock);
+    });
+}
+
+QCoro::Task<> PanelsScreen::addAnalysisFromSheet()
+{
+    QPointer<PanelsScreen> self(this);
+    PanelsApi panelsApi(_api);
+    boost::json::object capabilities = co_await panelsApi.panelsCapabilities();
+    if (!self || !_workspace)
+        co_return;
+    QCoro::Task<std::optional<boost::json::array>> asking
+        = showAddAnalysisSheet(this, std::move(capabilities));
+    std::optional<boost::json::array> operations = co_await std::move(asking);
+    if (!self || !operations || !_workspace)
+        co_return;
+    QCoro::Task<PanelCommandOutcome> running = _workspace->runOperations(std::move(*operations));
+    co_await std::move(running);
 }
 
 } // namespace orvex

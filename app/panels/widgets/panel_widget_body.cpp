@@ -1,5 +1,6 @@
 #include "app/panels/widgets/panel_widget_body.h"
 
+#include "app/panels/thesis/thesis_widget.h"
 #include "app/panels/widgets/panel_body_route.h"
 #include "app/panels/widgets/panel_company.h"
 #include "app/panels/widgets/panel_generic_widget.h"
@@ -23,6 +24,7 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
     case PanelBodyKind::generic:
         return new PanelGenericWidget(*scope, context.tab, widget);
     case PanelBodyKind::thesis:
+        return new ThesisWidget(*scope, context.tab, widget);
     case PanelBodyKind::answerBoard:
     case PanelBodyKind::ask:
     case PanelBodyKind::table:

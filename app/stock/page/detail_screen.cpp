@@ -155,6 +155,15 @@ QList<StockAction> DetailScreen::actionButtons() const
     if (api.canUseChecklists())
         actions.append({QStringLiteral("Run checklist…"), 0xF045, _actions.onRunChecklist,
             QStringLiteral("stock-run-checklist")});
+    if (api.canUsePanels() && _actions.onAddToPanel) {
+        actions.append({QStringLiteral("Add to panel"), 0xE8F1, _actions.onAddToPanel,
+            QStringLiteral("stock-add-to-panel")});
+        actions.append({QStringLiteral("Compare with peers"), 0xE8D4, _actions.onComparePeers,
+            QStringLiteral("stock-compare-peers")});
+    }
+    if (api.canUseThesis() && _actions.onThesis)
+        actions.append(
+            {QStringLiteral("Thesis"), 0xE873, _actions.onThesis, QStringLiteral("stock-thesis")});
     return actions;
 }
 

@@ -34,6 +34,9 @@ struct DetailScreenActions {
     std::function<void()> onAsk;
     std::function<void()> onRunResearch;
     std::function<void()> onRunChecklist;
+    std::function<void()> onAddToPanel;
+    std::function<void()> onComparePeers;
+    std::function<void()> onThesis;
     // Opens a card of the shown stock in its own window; without it cards offer no such button.
     std::function<void(DetailCardKind kind)> onOpenWindow;
     // Motion of jumps and keyboard scrolling; tests pass 0.

@@ -164,6 +164,23 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
         return scope.screens.fund(cards, scope.marketStatus, stock, visit.fromFavorites);
 
     DetailScreenActions actions;
+    // The screen made below is where the panel dialogs and notices show.
+    auto view = std::make_shared<QPointer<QWidget>>();
+    if (const StockPanelHooks &panels = scope.screens.panels; panels.addToPanel) {
+        const auto add
+            = [view, symbol, hook = panels.addToPanel](std::optional<QString> section, bool peers) {
+                  if (*view)
+                      hook(*view, symbol, std::move(section), peers);
+              };
+        inputs.onAddSectionToPanel = [add](const QString &section) { add(section, false); };
+        actions.onAddToPanel = [add] { add(std::nullopt, false); };
+        actions.onComparePeers = [add] { add(std::nullopt, true); };
+    }
+    if (const auto &thesis = scope.screens.panels.openThesis)
+        actions.onThesis = [view, symbol, thesis] {
+            if (*view)
+                thesis(*view, symbol);
+        };
     actions.onRunChecklist = [detach, symbol] {
         detach([symbol](PageNavigator &to) {
             return to.openLink("/checklists?symbol=" + segment(symbol));
@@ -179,7 +196,10 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
             navigator->openDetailWindow(kind);
     };
 
-    return new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), visit.focus);
+    auto *screen
+        = new DetailScreen(std::move(cards), std::move(inputs), std::move(actions), visit.focus);
+    *view = screen;
+    return screen;
 }
 
 } // namespace

@@ -30,11 +30,21 @@ using CommodityScreenFactory = std::function<QWidget *(const PageContext &contex
 using CommodityProbeKeeper
     = std::function<void(OrvexApi &api, const QString &symbol, const boost::json::object &answer)>;
 
+// What the stock page hands to Panels: add the stock (a section, "chart", or the company when
+// none) to a panel, or compare it with its peers, from `view`; open the company's thesis.
+struct StockPanelHooks {
+    std::function<void(
+        QWidget *view, const QString &symbol, std::optional<QString> section, bool comparePeers)>
+        addToPanel;
+    std::function<void(QWidget *view, const QString &symbol)> openThesis;
+};
+
 // Screens of other kinds of instrument; without one, its kind opens the stock screen.
 struct InstrumentScreens {
     FundScreenFactory fund;
     CommodityScreenFactory commodity;
     CommodityProbeKeeper keepCommodityProbe;
+    StockPanelHooks panels;
 };
 
 // The stock page: a fresh screen for each opening of a stock, named and tagged "openKey"

@@ -130,7 +130,7 @@ private slots:
         }
         QVERIFY(f.part(QStringLiteral("panels-list-item-") + f.tab("Quality compounders")->id())
             != nullptr);
-        QVERIFY(!f.part<QAbstractButton>("panels-new")->isEnabled());
+        QVERIFY(f.part<QAbstractButton>("panels-new")->isEnabled());
     }
 
     // A click shows the panel at once, with a framed placeholder for every widget, and the

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+#include <boost/json.hpp>
+
+#include <optional>
+
+namespace orvex::sample {
+
+class SampleBackend;
+
+// Private notes per account and symbol, and the alert catalog's thesis metrics.
+void installThesisRoutes(SampleBackend &backend);
+
+// The evaluated kill criteria or placed risks of a thesis widget; none for other widgets.
+std::optional<boost::json::object> thesisWidgetEvidence(
+    const boost::json::object &widget, QDate day);
+
+} // namespace orvex::sample
