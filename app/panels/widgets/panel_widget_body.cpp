@@ -1,17 +1,21 @@
 #include "app/panels/widgets/panel_widget_body.h"
 
+#include "app/panels/ask/answer_board.h"
+#include "app/panels/ask/panel_ask_card.h"
 #include "app/panels/widgets/panel_body_route.h"
 #include "app/panels/widgets/panel_company.h"
 #include "app/panels/widgets/panel_generic_widget.h"
 #include "app/panels/widgets/panel_section.h"
 #include "app/panels/widgets/panel_widget_placeholder.h"
+#include "app/panels/widgets/panels_scope.h"
 
 namespace orvex {
 
 QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext &context)
 {
     const PanelWidget &widget = context.widget;
-    const PanelBodyKind kind = panelBodyKind(widget, {.panels = scope != nullptr});
+    const PanelBodyKind kind
+        = panelBodyKind(widget, {.panels = scope != nullptr, .ask = scope && scope->ask});
     switch (kind) {
     case PanelBodyKind::company:
     case PanelBodyKind::stockChart:
@@ -22,9 +26,12 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
         return new PanelSection(*scope, widget);
     case PanelBodyKind::generic:
         return new PanelGenericWidget(*scope, context.tab, widget);
-    case PanelBodyKind::thesis:
     case PanelBodyKind::answerBoard:
+        return new AnswerBoard(scope, context);
     case PanelBodyKind::ask:
+        return new PanelAskCard(*scope->ask, context.tab ? context.tab->id() : QString(),
+            widget.id(), widget.question());
+    case PanelBodyKind::thesis:
     case PanelBodyKind::table:
     case PanelBodyKind::placeholder:
         break;
