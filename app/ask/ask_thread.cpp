@@ -3,7 +3,6 @@
 #include "app/core/json_read.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
-#include "app/ui/kit_chip.h"
 #include "app/ui/styled_text.h"
 #include "base/task_runner.h"
 
@@ -203,6 +202,9 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
     column->addWidget(_failureBox);
     column->addStretch();
     setWidget(content);
+    // The thread sits on whatever surface holds it.
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
 
     auto *stopKey = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Period), this);
     stopKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -216,18 +218,23 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
 
 void AskThread::setInputs(AskThreadInputs inputs)
 {
+    // Owners hand the inputs in again on every change of the answer: the stored messages are
+    // rebuilt only when they changed.
+    const bool sameMessages = _builtMessages
+        && std::equal(inputs.messages.cbegin(), inputs.messages.cend(), _inputs.messages.cbegin(),
+            _inputs.messages.cend());
     _inputs = std::move(inputs);
     _scope->setText(_inputs.scopeLabel);
     _heading->setText(_inputs.heading);
     _heading->setVisible(!_inputs.heading.isEmpty());
-    _hiddenRepeat = QString();
-    rebuildMessages();
-    _builtFailure.clear();
+    if (!sameMessages)
+        rebuildMessages();
     refresh();
 }
 
 void AskThread::rebuildMessages()
 {
+    _builtMessages = true;
     clearLayout(_messagesLayout);
     const AskThreadSnapshot empty;
     const AskThreadSnapshot &snapshot = _controller ? _controller->snapshot() : empty;
@@ -294,8 +301,7 @@ void AskThread::rebuildTools()
     }
     for (qsizetype index = 0; index < snapshot.toolEvents.size(); ++index) {
         const AskToolUse &tool = snapshot.toolEvents.at(index);
-        auto *chip = new KitChip(
-            captions.at(index), {.style = {11, 500}, .padding = {8, 3, 8, 3}}, _tools);
+        auto *chip = new KitButton(KitButton::Kind::outlined, captions.at(index), _tools);
         const QString status = tool.status.value_or(QString());
         chip->setGlyph(status == u"loading" || status.isEmpty() ? kLoadingIcon
                 : status == u"unavailable"                      ? kUnavailableToolIcon

@@ -93,6 +93,7 @@ private:
     qsizetype _builtEvidence = -1;
     QStringList _builtFailure;
     bool _builtRetry = false;
+    bool _builtMessages = false;
     QString _hiddenRepeat;
 };
 

@@ -65,7 +65,8 @@ QCoro::Task<> AskThreadController::follow(AskCall call, int generation)
     std::optional<AskResult> result;
     std::exception_ptr failure;
     try {
-        result = co_await call.result();
+        SharedResult<AskResult> outcome = call.result();
+        result = co_await outcome;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -4,7 +4,6 @@
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
-#include "app/ui/kit_chip.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
 #include "app/ui/styled_text.h"
@@ -154,8 +153,7 @@ CompassEvidenceChips::CompassEvidenceChips(QList<boost::json::object> items,
     auto *flow = new FlowLayout(this, 6, 6);
     for (qsizetype index = 0; index < _items.size(); ++index) {
         const boost::json::object &item = _items.at(index);
-        auto *chip = new KitChip(
-            evidenceChipLabel(item), {.style = {11, 500}, .padding = {8, 3, 8, 3}}, this);
+        auto *chip = new KitButton(KitButton::Kind::outlined, evidenceChipLabel(item), this);
         chip->setGlyph(
             textAt(item, "status") == u"available" ? kAvailableIcon : kUnavailableIcon, 14);
         chip->setObjectName(QStringLiteral("ask-evidence-chip-%1").arg(index));
@@ -198,6 +196,8 @@ QWidget *CompassEvidenceChips::openDetail(qsizetype index)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     scroll->setFixedWidth(560);
     scroll->setMinimumHeight(qMin(body->sizeHint().height() + 4, 420));
 

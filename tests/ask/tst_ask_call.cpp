@@ -23,7 +23,8 @@ AskRequest callRequest(bool compass)
 
 QCoro::Task<AskResult> resultOf(AskCall call)
 {
-    co_return co_await call.result();
+    SharedResult<AskResult> result = call.result();
+    co_return co_await result;
 }
 
 // The outcome as text: "result <status> '<text>' <persistence>" or the failure's kind and fields.

@@ -26,7 +26,8 @@ QString refusalOf(const std::function<void()> &step)
 
 QCoro::Task<AskResult> finalOf(AskCall call)
 {
-    co_return co_await call.result();
+    SharedResult<AskResult> result = call.result();
+    co_return co_await result;
 }
 
 } // namespace

@@ -23,8 +23,9 @@ QCoro::Task<> runBatch(
     CreatedAskRunner &runner, QString tab, boost::json::object response, Batch &batch)
 {
     try {
-        const QList<AskResult> results = co_await runner.run(std::move(tab), std::move(response),
+        QCoro::Task<QList<AskResult>> running = runner.run(std::move(tab), std::move(response),
             [](const QString &, const PanelAskRequest &, AskCall call) { call.listen({}); });
+        const QList<AskResult> results = co_await std::move(running);
         for (const AskResult &result : results)
             batch.results << result.text;
     } catch (const ApiFailure &failure) {

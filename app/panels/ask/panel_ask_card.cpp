@@ -3,6 +3,7 @@
 #include "app/ask/ask_thread.h"
 #include "app/panels/ask/panel_ask_coordinator.h"
 #include "app/panels/ask/panel_ask_view.h"
+#include "app/panels/widgets/generic_evidence_view.h"
 #include "app/panels/widgets/panels_scope.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/kit_text_field.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace orvex {
 
@@ -35,6 +37,15 @@ ResearchMarkdownServices panelAskMarkdownServices(const PanelsScope &scope)
             = [open = scope.openExternal](const QUrl &address) { open(address.toString()); };
     }
     return services;
+}
+
+EvidenceChipServices panelAskEvidenceServices(const PanelsScope &scope)
+{
+    return {
+        .openSource = scope.openExternal,
+        .evidenceView = [clock = &scope.clock](const QString &kind, const boost::json::object &data)
+            -> QWidget * { return new GenericEvidenceView(kind, data, *clock); },
+    };
 }
 
 PanelAskCard::PanelAskCard(
@@ -81,8 +92,9 @@ void PanelAskCard::refresh()
         return;
     _title->setText(_entry->question());
     _status->setText(panelAskCardStatus(*_entry));
-    const QString preview = panelAskPreview(panelAskCardText(*_entry));
-    _preview->setText(preview);
+    QString preview = panelAskPreview(panelAskCardText(*_entry));
+    // The blocks run on as one paragraph: three lines hold more of the answer that way.
+    _preview->setText(preview.replace(u'\n', u' '));
     _preview->setVisible(!preview.isEmpty());
 }
 
@@ -120,11 +132,12 @@ void PanelAskCard::keyPressEvent(QKeyEvent *event)
 }
 
 PanelAskInspector::PanelAskInspector(PanelAskCoordinator &coordinator,
-    std::function<void(QString)> openStock, ResearchMarkdownServices markdown, Clock &clock,
-    QWidget *parent)
+    std::function<void(QString)> openStock, EvidenceChipServices evidence,
+    ResearchMarkdownServices markdown, Clock &clock, QWidget *parent)
     : QWidget(parent),
       _coordinator(&coordinator),
       _openStock(std::move(openStock)),
+      _evidence(std::move(evidence)),
       _markdown(std::move(markdown)),
       _clock(clock)
 {
@@ -238,6 +251,7 @@ void PanelAskInspector::refresh()
                         held, {.retry = true, .useCurrentPanel = flag && flag->isChecked()});
             },
         .openStock = _openStock,
+        .evidence = _evidence,
     });
     const bool ready = !entry->streaming() && !entry->loading();
     _field->setEnabled(ready);

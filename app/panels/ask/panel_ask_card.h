@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ask/compass_evidence_view.h"
 #include "app/ui/research_markdown.h"
 
 #include <QPointer>
@@ -31,6 +32,8 @@ struct PanelAskScope {
 
 // Links of answers go out through the page's confirmed opener.
 ORVEX_APP_EXPORT ResearchMarkdownServices panelAskMarkdownServices(const PanelsScope &scope);
+// Evidence details drawn as panel evidence; sources go out through the page's confirmed opener.
+ORVEX_APP_EXPORT EvidenceChipServices panelAskEvidenceServices(const PanelsScope &scope);
 
 // An Ask widget's card on the panel: the question, where the answer stands and a plain-text
 // preview. Pressing it selects the Ask and opens its thread.
@@ -66,7 +69,8 @@ class ORVEX_APP_EXPORT PanelAskInspector : public QWidget {
     Q_OBJECT
 public:
     PanelAskInspector(PanelAskCoordinator &coordinator, std::function<void(QString)> openStock,
-        ResearchMarkdownServices markdown, Clock &clock, QWidget *parent = nullptr);
+        EvidenceChipServices evidence, ResearchMarkdownServices markdown, Clock &clock,
+        QWidget *parent = nullptr);
 
     void refresh();
 
@@ -77,6 +81,7 @@ private:
     QPointer<PanelAskCoordinator> _coordinator;
     QPointer<PanelAskEntry> _entry;
     std::function<void(QString)> _openStock;
+    EvidenceChipServices _evidence;
     ResearchMarkdownServices _markdown;
     Clock &_clock;
     StyledText *_error;

@@ -134,7 +134,8 @@ QCoro::Task<> PanelAskCoordinator::startEntry(QPointer<PanelAskEntry> entry, Pan
     entry->_starting = true;
     std::exception_ptr failure;
     try {
-        co_await startTurn(entry, std::move(options));
+        QCoro::Task<> starting = startTurn(entry, std::move(options));
+        co_await std::move(starting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -155,7 +156,8 @@ QCoro::Task<> PanelAskCoordinator::startTurn(QPointer<PanelAskEntry> entry, Pane
         co_return;
     entry->_error = nullptr;
     if (options.retry) {
-        co_await reloadEntry(entry);
+        QCoro::Task<> reloading = reloadEntry(entry);
+        co_await std::move(reloading);
         if (!self || _disposed || !entry)
             co_return;
     }
@@ -220,7 +222,8 @@ QCoro::Task<> PanelAskCoordinator::startTurn(QPointer<PanelAskEntry> entry, Pane
     }
     if (!self || _disposed || !entry)
         co_return;
-    co_await reloadEntry(entry);
+    QCoro::Task<> reloading = reloadEntry(entry);
+    co_await std::move(reloading);
     if (entry)
         emit entry->changed();
 }

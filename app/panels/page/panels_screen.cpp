@@ -113,7 +113,7 @@ void PanelsScreen::openAskThread()
             if (navigator)
                 navigator(Stock({.symbol = symbol, .name = symbol}));
         },
-        panelAskMarkdownServices(*_scope), _clock);
+        panelAskEvidenceServices(*_scope), panelAskMarkdownServices(*_scope), _clock);
     inspector->setMinimumSize(520, 560);
     openDialogFrame(this,
         {.title = QStringLiteral("Ask"),
