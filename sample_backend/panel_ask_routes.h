@@ -4,10 +4,14 @@ namespace orvex::sample {
 
 class SampleBackend;
 
-// The Ask thread of a panel widget: GET "/api/v1/panels/tabs/{tab_id}/widgets/{widget_id}/ask"
-// and POST ".../ask/turns/{turn_id}/cancel". Every widget's thread starts with a finished turn
-// "turn-1" and a running turn "turn-2"; cancelling a running turn answers "cancelled", a turn
-// that already ended answers its own status.
+// The Ask of a panel widget, under "/api/v1/panels/tabs/{tab_id}/widgets/{widget_id}/ask":
+// GET answers {"turn", "messages"}; POST ".../turns" {"turn_id", "message",
+// "use_current_panel"} streams a new turn (a finished turn's id answers its JSON replay, a
+// running one's the replay of a running turn, another turn while one runs 409 {code,
+// status}); POST ".../turns/{turn_id}/retry" {"expected_attempt", ...} streams the next attempt;
+// POST ".../turns/{turn_id}/cancel" cancels a pending or running turn. An Ask widget starts
+// with a pending turn of its question; one held by an answer board as its narrative starts
+// answered. Also the checklist turns (ask_streams.h).
 void installPanelAskRoutes(SampleBackend &backend);
 
 } // namespace orvex::sample

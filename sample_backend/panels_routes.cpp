@@ -152,8 +152,8 @@ PromptReading addChart(const object *tab, QString symbol)
         QStringLiteral("Added a chart of %1.").arg(symbol));
 }
 
-// Understands a few phrasings: "add ALPN", "remove ALPN", "sort by <column> [ascending]" and
-// "add a chart [of ALPN]".
+// Understands a few phrasings: "add ALPN", "remove ALPN", "sort by <column> [ascending]",
+// "add a chart [of ALPN]" and "ask <question>" (a new Ask widget, answered at once).
 PromptReading readPanelPrompt(
     PanelsWorkspace &workspace, const QString &tabId, const QString &prompt)
 {
@@ -170,8 +170,16 @@ PromptReading readPanelPrompt(
         QStringLiteral(
             "^sort (?:the table )?by ([\\w %/]+?)(?: (asc|ascending|desc|descending))?$"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ask(
+        QStringLiteral("^ask (.+)$"), QRegularExpression::CaseInsensitiveOption);
     const QString request = prompt.simplified();
     const object *tab = workspace.tab(tabId.isEmpty() ? workspace.activeTabId : tabId);
+    if (const auto found = ask.match(request); found.hasMatch())
+        return promptChange({{"op", "create_ask"},
+                                {"widget",
+                                    {{"question", panelJsonText(found.captured(1))},
+                                        {"title", panelJsonText(found.captured(1).left(60))}}}},
+            QStringLiteral("Added an Ask."));
     if (const auto found = chart.match(request); found.hasMatch())
         return addChart(tab, found.captured(1));
     if (const auto found = add.match(request); found.hasMatch())

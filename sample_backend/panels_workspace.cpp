@@ -95,6 +95,37 @@ void seedThesis(PanelsWorkspace &workspace)
     workspace.tabs.push_back(std::move(tab));
 }
 
+// An Ask waiting for its first answer, and an answer board whose narrative is a saved Ask.
+void seedAskWidgets(PanelsWorkspace &workspace, boost::json::object &tab)
+{
+    placeWidget(workspace, tab,
+        {{"type", "ask"}, {"title", "Freight demand"},
+            {"question", "Is freight demand turning up for EMBR?"}},
+        QStringLiteral("Freight demand"));
+    const std::string narrativeId = panelJsonText(workspace.newId("widget"));
+    boost::json::array cells;
+    cells.push_back({{"title", "EMBR at a glance"}, {"source", "Sample filings"},
+        {"summary", "Price, earnings date and news for the company behind the answer."},
+        {"kind", "company"}, {"as_of", "2024-01-02"}, {"status", "ok"},
+        {"widget",
+            {{"id", panelJsonText(workspace.newId("widget"))}, {"type", "company"},
+                {"symbol", "EMBR"}}}});
+    cells.push_back({{"source", "Sample market data"}, {"kind", "stock_chart"},
+        {"widget",
+            {{"id", panelJsonText(workspace.newId("widget"))}, {"type", "stock_chart"},
+                {"symbol", "EMBR"}, {"range", "1Y"}}}});
+    placeWidget(workspace, tab,
+        {{"type", "answer_board"}, {"title", "Freight recovery board"},
+            {"narrative",
+                {{"id", narrativeId}, {"type", "ask"},
+                    {"question", "What does the freight recovery mean for EMBR?"}}},
+            {"cells", std::move(cells)},
+            {"sources",
+                {{{"id", "src-1"}, {"title", "EMBR annual report"},
+                    {"url", "https://investors.example.com/embr/annual"}}}}},
+        QStringLiteral("Board"));
+}
+
 void seedStockSections(PanelsWorkspace &workspace)
 {
     boost::json::object tab = newPanelTab(workspace, QStringLiteral("EMBR research"));
@@ -108,6 +139,7 @@ void seedStockSections(PanelsWorkspace &workspace)
     // Evidence of several shapes, and one whose computation fails.
     for (const char *kind : {"stock_tldr", "catalyst_timeline", "event_study", "special_situation"})
         placeWidget(workspace, tab, {{"type", kind}, {"symbol", "EMBR"}}, QString());
+    seedAskWidgets(workspace, tab);
     workspace.tabs.push_back(std::move(tab));
 }
 

@@ -51,6 +51,8 @@ struct PageContext {
     std::function<QCoro::Task<bool>(bool on)> setFullScreen;
     // The host's channels (article windows); absent without a host window.
     engine::BinaryMessenger *host = nullptr;
+    // Holds the computer awake until the returned release runs (streaming answers).
+    std::function<std::function<void()>()> keepAwake;
     // Raised at each sign-out; pages carry it in their object names.
     int generation = 0;
 };

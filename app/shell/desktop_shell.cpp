@@ -328,6 +328,7 @@ PageContext DesktopShell::pageContext()
                 [messenger = _hostWindow](bool on) { return fullScreenThrough(messenger, on); })
             : nullptr,
         .host = _hostWindow,
+        .keepAwake = [] { return SystemActivity::acquire(); },
         .generation = _pageGeneration,
     };
 }

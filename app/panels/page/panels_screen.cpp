@@ -1,7 +1,10 @@
 #include "app/panels/page/panels_screen.h"
 #include "app/panels/page/panels_page_icons.h"
 
+#include "app/core/endpoints/panel_ask_endpoints.h"
 #include "app/core/market_polling.h"
+#include "app/panels/ask/panel_ask_card.h"
+#include "app/panels/ask/panel_ask_coordinator.h"
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_canvas_header.h"
 #include "app/panels/page/panels_toast.h"
@@ -10,6 +13,7 @@
 #include "app/panels/widgets/panels_visibility.h"
 #include "app/shared/page_context.h"
 #include "app/shared/page_navigator.h"
+#include "app/ui/confirmation_dialog.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
@@ -20,6 +24,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,7 +47,10 @@ QCoro::Task<PanelCommandOutcome> runOnTab(
 
 PageHost *makePanelsPage(const PageContext &context)
 {
-    return new PanelsScreen(context.api, context.clock, *context.panels, &context.navigator);
+    auto *screen
+        = new PanelsScreen(context.api, context.clock, *context.panels, &context.navigator);
+    screen->setKeepAwake(context.keepAwake);
+    return screen;
 }
 
 PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
@@ -71,6 +79,17 @@ PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceControlle
             detachOpening(navigator->openExternal(address));
         };
     }
+    QPointer<PanelsScreen> self(this);
+    auto transport = std::make_shared<PanelAskTransport>(api, [self]() -> std::function<void()> {
+        return self && self->_keepAwake ? self->_keepAwake() : std::function<void()>();
+    });
+    _askCoordinator = new PanelAskCoordinator(
+        [api = &api](QString tabId, QString widgetId) {
+            return endpoints::getPanelAsk(*api, std::move(tabId), std::move(widgetId));
+        },
+        transport, &workspace, this);
+    _askScope.reset(new PanelAskScope {_askCoordinator, [this] { openAskThread(); }});
+    _scope->ask = _askScope.get();
     setObjectName(QStringLiteral("panels-screen"));
     setAccessibleName(QStringLiteral("panels-screen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -82,6 +101,29 @@ PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceControlle
 }
 
 PanelsScreen::~PanelsScreen() = default;
+
+void PanelsScreen::openAskThread()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&PanelsScreen::askThreadRequested)))
+        return emit askThreadRequested();
+    // Without a rail, the thread opens over the page.
+    auto *inspector = new PanelAskInspector(
+        *_askCoordinator,
+        [navigator = _scope->openStock](QString symbol) {
+            if (navigator)
+                navigator(Stock({.symbol = symbol, .name = symbol}));
+        },
+        panelAskEvidenceServices(*_scope), panelAskMarkdownServices(*_scope), _clock);
+    inspector->setMinimumSize(520, 560);
+    openDialogFrame(this,
+        {.title = QStringLiteral("Ask"),
+            .body = inspector,
+            .confirmLabel = QStringLiteral("Close"),
+            .maxWidth = 600,
+            .titleKey = QStringLiteral("panel-ask-sheet-title"),
+            .confirmKey = QStringLiteral("panel-ask-sheet-close"),
+            .dismissOnOutsideClick = false});
+}
 
 void PanelsScreen::setActive(bool active)
 {

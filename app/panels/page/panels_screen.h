@@ -26,6 +26,8 @@ class PanelsVisibility;
 struct PanelsScope;
 class PanelsToastView;
 class PanelsWorkspaceController;
+class PanelAskCoordinator;
+struct PanelAskScope;
 struct PanelCommandOutcome;
 struct PageContext;
 
@@ -45,6 +47,12 @@ public:
 
     QWidget *widget() override { return this; }
     void setActive(bool active) override;
+    // How Ask answers keep the computer awake while they stream (the host's activity).
+    void setKeepAwake(std::function<std::function<void()>()> acquire)
+    {
+        _keepAwake = std::move(acquire);
+    }
+    PanelAskCoordinator *askCoordinator() const { return _askCoordinator; }
 
     const std::optional<PanelToast> &toast() const { return _toast; }
     const std::optional<QString> &focusedWidgetId() const { return _focusedWidgetId; }
@@ -55,7 +63,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+signals:
+    // An Ask card asks for the selected Ask's thread: the right rail shows it.
+    void askThreadRequested();
+
 private:
+    void openAskThread();
+
     // What the body is built from: a change of any rebuilds it.
     struct Shape {
         const void *state = nullptr;
@@ -111,6 +125,9 @@ private:
     QPointer<PanelsCanvasHeader> _header;
     PanelsVisibility *_visibility;
     std::unique_ptr<PanelsScope> _scope;
+    PanelAskCoordinator *_askCoordinator = nullptr;
+    std::unique_ptr<PanelAskScope> _askScope;
+    std::function<std::function<void()>()> _keepAwake;
     std::optional<Shape> _shape;
     bool _active = false;
     std::unique_ptr<ClockTimer> _refreshTimer;

@@ -5,8 +5,8 @@
 
 namespace orvex {
 
-// Which body draws a widget. Bodies of kinds this version does not draw yet (thesis, answer
-// board, Ask, tables) are routed all the same and shown as placeholders by the builder.
+// Which body draws a widget. Bodies of kinds this version does not draw yet (thesis, tables) are
+// routed all the same and shown as placeholders by the builder.
 enum class PanelBodyKind {
     placeholder,
     thesis,

@@ -1,18 +1,22 @@
 #include "app/panels/widgets/panel_widget_body.h"
 
+#include "app/panels/ask/answer_board.h"
+#include "app/panels/ask/panel_ask_card.h"
 #include "app/panels/thesis/thesis_widget.h"
 #include "app/panels/widgets/panel_body_route.h"
 #include "app/panels/widgets/panel_company.h"
 #include "app/panels/widgets/panel_generic_widget.h"
 #include "app/panels/widgets/panel_section.h"
 #include "app/panels/widgets/panel_widget_placeholder.h"
+#include "app/panels/widgets/panels_scope.h"
 
 namespace orvex {
 
 QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext &context)
 {
     const PanelWidget &widget = context.widget;
-    const PanelBodyKind kind = panelBodyKind(widget, {.panels = scope != nullptr});
+    const PanelBodyKind kind
+        = panelBodyKind(widget, {.panels = scope != nullptr, .ask = scope && scope->ask});
     switch (kind) {
     case PanelBodyKind::company:
     case PanelBodyKind::stockChart:
@@ -26,7 +30,10 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
     case PanelBodyKind::thesis:
         return new ThesisWidget(*scope, context.tab, widget);
     case PanelBodyKind::answerBoard:
+        return new AnswerBoard(scope, context);
     case PanelBodyKind::ask:
+        return new PanelAskCard(*scope->ask, context.tab ? context.tab->id() : QString(),
+            widget.id(), widget.question());
     case PanelBodyKind::table:
     case PanelBodyKind::placeholder:
         break;

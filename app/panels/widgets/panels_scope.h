@@ -14,6 +14,7 @@ namespace orvex {
 
 class OrvexApi;
 class PanelsVisibility;
+struct PanelAskScope;
 
 // What the Panels page hands the bodies of its widgets: the client their loads go through, the
 // clock of their polls, whether the page shows, and where they send the user. Hooks left empty
@@ -30,11 +31,13 @@ struct PanelsScope {
     std::function<void(const QString &link)> openLink;
     // An outside https address, after the usual confirmation.
     std::function<void(const QString &address)> openExternal;
+    // The panel Ask widgets' coordinator; none where Ask is not offered.
+    PanelAskScope *ask = nullptr;
 
     // The same scope with bodies that follow `shown` instead.
     PanelsScope followingVisibility(PanelsVisibility &shown) const
     {
-        return {api, clock, shown, runOperations, openStock, openLink, openExternal};
+        return {api, clock, shown, runOperations, openStock, openLink, openExternal, ask};
     }
 };
 
