@@ -129,12 +129,13 @@ private slots:
             auto asking
                 = endpoints::getPanelAsk(api, QStringLiteral("tab 1"), QStringLiteral("w/2"));
             const auto answer = co_await std::move(asking);
-            co_return QString::number(answer.at("turns").as_array().size()) + u' '
-                + jsonText(answer.at("widget_id"));
+            co_return QString::number(answer.at("messages").as_array().size()) + u' '
+                + jsonText(answer.at("turn"));
         }) << "GET"
                                           << "/api/v1/panels/tabs/tab%201/widgets/w%2F2/ask"
-                                          << "" << QByteArray() << R"(2 "w/2")";
-        QTest::newRow("panel ask cancel confirmed")
+                                          << "" << QByteArray() << "0 null";
+        // Confirmed and unconfirmed cancels are the Ask transport's tests; here the path.
+        QTest::newRow("panel ask cancel of an unknown turn")
             << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
                    auto cancelling = endpoints::cancelPanelAsk(api, QStringLiteral("tab-1"),
                        QStringLiteral("w-1"), QStringLiteral("turn-2"));
@@ -143,18 +144,7 @@ private slots:
                })
             << "POST"
             << "/api/v1/panels/tabs/tab-1/widgets/w-1/ask/turns/turn-2/cancel"
-            << "" << QByteArray("{}") << "cancelled";
-        QTest::newRow("panel ask cancel of a finished turn")
-            << WrapperCall([](OrvexApi &api) -> QCoro::Task<QString> {
-                   auto cancelling = endpoints::cancelPanelAsk(api, QStringLiteral("tab-1"),
-                       QStringLiteral("w-1"), QStringLiteral("turn-1"));
-                   co_await std::move(cancelling);
-                   co_return QStringLiteral("cancelled");
-               })
-            << "POST"
-            << "/api/v1/panels/tabs/tab-1/widgets/w-1/ask/turns/turn-1/cancel"
-            << "" << QByteArray("{}")
-            << "failed: The server did not confirm research cancellation. (-)";
+            << "" << QByteArray("{}") << "failed: This turn does not exist. (404)";
     }
 
     void wrappers()
