@@ -4,6 +4,7 @@
 #include "sample_backend/request_arguments.h"
 #include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
+#include "sample_backend/sample_market_data.h"
 #include "sample_backend/sample_universe.h"
 
 #include <QWebSocket>
@@ -71,11 +72,6 @@ void sendFixture(QWebSocket *socket, bool mixed, qint64 after)
 bool isFixture(const QString &runId)
 {
     return runId == u"run-fixed" || runId == u"run-mixed";
-}
-
-HttpResponse badRequest(const QString &sentence)
-{
-    return HttpResponse::error(400, sentence, QStringLiteral("invalid_request"));
 }
 
 std::optional<QString> bodyText(const HttpRequest &request, const char *key)

@@ -1,5 +1,6 @@
 #include "app/panels/widgets/panel_widget_body.h"
 
+#include "app/panels/tables/panel_table_body.h"
 #include "app/panels/widgets/panel_body_route.h"
 #include "app/panels/widgets/panel_company.h"
 #include "app/panels/widgets/panel_generic_widget.h"
@@ -22,10 +23,13 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
         return new PanelSection(*scope, widget);
     case PanelBodyKind::generic:
         return new PanelGenericWidget(*scope, context.tab, widget);
+    case PanelBodyKind::table:
+        if (QWidget *table = buildPanelTableBody(scope, context.tab, widget))
+            return table;
+        break;
     case PanelBodyKind::thesis:
     case PanelBodyKind::answerBoard:
     case PanelBodyKind::ask:
-    case PanelBodyKind::table:
     case PanelBodyKind::placeholder:
         break;
     }
