@@ -76,12 +76,6 @@ QString seedCompare(PanelsWorkspace &workspace)
                     metricColumn("revenue_growth", "Revenue growth")}}},
         QStringLiteral("Key metrics"));
     placeWidget(workspace, tab,
-        {{"type", "metric_grid"}, {"title", "Snapshot"},
-            {"symbols", symbolsOf(companies.mid(0, 3))},
-            {"metrics", {"price", "pe_ratio", "dividend_yield", "roic"}}, {"columns", 2},
-            {"rows", 2}},
-        QStringLiteral("Snapshot"));
-    placeWidget(workspace, tab,
         {{"type", "stock_chart"}, {"title", "ALPN"}, {"symbol", "ALPN"},
             {"compare_slots", symbolsOf(companies.mid(1) << QStringLiteral("EMBR"))},
             {"range", "1Y"}, {"indicators", {"volume"}}, {"width", "full"}},
@@ -132,6 +126,12 @@ void seedStockSections(PanelsWorkspace &workspace)
     // Evidence of several shapes, and one whose computation fails.
     for (const char *kind : {"stock_tldr", "catalyst_timeline", "event_study", "special_situation"})
         placeWidget(workspace, tab, {{"type", kind}, {"symbol", "EMBR"}}, QString());
+    // EMBR alone in a grid of two tiles: one to spare (two companies would make a compare).
+    placeWidget(workspace, tab,
+        {{"type", "metric_grid"}, {"title", "Snapshot"}, {"symbols", {"EMBR"}},
+            {"metrics", {"price", "pe_ratio", "dividend_yield", "roic"}}, {"columns", 2},
+            {"rows", 1}},
+        QStringLiteral("Snapshot"));
     workspace.tabs.push_back(std::move(tab));
 }
 

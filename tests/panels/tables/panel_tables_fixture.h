@@ -10,7 +10,7 @@
 namespace orvex::test {
 
 // The sample user's panels with a page that shows: the screen ("Quality compounders") with its
-// definition and its table of matches, and the compare panel with a metric grid.
+// definition and its table of matches, and the research panel with a metric grid.
 struct PanelTablesFixture : PanelsWorkspaceFixture {
     PanelTablesFixture()
     {
@@ -25,10 +25,7 @@ struct PanelTablesFixture : PanelsWorkspaceFixture {
         return nullptr;
     }
     PanelTabRef screenTab() const { return tab(QStringLiteral("Quality compounders")); }
-    PanelTabRef compareTab() const
-    {
-        return tab(QStringLiteral("Compare ALPN vs BLUF vs CDRW vs DLTA"));
-    }
+    PanelTabRef researchTab() const { return tab(QStringLiteral("EMBR research")); }
     static PanelWidget widgetOf(const PanelTabRef &of, const QString &type)
     {
         for (const PanelWidget &widget : of->document().widgets())

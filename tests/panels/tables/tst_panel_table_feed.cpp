@@ -81,9 +81,9 @@ private slots:
     {
         const auto timers = test::periodicTimersOn();
         TableFeedFixture f;
-        auto feed = f.feedOf(f.compareTab(), "metric_grid", false);
+        auto feed = f.feedOf(f.researchTab(), "metric_grid", false);
         feed->attach();
-        const QString path = f.dataPath(f.compareTab(), "metric_grid");
+        const QString path = f.dataPath(f.researchTab(), "metric_grid");
         QVERIFY(f.until([&] { return feed->isCurrent(); }));
         f.clock.advance(Millis(299'000));
         QTest::qWait(50);

@@ -294,7 +294,7 @@ private slots:
     void metricGridTiles()
     {
         TableWidgetFixture f;
-        const PanelWidget gridWidget = f.widgetOf(f.compareTab(), "metric_grid");
+        const PanelWidget gridWidget = f.widgetOf(f.researchTab(), "metric_grid");
         QCOMPARE(MetricGridSlots::of(gridWidget).emptyTiles, 1);
         QCOMPARE(metricGridSummary(3, 1), "3 companies · 1 empty tile");
         QCOMPARE(metricGridSummary(1, 0), "1 company");
@@ -314,12 +314,12 @@ private slots:
             != metricGridQueryKey(PanelWidget::fromJson(
                 boost::json::parse(R"({"symbols": ["B","A"]})").as_object())));
 
-        PanelMetricGrid grid(f.tableScope, f.compareTab(), gridWidget, &f.host);
+        PanelMetricGrid grid(f.tableScope, f.researchTab(), gridWidget, &f.host);
         grid.resize(600, 500);
         grid.show();
         QVERIFY(f.until([&] { return grid.feed().isCurrent(); }));
-        QTRY_VERIFY(grid.findChild<QWidget *>("panel-grid-tile-empty-3"));
-        QVERIFY(grid.findChild<QWidget *>("panel-grid-cell-ALPN-pe_ratio"));
+        QTRY_VERIFY(grid.findChild<QWidget *>("panel-grid-tile-empty-1"));
+        QVERIFY(grid.findChild<QWidget *>("panel-grid-cell-EMBR-pe_ratio"));
     }
 
     void pickerRanksSharesItsCatalogAndWraps()
