@@ -24,7 +24,8 @@ std::string filterWords(const std::string &key, const value &setting)
     if (setting.is_string())
         return words + " is " + std::string(setting.as_string());
     if (setting.is_number())
-        return words + " at least " + boost::json::serialize(setting);
+        return words + " at least "
+            + QString::number(setting.to_number<double>(), 'g', 12).toStdString();
     return words + " " + boost::json::serialize(setting);
 }
 

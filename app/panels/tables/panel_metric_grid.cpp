@@ -241,9 +241,8 @@ QWidget *PanelMetricGrid::tile(
                 {.size = 12}, muted, tile),
             1);
         if (!row) {
-            auto *dash = new StyledText(QStringLiteral("—"), {.size = 12.5}, muted, tile);
-            dash->setContentsMargins(10, 0, 10, 0);
-            lineRow->addWidget(dash);
+            lineRow->addWidget(new StyledText(QStringLiteral("—"), {.size = 12.5}, muted, tile));
+            lineRow->addSpacing(10);
         } else {
             const PanelTableCell *cell = row->cell(column.id);
             auto *value = new PanelDataCell(cell ? std::optional(*cell) : std::nullopt, column,

@@ -7,20 +7,27 @@
 #include "app/panels/tables/panel_column_picker.h"
 #include "app/panels/tables/panel_data_cell.h"
 #include "app/panels/tables/panel_metric_grid.h"
+#include "app/panels/tables/panel_screen_funnel.h"
 #include "app/panels/tables/panel_table.h"
 #include "app/panels/tables/panel_table_feed.h"
 #include "app/panels/tables/panel_table_grid.h"
 #include "app/panels/tables/panel_table_view.h"
 #include "app/panels/tables/screen_funnel.h"
+#include "app/ui/display_mode.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
 #include "base/task_runner.h"
 #include "sample_backend/sample_universe.h"
 #include "tests/panels/tables/panel_tables_fixture.h"
+#include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 using namespace orvex;
 
@@ -363,6 +370,68 @@ private slots:
         QTest::keyClick(picker.query(), Qt::Key_Return);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(picker.picked()->id, "roic");
+    }
+
+    // Not a check: the screen table sorted by two keys with its funnel, a stale column and 11
+    // rows selected; a cell's details; the picker with a query; the grid with an empty tile;
+    // the screen definition's strip; in both palettes, for the eye.
+    void pictures()
+    {
+        const QString folder = test::outputPath(QStringLiteral("panel-tables")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        for (const DisplayMode mode : {DisplayMode::light, DisplayMode::dark}) {
+            const test::PictureDisplayMode palette(mode);
+            const QString name = displayModeName(mode);
+            TableWidgetFixture f;
+            f.host.resize(1240, 1000);
+            // The panel's own surface, as the page's frames paint it.
+            QPalette surfaced = f.host.palette();
+            surfaced.setColor(QPalette::Window, surface());
+            f.host.setPalette(surfaced);
+            f.host.setAutoFillBackground(true);
+            auto *column = new QVBoxLayout(&f.host);
+            auto *definition = new PanelScreenDefinition(
+                f.tableScope, f.screenTab(), f.widgetOf(f.screenTab(), "screen_definition"));
+            column->addWidget(definition);
+            PanelTable *table = f.table();
+            column->addWidget(table, 1);
+            QVERIFY(f.loaded());
+            QTRY_VERIFY(table->funnel().has_value() && definition->funnel().has_value());
+            const QList<PanelTableRow> rows = table->orderedRows();
+            for (int i = 0; i < 11; ++i)
+                Q_EMIT table->grid()->rowToggled(rows[i].id);
+            table->grid()->scrollBar()->setValue(table->grid()->scrollBar()->maximum() / 2);
+            QTest::qWait(50);
+            QVERIFY(f.host.grab().save(folder + QStringLiteral("screen-table-%1.png").arg(name)));
+            const QRect cell = table->grid()->cellRect(0, 4);
+            PanelCellPopover *details = showPanelCellDetails(table->grid(),
+                QRect(table->grid()->mapToGlobal(cell.topLeft()), cell.size()),
+                rows[0].cell(QStringLiteral("dividend_yield")),
+                resolvedTableColumns(table->effectiveConfig(), table->feed().data())[4], {});
+            QTest::qWait(50);
+            QVERIFY(f.host.grab().save(folder + QStringLiteral("cell-details-%1.png").arg(name)));
+            delete details;
+
+            PanelColumnPicker picker(
+                *f.session.api, [](const QString &id) { return id == "price"; });
+            picker.resize(440, 420);
+            picker.query()->setText(QStringLiteral("margin"));
+            QTRY_VERIFY(!picker.options().isEmpty());
+            QVERIFY(picker.grab().save(folder + QStringLiteral("column-picker-%1.png").arg(name)));
+
+            QWidget gridHost;
+            gridHost.setPalette(surfaced);
+            gridHost.setAutoFillBackground(true);
+            gridHost.resize(620, 360);
+            auto *gridColumn = new QVBoxLayout(&gridHost);
+            auto *grid = new PanelMetricGrid(
+                f.tableScope, f.researchTab(), f.widgetOf(f.researchTab(), "metric_grid"));
+            gridColumn->addWidget(grid);
+            gridHost.show();
+            QVERIFY(f.until([&] { return grid->feed().isCurrent(); }));
+            QTest::qWait(50);
+            QVERIFY(gridHost.grab().save(folder + QStringLiteral("metric-grid-%1.png").arg(name)));
+        }
     }
 
     void funnelRules()
