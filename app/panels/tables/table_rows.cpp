@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orvex {
@@ -12,6 +13,9 @@ namespace orvex {
 using namespace panel_json;
 
 namespace {
+
+// Sorting takes at most three keys; a longer list keeps its first three.
+constexpr std::size_t kMaxSortKeys = 3;
 
 bool isDigit(QChar c)
 {
@@ -29,13 +33,13 @@ struct SortValue {
 SortValue sortValue(const PanelTableRow &row, const QString &columnId, bool numberColumn)
 {
     SortValue out;
-    Value symbol;
-    const Value *value = nullptr;
     if (columnId == u"symbol") {
-        symbol = Value(row.symbol.toStdString());
-        value = &symbol;
-    } else if (const PanelTableCell *cell = row.cell(columnId);
-               cell && cell->status != u"unavailable") {
+        out.missing = row.symbol.isEmpty();
+        out.folded = foldTableText(row.symbol);
+        return out;
+    }
+    const Value *value = nullptr;
+    if (const PanelTableCell *cell = row.cell(columnId); cell && cell->status != u"unavailable") {
         value = &cell->value;
     }
     if (!value || value->is_null() || (value->is_string() && value->get_string().empty())
@@ -129,6 +133,11 @@ QString foldTableText(const QString &text)
     static const QString accented = QStringLiteral("àáâãäåçèéêëìíîïñòóôõöùúûüýÿ");
     static const QString plain = QStringLiteral("aaaaaaceeeeiiiinooooouuuuyy");
     QString folded = text.toLower();
+    // Most texts hold no accented letter: nothing to replace.
+    const bool ascii
+        = std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() < 0xE0; });
+    if (ascii)
+        return folded;
     for (QChar &c : folded)
         if (c.unicode() >= 0xE0)
             if (const qsizetype at = accented.indexOf(c); at >= 0)
@@ -186,32 +195,42 @@ QList<PanelTableRow> sortTableRows(const QList<PanelTableRow> &rows, const QList
     for (const PanelTableColumn &column : columns)
         kinds.insert(column.id, column.kind);
     const qsizetype n = rows.size();
-    std::vector<std::vector<SortValue>> keys(std::size_t(sorts.size()));
-    std::vector<bool> numberKey(std::size_t(sorts.size()));
-    for (qsizetype k = 0; k < sorts.size(); ++k) {
-        numberKey[std::size_t(k)] = kinds.value(sorts[k].columnId) == u"number";
-        keys[std::size_t(k)].reserve(std::size_t(n));
-        for (const PanelTableRow &row : rows)
-            keys[std::size_t(k)].push_back(
-                sortValue(row, sorts[k].columnId, numberKey[std::size_t(k)]));
+    const std::size_t count = std::min<std::size_t>(std::size_t(sorts.size()), kMaxSortKeys);
+    // Every row's values read once, side by side, so that comparing touches one place.
+    struct Keyed {
+        std::array<SortValue, kMaxSortKeys> values;
+        qsizetype index = 0;
+    };
+    std::array<bool, kMaxSortKeys> numberKey {};
+    std::array<bool, kMaxSortKeys> descending {};
+    for (std::size_t k = 0; k < count; ++k) {
+        numberKey[k] = kinds.value(sorts[qsizetype(k)].columnId) == u"number";
+        descending[k] = sorts[qsizetype(k)].direction == TableSortDirection::desc;
     }
-    std::vector<QString> symbols;
-    symbols.reserve(std::size_t(n));
-    for (const PanelTableRow &row : rows)
-        symbols.push_back(foldTableText(row.symbol));
-    std::vector<qsizetype> order(static_cast<std::size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        order[std::size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            if (const int result = compareValues(keys[k][std::size_t(a)], keys[k][std::size_t(b)],
-                    numberKey[k], sorts[qsizetype(k)].direction == TableSortDirection::desc))
+    std::vector<Keyed> keyed(static_cast<std::size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        keyed[std::size_t(i)].index = i;
+        for (std::size_t k = 0; k < count; ++k)
+            keyed[std::size_t(i)].values[k]
+                = sortValue(rows[i], sorts[qsizetype(k)].columnId, numberKey[k]);
+    }
+    // The original index decides last, so the order is stable.
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        for (std::size_t k = 0; k < count; ++k)
+            if (const int result
+                = compareValues(a.values[k], b.values[k], numberKey[k], descending[k]))
                 return result < 0;
-        if (const int result
-            = naturalCompareFolded(symbols[std::size_t(a)], symbols[std::size_t(b)]))
+        // Rows tied on every key are rare: their symbols are folded only then.
+        if (const int result = naturalCompare(rows[a.index].symbol, rows[b.index].symbol))
             return result < 0;
-        return rows[a].symbol < rows[b].symbol;
+        if (rows[a.index].symbol != rows[b.index].symbol)
+            return rows[a.index].symbol < rows[b.index].symbol;
+        return a.index < b.index;
     });
+    std::vector<qsizetype> order;
+    order.reserve(keyed.size());
+    for (const Keyed &each : keyed)
+        order.push_back(each.index);
     QList<PanelTableRow> sorted;
     sorted.reserve(n);
     for (const qsizetype i : order)
