@@ -14,7 +14,7 @@ using namespace panel_json;
 
 namespace {
 
-// Sorting takes at most three keys; a longer list keeps its first three.
+// The keys read ahead; a table keeps three, and any further key is read when it decides.
 constexpr std::size_t kMaxSortKeys = 3;
 
 bool isDigit(QChar c)
@@ -220,6 +220,14 @@ QList<PanelTableRow> sortTableRows(const QList<PanelTableRow> &rows, const QList
             if (const int result
                 = compareValues(a.values[k], b.values[k], numberKey[k], descending[k]))
                 return result < 0;
+        for (qsizetype k = qsizetype(count); k < sorts.size(); ++k) {
+            const bool number = kinds.value(sorts[k].columnId) == u"number";
+            if (const int result
+                = compareValues(sortValue(rows[a.index], sorts[k].columnId, number),
+                    sortValue(rows[b.index], sorts[k].columnId, number), number,
+                    sorts[k].direction == TableSortDirection::desc))
+                return result < 0;
+        }
         // Rows tied on every key are rare: their symbols are folded only then.
         if (const int result = naturalCompare(rows[a.index].symbol, rows[b.index].symbol))
             return result < 0;

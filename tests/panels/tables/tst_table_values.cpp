@@ -259,6 +259,10 @@ private slots:
         QCOMPARE(symbolsOf(sortTableRows(named, {{"symbol", TableSortDirection::desc}}, columns)),
             "y x");
         QCOMPARE(symbolsOf(sortTableRows(named, {}, columns)), "x y");
+        // A fourth key still decides between rows tied on the first three.
+        const QList<TableSort> four {{"v", TableSortDirection::asc}, {"v", TableSortDirection::asc},
+            {"v", TableSortDirection::asc}, {"symbol", TableSortDirection::desc}};
+        QCOMPARE(symbolsOf(sortTableRows(tied, four, columns)), "a10 A2 a2");
     }
 
     void naturalOrder_data()
