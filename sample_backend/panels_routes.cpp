@@ -3,6 +3,7 @@
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/market_routes.h"
 #include "sample_backend/panels_operations.h"
+#include "sample_backend/panels_table_data.h"
 #include "sample_backend/panels_templates_capabilities.h"
 #include "sample_backend/panels_widget_data.h"
 #include "sample_backend/request_body.h"
@@ -406,7 +407,7 @@ void installPanelDataRoutes(SampleBackend &backend)
         });
     userRoute(backend, Method::Get,
         QStringLiteral("/api/v1/panels/tabs/{tab_id}/widgets/{widget_id}/data"),
-        [&panels, &clock](const HttpRequest &request, const QString &user) {
+        [&backend, &panels, &clock](const HttpRequest &request, const QString &user) {
             const object *tab
                 = panels.workspace(user).tab(request.params.value(QStringLiteral("tab_id")));
             if (!tab)
@@ -416,6 +417,9 @@ void installPanelDataRoutes(SampleBackend &backend)
             for (const value &widget : widgetsOf(tab)) {
                 if (widget.as_object().at("id").as_string() != widgetId)
                     continue;
+                if (std::optional<HttpResponse> table
+                    = panelTableWidgetData(backend, widget.as_object(), request, clock.now()))
+                    return *table;
                 if (std::optional<object> evidence
                     = panelWidgetEvidence(widget.as_object(), clock.day()))
                     return HttpResponse::json(*evidence);
@@ -435,6 +439,7 @@ void installPanelDataRoutes(SampleBackend &backend)
 void installPanelsRoutes(SampleBackend &backend)
 {
     installPanelDataRoutes(backend);
+    installPanelMetricRoutes(backend);
     using Method = SampleBackend::Method;
     SamplePanels &panels = SamplePanels::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/state"),

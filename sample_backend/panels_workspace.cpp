@@ -22,12 +22,18 @@ boost::json::array symbolsOf(const QStringList &symbols)
     return items;
 }
 
+boost::json::object sourcedColumn(const char *id, const char *label, const char *tool)
+{
+    boost::json::object column = metricColumn(id, label);
+    column["source"] = {{"tool", tool}, {"path", {id}}};
+    return column;
+}
+
 void seedScreen(PanelsWorkspace &workspace)
 {
     boost::json::object tab = newPanelTab(workspace, QStringLiteral("Quality compounders"));
-    const boost::json::array filters {
-        {{"metric", "orvex_quality_score"}, {"op", "gte"}, {"value", 70}},
-        {{"metric", "revenue_growth"}, {"op", "gte"}, {"value", 0.08}}};
+    const boost::json::object filters {
+        {"orvex_quality_score", 70}, {"revenue_growth", 0.08}, {"sector", "Technology"}};
     placeWidget(workspace, tab,
         {{"type", "screen_definition"}, {"title", "Quality compounders"}, {"filters", filters}},
         QStringLiteral("Screen"));
@@ -35,10 +41,22 @@ void seedScreen(PanelsWorkspace &workspace)
         {{"type", "table"}, {"title", "Matches"},
             {"rows",
                 {{"kind", "screen"}, {"filters_json", boost::json::serialize(filters)},
-                    {"limit", 50}, {"sort_by", "orvex_quality_score"}, {"sort_order", "desc"}}},
+                    {"limit", 50}}},
             {"columns",
-                {metricColumn("price", "Price"), metricColumn("market_cap", "Market cap"),
-                    metricColumn("company_sector", "Sector")}}},
+                {metricColumn("price", "Price"),
+                    metricColumn("price_change_percent", "Daily price change"),
+                    metricColumn("market_cap", "Market cap"), metricColumn("pe_ratio", "P/E ratio"),
+                    metricColumn("dividend_yield", "Dividend yield"),
+                    metricColumn("revenue", "Revenue"),
+                    sourcedColumn("short_interest_percent", "Short interest % of float",
+                        "get_short_interest"),
+                    sourcedColumn("institutional_ownership", "Institutional ownership",
+                        "get_institutional_ownership"),
+                    metricColumn("next_earnings_date", "Next earnings date"),
+                    metricColumn("company_sector", "Sector")}},
+            {"sorts",
+                {{{"column_id", "market_cap"}, {"direction", "desc"}},
+                    {{"column_id", "pe_ratio"}, {"direction", "asc"}}}}},
         QStringLiteral("Matches"));
     workspace.tabs.push_back(std::move(tab));
 }
@@ -139,6 +157,12 @@ void seedStockSections(PanelsWorkspace &workspace)
     // Evidence of several shapes, and one whose computation fails.
     for (const char *kind : {"stock_tldr", "catalyst_timeline", "event_study", "special_situation"})
         placeWidget(workspace, tab, {{"type", kind}, {"symbol", "EMBR"}}, QString());
+    // EMBR alone in a grid of two tiles: one to spare (two companies would make a compare).
+    placeWidget(workspace, tab,
+        {{"type", "metric_grid"}, {"title", "Snapshot"}, {"symbols", {"EMBR"}},
+            {"metrics", {"price", "pe_ratio", "dividend_yield", "roic"}}, {"columns", 2},
+            {"rows", 1}},
+        QStringLiteral("Snapshot"));
     seedAskWidgets(workspace, tab);
     workspace.tabs.push_back(std::move(tab));
 }

@@ -4,6 +4,21 @@ namespace orvex {
 
 using namespace panel_json;
 
+namespace {
+
+// A text that names no zone (a plain date) stays in local time; others are held in UTC.
+std::optional<QDateTime> cellTime(const Value *value)
+{
+    const std::optional<QDateTime> utc = _time(value);
+    if (!utc)
+        return std::nullopt;
+    const QString text = toQString(value->get_string());
+    const bool zoned = QDateTime::fromString(text, Qt::ISODateWithMs).timeSpec() != Qt::LocalTime;
+    return zoned ? utc : std::optional(utc->toLocalTime());
+}
+
+} // namespace
+
 PanelTableColumn PanelTableColumn::fromJson(const Object &json)
 {
     return {
@@ -27,7 +42,7 @@ PanelTableCell PanelTableCell::fromJson(const Object &json)
         .note = textOrNull(json, "note"),
         .url = textOrNull(json, "url"),
         .currency = textOrNull(json, "currency"),
-        .asOf = _time(at(json, "as_of")),
+        .asOf = cellTime(at(json, "as_of")),
     };
 }
 
@@ -57,8 +72,8 @@ PanelTableData PanelTableData::fromJson(const Object &json)
         data.columns.append(PanelTableColumn::fromJson(*column));
     for (const Object *row : _jsonList(at(json, "rows")))
         data.rows.append(PanelTableRow::fromJson(*row));
-    data.total = _int(at(json, "total"));
-    data.shown = _int(at(json, "shown"));
+    data.total = _intOrNull(at(json, "total"));
+    data.shown = _intOrNull(at(json, "shown"));
     data.truncated = flag(json, "truncated");
     data.notes = _strings(at(json, "notes"));
     return data;

@@ -33,6 +33,7 @@ struct ORVEX_APP_EXPORT PanelTableCell {
     std::optional<QString> note;
     std::optional<QString> url;
     std::optional<QString> currency;
+    // In UTC when the text names its zone; a plain date is held in local time.
     std::optional<QDateTime> asOf;
 
     bool isStale() const { return status == u"stale"; }
@@ -57,9 +58,9 @@ struct ORVEX_APP_EXPORT PanelTableData {
     std::optional<QDateTime> asOf;
     QList<PanelTableColumn> columns;
     QList<PanelTableRow> rows;
-    // Rows that match, and rows sent.
-    qint64 total = 0;
-    qint64 shown = 0;
+    // Rows that match, and rows sent; none when the answer does not say.
+    std::optional<qint64> total;
+    std::optional<qint64> shown;
     bool truncated = false;
     QStringList notes;
 

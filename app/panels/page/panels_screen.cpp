@@ -43,6 +43,34 @@ QCoro::Task<PanelCommandOutcome> runOnTab(
     co_return co_await std::move(running);
 }
 
+// A new panel comparing the first 10 symbols side by side; nothing while the workspace is busy.
+void comparePanel(QPointer<PanelsWorkspaceController> workspace, QStringList symbols,
+    std::optional<PanelOrigin> origin)
+{
+    if (!workspace || !workspace->state() || workspace->busy() || symbols.isEmpty())
+        return;
+    symbols = symbols.mid(0, 10);
+    boost::json::array names;
+    for (const QString &symbol : symbols)
+        names.emplace_back(symbol.toStdString());
+    boost::json::array columns;
+    for (const auto &[id, label] : {std::pair {"price", "Price"}, {"market_cap", "Market cap"},
+             {"pe_ratio", "P/E"}, {"revenue_growth", "Revenue growth"}})
+        columns.push_back(boost::json::object {{"id", id}, {"label", label}, {"metric_id", id}});
+    boost::json::array operations {
+        boost::json::object {{"op", "create_tab"},
+            {"title",
+                (QStringLiteral("Compare ") + symbols.join(QStringLiteral(" vs "))).toStdString()}},
+        boost::json::object {{"op", "create_table"},
+            {"table",
+                {{"title", "Key metrics"}, {"rows", {{"kind", "symbols"}, {"symbols", names}}},
+                    {"columns", columns}}}}};
+    spawn(workspace.data(),
+        workspace->runOperations(std::move(operations),
+            {.workflow = PanelWorkflow::compare, .origin = std::move(origin)}),
+        ignoreFailure);
+}
+
 } // namespace
 
 PageHost *makePanelsPage(const PageContext &context)
@@ -71,6 +99,10 @@ PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceControlle
                 return runOnTab(workspace, std::move(tabId), std::move(operations));
             },
     });
+    _scope->compareSymbols = [workspace = QPointer<PanelsWorkspaceController>(&workspace)](
+                                 QStringList symbols, std::optional<PanelOrigin> origin) {
+        comparePanel(workspace, std::move(symbols), std::move(origin));
+    };
     if (navigator) {
         _scope->openStock = [navigator](const Stock &stock) { navigator->openStock(stock, false); };
         _scope->openLink

@@ -2,6 +2,7 @@
 
 #include "app/panels/ask/answer_board.h"
 #include "app/panels/ask/panel_ask_card.h"
+#include "app/panels/tables/panel_table_body.h"
 #include "app/panels/thesis/thesis_widget.h"
 #include "app/panels/widgets/panel_body_route.h"
 #include "app/panels/widgets/panel_company.h"
@@ -27,6 +28,10 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
         return new PanelSection(*scope, widget);
     case PanelBodyKind::generic:
         return new PanelGenericWidget(*scope, context.tab, widget);
+    case PanelBodyKind::table:
+        if (QWidget *table = buildPanelTableBody(scope, context.tab, widget))
+            return table;
+        break;
     case PanelBodyKind::thesis:
         return new ThesisWidget(*scope, context.tab, widget);
     case PanelBodyKind::answerBoard:
@@ -34,7 +39,6 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
     case PanelBodyKind::ask:
         return new PanelAskCard(*scope->ask, context.tab ? context.tab->id() : QString(),
             widget.id(), widget.question());
-    case PanelBodyKind::table:
     case PanelBodyKind::placeholder:
         break;
     }

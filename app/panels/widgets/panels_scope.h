@@ -5,10 +5,12 @@
 #include "base/clock.h"
 
 #include <QString>
+#include <QStringList>
 #include <boost/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 namespace orvex {
 
@@ -33,11 +35,16 @@ struct PanelsScope {
     std::function<void(const QString &address)> openExternal;
     // The panel Ask widgets' coordinator; none where Ask is not offered.
     PanelAskScope *ask = nullptr;
+    // Favorites changed here: the page refreshes what shows them.
+    std::function<void()> favoritesChanged;
+    // A compare panel of the first 10 symbols; nothing while the workspace is busy.
+    std::function<void(QStringList symbols, std::optional<PanelOrigin> origin)> compareSymbols;
 
     // The same scope with bodies that follow `shown` instead.
     PanelsScope followingVisibility(PanelsVisibility &shown) const
     {
-        return {api, clock, shown, runOperations, openStock, openLink, openExternal, ask};
+        return {api, clock, shown, runOperations, openStock, openLink, openExternal, ask,
+            favoritesChanged, compareSymbols};
     }
 };
 

@@ -133,8 +133,8 @@ private slots:
         QVERIFY(f.part<QAbstractButton>("panels-new")->isEnabled());
     }
 
-    // A click shows the panel at once, with a framed placeholder for every widget, and the
-    // server learns of the selection after the pause.
+    // A click shows the panel at once, with a framed body for every widget, and the server
+    // learns of the selection after the pause.
     void selectingAPanelShowsItsFrames()
     {
         PanelsScreenFixture f;
@@ -147,7 +147,9 @@ private slots:
         for (const PanelWidget &widget : screenTab->document().widgets()) {
             QVERIFY(f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + widget.id()));
             QCOMPARE(f.text(QStringLiteral("panels-title-") + widget.id()), widget.title());
-            QVERIFY(f.part(QStringLiteral("panels-placeholder-") + widget.id())->isVisible());
+            const QString body = widget.isTable() ? QStringLiteral("panel-table-")
+                                                  : QStringLiteral("panel-screen-");
+            QVERIFY(f.part(body + widget.id())->isVisible());
         }
         QVERIFY(f.advanceUntil([&f] { return f.count("active-tab") == 1; }));
     }
@@ -457,8 +459,17 @@ private slots:
     {
         PanelsScreenFixture f;
         f.open();
-        const QString table = f.workspace->activeTab()->document().widgets().at(0).id();
-        QCOMPARE(f.text("panels-placeholder-kind-" + table), "Table");
+        // The first widget of a kind still drawn as a placeholder.
+        QString table;
+        for (const PanelTabRef &tab : f.workspace->state()->tabs()) {
+            f.select(tab->title());
+            for (const PanelWidget &widget : tab->document().widgets())
+                if (table.isEmpty() && f.part("panels-placeholder-kind-" + widget.id()))
+                    table = widget.id();
+            if (!table.isEmpty())
+                break;
+        }
+        QVERIFY(!table.isEmpty());
         f.click("panel-widget-remove-" + table);
         QVERIFY(!f.window.findChild<ModalOverlay *>());
         QVERIFY(f.until(
