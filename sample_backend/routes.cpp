@@ -13,6 +13,7 @@
 #include "sample_backend/market_pages_routes.h"
 #include "sample_backend/market_routes.h"
 #include "sample_backend/news_routes.h"
+#include "sample_backend/panel_alert_routes.h"
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/panels_routes.h"
 #include "sample_backend/quote_stream_routes.h"
@@ -43,6 +44,7 @@ void installRoutes(SampleBackend &backend)
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
     installPanelsRoutes(backend);
+    installPanelAlertRoutes(backend);
     installAdminRoutes(backend);
     installDashboardRoutes(backend);
     installNewsRoutes(backend);

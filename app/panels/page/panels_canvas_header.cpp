@@ -62,11 +62,13 @@ PanelsCanvasHeader::PanelsCanvasHeader(PanelsCanvasHeaderInputs inputs, QWidget 
         warning->setToolTip(*_inputs.refreshError);
         row->addWidget(warning);
     }
-    // Adding analyses and memo export come with their sheets: until then they stay disabled.
+    // Adding analyses comes with its sheet: until then it stays disabled.
     row->addWidget(headerButton(panels_icons::add, QStringLiteral("panels-add-analysis"),
         QStringLiteral("Add analysis"), false));
-    row->addWidget(headerButton(panels_icons::exportMemo, QStringLiteral("panels-export-memo"),
-        QStringLiteral("Export memo (⌘E)"), false));
+    auto *exportMemo = headerButton(panels_icons::exportMemo, QStringLiteral("panels-export-memo"),
+        QStringLiteral("Export memo (⌘E)"), bool(_inputs.exportMemo));
+    connect(exportMemo, &QAbstractButton::clicked, this, [this] { _inputs.exportMemo(); });
+    row->addWidget(exportMemo);
     if (_inputs.narrow) {
         auto *more = headerButton(panels_icons::more, QStringLiteral("panels-header-more"),
             QStringLiteral("Panel actions"));
@@ -79,6 +81,8 @@ PanelsCanvasHeader::PanelsCanvasHeader(PanelsCanvasHeaderInputs inputs, QWidget 
         });
         row->addWidget(more);
     }
+    if (_inputs.railToggle)
+        row->addWidget(_inputs.railToggle());
 }
 
 QMenu *PanelsCanvasHeader::switcherMenu()

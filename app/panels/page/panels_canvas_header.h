@@ -20,6 +20,10 @@ struct PanelsCanvasHeaderInputs {
     std::optional<QString> refreshError;
     std::function<void(const PanelTabRef &)> select;
     std::function<void(const PanelTabRef &, PanelListAction)> perform;
+    // Memo export stays disabled without it.
+    std::function<void()> exportMemo;
+    // The right rail's toggle, when the page has a rail.
+    std::function<QWidget *()> railToggle;
 };
 
 // The shown panel's title and kind, with its actions.

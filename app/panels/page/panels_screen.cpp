@@ -6,6 +6,7 @@
 #include "app/panels/page/panels_canvas_header.h"
 #include "app/panels/page/panels_toast.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/panels_rail.h"
 #include "app/panels/widgets/panels_scope.h"
 #include "app/panels/widgets/panels_visibility.h"
 #include "app/shared/page_context.h"
@@ -42,7 +43,10 @@ QCoro::Task<PanelCommandOutcome> runOnTab(
 
 PageHost *makePanelsPage(const PageContext &context)
 {
-    return new PanelsScreen(context.api, context.clock, *context.panels, &context.navigator);
+    auto *screen
+        = new PanelsScreen(context.api, context.clock, *context.panels, &context.navigator);
+    screen->attachRail(context);
+    return screen;
 }
 
 PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
@@ -205,7 +209,8 @@ void PanelsScreen::rebuild()
     }
     _shape = currentShape();
     _body = buildContent();
-    _layout->addWidget(_body);
+    // Above the prompt bar, when the page has one.
+    _layout->insertWidget(0, _body, 1);
     placeToast();
 }
 
@@ -305,6 +310,8 @@ PanelsCanvasHeader *PanelsScreen::makeHeader(
         .select = [this](const PanelTabRef &chosen) { select(chosen); },
         .perform
         = [this](const PanelTabRef &chosen, PanelListAction action) { perform(chosen, action); },
+        .exportMemo = _rail ? std::function<void()>([this] { exportMemo(); }) : nullptr,
+        .railToggle = railToggleMaker(),
     });
 }
 

@@ -28,6 +28,7 @@ class PanelsToastView;
 class PanelsWorkspaceController;
 struct PanelCommandOutcome;
 struct PageContext;
+struct PanelsRail;
 
 // The Panels page: the account's panels by kind beside the shown panel's canvas, and a toast
 // with the outcome of every change. Everything it changes goes through the shell's workspace.
@@ -45,6 +46,14 @@ public:
 
     QWidget *widget() override { return this; }
     void setActive(bool active) override;
+    QStringList workInFlight() const override;
+
+    // The prompt bar at the foot, the right rail beside the page, and memo export, from the
+    // shell's services.
+    void attachRail(const PageContext &context);
+    const PanelsRail *rail() const { return _rail.get(); }
+    // The shown panel, or one widget of it, as a Markdown memo through the save panel.
+    void exportMemo(std::optional<QString> widgetId = std::nullopt);
 
     const std::optional<PanelToast> &toast() const { return _toast; }
     const std::optional<QString> &focusedWidgetId() const { return _focusedWidgetId; }
@@ -97,6 +106,8 @@ private:
     void focusOnLanded(const PanelCommandOutcome &outcome);
     void dismissToast();
     void showNotYet(const QString &what);
+    std::function<QWidget *()> railToggleMaker();
+    void focusPrompt();
 
     OrvexApi &_api;
     Clock &_clock;
@@ -120,6 +131,7 @@ private:
     std::unique_ptr<ClockTimer> _toastTimer;
     PanelsToastView *_toastView = nullptr;
     PanelCanvases _canvases {this};
+    std::unique_ptr<PanelsRail> _rail;
 };
 
 ORVEX_APP_EXPORT PageHost *makePanelsPage(const PageContext &context);
