@@ -7,13 +7,13 @@ namespace orvex {
 const InspectorTabInfo &inspectorTabInfo(InspectorTab tab)
 {
     static const InspectorTabInfo infos[] {
-        {"ask", "Ask", 0xF62F, "Ask about this panel",
+        {"ask", "Ask", 0xE8AF, "Ask about this panel",
             "Put a question to the companies in your panel and keep the answer with it. This tab "
             "arrives in a later update."},
-        {"monitor", "Monitor", 0xF0027, "Watch this panel",
+        {"monitor", "Monitor", 0xE7F4, "Watch this panel",
             "Alerts and watches for the companies in your panel will gather here. This tab "
             "arrives in a later update."},
-        {"log", "Log", 0xF7EF, "The panel conversation",
+        {"log", "Log", 0xE889, "The panel conversation",
             "What you asked this panel to change, and what came of it."},
     };
     return infos[int(tab)];

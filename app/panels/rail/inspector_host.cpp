@@ -213,7 +213,7 @@ void InspectorPanel::rebuildHeader()
     }
     row->addStretch();
     const bool expanded = _controller->open() && _controller->expanded();
-    auto *expand = new KitIconButton(expanded ? 0xF646 : 0xF0032, &muted);
+    auto *expand = new KitIconButton(expanded ? 0xF1CF : 0xF1CE, &muted);
     expand->setObjectName(QStringLiteral("inspector-expand"));
     expand->setToolTip(expanded ? QStringLiteral("Back to the side (⌃⌥⌘0)")
                                 : QStringLiteral("Fill the window (⌃⌥⌘0)"));
@@ -222,7 +222,7 @@ void InspectorPanel::rebuildHeader()
             _controller->toggleExpanded();
     });
     row->addWidget(expand);
-    auto *close = new KitIconButton(0xF647, &muted);
+    auto *close = new KitIconButton(0xE5CD, &muted);
     close->setObjectName(QStringLiteral("inspector-close"));
     close->setToolTip(QStringLiteral("Close Inspector (⌥⌘0)"));
     connect(close, &QAbstractButton::clicked, this, [this] {
@@ -248,9 +248,13 @@ void InspectorPanel::refresh()
         _body->deleteLater();
     }
     const auto builder = _bodies.value(tab);
-    _body = builder ? builder() : inspectorPlaceholder(tab);
+    // Keyed by the tab, so that a switch builds a new body; the content keeps its own name.
+    _body = new QWidget;
     _body->setObjectName(
         QStringLiteral("inspector-body-") + QString::fromUtf8(inspectorTabInfo(tab).name));
+    auto *holder = new QVBoxLayout(_body);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(builder ? builder() : inspectorPlaceholder(tab));
     static_cast<QVBoxLayout *>(layout())->addWidget(_body, 1);
     _handle->raise();
 }
@@ -339,7 +343,7 @@ void InspectorToggleButton::paintEvent(QPaintEvent *)
     painter.scale(-1, 1);
     painter.setFont(materialIconFont(16));
     painter.setPen(open ? accent() : muted());
-    painter.drawText(rect(), Qt::AlignCenter, materialGlyph(open ? 0xF028D : 0xF49B));
+    painter.drawText(rect(), Qt::AlignCenter, materialGlyph(0xE949));
 }
 
 } // namespace orvex

@@ -1,5 +1,6 @@
 #include "app/panels/rail/monitor_panel.h"
 
+#include "app/panels/page/panels_scroll_area.h"
 #include "app/panels/panel_json.h"
 #include "app/panels/panels_workspace_controller.h"
 #include "app/panels/rail/alert_composer.h"
@@ -75,16 +76,12 @@ MonitorPanel::MonitorPanel(MonitorController &controller, QWidget *parent)
     setObjectName(QStringLiteral("monitor-panel"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto *inner = new QWidget;
     _column = new QVBoxLayout(inner);
     _column->setContentsMargins(12, 12, 12, 12);
     _column->setSpacing(8);
     _column->addStretch();
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    outer->addWidget(panelsScrollArea(QStringLiteral("monitor-scroll"), inner));
     connect(&controller, &MonitorController::changed, this, &MonitorPanel::refresh);
     refresh();
     if (controller.rules().isEmpty() && controller.events().isEmpty())
@@ -227,6 +224,7 @@ QWidget *MonitorPanel::ruleCard(const object &rule, bool busy)
     auto *toggle = new QCheckBox(QStringLiteral("enabled"));
     toggle->setObjectName(QStringLiteral("monitor-rule-toggle-") + id);
     toggle->setChecked(on);
+    toggle->setStyleSheet(QStringLiteral("color: %1").arg(ink().name()));
     toggle->setEnabled(!busy);
     connect(toggle, &QCheckBox::clicked, this, [this, id, on] {
         if (_controller)

@@ -1,6 +1,7 @@
 #include "app/panels/rail/panel_log_tab.h"
 
 #include "app/panels/page/panels_page_view.h"
+#include "app/panels/page/panels_scroll_area.h"
 #include "app/panels/panels_workspace_controller.h"
 #include "app/shared/relative_news_time.h"
 #include "app/ui/flow_layout.h"
@@ -339,10 +340,7 @@ PanelLogTab::PanelLogTab(PanelsWorkspaceController &workspace,
                     spawn(this, _conversation->runAgain(turn), ignoreFailure);
             },
     });
-    _scroll = new QScrollArea;
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidget(_list);
+    _scroll = panelsScrollArea(QStringLiteral("panel-log-scroll"), _list);
     _column->addWidget(_scroll, 1);
 
     connect(&workspace, &PanelsWorkspaceController::changed, this, [this] {

@@ -1,5 +1,6 @@
 #include "app/panels/rail/panel_prompt.h"
 
+#include "app/panels/page/panels_scroll_area.h"
 #include "app/panels/panels_workspace_controller.h"
 #include "app/panels/rail/panel_conversation.h"
 #include "app/panels/rail/panel_log_tab.h"
@@ -263,6 +264,10 @@ void PanelPromptBar::refresh()
     _field->setPlaceholderText(working ? QStringLiteral("Working on your panel…")
             : clarifying               ? QStringLiteral("Reply here, or choose an option above")
                                        : QStringLiteral("Change this panel…"));
+    QPalette colours = _field->palette();
+    colours.setColor(QPalette::Text, ink());
+    colours.setColor(QPalette::PlaceholderText, muted());
+    _field->setPalette(colours);
     _row->update();
     refreshSuggestions();
     searchStep();
@@ -325,13 +330,10 @@ void PanelPromptBar::refreshReply()
     message->setTextFormat(Qt::PlainText);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setFont(textFont({.size = 13}));
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("panel-prompt-reply-message"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(message);
-    scroll->setMaximumHeight(120);
-    scroll->setStyleSheet(QStringLiteral("background: transparent"));
+    message->setStyleSheet(QStringLiteral("color: %1").arg(ink().name()));
+    QScrollArea *scroll = panelsScrollArea(QStringLiteral("panel-prompt-reply-message"), message);
+    // As tall as the message, up to 120.
+    scroll->setFixedHeight(std::min(120, message->heightForWidth(std::max(200, width() - 56))));
     inside->addWidget(scroll);
     if (!turn.options.isEmpty())
         inside->addWidget(new PanelChoiceChips(
@@ -403,9 +405,6 @@ void PanelPromptBar::refreshSuggestions()
         column->addWidget(note);
     } else {
         _selected = std::clamp(_selected, 0, int(rows.size()) - 1);
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         auto *inner = new QWidget;
         auto *list = new QVBoxLayout(inner);
         list->setContentsMargins(0, 0, 0, 0);
@@ -417,7 +416,8 @@ void PanelPromptBar::refreshSuggestions()
             connect(row, &QAbstractButton::clicked, this, [this, index] { choose(index); });
             list->addWidget(row);
         }
-        scroll->setWidget(inner);
+        QScrollArea *scroll
+            = panelsScrollArea(QStringLiteral("panel-prompt-suggestion-rows"), inner);
         const int listHeight
             = std::min(int(rows.size()) * kSuggestionRowHeight, kSuggestionListHeight - 40);
         scroll->setFixedHeight(listHeight);
