@@ -382,6 +382,9 @@ void PanelPromptBar::refreshSuggestions()
         column->setContentsMargins(0, 6, 0, 6);
         column->setSpacing(0);
     }
+    // The bar may have moved into another window since the list was made.
+    if (_list->parentWidget() != window())
+        _list->setParent(window());
     QPalette colours = _list->palette();
     colours.setColor(QPalette::Window, paper());
     _list->setPalette(colours);
@@ -431,6 +434,10 @@ void PanelPromptBar::refreshSuggestions()
         else if (top + kSuggestionRowHeight > bar->value() + listHeight)
             bar->setValue(top + kSuggestionRowHeight - listHeight);
     }
+    // Shown now rather than on the next turn, so that the list is measured with them.
+    for (int index = 0; index < column->count(); ++index)
+        if (QWidget *child = column->itemAt(index)->widget())
+            child->show();
     placeSuggestions();
     _list->show();
     _list->raise();

@@ -120,13 +120,17 @@ private Q_SLOTS:
             QVERIFY(f.save(QStringLiteral("log-floating-1179-%1.png").arg(name)));
             f.rail().inspector->close();
 
+            f.window.activateWindow();
             f.rail().prompt->focusField();
+            QTRY_VERIFY(f.rail().prompt->field()->hasFocus());
             f.rail().prompt->field()->setPlainText(QString(2995, u'x') + " add $alp");
             QTextCursor end = f.rail().prompt->field()->textCursor();
             end.movePosition(QTextCursor::End);
             f.rail().prompt->field()->setTextCursor(end);
             f.clock.advance(Millis(180));
-            QTRY_VERIFY(f.part("panel-prompt-suggestion-0"));
+            QTRY_VERIFY(f.part("panel-prompt-suggestions")->isVisible()
+                && f.rail().prompt->suggestions().size() > 0);
+            QVERIFY(f.part("panel-prompt-suggestions")->height() > 40);
             QVERIFY(f.save(QStringLiteral("prompt-tickers-%1.png").arg(name)));
         }
     }
