@@ -115,6 +115,13 @@ void PanelsScreen::attachRail(const PageContext &context)
         [monitor = _rail->monitor]() -> QWidget * { return new MonitorPanel(*monitor); });
     _rail->host = new InspectorHost(*_rail->inspector, content, std::move(bodies));
     outer->addWidget(_rail->host);
+    // The rail shows only for accounts that have it.
+    const auto allowRail = [this] {
+        if (_rail->host)
+            _rail->host->setEnabledRail(_api.canUseRightRail());
+    };
+    connect(&_api, &OrvexApi::changed, this, allowRail);
+    allowRail();
 
     ShellCommands &commands = context.commands;
     connect(&commands, &ShellCommands::toggleInspector, this, [this] {
@@ -155,7 +162,7 @@ void PanelsScreen::focusPrompt()
 
 std::function<QWidget *()> PanelsScreen::railToggleMaker()
 {
-    if (!_rail || !_rail->inspector)
+    if (!_rail || !_rail->inspector || !_api.canUseRightRail())
         return nullptr;
     return [inspector = _rail->inspector]() -> QWidget * {
         return new InspectorToggleButton(*inspector);
