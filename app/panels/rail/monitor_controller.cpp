@@ -372,6 +372,11 @@ QCoro::Task<object> MonitorController::previewAlert(object rule)
     return _panelsApi.panelsAlertPreview(std::move(rule));
 }
 
+PanelsWorkspaceController *MonitorController::workspace() const
+{
+    return _workspace;
+}
+
 } // namespace orvex
 
 #include "moc_monitor_controller.cpp"

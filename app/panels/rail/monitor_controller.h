@@ -51,7 +51,7 @@ public:
     const std::optional<QString> &error() const { return _error; }
     int unreadCount() const;
     QList<MonitorRuleGroup> groupedRules() const;
-    PanelsWorkspaceController *workspace() const { return _workspace; }
+    PanelsWorkspaceController *workspace() const;
 
     // Callers during a load share it.
     QCoro::Task<> refresh();

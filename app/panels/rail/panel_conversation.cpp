@@ -315,6 +315,11 @@ void PanelConversationController::onOutcome(const PanelCommandOutcome &outcome)
     notify();
 }
 
+PanelsWorkspaceController *PanelConversationController::workspace() const
+{
+    return _workspace;
+}
+
 } // namespace orvex
 
 #include "moc_panel_conversation.cpp"

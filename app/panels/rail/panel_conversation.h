@@ -57,7 +57,7 @@ public:
     std::optional<QString> errorOf(const QString &tabId) const;
     // Submissions not answered yet.
     int inFlight() const { return _inFlight; }
-    PanelsWorkspaceController *workspace() const { return _workspace; }
+    PanelsWorkspaceController *workspace() const;
 
     // Later completions change nothing visible.
     void dispose();
