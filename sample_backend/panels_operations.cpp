@@ -1,5 +1,6 @@
 #include "sample_backend/panels_operations.h"
 
+#include "sample_backend/panel_alert_routes.h"
 #include "sample_backend/sample_universe.h"
 
 #include <algorithm>
@@ -132,11 +133,7 @@ bool Run::apply(const object &operation)
                 return rule.as_object().at("id").as_string() == alertId;
             });
         if (op == u"create_alert") {
-            object rule = operation;
-            rule.erase("op");
-            rule["id"] = panelJsonText(workspace.newId("alert"));
-            rule["enabled"] = true;
-            workspace.alerts.push_back(std::move(rule));
+            workspace.alerts.push_back(panelAlertRuleFrom(operation, workspace.newId("alert")));
         } else if (found == workspace.alerts.end()) {
             return fail(404, QStringLiteral("This alert no longer exists."));
         } else if (op == u"delete_alert") {

@@ -260,7 +260,8 @@ HttpResponse runCommand(PanelsWorkspace &workspace, const QString &commandId, co
         (*answer)["message"] = panelJsonText(reading.message);
     (*answer)["options"] = reading.options;
     workspace.conversation[tabId.value_or(workspace.activeTabId)].push_back(
-        object {{"id", panelJsonText(workspace.newId("turn"))}, {"prompt", panelJsonText(prompt)},
+        // The turn keeps the command's id, so that its undo can be offered beside it.
+        object {{"id", panelJsonText(commandId)}, {"prompt", panelJsonText(prompt)},
             {"message", answer->at("message")}, {"status", answer->at("status")},
             {"options", reading.options}, {"created_at", "2024-01-02T15:00:00Z"}});
     return sent(std::move(outcome));

@@ -1,5 +1,7 @@
 #include "sample_backend/panels_workspace.h"
 
+#include "sample_backend/panel_alert_routes.h"
+#include "sample_backend/panels_conversation_seed.h"
 #include "sample_backend/panels_operations.h"
 #include "sample_backend/sample_backend.h"
 
@@ -232,6 +234,8 @@ PanelsWorkspace seededPanelsWorkspace(const QString &userId)
     seedThesis(workspace);
     seedStockSections(workspace);
     seedArchived(workspace);
+    seedPanelAlerts(workspace);
+    seedPanelConversations(workspace);
     return workspace;
 }
 

@@ -41,6 +41,7 @@ struct PanelsWorkspace {
     // Prompt turns per tab.
     QHash<QString, boost::json::array> conversation;
     boost::json::array alerts;
+    boost::json::array alertEvents;
 
     // A fresh id, the same for the same account and number on every run.
     QString newId(const char *kind);

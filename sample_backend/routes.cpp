@@ -13,6 +13,7 @@
 #include "sample_backend/market_pages_routes.h"
 #include "sample_backend/market_routes.h"
 #include "sample_backend/news_routes.h"
+#include "sample_backend/panel_alert_routes.h"
 #include "sample_backend/panel_ask_routes.h"
 #include "sample_backend/panels_routes.h"
 #include "sample_backend/panels_thesis_routes.h"
@@ -45,6 +46,7 @@ void installRoutes(SampleBackend &backend)
     installPanelAskRoutes(backend);
     installPanelsRoutes(backend);
     installThesisRoutes(backend);
+    installPanelAlertRoutes(backend);
     installAdminRoutes(backend);
     installDashboardRoutes(backend);
     installNewsRoutes(backend);

@@ -17,6 +17,7 @@ class DisplayController;
 class FavoritesStore;
 class MarketStatusSource;
 class OrvexApi;
+class PanelConversationController;
 class PanelsWorkspaceController;
 class PageNavigator;
 class QuoteSource;
@@ -42,6 +43,8 @@ struct PageContext {
     FavoritesStore &favorites;
     // The signed-in account's panels workspace, owned by the shell.
     PanelsWorkspaceController *panels = nullptr;
+    // The conversations of that account's panels, owned by the shell beside the workspace.
+    PanelConversationController *panelConversation = nullptr;
     // Absent until the engine attaches them.
     DisplayController *display = nullptr;
     UpdateController *updates = nullptr;

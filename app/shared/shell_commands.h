@@ -48,6 +48,8 @@ Q_SIGNALS:
     void stopAnswer();
     // Focus the Panels prompt; the rail collapses first when it fills the window.
     void focusPrompt();
+    // Save the selected panel as a memo; the Panels page is on screen.
+    void exportPanelMemo();
     void openPalette();
     void startVoice();
     // The application became active again: refresh counts, flags and the monitor.

@@ -163,6 +163,11 @@ PanelsWorkspaceController &DesktopShell::panelsWorkspace() const
     return _panels->workspace();
 }
 
+PanelConversationController &DesktopShell::panelConversation() const
+{
+    return _panels->conversation();
+}
+
 bool DesktopShell::signedIn() const
 {
     return _api.authenticated();
@@ -316,6 +321,7 @@ PageContext DesktopShell::pageContext()
         .alerts = *_alerts,
         .favorites = FavoritesStore::of(_api),
         .panels = &_panels->workspace(),
+        .panelConversation = &_panels->conversation(),
         .display = _display,
         .updates = _updates ? &_updates->controller() : nullptr,
         .restartForUpdate =

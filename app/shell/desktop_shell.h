@@ -23,6 +23,7 @@ class IconGlyph;
 class KitIconButton;
 class OrvexApi;
 class PageHost;
+class PanelConversationController;
 class PanelsWorkspaceController;
 class PageStack;
 struct PageContext;
@@ -51,6 +52,7 @@ public:
     ShellCommands &commands() const { return *_commands; }
     // The signed-in account's panels; replaced when the account signs out.
     PanelsWorkspaceController &panelsWorkspace() const;
+    PanelConversationController &panelConversation() const;
     bool signedIn() const;
     // The Panels page is the one on screen for a signed-in account that may use it.
     bool panelsOnScreen() const;

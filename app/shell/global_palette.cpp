@@ -6,6 +6,8 @@
 #include "app/panels/templates/add_stock_to_panel.h"
 #include "app/panels/templates/new_panel_sheet.h"
 #include "app/panels/thesis/thesis_opener.h"
+#include "app/panels/rail/panel_conversation.h"
+#include "app/shared/shell_commands.h"
 #include "app/shell/desktop_shell.h"
 
 #include <QRegularExpression>
@@ -168,6 +170,8 @@ PaletteAction GlobalPalette::action(ActionId id)
         return bind(&GlobalPalette::newPanel, QStringLiteral("screen"));
     case ActionId::newCompare:
         return bind(&GlobalPalette::newPanel, QStringLiteral("compare"));
+    case ActionId::exportMemo:
+        return bind(&GlobalPalette::exportMemo);
     default:
         return bind(&GlobalPalette::panelSheet);
     }
@@ -456,11 +460,45 @@ QCoro::Task<Message> GlobalPalette::thesis(QString symbol)
 
 QCoro::Task<Message> GlobalPalette::change(QString text)
 {
-    Q_UNUSED(text);
     if (!_shell || !_shell->panelsOnScreen() || _changeUnavailableMessage)
         co_return kChangeOnlyOnPanels;
-    QCoro::Task<Message> changing = panelSheet();
-    co_return co_await std::move(changing);
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    const std::optional<QString> tabId = _workspace->activeTabId();
+    if (!tabId || !_workspace->state()->tabById(*tabId))
+        co_return QStringLiteral("Select a panel, then open the palette again.");
+    QCoro::Task<PanelCommandOutcome> submitting
+        = _shell->panelConversation().submit(std::move(text), tabId);
+    const PanelCommandOutcome outcome = co_await std::move(submitting);
+    if (!current())
+        co_return std::nullopt;
+    if (outcome.status == PanelOutcomeStatus::applied)
+        co_return std::nullopt;
+    co_return outcome.message.trimmed().isEmpty()
+        ? QStringLiteral("Panel change was not applied. Check the Log.")
+        : outcome.message;
+}
+
+QCoro::Task<Message> GlobalPalette::exportMemo()
+{
+    const std::optional<QString> selected = _workspace ? _workspace->activeTabId() : std::nullopt;
+    QCoro::Task<Message> checking = ready();
+    if (const Message refused = co_await std::move(checking))
+        co_return refused;
+    if (!selected || _workspace->activeTabId() != selected)
+        co_return QStringLiteral("Selected panel changed. Open the palette again.");
+    // The Panels page saves the memo once it is on screen.
+    if (!_shell->panelsOnScreen())
+        _shell->navigate(AppPage::panels);
+    QMetaObject::invokeMethod(
+        _shell.data(),
+        [shell = QPointer<DesktopShell>(_shell)] {
+            if (shell && shell->panelsOnScreen())
+                Q_EMIT shell->commands().exportPanelMemo();
+        },
+        Qt::QueuedConnection);
+    co_return std::nullopt;
 }
 
 QCoro::Task<Message> GlobalPalette::ask(QString text)

@@ -54,6 +54,7 @@ public:
     QCoro::Task<std::optional<QString>> newThesis();
     QCoro::Task<std::optional<QString>> thesis(QString symbol);
     QCoro::Task<std::optional<QString>> change(QString text);
+    QCoro::Task<std::optional<QString>> exportMemo();
     QCoro::Task<std::optional<QString>> ask(QString text);
 
 private:

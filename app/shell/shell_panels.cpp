@@ -1,6 +1,7 @@
 #include "app/shell/shell_panels.h"
 
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/panel_conversation.h"
 #include "base/task_runner.h"
 
 #include <QPointer>
@@ -22,18 +23,25 @@ QCoro::Task<> disposeOnceFlushed(
 } // namespace
 
 ShellPanels::ShellPanels(OrvexApi &api, QObject *parent)
-    : QObject(parent), _api(api), _workspace(new PanelsWorkspaceController(api, this))
+    : QObject(parent),
+      _api(api),
+      _workspace(new PanelsWorkspaceController(api, this)),
+      _conversation(new PanelConversationController(api, *_workspace, api.clock(), this))
 {
 }
 
 ShellPanels::~ShellPanels()
 {
+    _conversation->dispose();
     end(_workspace, true);
 }
 
 void ShellPanels::replaceWorkspace()
 {
+    _conversation->dispose();
+    _conversation->deleteLater();
     end(std::exchange(_workspace, new PanelsWorkspaceController(_api, this)), false);
+    _conversation = new PanelConversationController(_api, *_workspace, _api.clock(), this);
 }
 
 void ShellPanels::end(PanelsWorkspaceController *workspace, bool closing)

@@ -2,6 +2,8 @@
 #include "app/core/orvex_api.h"
 #include "app/palette/command_palette_dialog.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
+#include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/panel_conversation.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
@@ -106,6 +108,21 @@ private slots:
         QVERIFY(f.shell->navigate(AppPage::panels));
         f.run("make it red", Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(f.snack(), "Panels are loading. Try again shortly.");
+    }
+
+    // A change on Panels goes through the conversation: a question back is said, an applied
+    // change is not.
+    void onPanelsAChangeIsSentThroughTheConversation()
+    {
+        PaletteFixture f;
+        QVERIFY(f.shell->navigate(AppPage::panels));
+        test::await(f.shell->panelsWorkspace().load());
+        f.run("sort by nothing", Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(f.snack(), "Which column should I sort by?");
+        const auto tabId = f.shell->panelsWorkspace().activeTabId();
+        QCOMPARE(f.shell->panelConversation().latestOf(tabId)->status, "clarification");
+        f.run("add CDRW", Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(f.shell->panelConversation().latestOf(tabId)->status, "applied");
     }
 
     void rowsOfAnAccountWithoutGatesAreUnavailable_data()

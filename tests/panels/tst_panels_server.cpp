@@ -246,8 +246,9 @@ private slots:
         QVERIFY(!answer.message.isEmpty());
         const QList<PanelPromptTurn> turns
             = await(panels.panelsConversation(*answer.state->activeTabId()));
-        QCOMPARE(turns.size(), 1);
-        QCOMPARE(turns.first().status, status);
+        // The seeded history, then this request under its command's id.
+        QCOMPARE(turns.last().status, status);
+        QCOMPARE(turns.last().id, "p-1");
     }
 };
 

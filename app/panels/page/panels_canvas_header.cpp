@@ -66,9 +66,10 @@ PanelsCanvasHeader::PanelsCanvasHeader(PanelsCanvasHeaderInputs inputs, QWidget 
         panels_icons::add, QStringLiteral("panels-add-analysis"), QStringLiteral("Add analysis"));
     connect(addAnalysis, &QAbstractButton::clicked, this, [this] { _inputs.addAnalysis(); });
     row->addWidget(addAnalysis);
-    // Memo export comes with its own sheet: until then it stays disabled.
-    row->addWidget(headerButton(panels_icons::exportMemo, QStringLiteral("panels-export-memo"),
-        QStringLiteral("Export memo (⌘E)"), false));
+    auto *exportMemo = headerButton(panels_icons::exportMemo, QStringLiteral("panels-export-memo"),
+        QStringLiteral("Export memo (⌘E)"), bool(_inputs.exportMemo));
+    connect(exportMemo, &QAbstractButton::clicked, this, [this] { _inputs.exportMemo(); });
+    row->addWidget(exportMemo);
     if (_inputs.narrow) {
         auto *more = headerButton(panels_icons::more, QStringLiteral("panels-header-more"),
             QStringLiteral("Panel actions"));
@@ -81,6 +82,8 @@ PanelsCanvasHeader::PanelsCanvasHeader(PanelsCanvasHeaderInputs inputs, QWidget 
         });
         row->addWidget(more);
     }
+    if (_inputs.railToggle)
+        row->addWidget(_inputs.railToggle());
 }
 
 QMenu *PanelsCanvasHeader::switcherMenu()

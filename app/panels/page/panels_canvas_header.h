@@ -22,6 +22,10 @@ struct PanelsCanvasHeaderInputs {
     std::function<void(const PanelTabRef &, PanelListAction)> perform;
     std::function<void()> createPanel;
     std::function<void()> addAnalysis;
+    // Memo export stays disabled without it.
+    std::function<void()> exportMemo;
+    // The right rail's toggle, when the page has a rail.
+    std::function<QWidget *()> railToggle;
 };
 
 // The shown panel's title and kind, with its actions.

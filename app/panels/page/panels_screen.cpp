@@ -9,6 +9,7 @@
 #include "app/panels/page/panels_canvas_header.h"
 #include "app/panels/page/panels_toast.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/panels_rail.h"
 #include "app/panels/widgets/panels_scope.h"
 #include "app/panels/widgets/panels_visibility.h"
 #include "app/shared/page_context.h"
@@ -78,6 +79,7 @@ PageHost *makePanelsPage(const PageContext &context)
     auto *screen
         = new PanelsScreen(context.api, context.clock, *context.panels, &context.navigator);
     screen->setKeepAwake(context.keepAwake);
+    screen->attachRail(context);
     return screen;
 }
 
@@ -279,7 +281,8 @@ void PanelsScreen::rebuild()
     }
     _shape = currentShape();
     _body = buildContent();
-    _layout->addWidget(_body);
+    // Above the prompt bar, when the page has one.
+    _layout->insertWidget(0, _body, 1);
     placeToast();
 }
 
@@ -381,6 +384,8 @@ PanelsCanvasHeader *PanelsScreen::makeHeader(
         = [this](const PanelTabRef &chosen, PanelListAction action) { perform(chosen, action); },
         .createPanel = [this] { createPanel(); },
         .addAnalysis = [this] { addAnalysis(); },
+        .exportMemo = _rail ? std::function<void()>([this] { exportMemo(); }) : nullptr,
+        .railToggle = railToggleMaker(),
     });
 }
 

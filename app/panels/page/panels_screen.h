@@ -30,6 +30,7 @@ class PanelAskCoordinator;
 struct PanelAskScope;
 struct PanelCommandOutcome;
 struct PageContext;
+struct PanelsRail;
 
 // The Panels page: the account's panels by kind beside the shown panel's canvas, and a toast
 // with the outcome of every change. Everything it changes goes through the shell's workspace.
@@ -53,6 +54,14 @@ public:
         _keepAwake = std::move(acquire);
     }
     PanelAskCoordinator *askCoordinator() const { return _askCoordinator; }
+    QStringList workInFlight() const override;
+
+    // The prompt bar at the foot, the right rail beside the page, and memo export, from the
+    // shell's services.
+    void attachRail(const PageContext &context);
+    const PanelsRail *rail() const { return _rail.get(); }
+    // The shown panel, or one widget of it, as a Markdown memo through the save panel.
+    void exportMemo(std::optional<QString> widgetId = std::nullopt);
 
     const std::optional<PanelToast> &toast() const { return _toast; }
     const std::optional<QString> &focusedWidgetId() const { return _focusedWidgetId; }
@@ -114,6 +123,8 @@ private:
     void addAnalysis();
     QCoro::Task<> createPanelFromSheet();
     QCoro::Task<> addAnalysisFromSheet();
+    std::function<QWidget *()> railToggleMaker();
+    void focusPrompt();
 
     OrvexApi &_api;
     Clock &_clock;
@@ -140,6 +151,7 @@ private:
     std::unique_ptr<ClockTimer> _toastTimer;
     PanelsToastView *_toastView = nullptr;
     PanelCanvases _canvases {this};
+    std::unique_ptr<PanelsRail> _rail;
 };
 
 ORVEX_APP_EXPORT PageHost *makePanelsPage(const PageContext &context);
