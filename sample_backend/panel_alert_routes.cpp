@@ -1,5 +1,6 @@
 #include "sample_backend/panel_alert_routes.h"
 
+#include "sample_backend/panels_thesis_routes.h"
 #include "sample_backend/panels_workspace.h"
 #include "sample_backend/request_body.h"
 #include "sample_backend/sample_backend.h"
@@ -18,9 +19,10 @@ using boost::json::value;
 
 constexpr const char *kCheckedAt = "2024-01-02T15:00:00Z";
 
+// The catalog's market metrics, then the thesis metrics of kill criteria.
 array alertCatalog()
 {
-    return {
+    array catalog {
         object {{"id", "price"}, {"label", "Price"}, {"kind", "number"}, {"unit", "currency"},
             {"group", "Market"}, {"description", "The last traded price."}, {"window", false},
             {"max_window", 252}},
@@ -41,6 +43,9 @@ array alertCatalog()
             {"unit", ""}, {"group", "Analysts"}, {"description", "The consensus rating."},
             {"window", false}, {"max_window", 252}},
     };
+    for (value &metric : thesisAlertMetrics())
+        catalog.push_back(std::move(metric));
+    return catalog;
 }
 
 const object *catalogMetric(const QString &id)

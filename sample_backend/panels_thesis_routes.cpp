@@ -61,20 +61,6 @@ const ThesisMetric *metricById(const QString &id)
     return nullptr;
 }
 
-object catalog()
-{
-    array metrics;
-    for (const ThesisMetric &metric : thesisMetrics()) {
-        object row {{"id", metric.id}, {"label", metric.label}, {"source", metric.source},
-            {"kind", metric.kind}, {"unit", metric.unit}, {"window", metric.window},
-            {"description", metric.description}};
-        if (metric.window)
-            row["max_window"] = metric.maxWindow;
-        metrics.push_back(std::move(row));
-    }
-    return {{"metrics", std::move(metrics)}};
-}
-
 bool trips(const QString &op, double reading, double threshold)
 {
     if (op == u"lt")
@@ -188,6 +174,20 @@ std::optional<object> thesisWidgetEvidence(const object &widget, QDate day)
     return std::nullopt;
 }
 
+array thesisAlertMetrics()
+{
+    array metrics;
+    for (const ThesisMetric &metric : thesisMetrics()) {
+        object row {{"id", metric.id}, {"label", metric.label}, {"source", metric.source},
+            {"kind", metric.kind}, {"unit", metric.unit}, {"window", metric.window},
+            {"description", metric.description}};
+        if (metric.window)
+            row["max_window"] = metric.maxWindow;
+        metrics.push_back(std::move(row));
+    }
+    return metrics;
+}
+
 void installThesisRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
@@ -223,8 +223,6 @@ void installThesisRoutes(SampleBackend &backend)
                 return missingNote();
             return HttpResponse::json(object {{"ok", true}});
         });
-    userRoute(backend, Method::Get, QStringLiteral("/api/v1/panels/alerts/catalog"),
-        [](const HttpRequest &, const QString &) { return HttpResponse::json(catalog()); });
 }
 
 } // namespace orvex::sample

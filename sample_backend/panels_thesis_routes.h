@@ -9,8 +9,10 @@ namespace orvex::sample {
 
 class SampleBackend;
 
-// Private notes per account and symbol, and the alert catalog's thesis metrics.
+// Private notes per account and symbol.
 void installThesisRoutes(SampleBackend &backend);
+// The alert catalog's thesis metrics (kill criteria), windows up to 500 days.
+boost::json::array thesisAlertMetrics();
 
 // The evaluated kill criteria or placed risks of a thesis widget; none for other widgets.
 std::optional<boost::json::object> thesisWidgetEvidence(

@@ -166,6 +166,10 @@ void seedStockSections(PanelsWorkspace &workspace)
             {"rows", 1}},
         QStringLiteral("Snapshot"));
     seedAskWidgets(workspace, tab);
+    // A kind a newer server may send: drawn as a placeholder that offers Remove.
+    placeWidget(workspace, tab,
+        {{"type", "sentiment_gauge"}, {"title", "Sentiment gauge"}, {"symbol", "EMBR"}},
+        QStringLiteral("Sentiment gauge"));
     workspace.tabs.push_back(std::move(tab));
 }
 

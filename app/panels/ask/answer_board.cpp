@@ -81,10 +81,9 @@ AnswerBoard::AnswerBoard(
         exportButton->setGlyph(kExportIcon, 16);
         exportButton->setObjectName(QStringLiteral("answer-board-export-") + board.id());
         exportButton->setAccessibleName(label);
-        // The page's memo export takes this signal; until it does, the action stays off.
-        exportButton->setEnabled(false);
+        exportButton->setEnabled(bool(scope->exportWidgetMemo));
         connect(exportButton, &QAbstractButton::clicked, this,
-            [this, board] { emit exportMemo(board); });
+            [exportMemo = scope->exportWidgetMemo, id = board.id()] { exportMemo(id); });
         column->addWidget(exportButton, 0, Qt::AlignRight);
     }
     if (QWidget *story = narrative(scope, context))

@@ -28,10 +28,6 @@ public:
     AnswerBoard(
         const PanelsScope *scope, const PanelWidgetContext &context, QWidget *parent = nullptr);
 
-signals:
-    // "Export memo · ⌘E": the page's memo export of this board.
-    void exportMemo(const orvex::PanelWidget &board);
-
 private:
     QWidget *narrative(const PanelsScope *scope, const PanelWidgetContext &context);
     QWidget *cell(const PanelsScope *scope, const PanelWidgetContext &context,

@@ -1,6 +1,7 @@
 #include "app/panels/memo/memo_export.h"
 
 #include "app/models/decimal_text.h"
+#include "app/panels/ask/panel_ask_view.h"
 #include "app/panels/widgets/panel_widget_naming.h"
 
 #include <QSet>
@@ -330,21 +331,6 @@ QString buildMemoMarkdown(const QString &asOf, const MemoEvidence &evidence, con
     if (writer.cut())
         writer.line(QStringLiteral("Memo limited to 100 widgets."));
     return writer.out;
-}
-
-bool isSavedAskMessage(const object &message)
-{
-    const value *role = message.if_contains("role");
-    const value *content = message.if_contains("content");
-    const value *id = message.if_contains("id");
-    const value *status = message.if_contains("turn_status");
-    if (!role || !role->is_string() || role->get_string() != "assistant" || !content
-        || !content->is_string())
-        return false;
-    if (id && !id->is_null() && memoText(id).startsWith(QStringLiteral("partial-")))
-        return false;
-    return !status || status->is_null()
-        || (status->is_string() && status->get_string() == "completed");
 }
 
 QString savedAskMarkdown(const object &evidence)

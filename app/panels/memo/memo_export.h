@@ -34,7 +34,7 @@ ORVEX_APP_EXPORT QCoro::Task<MemoEvidence> readMemoEvidence(
 ORVEX_APP_EXPORT QString buildMemoMarkdown(const QString &asOf, const MemoEvidence &evidence,
     const QString &title, const QList<PanelWidget> &widgets);
 
-ORVEX_APP_EXPORT bool isSavedAskMessage(const boost::json::object &message);
+// The answer a saved Ask widget's evidence holds, as the memo prints it.
 ORVEX_APP_EXPORT QString savedAskMarkdown(const boost::json::object &evidence);
 // The text of a note, Markdown or text widget; none for other widgets.
 ORVEX_APP_EXPORT std::optional<QString> authoredMemoText(const PanelWidget &widget);

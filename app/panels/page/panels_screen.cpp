@@ -105,6 +105,7 @@ PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceControlle
                                  QStringList symbols, std::optional<PanelOrigin> origin) {
         comparePanel(workspace, std::move(symbols), std::move(origin));
     };
+    _scope->exportWidgetMemo = [this](const QString &widgetId) { exportMemo(widgetId); };
     if (navigator) {
         _scope->openStock = [navigator](const Stock &stock) { navigator->openStock(stock, false); };
         _scope->openLink

@@ -39,12 +39,14 @@ struct PanelsScope {
     std::function<void()> favoritesChanged;
     // A compare panel of the first 10 symbols; nothing while the workspace is busy.
     std::function<void(QStringList symbols, std::optional<PanelOrigin> origin)> compareSymbols;
+    // One widget of the shown panel as a Markdown memo through the save panel.
+    std::function<void(const QString &widgetId)> exportWidgetMemo;
 
     // The same scope with bodies that follow `shown` instead.
     PanelsScope followingVisibility(PanelsVisibility &shown) const
     {
         return {api, clock, shown, runOperations, openStock, openLink, openExternal, ask,
-            favoritesChanged, compareSymbols};
+            favoritesChanged, compareSymbols, exportWidgetMemo};
     }
 };
 
