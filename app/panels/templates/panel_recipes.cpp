@@ -124,15 +124,22 @@ std::string compactJson(const boost::json::value &value)
         return shortestNumber(value.get_double()).toStdString();
     case boost::json::kind::array: {
         std::string text = "[";
-        for (const boost::json::value &item : value.get_array())
-            text += (text.size() > 1 ? "," : "") + compactJson(item);
+        for (const boost::json::value &item : value.get_array()) {
+            if (text.size() > 1)
+                text += ',';
+            text += compactJson(item);
+        }
         return text + "]";
     }
     case boost::json::kind::object: {
         std::string text = "{";
-        for (const auto &[key, item] : value.get_object())
-            text += (text.size() > 1 ? "," : "") + boost::json::serialize(boost::json::string(key))
-                + ":" + compactJson(item);
+        for (const auto &[key, item] : value.get_object()) {
+            if (text.size() > 1)
+                text += ',';
+            text += boost::json::serialize(boost::json::string(key));
+            text += ':';
+            text += compactJson(item);
+        }
         return text + "}";
     }
     default:

@@ -167,14 +167,19 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
     // The screen made below is where the panel dialogs and notices show.
     auto view = std::make_shared<QPointer<QWidget>>();
     if (const StockPanelHooks &panels = scope.screens.panels; panels.addToPanel) {
+        // An empty section adds the whole company.
         const auto add
-            = [view, symbol, hook = panels.addToPanel](std::optional<QString> section, bool peers) {
-                  if (*view)
-                      hook(*view, symbol, std::move(section), peers);
+            = [view, symbol, hook = panels.addToPanel](const QString &section, bool peers) {
+                  if (!*view)
+                      return;
+                  std::optional<QString> added;
+                  if (!section.isEmpty())
+                      added = section;
+                  hook(*view, symbol, added, peers);
               };
         inputs.onAddSectionToPanel = [add](const QString &section) { add(section, false); };
-        actions.onAddToPanel = [add] { add(std::nullopt, false); };
-        actions.onComparePeers = [add] { add(std::nullopt, true); };
+        actions.onAddToPanel = [add] { add(QString(), false); };
+        actions.onComparePeers = [add] { add(QString(), true); };
     }
     if (const auto &thesis = scope.screens.panels.openThesis)
         actions.onThesis = [view, symbol, thesis] {
