@@ -214,6 +214,9 @@ private slots:
             return shown;
         };
         const QList<QWidget *> built = cards();
+        QStringList names;
+        for (QWidget *card : built)
+            names.append(card->objectName());
         // The text showing a symbol's price of the latest poll inside the keyed widget.
         const auto priceText = [&](const char *key, const QString &symbol) -> StyledText * {
             const QString price
@@ -242,7 +245,11 @@ private slots:
         indices.controller().setActive(true);
         indices.controller().poll();
         QTRY_VERIFY((*indices.controller().book())[QStringLiteral("^GSPC")]->price != before);
-        QCOMPARE(cards(), built);
+        const QList<QWidget *> polled = cards();
+        // The distance card is built anew when its rows change order or a mark changes side.
+        for (qsizetype i = 0; i < built.size(); ++i)
+            if (kIndicesCardSlots[i] != IndicesCardSlot::distance)
+                QVERIFY2(polled[i] == built[i], qPrintable(names[i]));
         for (qsizetype i = 0; i < texts.size(); ++i)
             QCOMPARE(priceText(shownPrices[i].first, shownPrices[i].second), texts[i]);
         QCOMPARE(scroll->verticalScrollBar()->value(), 300);
@@ -252,7 +259,8 @@ private slots:
         QTRY_VERIFY(!indices.page->findChild<QWidget *>(QStringLiteral("indices-row-^GSPC")));
         const QList<QWidget *> after = cards();
         QVERIFY(after.back() != built.back());
-        QCOMPARE(after.first(6), built.first(6));
+        QVERIFY(after.first(3) == built.first(3));
+        QVERIFY(after.mid(4, 2) == built.mid(4, 2));
     }
 
     void aMarketStatusChangeRebuildsTheChipsWithoutARequest()
