@@ -3,6 +3,7 @@
 // answer, an unchanged movers answer (compared with the last) against parsing it, and the heat map
 // and Treasury curve painted at 1240 pixels against the same tiles and lines without blending,
 // labels or dashes.
+#include "app/markets/indices/all_indices_card.h"
 #include "app/markets/indices/index_pulse_cards.h"
 #include "app/markets/indices/index_rates_cards.h"
 #include "app/markets/indices/index_widgets.h"
@@ -32,14 +33,30 @@ boost::json::object boardAt(int second)
     return sample::SampleIndexBoard::of(backend).answer(kOpen.addSecs(second), kDay);
 }
 
-void buildCards(IndicesGrid &grid, const boost::json::object &answer)
+// Shows an answer in the grid the way the page does: cards it has take the answer in place.
+void applyAnswer(IndicesGrid &grid, const boost::json::object &answer)
 {
     const auto book = std::make_shared<const IndexBook>(parseIndexCategories(answer));
     const auto none = [](const MarketIndexQuote &) {};
-    grid.setCard(IndicesCardSlot::pulse, makeMarketPulseCard(book, PulseRange::m6, {}, {}));
-    grid.setCard(IndicesCardSlot::heatmap, makeEquityHeatmapCard(book, {}, {}, {}));
-    grid.setCard(IndicesCardSlot::curve, makeTreasuryCurveCard(book, none));
-    grid.setCard(IndicesCardSlot::fx, makeDollarFxCard(book, none));
+    grid.applyBook(book, [&](IndicesCardSlot slot) -> QWidget * {
+        switch (slot) {
+        case IndicesCardSlot::pulse:
+            return makeMarketPulseCard(book, PulseRange::m6, {}, {});
+        case IndicesCardSlot::heatmap:
+            return makeEquityHeatmapCard(book, {}, {}, {});
+        case IndicesCardSlot::volatility:
+            return makeVolatilityCard(book, none);
+        case IndicesCardSlot::distance:
+            return makeDistanceCard(book);
+        case IndicesCardSlot::curve:
+            return makeTreasuryCurveCard(book, none);
+        case IndicesCardSlot::fx:
+            return makeDollarFxCard(book, none);
+        case IndicesCardSlot::table:
+            break;
+        }
+        return makeAllIndicesCard(book, IndicesFilter::all, [](IndicesFilter) {});
+    });
 }
 
 void BM_IndicesPollAgainstFirstBuild(benchmark::State &state)
@@ -48,15 +65,20 @@ void BM_IndicesPollAgainstFirstBuild(benchmark::State &state)
     const boost::json::object next = boardAt(1);
     IndicesGrid built;
     built.resize(1424, 2000);
-    buildCards(built, first);
+    applyAnswer(built, first);
+    // Alternating answers, so every poll changes the figures.
+    bool odd = false;
     measureAgainst(
         state,
         [&] {
             IndicesGrid fresh;
             fresh.resize(1424, 2000);
-            buildCards(fresh, first);
+            applyAnswer(fresh, first);
         },
-        [&] { buildCards(built, next); });
+        [&] {
+            odd = !odd;
+            applyAnswer(built, odd ? next : first);
+        });
 }
 
 void BM_UnchangedMoversAgainstParsing(benchmark::State &state)
@@ -81,6 +103,11 @@ void BM_HeatmapAndCurvePaintAgainstPlain(benchmark::State &state)
         1240, std::max(heat->height(), curve->height()), QImage::Format_ARGB32_Premultiplied);
     const QList<MarketIndexQuote> tiles = book->category(QStringLiteral("U.S. Equity"))->indices
         + book->category(QStringLiteral("Global Equity"))->indices;
+    // The first paint draws the kept pictures; the measured ones repaint from them.
+    const double firstPaint = millisecondsOf([&] {
+        heat->render(&image);
+        curve->render(&image);
+    });
     measureAgainst(
         state,
         [&] {
@@ -98,6 +125,7 @@ void BM_HeatmapAndCurvePaintAgainstPlain(benchmark::State &state)
             heat->render(&image);
             curve->render(&image);
         });
+    state.counters["first_paint_ms"] = firstPaint;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "app/markets/indices/all_indices_card.h"
 
+#include "app/markets/indices/index_card_updates.h"
 #include "app/markets/indices/index_widgets.h"
 #include "app/ui/filled_box.h"
 #include "app/ui/section_card.h"
+#include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -24,43 +26,64 @@ const QList<IndexHeadCell> kColumns {{QStringLiteral("Name"), 0},
     {QStringLiteral("In range"), 64, Qt::AlignRight},
     {QStringLiteral("vs 200D"), 76, Qt::AlignRight}};
 
-QWidget *alignedRight(QWidget *child)
+// The figures of a table row that come and go with the quote.
+struct QuoteRowFigures {
+    std::optional<double> day;
+    std::optional<double> year;
+    std::optional<double> vs200;
+
+    explicit QuoteRowFigures(const MarketIndexQuote &quote)
+        : day(indexRangePosition(quote.price, quote.dayLow, quote.dayHigh)),
+          year(indexRangePosition(quote.price, quote.yearLow, quote.yearHigh))
+    {
+        if (isQuotedPrice(quote.price) && quote.avg200 && *quote.avg200 != 0)
+            vs200 = (*quote.price / *quote.avg200 - 1) * 100;
+    }
+    QString shape() const { return presenceShape({bool(day), bool(year), bool(vs200)}); }
+    QString inRange() const { return QStringLiteral("%1%").arg(std::round(*year * 100)); }
+};
+
+IndexRangeFigures dayRange(const MarketIndexQuote &quote, double position)
 {
-    auto *cell = new QWidget;
-    auto *row = new QHBoxLayout(cell);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    row->addWidget(child);
-    return cell;
+    return {.position = position, .semanticLabel = quote.name + QStringLiteral(" day range")};
 }
 
-QWidget *quoteRow(const MarketIndexQuote &quote)
+QWidget *quoteRow(IndexCardUpdates &updates, const MarketIndexQuote &quote)
 {
-    const bool quoted = isQuotedPrice(quote.price);
-    const std::optional<double> day = indexRangePosition(quote.price, quote.dayLow, quote.dayHigh);
-    const std::optional<double> year
-        = indexRangePosition(quote.price, quote.yearLow, quote.yearHigh);
-    std::optional<double> vs200;
-    if (quoted && quote.avg200 && *quote.avg200 != 0)
-        vs200 = (*quote.price / *quote.avg200 - 1) * 100;
+    const QuoteRowFigures figures(quote);
     auto *name = new QWidget;
     auto *nameRow = new QHBoxLayout(name);
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(6);
-    nameRow->addWidget(indexText(quote.name, &ink, 12, 500));
+    StyledText *title = indexText(quote.name, &ink, 12, 500);
+    nameRow->addWidget(title);
     nameRow->addWidget(indexText(quote.symbol, &muted, 11), 1);
-    QWidget *dayBar = day
-        ? new IndexRangeBar(*day, {}, {}, {}, quote.name + QStringLiteral(" day range"))
-        : indexDash();
-    QWidget *yearBar = yearRangeBar(&quote, {.ticks = true});
+    StyledText *value
+        = indexText(formatIndexValue(quote.symbol, quote.price), &ink, 12, 500, Qt::AlignRight);
+    auto *change = new ChangeLabel(changeOf(&quote), 2);
+    IndexRangeBar *dayBar
+        = figures.day ? new IndexRangeBar(dayRange(quote, *figures.day)) : nullptr;
+    QWidget *yearBar = yearRangeBar(updates, &quote, {.ticks = true});
+    StyledText *inRange
+        = figures.year ? indexText(figures.inRange(), &muted, 11, 400, Qt::AlignRight) : nullptr;
+    IndexPill *vs200 = figures.vs200 ? indexVsPill(*figures.vs200) : nullptr;
+    updates.forQuote(quote.symbol, [=](const MarketIndexQuote &now) {
+        const QuoteRowFigures nowFigures(now);
+        title->setText(now.name);
+        value->setText(formatIndexValue(now.symbol, now.price));
+        change->setPercent(changeOf(&now), 2);
+        // A figure that comes or goes is caught by the card's shape before this runs.
+        if (dayBar && nowFigures.day)
+            dayBar->setFigures(dayRange(now, *nowFigures.day));
+        if (inRange && nowFigures.year)
+            inRange->setText(nowFigures.inRange());
+        if (vs200 && nowFigures.vs200)
+            setVsPercent(*vs200, *nowFigures.vs200);
+    });
     return indexTableRow(QStringLiteral("indices-row-") + quote.symbol, 28, kColumns,
-        {name,
-            indexText(formatIndexValue(quote.symbol, quote.price), &ink, 12, 500, Qt::AlignRight),
-            indexChangeCell(changeOf(&quote)), dayBar, yearBar ? yearBar : indexDash(),
-            year ? indexText(
-                QStringLiteral("%1%").arg(std::round(*year * 100)), &muted, 11, 400, Qt::AlignRight)
-                 : indexDash(Qt::AlignRight),
-            vs200 ? alignedRight(indexVsPill(*vs200)) : indexDash(Qt::AlignRight)},
+        {name, value, indexAlignedRight(change), dayBar ? dayBar : indexDash(),
+            yearBar ? yearBar : indexDash(), inRange ? inRange : indexDash(Qt::AlignRight),
+            vs200 ? indexAlignedRight(vs200) : indexDash(Qt::AlignRight)},
         true);
 }
 
@@ -116,6 +139,16 @@ private:
 SectionCard *makeAllIndicesCard(
     const IndexBookRef &book, IndicesFilter filter, std::function<void(IndicesFilter)> onFilter)
 {
+    auto *updates = new IndexCardUpdates(book);
+    updates->requireSame([filter](const IndexBook &each) {
+        QStringList shape;
+        for (const MarketIndexCategory *category : filteredCategories(each, filter)) {
+            shape.append(category->name);
+            for (const MarketIndexQuote &quote : category->indices)
+                shape << quote.symbol << QuoteRowFigures(quote).shape();
+        }
+        return shape.join(QLatin1Char(' '));
+    });
     const QList<const MarketIndexCategory *> shown = filteredCategories(*book, filter);
     auto *table = new QWidget;
     auto *column = new QVBoxLayout(table);
@@ -125,7 +158,7 @@ SectionCard *makeAllIndicesCard(
     for (const MarketIndexCategory *category : shown) {
         column->addWidget(groupRow(category->name));
         for (const MarketIndexQuote &quote : category->indices)
-            column->addWidget(quoteRow(quote));
+            column->addWidget(quoteRow(*updates, quote));
     }
     column->addStretch(1);
     QList<IndexSegment> segments;
@@ -138,6 +171,7 @@ SectionCard *makeAllIndicesCard(
                 segments, int(filter), [onFilter](int at) { onFilter(indicesFilters()[at]); }),
             .padding = {}});
     card->setObjectName(QStringLiteral("indices-card-table"));
+    updates->attachTo(card);
     return card;
 }
 

@@ -1,5 +1,6 @@
 #include "app/markets/indices/index_pulse_cards.h"
 
+#include "app/markets/indices/index_card_updates.h"
 #include "app/markets/indices/index_widgets.h"
 #include "app/markets/indices/indices_view.h"
 #include "app/models/number_format.h"
@@ -8,9 +9,12 @@
 #include "app/ui/section_card.h"
 #include "app/ui/stock_row.h"
 #include "app/ui/styled_text.h"
+#include "app/ui/text_style.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,13 +45,37 @@ const QList<IndexClosePoint> &closesFor(const MarketIndexQuote &quote, PulseRang
     return quote.sparkline;
 }
 
+QString heroValue(const QString &symbol, const MarketIndexQuote *quote)
+{
+    QString shown = quote ? formatIndexValue(symbol, quote->price) : missingFigure();
+    if (symbol == QLatin1String("^TNX") && quote && isQuotedPrice(quote->price))
+        shown += QLatin1Char('%');
+    return shown;
+}
+
+QString heroTrend(const MarketIndexQuote &quote)
+{
+    return *quote.price >= *quote.avg200 ? QStringLiteral("Above 200-day")
+                                         : QStringLiteral("Below 200-day");
+}
+
 class HeroCell : public QWidget {
 public:
-    HeroCell(const IndexBookRef &book, const Hero &hero, PulseRange range)
+    HeroCell(IndexCardUpdates &updates, const Hero &hero, PulseRange range)
     {
         const QString symbol = QLatin1String(hero.symbol);
         setObjectName(QStringLiteral("hero-") + symbol);
-        const MarketIndexQuote *quote = (*book)[symbol];
+        const MarketIndexQuote *quote = (*updates)[symbol];
+        const auto hasTrend = [](const MarketIndexQuote *each) {
+            return each && isQuotedPrice(each->price) && each->avg200;
+        };
+        const auto hasSpark = [range](const MarketIndexQuote *each) {
+            return each && closesFor(*each, range).size() >= 2;
+        };
+        updates.requireSame([symbol, hasTrend, hasSpark](const IndexBook &book) {
+            const MarketIndexQuote *each = book[symbol];
+            return presenceShape({each != nullptr, hasSpark(each), hasTrend(each)});
+        });
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(6);
@@ -57,38 +85,41 @@ public:
         column->addLayout(head);
         auto *value = new QHBoxLayout;
         value->setSpacing(8);
-        QString shown = quote ? formatIndexValue(symbol, quote->price) : missingFigure();
-        if (symbol == QLatin1String("^TNX") && quote && isQuotedPrice(quote->price))
-            shown += QLatin1Char('%');
-        value->addWidget(indexText(shown, &ink, 18, 600));
-        value->addWidget(new ChangeLabel(changeOf(quote), 2));
+        StyledText *price = indexText(heroValue(symbol, quote), &ink, 18, 600);
+        auto *change = new ChangeLabel(changeOf(quote), 2);
+        value->addWidget(price);
+        value->addWidget(change);
         value->addStretch(1);
         column->addLayout(value);
-        const QList<IndexClosePoint> closes
-            = quote ? closesFor(*quote, range) : QList<IndexClosePoint>();
-        const bool spark = closes.size() >= 2;
-        if (spark) {
-            auto *line = new IndexSparkline(closes, 40,
-                (quote ? quote->name : symbol) + QStringLiteral(", ")
-                    + pulseRangeDescription(range));
+        IndexSparkline *line = nullptr;
+        if (hasSpark(quote)) {
+            line = new IndexSparkline(closesFor(*quote, range), 40,
+                quote->name + QStringLiteral(", ") + pulseRangeDescription(range));
             line->setObjectName(QStringLiteral("hero-sparkline"));
             column->addWidget(line);
         }
         auto *foot = new QHBoxLayout;
-        foot->addWidget(indexText(spark ? pulseRangeLabel(range) : QString(), &muted, 10.5));
+        foot->addWidget(indexText(line ? pulseRangeLabel(range) : QString(), &muted, 10.5));
         foot->addStretch(1);
-        if (quote && isQuotedPrice(quote->price) && quote->avg200) {
-            StyledText *trend
-                = indexText(*quote->price >= *quote->avg200 ? QStringLiteral("Above 200-day")
-                                                            : QStringLiteral("Below 200-day"),
-                    &muted, 10.5, 500);
+        StyledText *trend = nullptr;
+        if (hasTrend(quote)) {
+            trend = indexText(heroTrend(*quote), &muted, 10.5, 500);
             trend->setObjectName(QStringLiteral("hero-trend"));
             foot->addWidget(trend);
         }
         column->addLayout(foot);
-        if (IndexRangeBar *bar = yearRangeBar(quote, {.ends = true, .ticks = true}))
+        if (IndexRangeBar *bar = yearRangeBar(updates, quote, {.ends = true, .ticks = true}))
             column->addWidget(bar);
         column->addStretch(1);
+        if (quote)
+            updates.forQuote(symbol, [=](const MarketIndexQuote &now) {
+                price->setText(heroValue(symbol, &now));
+                change->setPercent(changeOf(&now), 2);
+                if (line)
+                    line->setCloses(closesFor(now, range));
+                if (trend)
+                    trend->setText(heroTrend(now));
+            });
     }
 
     HeroDividers dividers;
@@ -104,71 +135,59 @@ protected:
     }
 };
 
-class HeatTile : public QWidget {
-public:
+ColorGetter heatTone(std::optional<double> change)
+{
+    if (change && *change > 0)
+        return &positive;
+    if (change && *change < 0)
+        return &negative;
+    return &muted;
+}
+
+// What a heat tile shows of its quote.
+struct HeatTile {
+    QString symbol;
+    QString name;
+    QString value;
+    QString change;
+    bool quoted = false;
+    std::optional<double> changePercent;
+    std::optional<double> position;
+
     explicit HeatTile(const MarketIndexQuote &quote)
-        : _quoted(isQuotedPrice(quote.price)),
-          _change(quote.changePercent),
-          _position(indexRangePosition(quote.price, quote.yearLow, quote.yearHigh))
+        : symbol(quote.symbol),
+          name(quote.name),
+          value(formatIndexValue(quote.symbol, quote.price)),
+          change(percent(quote.changePercent)),
+          quoted(isQuotedPrice(quote.price)),
+          changePercent(quote.changePercent),
+          position(indexRangePosition(quote.price, quote.yearLow, quote.yearHigh))
     {
-        setObjectName(QStringLiteral("indices-heat-") + quote.symbol);
-        setToolTip(quote.name + QStringLiteral(": ") + percent(quote.changePercent));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(8, 5, 8, 9);
-        column->setSpacing(0);
-        column->addWidget(indexText(quote.name, &ink, 11, 500));
-        column->addWidget(indexText(formatIndexValue(quote.symbol, quote.price), &ink, 12, 600));
-        ColorGetter tone = &muted;
-        if (_change && *_change > 0)
-            tone = &positive;
-        else if (_change && *_change < 0)
-            tone = &negative;
-        column->addWidget(indexText(percent(quote.changePercent), tone, 11, 500));
-        if (_position) {
-            _tick = new QWidget(this);
-            _tick->setObjectName(QStringLiteral("indices-heat-tick-") + quote.symbol);
-        }
     }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (_tick)
-            _tick->setGeometry(int(4 + (width() - 10) * *_position), height() - 6, 2, 4);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), heatTileColor(_quoted, _change));
-        const QRectF track(4, height() - 4.5, width() - 8, 1);
-        painter.fillRect(track, rangeTrack());
-        if (_position)
-            painter.fillRect(QRectF(4 + (width() - 10) * *_position, height() - 6, 2, 4), ink());
-    }
-
-private:
-    bool _quoted;
-    std::optional<double> _change;
-    std::optional<double> _position;
-    QWidget *_tick = nullptr;
+    bool operator==(const HeatTile &) const = default;
 };
 
+// One category's tiles, drawn by the block itself from a kept picture: a grid of text widgets
+// made every repaint walk dozens of children.
 class HeatBlock : public QWidget {
 public:
-    HeatBlock(const IndexBookRef &book, const MarketIndexCategory &category, const QString &title,
+    HeatBlock(IndexCardUpdates &updates, const MarketIndexCategory &category, const QString &title,
         const std::optional<QString> &chip, const QString &chipKey)
-        : _book(book)
     {
         _heading = indexSubHeading(title, chip, chipKey);
         _heading->setParent(this);
-        for (const MarketIndexQuote &quote : category.indices) {
-            auto *tile = new HeatTile(quote);
-            tile->setParent(this);
-            _tiles.append(tile);
-        }
+        setObjectName(QStringLiteral("indices-heat-") + chipKey.section(QLatin1Char('-'), -1));
+        setTiles(category.indices);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setMouseTracking(true);
+        // The card keeps the block only while the category lists the same symbols.
+        updates.add([this, name = category.name](const IndexBook &book) {
+            setTiles(book.category(name)->indices);
+            return true;
+        });
     }
+
+    const QList<HeatTile> &tiles() const { return _tiles; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -180,27 +199,101 @@ public:
     QSize sizeHint() const override { return {400, heightForWidth(400)}; }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            _picture.invalidate();
+        if (event->type() == QEvent::ToolTip) {
+            const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+            for (qsizetype i = 0; i < _tiles.size(); ++i)
+                if (tileRect(i).contains(at)) {
+                    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                        _tiles[i].name + QStringLiteral(": ") + _tiles[i].change, this,
+                        tileRect(i));
+                    return true;
+                }
+            QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
     void resizeEvent(QResizeEvent *) override
     {
         _heading->setGeometry(0, 0, width(), headingHeight());
-        const int columns = heatColumns(int(_tiles.size()), width());
-        const double tileWidth = (width() - (columns - 1)) / double(columns);
-        for (qsizetype i = 0; i < _tiles.size(); ++i) {
-            const int column = int(i % columns);
-            const int row = int(i / columns);
-            const int left = int(std::round(column * (tileWidth + 1)));
-            const int right = int(std::round(column * (tileWidth + 1) + tileWidth));
-            _tiles[i]->setGeometry(
-                left, headingHeight() + row * (kTileHeight + 1), right - left, kTileHeight);
-        }
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        _picture.draw(*this, painter, [this](QPainter &onPicture) {
+            for (qsizetype i = 0; i < _tiles.size(); ++i)
+                paintTile(onPicture, _tiles[i], tileRect(i));
+        });
     }
 
 private:
+    void setTiles(const QList<MarketIndexQuote> &quotes)
+    {
+        QList<HeatTile> tiles;
+        for (const MarketIndexQuote &quote : quotes)
+            tiles.append(HeatTile(quote));
+        if (tiles == _tiles)
+            return;
+        _tiles = std::move(tiles);
+        _picture.invalidate();
+        update();
+    }
+
     int headingHeight() const { return _heading->sizeHint().height(); }
 
-    IndexBookRef _book;
+    QRect tileRect(qsizetype index) const
+    {
+        const int columns = heatColumns(int(_tiles.size()), width());
+        const double tileWidth = (width() - (columns - 1)) / double(columns);
+        const int column = int(index % columns);
+        const int row = int(index / columns);
+        const int left = int(std::round(column * (tileWidth + 1)));
+        const int right = int(std::round(column * (tileWidth + 1) + tileWidth));
+        return {left, headingHeight() + row * (kTileHeight + 1), right - left, kTileHeight};
+    }
+
+    static void paintTile(QPainter &painter, const HeatTile &tile, const QRect &box)
+    {
+        painter.fillRect(box, heatTileColor(tile.quoted, tile.changePercent));
+        painter.fillRect(
+            QRectF(box.left() + 4, box.bottom() + 1 - 4.5, box.width() - 8, 1), rangeTrack());
+        if (tile.position)
+            painter.fillRect(QRectF(box.left() + 4 + (box.width() - 10) * *tile.position,
+                                 box.bottom() + 1 - 6, 2, 4),
+                ink());
+        const struct {
+            const QString &text;
+            TextStyle style;
+            ColorGetter color;
+        } lines[] {{tile.name, {11, 500}, &ink}, {tile.value, {12, 600}, &ink},
+            {tile.change, {11, 500}, heatTone(tile.changePercent)}};
+        // The three lines share the tile's height inside its padding, as a column would.
+        const QRect inner = box.adjusted(8, 5, -8, -9);
+        qreal used = 0;
+        for (const auto &line : lines)
+            used += QFontMetricsF(textFont(line.style)).height();
+        const qreal gap = std::max(0.0, (inner.height() - used) / 2);
+        qreal top = inner.top();
+        for (const auto &line : lines) {
+            const QFont font = textFont(line.style);
+            const QFontMetricsF metrics(font);
+            painter.setFont(font);
+            painter.setPen(line.color());
+            painter.drawText(QPointF(inner.left(), top + metrics.ascent()),
+                metrics.elidedText(line.text, Qt::ElideRight, inner.width()));
+            top += metrics.height() + gap;
+        }
+    }
+
     QWidget *_heading;
-    QList<QWidget *> _tiles;
+    QList<HeatTile> _tiles;
+    IndexPaintCache _picture;
 };
 
 QWidget *heatLegend()
@@ -245,11 +338,11 @@ QWidget *windowButton(DetailCardKind kind, std::function<void()> open)
 
 } // namespace
 
-PulseHeroGrid::PulseHeroGrid(const IndexBookRef &book, PulseRange range, QWidget *parent)
+PulseHeroGrid::PulseHeroGrid(IndexCardUpdates &updates, PulseRange range, QWidget *parent)
     : QWidget(parent)
 {
     for (const Hero &hero : kHeroes) {
-        auto *cell = new HeroCell(book, hero, range);
+        auto *cell = new HeroCell(updates, hero, range);
         cell->setParent(this);
         _heroes.append(cell);
     }
@@ -297,19 +390,29 @@ SectionCard *makeMarketPulseCard(const IndexBookRef &book, PulseRange range,
         [onRange](int at) { onRange(pulseRanges()[at]); }));
     if (openWindow)
         row->addWidget(windowButton(DetailCardKind::marketPulse, openWindow));
-    auto *card = new SectionCard(QStringLiteral("Market pulse"), new PulseHeroGrid(book, range),
+    auto *updates = new IndexCardUpdates(book);
+    auto *card = new SectionCard(QStringLiteral("Market pulse"), new PulseHeroGrid(*updates, range),
         {.subtitle = QStringLiteral("One headline per asset class · ")
                 + pulseRangeDescription(range)
                 + QStringLiteral(" · 52-week range with 50- and 200-day ticks"),
             .trailing = actions,
             .padding = {}});
     card->setObjectName(QStringLiteral("indices-card-pulse"));
+    updates->attachTo(card);
     return card;
 }
 
 SectionCard *makeEquityHeatmapCard(const IndexBookRef &book, const std::optional<QString> &usChip,
     const std::optional<QString> &internationalChip, std::function<void()> openWindow)
 {
+    auto *updates = new IndexCardUpdates(book);
+    updates->requireSame([](const IndexBook &each) {
+        QStringList symbols;
+        for (const QString &name : {QStringLiteral("U.S. Equity"), QStringLiteral("Global Equity")})
+            if (const MarketIndexCategory *category = each.category(name))
+                symbols << name << symbolShape(category->indices);
+        return symbols.join(QLatin1Char(' '));
+    });
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -319,7 +422,7 @@ SectionCard *makeEquityHeatmapCard(const IndexBookRef &book, const std::optional
                            const std::optional<QString> &chip, const QString &key) {
         if (const MarketIndexCategory *found = book->category(category)) {
             column->addWidget(
-                new IndexBlock(new HeatBlock(book, *found, title, chip, key), !first));
+                new IndexBlock(new HeatBlock(*updates, *found, title, chip, key), !first));
             first = false;
         }
     };
@@ -334,6 +437,11 @@ SectionCard *makeEquityHeatmapCard(const IndexBookRef &book, const std::optional
             = openWindow ? windowButton(DetailCardKind::equityHeatmap, openWindow) : nullptr,
             .padding = {}});
     card->setObjectName(QStringLiteral("indices-card-heatmap"));
+    updates->add([card](const IndexBook &each) {
+        setCardSubtitle(*card, heatmapSubtitle(each).value_or(QString()));
+        return true;
+    });
+    updates->attachTo(card);
     return card;
 }
 

@@ -11,6 +11,7 @@
 
 namespace orvex {
 
+class IndexCardUpdates;
 class SectionCard;
 
 using IndexBookRef = std::shared_ptr<const IndexBook>;
@@ -19,7 +20,7 @@ using IndexBookRef = std::shared_ptr<const IndexBook>;
 class ORVEX_APP_EXPORT PulseHeroGrid : public QWidget {
     Q_OBJECT
 public:
-    PulseHeroGrid(const IndexBookRef &book, PulseRange range, QWidget *parent = nullptr);
+    PulseHeroGrid(IndexCardUpdates &updates, PulseRange range, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

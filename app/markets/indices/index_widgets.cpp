@@ -1,5 +1,6 @@
 #include "app/markets/indices/index_widgets.h"
 
+#include "app/markets/indices/index_card_updates.h"
 #include "app/markets/indices/index_metrics.h"
 #include "app/models/number_format.h"
 #include "app/ui/box_painting.h"
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvex {
@@ -94,6 +96,20 @@ IndexPill::IndexPill(
     setAccessibleName(text);
 }
 
+void IndexPill::setLook(const QString &text, ColorGetter fill, ColorGetter foreground)
+{
+    if (text == _text && fill == _fill && foreground == _foreground)
+        return;
+    const QSize before = sizeHint();
+    _text = text;
+    _fill = fill;
+    _foreground = foreground;
+    setAccessibleName(text);
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
+}
+
 QSize IndexPill::sizeHint() const
 {
     const QFontMetricsF metrics(_font);
@@ -119,21 +135,29 @@ IndexPill *indexBadge(const QString &label)
 
 IndexPill *indexVsPill(double percent)
 {
-    const int sign = signAtOneDecimal(percent);
-    if (sign > 0)
-        return new IndexPill(signedTenth(percent), &positiveSurface, &positive, 500);
-    if (sign < 0)
-        return new IndexPill(signedTenth(percent), &negativeSurface, &negative, 500);
-    return new IndexPill(signedTenth(percent), &paper, &muted, 500);
+    auto *pill = new IndexPill(QString(), &paper, &muted, 500);
+    setVsPercent(*pill, percent);
+    return pill;
 }
 
-QWidget *indexChangeCell(std::optional<double> changePercent)
+void setVsPercent(IndexPill &pill, double percent)
+{
+    const int sign = signAtOneDecimal(percent);
+    if (sign > 0)
+        pill.setLook(signedTenth(percent), &positiveSurface, &positive);
+    else if (sign < 0)
+        pill.setLook(signedTenth(percent), &negativeSurface, &negative);
+    else
+        pill.setLook(signedTenth(percent), &paper, &muted);
+}
+
+QWidget *indexAlignedRight(QWidget *child)
 {
     auto *cell = new QWidget;
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
-    layout->addWidget(new ChangeLabel(changePercent, 2));
+    layout->addWidget(child);
     return cell;
 }
 
@@ -154,6 +178,13 @@ QWidget *indexColumn(const QList<QWidget *> &parts, int spacing)
     return box;
 }
 
+void showIndexText(StyledText &label, const QString &text, ColorGetter color)
+{
+    label.setText(text);
+    if (label.color() != color)
+        label.setColor(color);
+}
+
 StyledText *indexText(
     const QString &text, ColorGetter color, qreal size, int weight, Qt::Alignment align)
 {
@@ -162,31 +193,51 @@ StyledText *indexText(
     return label;
 }
 
-IndexRangeBar::IndexRangeBar(double position, Ticks ticks, const QString &low, const QString &high,
-    const QString &semanticLabel, QWidget *parent)
-    : QWidget(parent), _position(position), _ticks(ticks), _ends(!low.isEmpty() || !high.isEmpty())
+IndexRangeBar::IndexRangeBar(const IndexRangeFigures &figures, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("index-range-bar"));
-    setAccessibleName(semanticLabel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const auto tick = [this](std::optional<double> at, const char *name) {
-        if (!at)
-            return;
-        auto *mark = new FilledBox(&ink, nullptr, this);
-        mark->setObjectName(QStringLiteral("index-range-tick-") + QLatin1String(name));
-    };
-    tick(ticks.avg50, "50");
-    tick(ticks.avg200, "200");
-    if (_ends) {
-        auto *ends = new QWidget(this);
-        ends->setObjectName(QStringLiteral("index-range-ends"));
-        auto *row = new QHBoxLayout(ends);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(indexText(low, &muted, 10));
-        row->addStretch(1);
-        row->addWidget(indexText(high, &muted, 10, 400, Qt::AlignRight));
+    const bool ends = !figures.low.isEmpty() || !figures.high.isEmpty();
+    if (ends) {
+        auto *row = new QWidget(this);
+        row->setObjectName(QStringLiteral("index-range-ends"));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        _low = indexText(figures.low, &muted, 10);
+        _high = indexText(figures.high, &muted, 10, 400, Qt::AlignRight);
+        layout->addWidget(_low);
+        layout->addStretch(1);
+        layout->addWidget(_high);
     }
-    setFixedHeight(_ends ? kTrackHeight + 14 : kTrackHeight);
+    setFixedHeight(ends ? kTrackHeight + 14 : kTrackHeight);
+    setFigures(figures);
+}
+
+void IndexRangeBar::setFigures(const IndexRangeFigures &figures)
+{
+    const auto tick = [this](QWidget *&mark, std::optional<double> at, const char *name) {
+        if (at && !mark) {
+            mark = new FilledBox(&ink, nullptr, this);
+            mark->setObjectName(QStringLiteral("index-range-tick-") + QLatin1String(name));
+            mark->show();
+        } else if (!at && mark) {
+            delete mark;
+            mark = nullptr;
+        }
+    };
+    tick(_tick50, figures.avg50, "50");
+    tick(_tick200, figures.avg200, "200");
+    if (_low) {
+        _low->setText(figures.low);
+        _high->setText(figures.high);
+    }
+    if (figures.semanticLabel != _figures.semanticLabel)
+        setAccessibleName(figures.semanticLabel);
+    const bool moved = figures.position != _figures.position;
+    _figures = figures;
+    placeTicks();
+    if (moved)
+        update();
 }
 
 QSize IndexRangeBar::sizeHint() const
@@ -194,51 +245,82 @@ QSize IndexRangeBar::sizeHint() const
     return {60, height()};
 }
 
-void IndexRangeBar::resizeEvent(QResizeEvent *)
+void IndexRangeBar::placeTicks()
 {
-    const auto place = [this](const char *name, std::optional<double> at) {
-        if (auto *mark
-            = findChild<QWidget *>(QStringLiteral("index-range-tick-") + QLatin1String(name),
-                Qt::FindDirectChildrenOnly))
+    const auto place = [this](QWidget *mark, std::optional<double> at) {
+        if (mark)
             mark->setGeometry(int(std::round((width() - 7) * *at + 3.5)) - 1, 0, 2, kTrackHeight);
     };
-    if (_ticks.avg50)
-        place("50", _ticks.avg50);
-    if (_ticks.avg200)
-        place("200", _ticks.avg200);
-    if (auto *ends
-        = findChild<QWidget *>(QStringLiteral("index-range-ends"), Qt::FindDirectChildrenOnly))
-        ends->setGeometry(0, kTrackHeight + 1, width(), 13);
+    place(_tick50, _figures.avg50);
+    place(_tick200, _figures.avg200);
+}
+
+void IndexRangeBar::resizeEvent(QResizeEvent *)
+{
+    placeTicks();
+    if (_low)
+        _low->parentWidget()->setGeometry(0, kTrackHeight + 1, width(), 13);
 }
 
 void IndexRangeBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintRangeTrack(painter, QSizeF(width(), kTrackHeight), _position);
+    paintRangeTrack(painter, QSizeF(width(), kTrackHeight), _figures.position);
 }
 
-IndexRangeBar *yearRangeBar(const MarketIndexQuote *quote, YearRangeOptions options)
+std::optional<IndexRangeFigures> yearRangeFigures(
+    const MarketIndexQuote *quote, YearRangeOptions options)
 {
     if (!quote)
-        return nullptr;
+        return std::nullopt;
     const std::optional<double> position
         = indexRangePosition(quote->price, quote->yearLow, quote->yearHigh);
     if (!position)
-        return nullptr;
-    IndexRangeBar::Ticks ticks;
+        return std::nullopt;
+    IndexRangeFigures figures {.position = *position,
+        .semanticLabel = quote->name + QStringLiteral(" 52-week range, ")
+            + QString::number(std::round(*position * 100)) + QStringLiteral("% of range")};
     if (options.ticks) {
-        ticks.avg50 = indexRangePosition(quote->avg50, quote->yearLow, quote->yearHigh);
-        ticks.avg200 = indexRangePosition(quote->avg200, quote->yearLow, quote->yearHigh);
+        figures.avg50 = indexRangePosition(quote->avg50, quote->yearLow, quote->yearHigh);
+        figures.avg200 = indexRangePosition(quote->avg200, quote->yearLow, quote->yearHigh);
     }
-    QString low;
-    QString high;
     if (options.ends) {
-        low = formatIndexValue(quote->symbol, quote->yearLow);
-        high = formatIndexValue(quote->symbol, quote->yearHigh);
+        figures.low = formatIndexValue(quote->symbol, quote->yearLow);
+        figures.high = formatIndexValue(quote->symbol, quote->yearHigh);
     }
-    return new IndexRangeBar(*position, ticks, low, high,
-        quote->name + QStringLiteral(" 52-week range, ")
-            + QString::number(std::round(*position * 100)) + QStringLiteral("% of range"));
+    return figures;
+}
+
+IndexRangeBar *yearRangeBar(
+    IndexCardUpdates &updates, const MarketIndexQuote *quote, YearRangeOptions options)
+{
+    const std::optional<IndexRangeFigures> figures = yearRangeFigures(quote, options);
+    IndexRangeBar *bar = figures ? new IndexRangeBar(*figures) : nullptr;
+    if (quote)
+        updates.add([bar, symbol = quote->symbol, options](const IndexBook &book) {
+            const std::optional<IndexRangeFigures> now = yearRangeFigures(book[symbol], options);
+            if (bool(now) != bool(bar))
+                return false;
+            if (bar)
+                bar->setFigures(*now);
+            return true;
+        });
+    return bar;
+}
+
+void IndexPaintCache::draw(
+    const QWidget &widget, QPainter &painter, const std::function<void(QPainter &)> &paint)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    const QSize pixels = widget.size() * ratio;
+    if (_picture.size() != pixels || _picture.devicePixelRatio() != ratio) {
+        _picture = QPixmap(pixels);
+        _picture.setDevicePixelRatio(ratio);
+        _picture.fill(Qt::transparent);
+        QPainter onPicture(&_picture);
+        paint(onPicture);
+    }
+    painter.drawPixmap(0, 0, _picture);
 }
 
 QList<QPointF> indexSparklinePoints(const QList<IndexClosePoint> &closes, QSizeF size)
@@ -267,6 +349,16 @@ IndexSparkline::IndexSparkline(
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(semanticLabel);
+}
+
+void IndexSparkline::setCloses(const QList<IndexClosePoint> &closes)
+{
+    const auto sameClose
+        = [](const IndexClosePoint &a, const IndexClosePoint &b) { return a.close == b.close; };
+    if (std::equal(closes.begin(), closes.end(), _closes.begin(), _closes.end(), sameClose))
+        return;
+    _closes = closes;
+    update();
 }
 
 void IndexSparkline::paintEvent(QPaintEvent *)

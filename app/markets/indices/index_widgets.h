@@ -6,6 +6,7 @@
 
 #include <QMargins>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,8 @@ class QHBoxLayout;
 // The small building blocks every card of the indices page shares.
 namespace orvex {
 
+class ChangeLabel;
+class IndexCardUpdates;
 class StyledText;
 
 inline const QMargins kIndexBlockPadding {10, 8, 10, 8};
@@ -49,6 +52,9 @@ public:
     IndexPill(const QString &text, ColorGetter fill, ColorGetter foreground, int weight = 600,
         QWidget *parent = nullptr);
     const QString &text() const { return _text; }
+    // Shows another text or tone in place.
+    void setLook(const QString &text, ColorGetter fill, ColorGetter foreground);
+    void setText(const QString &text) { setLook(text, _fill, _foreground); }
     QSize sizeHint() const override;
 
 protected:
@@ -64,22 +70,31 @@ private:
 ORVEX_APP_EXPORT IndexPill *indexBadge(const QString &label);
 // The distance from an average, tinted by its sign at one decimal.
 ORVEX_APP_EXPORT IndexPill *indexVsPill(double percent);
-ORVEX_APP_EXPORT QWidget *indexChangeCell(std::optional<double> changePercent);
+ORVEX_APP_EXPORT void setVsPercent(IndexPill &pill, double percent);
+// The child at the right end of a flexible cell.
+ORVEX_APP_EXPORT QWidget *indexAlignedRight(QWidget *child);
 ORVEX_APP_EXPORT QWidget *indexDash(Qt::Alignment align = Qt::AlignLeft);
+
+struct IndexRangeFigures {
+    double position = 0;
+    std::optional<double> avg50;
+    std::optional<double> avg200;
+    // End texts under the track; both empty shows none.
+    QString low;
+    QString high;
+    QString semanticLabel;
+};
 
 // A range track with its marker, up to two average ticks ("index-range-tick-50" and "-200")
 // and optional end texts under it.
 class ORVEX_APP_EXPORT IndexRangeBar : public QWidget {
     Q_OBJECT
 public:
-    struct Ticks {
-        std::optional<double> avg50;
-        std::optional<double> avg200;
-    };
-    IndexRangeBar(double position, Ticks ticks, const QString &low, const QString &high,
-        const QString &semanticLabel, QWidget *parent = nullptr);
+    explicit IndexRangeBar(const IndexRangeFigures &figures, QWidget *parent = nullptr);
 
-    double position() const { return _position; }
+    double position() const { return _figures.position; }
+    // Moves the marker and ticks in place; the end texts stay shown or left out as built.
+    void setFigures(const IndexRangeFigures &figures);
     QSize sizeHint() const override;
 
 protected:
@@ -87,18 +102,39 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    double _position;
-    Ticks _ticks;
-    bool _ends;
+    void placeTicks();
+
+    IndexRangeFigures _figures;
+    QWidget *_tick50 = nullptr;
+    QWidget *_tick200 = nullptr;
+    StyledText *_low = nullptr;
+    StyledText *_high = nullptr;
 };
 
 struct YearRangeOptions {
     bool ends = false;
     bool ticks = false;
 };
-// The 52-week range bar of a quote ("index-range-bar"), or none without a position.
-ORVEX_APP_EXPORT IndexRangeBar *yearRangeBar(
+// The 52-week range of a quote, or none without a position.
+ORVEX_APP_EXPORT std::optional<IndexRangeFigures> yearRangeFigures(
     const MarketIndexQuote *quote, YearRangeOptions options = {});
+// The 52-week range bar of a quote ("index-range-bar"), or none without a position; it follows
+// the symbol's quote in later books.
+ORVEX_APP_EXPORT IndexRangeBar *yearRangeBar(
+    IndexCardUpdates &updates, const MarketIndexQuote *quote, YearRangeOptions options = {});
+
+// A picture of what a widget paints, kept until its figures, size, pixel ratio or palette
+// change: polls and scrolling repaint far more often than the figures change.
+class ORVEX_APP_EXPORT IndexPaintCache {
+public:
+    void invalidate() { _picture = QPixmap(); }
+    // Draws the kept picture, painting it first with `paint` when there is none that fits.
+    void draw(
+        const QWidget &widget, QPainter &painter, const std::function<void(QPainter &)> &paint);
+
+private:
+    QPixmap _picture;
+};
 
 // The points of a close-series line in a box of `size`; none below 2 closes or 7 pixels.
 ORVEX_APP_EXPORT QList<QPointF> indexSparklinePoints(
@@ -110,6 +146,8 @@ class ORVEX_APP_EXPORT IndexSparkline : public QWidget {
 public:
     IndexSparkline(QList<IndexClosePoint> closes, int height, const QString &semanticLabel,
         QWidget *parent = nullptr);
+
+    void setCloses(const QList<IndexClosePoint> &closes);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -165,6 +203,8 @@ ORVEX_APP_EXPORT QWidget *indexSegmentedControl(
 // The parts stacked top to bottom; missing ones are skipped.
 ORVEX_APP_EXPORT QWidget *indexColumn(const QList<QWidget *> &parts, int spacing = 0);
 
+// Another text or colour in place, repainting only what changed.
+ORVEX_APP_EXPORT void showIndexText(StyledText &label, const QString &text, ColorGetter color);
 ORVEX_APP_EXPORT StyledText *indexText(const QString &text, ColorGetter color = &ink,
     qreal size = 12, int weight = 400, Qt::Alignment align = Qt::AlignLeft);
 

@@ -3,6 +3,7 @@
 #include "app/core/market_polling.h"
 #include "app/core/market_status_source.h"
 #include "app/markets/indices/all_indices_card.h"
+#include "app/markets/indices/index_card_updates.h"
 #include "app/markets/indices/index_explainer.h"
 #include "app/markets/indices/index_pulse_cards.h"
 #include "app/markets/indices/index_rates_cards.h"
@@ -117,6 +118,26 @@ void IndicesGrid::setCard(IndicesCardSlot slot, QWidget *card)
     resizeEvent(nullptr);
 }
 
+void IndicesGrid::applyBook(const std::shared_ptr<const IndexBook> &book,
+    const std::function<QWidget *(IndicesCardSlot)> &make)
+{
+    for (IndicesCardSlot slot : kIndicesCardSlots) {
+        QWidget *shown = card(slot);
+        if (!shown || !updateIndexCard(shown, book))
+            setCard(slot, make(slot));
+    }
+}
+
+bool IndicesGrid::event(QEvent *event)
+{
+    // A card whose height changed in place asks here: the grid places its rows again.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        resizeEvent(nullptr);
+    }
+    return QWidget::event(event);
+}
+
 QList<int> IndicesGrid::rowTops(int width) const
 {
     const QList<IndicesCell> cells = indicesLayout(width + 16);
@@ -211,7 +232,8 @@ void IndicesScreen::refresh()
     } else if (!_controller->hasCategories()) {
         _notice = indicesEmptyState([this] { _controller->load(); });
     } else {
-        rebuildCards();
+        _grid->applyBook(
+            _controller->book(), [this](IndicesCardSlot slot) { return makeCard(slot); });
         _body->setCurrentWidget(_content);
         return;
     }
@@ -219,9 +241,8 @@ void IndicesScreen::refresh()
     _body->setCurrentWidget(_notice);
 }
 
-void IndicesScreen::rebuildCards()
+QWidget *IndicesScreen::makeCard(IndicesCardSlot slot)
 {
-    using enum IndicesCardSlot;
     const IndexBookRef book = _controller->book();
     const auto explainQuote = [this](const MarketIndexQuote &quote) { explain(quote); };
     const auto opener = [this](DetailCardKind kind) -> std::function<void()> {
@@ -230,25 +251,39 @@ void IndicesScreen::rebuildCards()
         return [open = _options.openWindow, kind] { open(kind); };
     };
     const std::optional<MarketStatus> &status = _controller->marketStatus();
-    _grid->setCard(pulse,
-        makeMarketPulseCard(
+    switch (slot) {
+    case IndicesCardSlot::pulse:
+        return makeMarketPulseCard(
             book, _range,
             [this](PulseRange range) {
                 _range = range;
-                rebuildCards();
+                _grid->setCard(IndicesCardSlot::pulse, makeCard(IndicesCardSlot::pulse));
             },
-            opener(DetailCardKind::marketPulse)));
-    _grid->setCard(heatmap,
-        makeEquityHeatmapCard(book, usSessionChip(status), internationalSessionChip(status),
-            opener(DetailCardKind::equityHeatmap)));
-    _grid->setCard(volatility, makeVolatilityCard(book, explainQuote));
-    _grid->setCard(distance, makeDistanceCard(book));
-    _grid->setCard(curve, makeTreasuryCurveCard(book, explainQuote));
-    _grid->setCard(fx, makeDollarFxCard(book, explainQuote));
-    _grid->setCard(table, makeAllIndicesCard(book, _filter, [this](IndicesFilter filter) {
+            opener(DetailCardKind::marketPulse));
+    case IndicesCardSlot::heatmap:
+        return makeEquityHeatmapCard(book, usSessionChip(status), internationalSessionChip(status),
+            opener(DetailCardKind::equityHeatmap));
+    case IndicesCardSlot::volatility:
+        return makeVolatilityCard(book, explainQuote);
+    case IndicesCardSlot::distance:
+        return makeDistanceCard(book);
+    case IndicesCardSlot::curve:
+        return makeTreasuryCurveCard(book, explainQuote);
+    case IndicesCardSlot::fx:
+        return makeDollarFxCard(book, explainQuote);
+    case IndicesCardSlot::table:
+        break;
+    }
+    return makeAllIndicesCard(book, _filter, [this](IndicesFilter filter) {
         _filter = filter;
-        rebuildCards();
-    }));
+        _grid->setCard(IndicesCardSlot::table, makeCard(IndicesCardSlot::table));
+    });
+}
+
+void IndicesScreen::rebuildCards()
+{
+    for (IndicesCardSlot slot : kIndicesCardSlots)
+        _grid->setCard(slot, makeCard(slot));
 }
 
 void IndicesScreen::explain(const MarketIndexQuote &quote)

@@ -24,6 +24,10 @@ public:
 
     // Replaces the card of a slot; the old one goes once control returns to the event loop.
     void setCard(IndicesCardSlot slot, QWidget *card);
+    // Shows a newer book in the cards in place, keeping their widgets, scroll place and focus; a
+    // slot without a card, or whose card no longer fits the book, gets a new one from `make`.
+    void applyBook(const std::shared_ptr<const IndexBook> &book,
+        const std::function<QWidget *(IndicesCardSlot)> &make);
     QWidget *card(IndicesCardSlot slot) const { return _cards.value(int(slot)); }
 
     bool hasHeightForWidth() const override { return true; }
@@ -31,6 +35,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -65,6 +70,7 @@ public:
 
 private:
     void refresh();
+    QWidget *makeCard(IndicesCardSlot slot);
     void rebuildCards();
     void explain(const MarketIndexQuote &quote);
 

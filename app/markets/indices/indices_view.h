@@ -17,6 +17,9 @@ namespace orvex {
 inline constexpr int kIndicesGridMinWidth = 996;
 
 enum class IndicesCardSlot { pulse, heatmap, volatility, distance, curve, fx, table };
+inline constexpr IndicesCardSlot kIndicesCardSlots[] {IndicesCardSlot::pulse,
+    IndicesCardSlot::heatmap, IndicesCardSlot::volatility, IndicesCardSlot::distance,
+    IndicesCardSlot::curve, IndicesCardSlot::fx, IndicesCardSlot::table};
 
 struct IndicesCell {
     IndicesCardSlot slot;

@@ -199,6 +199,70 @@ private slots:
         QVERIFY(indices.controller().hasCategories());
     }
 
+    void aPollUpdatesTheCardsInPlaceAndAFilterRebuildsOnlyItsCard()
+    {
+        IndicesPage indices;
+        indices.waitForLoad();
+        auto &market = sample::SampleMarketClock::of(indices.session.backend);
+        market.setNow(kMarketOpen);
+        indices.controller().load();
+        indices.waitForLoad();
+        const auto cards = [&] {
+            QList<QWidget *> shown;
+            for (IndicesCardSlot slot : kIndicesCardSlots)
+                shown.append(indices.page->grid()->card(slot));
+            return shown;
+        };
+        const QList<QWidget *> built = cards();
+        QStringList names;
+        for (QWidget *card : built)
+            names.append(card->objectName());
+        // The text showing a symbol's price of the latest poll inside the keyed widget.
+        const auto priceText = [&](const char *key, const QString &symbol) -> StyledText * {
+            const QString price
+                = formatIndexValue(symbol, (*indices.controller().book())[symbol]->price);
+            auto *owner = indices.page->findChild<QWidget *>(QLatin1String(key));
+            for (StyledText *text : owner->findChildren<StyledText *>())
+                if (text->text() == price)
+                    return text;
+            return nullptr;
+        };
+        const std::pair<const char *, QString> shownPrices[] {
+            {"hero-^GSPC", QStringLiteral("^GSPC")}, {"indices-vol-^MOVE", QStringLiteral("^MOVE")},
+            {"indices-fx-EURUSD", QStringLiteral("EURUSD")},
+            {"indices-row-^OX500", QStringLiteral("^OX500")}};
+        QList<StyledText *> texts;
+        for (const auto &[key, symbol] : shownPrices) {
+            texts.append(priceText(key, symbol));
+            QVERIFY2(texts.back(), key);
+        }
+        const std::optional<double> before
+            = (*indices.controller().book())[QStringLiteral("^GSPC")]->price;
+        auto *scroll = indices.page->findChild<QScrollArea *>(QStringLiteral("indices-scroll"));
+        scroll->verticalScrollBar()->setValue(300);
+
+        market.setNow(kMarketOpen.addSecs(1));
+        indices.controller().setActive(true);
+        indices.controller().poll();
+        QTRY_VERIFY((*indices.controller().book())[QStringLiteral("^GSPC")]->price != before);
+        const QList<QWidget *> polled = cards();
+        // The distance card is built anew when its rows change order or a mark changes side.
+        for (qsizetype i = 0; i < built.size(); ++i)
+            if (kIndicesCardSlots[i] != IndicesCardSlot::distance)
+                QVERIFY2(polled[i] == built[i], qPrintable(names[i]));
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QCOMPARE(priceText(shownPrices[i].first, shownPrices[i].second), texts[i]);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 300);
+
+        // Another filter is another set of rows: only the table is built anew.
+        indices.page->findChild<QAbstractButton *>(QStringLiteral("indices-filter-fx"))->click();
+        QTRY_VERIFY(!indices.page->findChild<QWidget *>(QStringLiteral("indices-row-^GSPC")));
+        const QList<QWidget *> after = cards();
+        QVERIFY(after.back() != built.back());
+        QVERIFY(after.first(3) == built.first(3));
+        QVERIFY(after.mid(4, 2) == built.mid(4, 2));
+    }
+
     void aMarketStatusChangeRebuildsTheChipsWithoutARequest()
     {
         IndicesPage indices;
