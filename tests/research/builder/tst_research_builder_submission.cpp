@@ -36,7 +36,8 @@ void injectSubmitFault(ResearchBuilderFixture &f, SubmitFault fault)
         faults.createReason = QStringLiteral("quota_unavailable");
         break;
     case SubmitFault::signOut:
-        f.session->backend.injectFault(kRunsRoute, {sample::Fault::Kind::Delay, 200});
+        // Long enough that the sign-out lands first on a loaded machine.
+        f.session->backend.injectFault(kRunsRoute, {sample::Fault::Kind::Delay, 2000});
         break;
     case SubmitFault::none:
         break;
