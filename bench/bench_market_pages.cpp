@@ -1,8 +1,8 @@
 // The indices and movers pages' hot paths, each beside a baseline run in the same process: a
 // poll answer applied to the built indices page against the page's first build from the same
-// answer, an unchanged movers answer (compared with the last) against parsing it, and the heat map
-// and Treasury curve painted at 1240 pixels against the same tiles and lines without blending,
-// labels or dashes.
+// answer, an unchanged movers answer (its text compared with the last) against parsing it, and
+// the heat map and Treasury curve painted at 1240 pixels against the same tiles and lines without
+// blending, labels or dashes.
 #include "app/markets/indices/all_indices_card.h"
 #include "app/markets/indices/index_pulse_cards.h"
 #include "app/markets/indices/index_rates_cards.h"
@@ -86,10 +86,12 @@ void BM_UnchangedMoversAgainstParsing(benchmark::State &state)
     sample::SampleBackend backend;
     const boost::json::object answer
         = sample::SampleMovers::of(backend).answer(kOpen, kDay, std::nullopt);
-    const boost::json::object last = answer;
+    // Two buffers of the same text, as the poll holds the last answer's and reads the new one's.
+    const QByteArray last = QByteArray::fromStdString(boost::json::serialize(answer));
+    const QByteArray fresh = QByteArray::fromStdString(boost::json::serialize(answer));
     measureAgainst(
         state, [&] { benchmark::DoNotOptimize(MoversData::fromJson(answer)); },
-        [&] { benchmark::DoNotOptimize(answer == last); });
+        [&] { benchmark::DoNotOptimize(fresh == last); });
 }
 
 void BM_HeatmapAndCurvePaintAgainstPlain(benchmark::State &state)

@@ -143,3 +143,37 @@ function(orvex_unity_by_folder target)
     target_sources(${target} PRIVATE ${batch_source})
   endforeach()
 endfunction()
+
+# Every AUTOMOC target below `directory` runs moc through cmake/quick_moc.sh.in, and compiles
+# its mocs_compilation.cpp without the precompiled header: that file is empty where sources
+# include their own moc output, and loading a large header took seconds for nothing.
+function(orvex_tune_automoc directory)
+  if(NOT DEFINED ORVEX_QUICK_MOC)
+    get_target_property(moc Qt6::moc LOCATION)
+    get_target_property(qt_folders Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+    set(patterns "")
+    foreach(folder IN ITEMS ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${qt_folders})
+      list(APPEND patterns "\"${folder}\"" "\"${folder}\"/*")
+    endforeach()
+    list(JOIN patterns "|" ORVEX_MOC_KEPT)
+    set(ORVEX_MOC ${moc})
+    set(ORVEX_QUICK_MOC ${PROJECT_BINARY_DIR}/quick-moc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/quick_moc.sh.in ${ORVEX_QUICK_MOC} @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+  get_directory_property(targets DIRECTORY ${directory} BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE ${ORVEX_QUICK_MOC})
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+                                  TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  get_directory_property(children DIRECTORY ${directory} SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    orvex_tune_automoc(${child})
+  endforeach()
+endfunction()

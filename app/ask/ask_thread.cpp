@@ -396,3 +396,5 @@ void AskThread::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_ask_thread.cpp"

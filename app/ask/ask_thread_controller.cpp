@@ -186,3 +186,5 @@ void AskThreadController::dispose()
 }
 
 } // namespace orvex
+
+#include "moc_ask_thread_controller.cpp"

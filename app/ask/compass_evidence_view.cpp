@@ -228,3 +228,5 @@ QWidget *CompassEvidenceChips::openDetail(qsizetype index)
 }
 
 } // namespace orvex
+
+#include "moc_compass_evidence_view.cpp"

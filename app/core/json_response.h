@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <boost/json.hpp>
 
@@ -17,6 +18,8 @@ struct JsonResponse {
     std::optional<boost::json::object> json;
     std::optional<QString> etag;
     bool notModified = false;
+    // The answer's text, kept only for a request that compares it (RequestOptions::unlessBody).
+    QByteArray body;
 };
 
 } // namespace orvex

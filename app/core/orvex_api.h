@@ -49,6 +49,9 @@ struct RequestOptions {
     // Sent as "Idempotency-Key", so that a repeat of a request that may start paid work is
     // recognised by the server.
     std::optional<QString> idempotencyKey;
+    // The text of the last answer (empty when none): an answer with the same text is not read and
+    // comes back as not modified, as a 304 would; a new one keeps its text in JsonResponse::body.
+    std::optional<QByteArray> unlessBody;
 };
 
 struct ApiOptions {

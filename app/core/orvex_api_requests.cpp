@@ -277,6 +277,14 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             _connection->markOnline();
             co_return JsonResponse {std::nullopt, etag, true};
         }
+        QByteArray keptBody;
+        if (options.unlessBody && status == 200) {
+            if (!options.unlessBody->isEmpty() && answer.body == *options.unlessBody) {
+                _connection->markOnline();
+                co_return JsonResponse {std::nullopt, etag, true};
+            }
+            keptBody = answer.body;
+        }
         QCoro::Task<std::optional<boost::json::object>> reading
             = json::readAnswerAside(std::move(answer.body));
         std::optional<boost::json::object> parsed = co_await std::move(reading);
@@ -303,7 +311,8 @@ QCoro::Task<JsonResponse> OrvexApi::sendRequest(
             throw AdminReauthRequired();
         if (status < 300) {
             _connection->markOnline();
-            co_return JsonResponse {std::move(payload), repeated ? std::nullopt : etag, false};
+            co_return JsonResponse {
+                std::move(payload), repeated ? std::nullopt : etag, false, std::move(keptBody)};
         }
         if (path == QLatin1String("/auth/dev-login") && status == 404)
             throw ApiFailure(QStringLiteral(

@@ -44,6 +44,12 @@ QCoro::Task<Answer> movers(OrvexApi &api, bool background)
     return api.get(QStringLiteral("/api/v1/movers"), {.background = background});
 }
 
+QCoro::Task<JsonResponse> moversUnlessSame(OrvexApi &api, QByteArray lastText)
+{
+    return api.sendRequest(
+        HttpMethod::Get, QStringLiteral("/api/v1/movers"), {.unlessBody = std::move(lastText)});
+}
+
 QCoro::Task<Answer> marketIndices(OrvexApi &api, bool background)
 {
     return api.get(QStringLiteral("/api/v1/market-indices"), {.background = background});

@@ -16,6 +16,9 @@
 namespace orvex::endpoints {
 
 ORVEX_APP_EXPORT QCoro::Task<boost::json::object> movers(OrvexApi &api, bool background = false);
+// The movers answer past the response cache with its text; not modified, and never read, when
+// the text equals `lastText`.
+ORVEX_APP_EXPORT QCoro::Task<JsonResponse> moversUnlessSame(OrvexApi &api, QByteArray lastText);
 ORVEX_APP_EXPORT QCoro::Task<boost::json::object> marketIndices(
     OrvexApi &api, bool background = false);
 // The daily closes of an index from `from` to `to`, sorted by date; empty when the call fails

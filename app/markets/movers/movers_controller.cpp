@@ -88,7 +88,6 @@ QCoro::Task<> MoversController::runLoad(int generation)
         const boost::json::object answer = co_await fetch;
         if (!alive || generation != _generation)
             co_return;
-        _lastAnswer = answer;
         applyAnswer(answer, true);
         applied = true;
     } catch (const std::exception &) {
@@ -122,15 +121,14 @@ QCoro::Task<> MoversController::runPoll()
     }
     bool applied = false;
     try {
-        auto fetch = endpoints::movers(_api, true);
-        const boost::json::object answer = co_await fetch;
+        // The same text as last time: nothing to read, nothing to draw.
+        auto fetch = endpoints::moversUnlessSame(_api, _lastAnswerText);
+        JsonResponse response = co_await fetch;
         if (!alive)
             co_return;
-        // The same answer as last time: nothing to parse, nothing to draw. Comparing the values
-        // costs a walk over them, far less than reading them into records.
-        if (answer != _lastAnswer) {
-            _lastAnswer = answer;
-            applyAnswer(answer, false);
+        if (!response.notModified && response.json) {
+            _lastAnswerText = std::move(response.body);
+            applyAnswer(*response.json, false);
             applied = true;
         }
     } catch (const std::exception &) {

@@ -5,6 +5,7 @@
 #include "app/models/spark_series.h"
 #include "base/clock.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <boost/json/object.hpp>
 #include <qcoro/qcorotask.h>
@@ -80,7 +81,7 @@ private:
     int _generation = 0;
     bool _active = false;
     bool _polling = false;
-    std::optional<boost::json::object> _lastAnswer;
+    QByteArray _lastAnswerText;
     QHash<QString, SparkSeries> _sparklines;
     bool _loaderRunning = false;
     bool _pendingRequest = false;

@@ -254,3 +254,5 @@ void BoardNarrative::refresh()
 }
 
 } // namespace orvex
+
+#include "moc_answer_board.cpp"

@@ -273,3 +273,5 @@ void PanelAskInspector::send()
 }
 
 } // namespace orvex
+
+#include "moc_panel_ask_card.cpp"

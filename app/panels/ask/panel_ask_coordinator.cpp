@@ -380,3 +380,5 @@ void PanelAskCoordinator::dispose()
 }
 
 } // namespace orvex
+
+#include "moc_panel_ask_coordinator.cpp"

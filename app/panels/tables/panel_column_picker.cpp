@@ -229,3 +229,5 @@ QCoro::Task<std::optional<PanelMetricEntry>> showPanelColumnPicker(
 }
 
 } // namespace orvex
+
+#include "moc_panel_column_picker.cpp"

@@ -237,3 +237,5 @@ void PanelFinraNotice::paintEvent(QPaintEvent *)
 }
 
 } // namespace orvex
+
+#include "moc_panel_data_cell.cpp"

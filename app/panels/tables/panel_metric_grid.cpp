@@ -267,3 +267,5 @@ void PanelMetricGrid::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_panel_metric_grid.cpp"

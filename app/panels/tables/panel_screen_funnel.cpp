@@ -354,3 +354,5 @@ void PanelScreenDefinition::rebuild()
 }
 
 } // namespace orvex
+
+#include "moc_panel_screen_funnel.cpp"

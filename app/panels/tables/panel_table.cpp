@@ -387,3 +387,5 @@ void PanelTable::mousePressEvent(QMouseEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_panel_table.cpp"

@@ -395,3 +395,5 @@ bool PanelTableGrid::event(QEvent *event)
 }
 
 } // namespace orvex
+
+#include "moc_panel_table_grid.cpp"

@@ -4,6 +4,7 @@
 #include "app/ui/display_mode.h"
 #include "app/ui/styled_text.h"
 #include "tests/ask/ask_backend_fixture.h"
+#include "tests/panels/panels_screen_window.h"
 #include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
@@ -17,41 +18,21 @@ using namespace orvex;
 namespace {
 
 // The Panels page on the "EMBR research" panel, in a window of its own.
-struct AskPageFixture : test::AskBackendFixture {
+struct AskPageFixture : test::PanelsScreenWindow<test::AskBackendFixture> {
     AskPageFixture()
+        : PanelsScreenWindow({1240, 900})
     {
-        window.resize(1240, 900);
-        auto *row = new QHBoxLayout(&window);
-        row->setContentsMargins(0, 0, 0, 0);
-        screen = new PanelsScreen(*session.api, clock, *workspace);
-        row->addWidget(screen);
         workspace->selectTab(researchTab);
         window.show();
         screen->setActive(true);
         settle();
     }
-    static void settle()
-    {
-        for (int turn = 0; turn < 20; ++turn) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
-    template<typename T = QWidget>
-    T *part(const QString &key) const
-    {
-        return window.findChild<T *>(key);
-    }
-    QString text(const QString &key) const { return part<StyledText>(key)->text(); }
     void scrollTo(const QString &key)
     {
         auto *rows = part<QScrollArea>(QStringLiteral("panels-rows-") + researchTab);
         rows->ensureWidgetVisible(part(key), 0, 20);
         settle();
     }
-
-    QWidget window;
-    PanelsScreen *screen = nullptr;
 };
 
 } // namespace

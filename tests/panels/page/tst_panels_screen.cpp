@@ -5,6 +5,7 @@
 #include "app/ui/modal_overlay.h"
 #include "app/ui/styled_text.h"
 #include "engine/engine.h"
+#include "tests/panels/panels_screen_window.h"
 #include "tests/panels/panels_workspace_fixture.h"
 #include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
@@ -22,14 +23,10 @@ using namespace orvex;
 namespace {
 
 // The page over the sample user's workspace in a window of its own, shown and active.
-struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
+struct PanelsScreenFixture : test::PanelsScreenWindow<test::PanelsWorkspaceFixture> {
     explicit PanelsScreenFixture(QSize size = {1240, 820})
+        : PanelsScreenWindow(size)
     {
-        window.resize(size);
-        auto *row = new QHBoxLayout(&window);
-        row->setContentsMargins(0, 0, 0, 0);
-        screen = new PanelsScreen(*session.api, clock, *workspace);
-        row->addWidget(screen);
     }
     void open()
     {
@@ -37,21 +34,8 @@ struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         screen->setActive(true);
         QVERIFY(until([this] { return workspace->state() != nullptr; }));
-        settleScreen();
+        settle();
     }
-    static void settleScreen()
-    {
-        for (int turn = 0; turn < 20; ++turn) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
-    template<typename T = QWidget>
-    T *part(const QString &key) const
-    {
-        return window.findChild<T *>(key);
-    }
-    QString text(const QString &key) const { return part<StyledText>(key)->text(); }
     QScrollArea *rows() const
     {
         return part<QScrollArea>("panels-rows-" + workspace->activeTab()->id());
@@ -59,7 +43,7 @@ struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
     void select(const QString &title)
     {
         workspace->selectTab(tab(title)->id());
-        settleScreen();
+        settle();
     }
     void loadOrRefresh() { test::await(workspace->refresh()); }
     // Until the bodies have their data.
@@ -74,7 +58,7 @@ struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
                 return true;
             },
             3000);
-        settleScreen();
+        settle();
     }
     PanelTabRef tab(const QString &title) const
     {
@@ -88,11 +72,8 @@ struct PanelsScreenFixture : test::PanelsWorkspaceFixture {
         QWidget *target = part(key);
         QVERIFY2(target, qPrintable(key));
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, target->height() / 2));
-        settleScreen();
+        settle();
     }
-
-    QWidget window;
-    PanelsScreen *screen;
 };
 
 int topOf(const QWidget *widget)
@@ -163,7 +144,7 @@ private slots:
         f.screen->setActive(true);
         QVERIFY(f.part("panels-loading"));
         QVERIFY(f.until([&f] { return f.workspace->loadError().has_value(); }));
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QVERIFY(!f.part("panels-loading"));
         bool shown = false;
         for (const StyledText *text : f.window.findChildren<StyledText *>())
@@ -202,12 +183,12 @@ private slots:
         QVERIFY(save->isEnabled());
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(f.until([&f] { return f.tab("Deep value") != nullptr; }));
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
 
         choose("panels-action-archive");
         QVERIFY(f.until(
             [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QVERIFY(topOf(f.part(QStringLiteral("panels-list-item-") + id))
             > topOf(f.part("panels-group-archive")));
         QVERIFY(!f.part("panels-group-screen"));
@@ -226,7 +207,7 @@ private slots:
         QVERIFY(f.until([&] { return f.count("state") == reads + 1; }));
         f.screen->setActive(false);
         f.clock.advance(PanelsScreen::kRefreshInterval * 3);
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QCOMPARE(f.count("state"), reads + 1);
         f.screen->setActive(true);
         QVERIFY(f.until([&] { return f.count("state") == reads + 2; }));
@@ -256,7 +237,7 @@ private slots:
             = menu->findChild<QAction *>(QStringLiteral("panels-switcher-item-") + thesis->id());
         QVERIFY(item);
         item->trigger();
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QCOMPARE(f.text("panels-title"), QStringLiteral("Thesis: ALPN"));
     }
 
@@ -269,12 +250,12 @@ private slots:
         const QString first = widgets.at(0).id();
         const QString second = widgets.at(1).id();
         f.part<QAbstractButton>(QStringLiteral("panels-focus-") + second)->click();
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QCOMPARE(f.screen->focusedWidgetId(), std::optional(second));
         QVERIFY(f.part(QStringLiteral("panels-scroll-") + second));
         QVERIFY(!f.part(QStringLiteral("panels-widget-") + first));
         QTest::keyClick(f.screen, Qt::Key_Escape);
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QVERIFY(!f.screen->focusedWidgetId());
         QVERIFY(f.part(QStringLiteral("panels-widget-") + first));
     }
@@ -294,7 +275,7 @@ private slots:
             ->findChild<QAction *>("panels-menu-moveDown")
             ->trigger();
         QVERIFY(f.until([&f, &compare] { return f.workspace->activeTab() != compare; }));
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         rows = f.part<QScrollArea>(QStringLiteral("panels-rows-") + compare->id());
         QCOMPARE(rows->verticalScrollBar()->value(), 120);
     }
@@ -313,7 +294,7 @@ private slots:
         auto *overlay = f.window.findChild<ModalOverlay *>();
         QVERIFY(overlay);
         overlay->finish(0);
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QCOMPARE(f.count("commands"), 0);
 
         frame->actionsMenu()->findChild<QAction *>("panels-menu-remove")->trigger();
@@ -322,15 +303,15 @@ private slots:
         const auto body = f.body("commands", 0);
         QCOMPARE(body.at("operations").as_array().at(0).as_object().at("op").as_string(),
             "remove_widget");
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QVERIFY(f.part("panels-toast"));
         QVERIFY(!f.workspace->activeTab()->document().widgetById(widgetId));
         f.clock.advance(PanelsScreen::kToastDuration);
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QVERIFY(!f.screen->toast());
         // Command-Shift-Z is not undo; Command-Z is.
         QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QCOMPARE(f.count("commands/{id}/undo"), 0);
         QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(f.until([&f] { return f.count("commands/{id}/undo") == 1; }));
@@ -358,7 +339,7 @@ private slots:
         QVERIFY(f.timeOutAndResend());
         f.clock.advance(Millis(90'000));
         QVERIFY(f.until([&f] { return f.screen->toast().has_value(); }));
-        PanelsScreenFixture::settleScreen();
+        PanelsScreenFixture::settle();
         QCOMPARE(f.screen->toast()->message,
             QStringLiteral("The Go API took too long to respond. Try again."));
         auto *retry = f.part<QAbstractButton>("panels-toast-retry");
@@ -385,7 +366,7 @@ private slots:
         f.screen->setActive(false);
         QVERIFY(cards().isEmpty());
         f.screen->setActive(true);
-        f.settleScreen();
+        f.settle();
         QCOMPARE(cards().size(), 4);
         QVERIFY(!cards().contains(shown.first()));
     }
@@ -447,7 +428,7 @@ private slots:
         const PanelStateRef before = f.workspace->state();
         f.loadOrRefresh();
         QVERIFY(f.until([&] { return f.workspace->state() != before; }));
-        f.settleScreen();
+        f.settle();
 
         QCOMPARE(f.part("panels-widget-" + table), tableFrame);
         QVERIFY(f.part("panels-widget-" + chart) != chartFrame);

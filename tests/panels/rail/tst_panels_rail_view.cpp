@@ -5,6 +5,7 @@
 #include "app/panels/rail/panel_prompt.h"
 #include "app/panels/rail/panels_rail.h"
 #include "app/ui/display_mode.h"
+#include "tests/panels/panels_screen_window.h"
 #include "tests/panels/panels_workspace_fixture.h"
 #include "tests/support/page_context_fixture.h"
 #include "tests/support/picture_display_mode.h"
@@ -20,37 +21,21 @@ using namespace orvex;
 namespace {
 
 // The Panels page as the shell makes it, with its prompt bar and rail, in a window.
-struct RailPageFixture : test::PanelsWorkspaceFixture {
+struct RailPageFixture : test::PanelsScreenWindow<test::PanelsWorkspaceFixture> {
     explicit RailPageFixture(QSize size = {1400, 860})
-        : preferences(folder.filePath(QStringLiteral("prefs.json"))),
+        : PanelsScreenWindow(size),
+          preferences(folder.filePath(QStringLiteral("prefs.json"))),
           services(*session.api, preferences)
     {
         services.context.panels = workspace.get();
-        window.resize(size);
-        auto *row = new QHBoxLayout(&window);
-        row->setContentsMargins(0, 0, 0, 0);
-        screen = new PanelsScreen(*session.api, clock, *workspace);
         screen->attachRail(services.context);
-        row->addWidget(screen);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
         screen->setActive(true);
         (void)until([this] { return workspace->state() != nullptr; });
         settle();
     }
-    static void settle()
-    {
-        for (int turn = 0; turn < 20; ++turn) {
-            QCoreApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
     const PanelsRail &rail() const { return *screen->rail(); }
-    template<typename T = QWidget>
-    T *part(const QString &key) const
-    {
-        return window.findChild<T *>(key);
-    }
     bool save(const QString &name)
     {
         settle();
@@ -60,8 +45,6 @@ struct RailPageFixture : test::PanelsWorkspaceFixture {
     QTemporaryDir folder;
     UiPreferences preferences;
     test::PageContextFixture services;
-    QWidget window;
-    PanelsScreen *screen = nullptr;
 };
 
 } // namespace
