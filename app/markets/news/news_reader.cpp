@@ -173,10 +173,10 @@ QWidget *NewsReader::buildToolbar()
     row->addWidget(toolButton(0xE092, QStringLiteral("news-reader-back"),
         QStringLiteral("Back to feed (Esc)"), [this] { _callbacks.close(); }));
     _previous = toolButton(0xF82E, QStringLiteral("news-reader-previous"),
-        QStringLiteral("Previous article (⌘[ or ←)"), [this] { _callbacks.previous(); });
+        QStringLiteral("Previous article (Ctrl+[ or ←)"), [this] { _callbacks.previous(); });
     row->addWidget(_previous);
     _next = toolButton(0xF82B, QStringLiteral("news-reader-next"),
-        QStringLiteral("Next article (⌘] or →)"), [this] { _callbacks.next(); });
+        QStringLiteral("Next article (Ctrl+] or →)"), [this] { _callbacks.next(); });
     row->addWidget(_next);
     auto *spinner = new ProgressRing(16, 2, &accent);
     spinner->setObjectName(QStringLiteral("news-reader-loading-next"));

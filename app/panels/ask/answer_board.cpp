@@ -76,7 +76,7 @@ AnswerBoard::AnswerBoard(
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
     if (scope) {
-        const QString label = QStringLiteral("Export memo · ⌘E");
+        const QString label = QStringLiteral("Export memo · Ctrl+E");
         auto *exportButton = new KitButton(KitButton::Kind::text, label, this);
         exportButton->setGlyph(kExportIcon, 16);
         exportButton->setObjectName(QStringLiteral("answer-board-export-") + board.id());

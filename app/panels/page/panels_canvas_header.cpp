@@ -67,7 +67,7 @@ PanelsCanvasHeader::PanelsCanvasHeader(PanelsCanvasHeaderInputs inputs, QWidget 
     connect(addAnalysis, &QAbstractButton::clicked, this, [this] { _inputs.addAnalysis(); });
     row->addWidget(addAnalysis);
     auto *exportMemo = headerButton(panels_icons::exportMemo, QStringLiteral("panels-export-memo"),
-        QStringLiteral("Export memo (⌘E)"), bool(_inputs.exportMemo));
+        QStringLiteral("Export memo (Ctrl+E)"), bool(_inputs.exportMemo));
     connect(exportMemo, &QAbstractButton::clicked, this, [this] { _inputs.exportMemo(); });
     row->addWidget(exportMemo);
     if (_inputs.narrow) {

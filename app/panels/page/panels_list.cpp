@@ -103,7 +103,7 @@ PanelsList::PanelsList(PanelsListInputs inputs, QWidget *parent)
     auto *create = new KitIconButton(panels_icons::add, muted);
     create->setObjectName(QStringLiteral("panels-new"));
     create->setAccessibleName(QStringLiteral("panels-new"));
-    create->setToolTip(QStringLiteral("New panel (⌘N)"));
+    create->setToolTip(QStringLiteral("New panel (Ctrl+N)"));
     connect(create, &QAbstractButton::clicked, this, [this] { _inputs.createPanel(); });
     header->addWidget(create);
     column->addLayout(header);

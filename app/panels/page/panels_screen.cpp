@@ -200,7 +200,7 @@ PanelsScreen::Shape PanelsScreen::currentShape() const
         .refreshError = _workspace->refreshError(),
         .busy = _workspace->busy(),
         .focusedWidgetId = _focusedWidgetId,
-        .wide = width() >= kWideWidth,
+        .wide = contentWidth() >= kWideWidth,
     };
 }
 
@@ -419,10 +419,15 @@ void PanelsScreen::setFocusMode(std::optional<QString> widgetId)
 void PanelsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (_shape && _shape->wide != (width() >= kWideWidth))
-        rebuild();
+    fitShapeToWidth();
     layout()->activate();
     placeToast();
+}
+
+void PanelsScreen::fitShapeToWidth()
+{
+    if (_shape && _shape->wide != (contentWidth() >= kWideWidth))
+        rebuild();
 }
 
 void PanelsScreen::paintEvent(QPaintEvent *)

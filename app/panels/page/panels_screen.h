@@ -71,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // An Ask card asks for the selected Ask's thread: the right rail shows it.
@@ -93,6 +94,10 @@ private:
     };
 
     Shape currentShape() const;
+    // The width the panel list and canvas share: the page's, less the rail's while it shows.
+    int contentWidth() const;
+    // Rebuilds when that width crosses between the list and the switcher.
+    void fitShapeToWidth();
     // The panel the canvas shows: the active one, else the first.
     PanelTabRef shownTab() const;
     void refresh();

@@ -115,6 +115,9 @@ void PanelsScreen::attachRail(const PageContext &context)
         [monitor = _rail->monitor]() -> QWidget * { return new MonitorPanel(*monitor); });
     _rail->host = new InspectorHost(*_rail->inspector, content, std::move(bodies));
     outer->addWidget(_rail->host);
+    // The rail opening or closing narrows or widens the body while the page keeps its width.
+    _rail->page = content;
+    content->installEventFilter(this);
     // The rail shows only for accounts that have it.
     const auto allowRail = [this] {
         if (_rail->host)
@@ -202,6 +205,19 @@ void PanelsScreen::exportMemo(std::optional<QString> widgetId)
     spawn(this,
         exportPanelMemo(this, &_api, _clock, tab, std::move(widgets), std::move(title), stillShown),
         ignoreFailure);
+}
+
+int PanelsScreen::contentWidth() const
+{
+    return _rail && _rail->page ? _rail->page->width() : width();
+}
+
+bool PanelsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The body is rebuilt once the resize that changed its shape is done.
+    if (_rail && watched == _rail->page && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &PanelsScreen::fitShapeToWidth, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace orvex

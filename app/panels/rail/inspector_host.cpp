@@ -215,8 +215,8 @@ void InspectorPanel::rebuildHeader()
     const bool expanded = _controller->open() && _controller->expanded();
     auto *expand = new KitIconButton(expanded ? 0xF1CF : 0xF1CE, &muted);
     expand->setObjectName(QStringLiteral("inspector-expand"));
-    expand->setToolTip(expanded ? QStringLiteral("Back to the side (⌃⌥⌘0)")
-                                : QStringLiteral("Fill the window (⌃⌥⌘0)"));
+    expand->setToolTip(expanded ? QStringLiteral("Back to the side (Ctrl+Alt+Shift+0)")
+                                : QStringLiteral("Fill the window (Ctrl+Alt+Shift+0)"));
     connect(expand, &QAbstractButton::clicked, this, [this] {
         if (_controller)
             _controller->toggleExpanded();
@@ -224,7 +224,7 @@ void InspectorPanel::rebuildHeader()
     row->addWidget(expand);
     auto *close = new KitIconButton(0xE5CD, &muted);
     close->setObjectName(QStringLiteral("inspector-close"));
-    close->setToolTip(QStringLiteral("Close Inspector (⌥⌘0)"));
+    close->setToolTip(QStringLiteral("Close Inspector (Ctrl+Alt+0)"));
     connect(close, &QAbstractButton::clicked, this, [this] {
         if (_controller)
             _controller->close();
@@ -326,8 +326,9 @@ InspectorToggleButton::InspectorToggleButton(InspectorController &controller, QW
             _controller->toggle();
     });
     const auto retitle = [this] {
-        setToolTip(_controller && _controller->open() ? QStringLiteral("Close Inspector (⌥⌘0)")
-                                                      : QStringLiteral("Inspector (⌥⌘0)"));
+        setToolTip(_controller && _controller->open()
+                ? QStringLiteral("Close Inspector (Ctrl+Alt+0)")
+                : QStringLiteral("Inspector (Ctrl+Alt+0)"));
         update();
     };
     connect(&controller, &InspectorController::changed, this, retitle);

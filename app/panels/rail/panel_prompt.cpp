@@ -80,7 +80,7 @@ PanelPromptBar::PanelPromptBar(PanelsWorkspaceController &workspace,
     _send->setGlyph(0xE163, 16);
     _send->setFixedButtonHeight(32);
     _send->setFixedSize(32, 32);
-    _send->setToolTip(QStringLiteral("Send (⌘↩)"));
+    _send->setToolTip(QStringLiteral("Send (Ctrl+↩)"));
     connect(_send, &QAbstractButton::clicked, this, &PanelPromptBar::send);
     row->addWidget(_send, 0, Qt::AlignBottom);
     _working = new ProgressRing(14, 2, &accent);
@@ -93,7 +93,7 @@ PanelPromptBar::PanelPromptBar(PanelsWorkspaceController &workspace,
     auto *footer = new QHBoxLayout;
     _hints = new StyledText(QStringLiteral("$ ticker  ·  # widget"), {.size = 11}, &muted);
     footer->addWidget(_hints, 1);
-    _counter = new StyledText(QStringLiteral("⌘↩ to send"), {.size = 11}, &muted);
+    _counter = new StyledText(QStringLiteral("Ctrl+↩ to send"), {.size = 11}, &muted);
     _counter->setObjectName(QStringLiteral("panel-prompt-counter"));
     footer->addWidget(_counter);
     _column->addLayout(footer);
@@ -214,7 +214,7 @@ void PanelPromptBar::refresh()
     const int length = int(_field->toPlainText().size());
     _counter->setText(length > kCounterFrom
             ? QString::number(length) + QStringLiteral(" / ") + QString::number(kMaxLength)
-            : QStringLiteral("⌘↩ to send"));
+            : QStringLiteral("Ctrl+↩ to send"));
     const bool clarifying = _reply && _replyShown && _replyShown->second == u"clarification";
     _field->setPlaceholderText(working ? QStringLiteral("Working on your panel…")
             : clarifying               ? QStringLiteral("Reply here, or choose an option above")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 
 namespace orvex {
 
@@ -14,6 +15,8 @@ class PanelPromptBar;
 struct PanelsRail {
     QPointer<InspectorController> inspector;
     QPointer<InspectorHost> host;
+    // The page's body and prompt bar, as wide as the rail leaves them.
+    QPointer<QWidget> page;
     QPointer<PanelPromptBar> prompt;
     QPointer<PanelConversationController> conversation;
     QPointer<MonitorController> monitor;

@@ -104,7 +104,7 @@ void PanelTable::rebuild()
     toolbar->addWidget(add);
     auto *exporter = new KitIconButton(table_glyphs::exportFile, muted, _body);
     exporter->setObjectName(QStringLiteral("panel-table-export"));
-    exporter->setToolTip(QStringLiteral("Export CSV (⌘E)"));
+    exporter->setToolTip(QStringLiteral("Export CSV (Ctrl+E)"));
     exporter->setEnabled(!rows.isEmpty() && !_exporting);
     connect(exporter, &QAbstractButton::clicked, this, &PanelTable::exportCsv);
     toolbar->addWidget(exporter);

@@ -122,7 +122,7 @@ private Q_SLOTS:
         PromptFixture f;
         f.bar->field()->setPlainText(QString(3000, u'a'));
         auto *counter = f.window.findChild<StyledText *>("panel-prompt-counter");
-        QCOMPARE(counter->text(), "⌘↩ to send");
+        QCOMPARE(counter->text(), "Ctrl+↩ to send");
         f.bar->field()->setPlainText(QString(3001, u'a'));
         QCOMPARE(counter->text(), "3001 / 4000");
         f.bar->field()->setPlainText(QString(4100, u'a'));

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 
 using namespace orvex;
 
@@ -70,6 +71,27 @@ private Q_SLOTS:
         f.screen->setActive(false);
         Q_EMIT f.services.commands.toggleInspector();
         QVERIFY(f.rail().inspector->open());
+    }
+
+    // The rail takes its width from the canvas: the panel list gives way to the switcher while
+    // it shows, so no frame is cut off at the canvas's edge, and comes back when it closes.
+    void theOpenRailNarrowsTheCanvas()
+    {
+        RailPageFixture f({1240, 860});
+        QVERIFY(f.part("panels-list-view"));
+        f.rail().inspector->show(InspectorTab::log);
+        f.settle();
+        QTRY_VERIFY(f.part("panels-switcher"));
+        QVERIFY(!f.part("panels-list-view"));
+        auto *rows = f.part<QScrollArea>("panels-rows-" + f.workspace->activeTab()->id());
+        QVERIFY(rows);
+        QVERIFY2(rows->widget()->width() <= rows->viewport()->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(rows->widget()->width())
+                           .arg(rows->viewport()->width())));
+        Q_EMIT f.services.commands.toggleInspector();
+        f.settle();
+        QTRY_VERIFY(f.part("panels-list-view"));
     }
 
     void pictures()
