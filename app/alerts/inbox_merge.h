@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/alerts/inbox_models.h"
+#include "app/app_export.h"
+
+namespace orvex {
+
+// A quiet reload's newest page over the loaded alerts: the page, then the loaded alerts older than
+// its oldest. `keepsCursor` tells whether those reach further back than the page does.
+struct InboxMerge {
+    QList<InboxAlert> items;
+    bool keepsCursor = false;
+};
+
+ORVEX_APP_EXPORT InboxMerge mergeNewestPage(const QList<InboxAlert> &loaded, const InboxPage &page);
+
+} // namespace orvex
