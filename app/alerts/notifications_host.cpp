@@ -82,15 +82,19 @@ void ChannelNotificationsHost::listen(ClickHandler onClick)
     gListening = this;
     if (!_channel)
         return;
-    _channel->setMethodCallHandler([this](engine::MethodCall call) -> QCoro::Task<QVariant> {
-        if (call.method == QLatin1String("notificationClicked") && _onClick) {
-            if (const std::optional<NotificationClick> click
-                = NotificationClick::tryParse(call.arguments))
-                _onClick(*click);
-        }
-        co_return QVariant();
-    });
+    _channel->setMethodCallHandler(
+        [this](engine::MethodCall call) { return handleCall(std::move(call)); });
     spawn(tell(QStringLiteral("ready")), [](std::exception_ptr) {});
+}
+
+QCoro::Task<QVariant> ChannelNotificationsHost::handleCall(engine::MethodCall call)
+{
+    if (call.method == QLatin1String("notificationClicked") && _onClick) {
+        if (const std::optional<NotificationClick> click
+            = NotificationClick::tryParse(call.arguments))
+            _onClick(*click);
+    }
+    co_return QVariant();
 }
 
 void ChannelNotificationsHost::stopListening()

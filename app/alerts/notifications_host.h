@@ -14,6 +14,7 @@ namespace orvex {
 namespace engine {
 class BinaryMessenger;
 class MethodChannel;
+struct MethodCall;
 } // namespace engine
 
 // What the application asks of the system's notifications: permission, banners, the launcher
@@ -51,6 +52,8 @@ public:
 
 private:
     QCoro::Task<NotificationPermission> askStatus(QString method);
+    // Calls from the host: banner clicks.
+    QCoro::Task<QVariant> handleCall(engine::MethodCall call);
     // A call whose answer is not needed: a host without it, or refusing it, is no failure.
     QCoro::Task<> tell(QString method, QVariant arguments = {});
 

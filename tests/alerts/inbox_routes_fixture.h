@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/engine.h"
 #include "sample_backend/sample_backend.h"
 
 #include <boost/json.hpp>
@@ -32,5 +33,11 @@ inline void serveInbox(
             return sample::HttpResponse::json(boost::json::object {{"updated", 1}});
         });
 }
+
+// Periodic and retry timers run while it lives, as they do outside the test binding.
+struct PollingTimersOn {
+    PollingTimersOn() { engine::Engine::setTestBinding(false); }
+    ~PollingTimersOn() { engine::Engine::setTestBinding(true); }
+};
 
 } // namespace orvex::test

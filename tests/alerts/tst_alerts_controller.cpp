@@ -26,6 +26,7 @@ class AlertsControllerTest : public QObject {
 private slots:
     void signingInCountsAndPollsEveryMinute()
     {
+        PollingTimersOn timers;
         EndpointFixture fixture;
         AlertsController alerts(*fixture.api);
         QCOMPARE(alerts.knownUnreadCount(), std::nullopt);
@@ -80,6 +81,7 @@ private slots:
         QCOMPARE(alerts.error(), QStringLiteral("Alerts are resting."));
         QVERIFY(!alerts.pageLoaded() && !alerts.loading());
         QVERIFY(!alerts.notSetUp());
+        fixture.backend.clearFaults();
         fixture.backend.injectFault(kInbox, Fault {Fault::Kind::Fail, 0, 503});
         await(alerts.loadFirstPage());
         QVERIFY(alerts.notSetUp());

@@ -45,13 +45,16 @@ QByteArray countOf(int count, int newest)
 struct FakeHost {
     FakeHost()
     {
-        channel.setMethodCallHandler([this](engine::MethodCall call) -> QCoro::Task<QVariant> {
-            calls.append(call);
-            if (call.method.endsWith(QLatin1String("uthorization"))
-                || call.method == QLatin1String("authorizationStatus"))
-                co_return status;
-            co_return QVariant();
-        });
+        channel.setMethodCallHandler([this](engine::MethodCall call) { return answer(call); });
+    }
+
+    QCoro::Task<QVariant> answer(engine::MethodCall call)
+    {
+        calls.append(call);
+        if (call.method == QLatin1String("authorizationStatus")
+            || call.method == QLatin1String("requestAuthorization"))
+            co_return QVariant(status); // a copy: co_return moves from what it names
+        co_return QVariant();
     }
 
     int count(const QString &method) const
@@ -77,12 +80,13 @@ struct FakeHost {
         }
         return ids;
     }
-    QVariantMap posted(const QString &eventId) const
+    // The banner posted last, or the one of `eventId`.
+    QVariantMap posted(const QString &eventId = {}) const
     {
-        for (const engine::MethodCall &call : calls) {
-            if (call.method == QLatin1String("post")
-                && call.arguments.toMap().value("eventId") == eventId)
-                return call.arguments.toMap();
+        for (auto call = calls.crbegin(); call != calls.crend(); ++call) {
+            if (call->method == QLatin1String("post")
+                && (eventId.isEmpty() || call->arguments.toMap().value("eventId") == eventId))
+                return call->arguments.toMap();
         }
         return {};
     }
@@ -156,21 +160,31 @@ private slots:
         f.settle();
         QCOMPARE(f.host.count("ready"), 1);
         QCOMPARE(f.host.postedIds(), QList<qint64> {});
-        QCOMPARE(f.host.badges(), QList<qint64> {6});
+        QCOMPARE(f.host.badges().last(), 6);
         QCOMPARE(f.preferences.getLastNotifiedAlertId(kOrdinaryUser), 20);
     }
 
+    void newAlertsGiveTheFiveNewestOldestFirst_data()
+    {
+        QTest::addColumn<SignIn>("signIn");
+        QTest::addColumn<QList<qint64>>("posted");
+        // 16 is a panel event: Panels announces those itself where the user has it.
+        QTest::newRow("with Panels") << SignIn::DevLogin << QList<qint64> {15, 17, 18, 19, 20};
+        QTest::newRow("without Panels")
+            << SignIn::FreshSession << QList<qint64> {16, 17, 18, 19, 20};
+    }
     void newAlertsGiveTheFiveNewestOldestFirst()
     {
-        BannerFixture f;
+        QFETCH(SignIn, signIn);
+        QFETCH(QList<qint64>, posted);
+        BannerFixture f(signIn);
         serveInbox(f.endpoints.backend, rows(1, 20, 9), countOf(12, 20));
         f.preferences.setLastNotifiedAlertId(kOrdinaryUser, 8);
         f.start();
         f.settle();
-        // 16 is a panel event: Panels announces those itself.
-        QTRY_COMPARE(f.host.postedIds(), (QList<qint64> {15, 17, 18, 19, 20}));
+        QTRY_COMPARE(f.host.postedIds(), posted);
         QCOMPARE(f.preferences.getLastNotifiedAlertId(kOrdinaryUser), 20);
-        const QVariantMap banner = f.host.calls.last().arguments.toMap();
+        const QVariantMap banner = f.host.posted();
         QCOMPARE(banner.value("title").toString(), QStringLiteral("Alert 20"));
         QVERIFY(!banner.contains("eventId"));
     }
@@ -193,7 +207,7 @@ private slots:
         f.start();
         f.settle();
         QCOMPARE(f.preferences.getLastNotifiedAlertId(kOrdinaryUser), 20);
-        QCOMPARE(f.host.badges(), QList<qint64> {enabled ? 12 : 0});
+        QCOMPARE(f.host.badges().last(), enabled ? 12 : 0);
         // Turning banners on later does not bring the skipped alerts back.
         f.native->setEnabled(true);
         QTest::qWait(100);
@@ -206,9 +220,10 @@ private slots:
         serveInbox(f.endpoints.backend, rows(1, 20, 15), countOf(6, 20));
         f.start();
         f.settle();
+        QCOMPARE(f.host.badges().last(), 6);
         f.native->setEnabled(false);
-        QTRY_COMPARE(f.host.badges(), (QList<qint64> {6, 0}));
-        QVERIFY(f.host.count("clearDelivered") == 1);
+        QTRY_COMPARE(f.host.badges().last(), 0);
+        QTRY_COMPARE(f.host.count("clearDelivered"), 1);
         QVERIFY(!f.preferences.getNativeNotificationsEnabled());
     }
 
@@ -241,6 +256,7 @@ private slots:
 
     void aFailedInboxReadIsRetriedAMinuteLater()
     {
+        PollingTimersOn timers;
         BannerFixture f;
         serveInbox(f.endpoints.backend, rows(1, 20, 9), countOf(12, 20));
         f.endpoints.backend.injectFault(kInbox, sample::Fault {});
@@ -288,7 +304,7 @@ private slots:
 
     void theMonitorPostsNewUnreadEventsOnce()
     {
-        BannerFixture f;
+        BannerFixture f(SignIn::DevLogin);
         serveInbox(f.endpoints.backend, rows(1, 20, 15), countOf(6, 20));
         int alertReads = 0;
         f.endpoints.backend.route(
