@@ -41,7 +41,8 @@ bool shown(QWidget *root, const QString &key)
 
 // The alerts page over the sample inbox, or over an inbox the test writes.
 struct PageFixture {
-    explicit PageFixture(bool sampleData = true) : endpoints(sampleData), alerts(*endpoints.api)
+    explicit PageFixture(bool sampleData = true, QDateTime start = EndpointFixture::defaultStart())
+        : endpoints(sampleData, start), alerts(*endpoints.api)
     {
         screen = std::make_unique<AlertsScreen>(
             alerts, navigator, [this](QString link, std::optional<QString> webUrl) {
@@ -328,7 +329,8 @@ private slots:
             setCurrentPalette(brightness);
             const QString suffix = brightness == Brightness::dark ? "dark" : "light";
             const AppTheme theme = buildAppTheme(brightness);
-            PageFixture f;
+            // The sample's alerts are dated by today's market day.
+            PageFixture f(true, QDateTime::currentDateTimeUtc());
             f.screen->setPalette(theme.palette);
             f.screen->setAutoFillBackground(true);
             f.arrive();

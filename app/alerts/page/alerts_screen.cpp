@@ -75,7 +75,10 @@ AlertsScreen::AlertsScreen(
     auto *screen = new QWidget;
     screen->setObjectName(QStringLiteral("alerts-screen"));
     screen->setMaximumWidth(kMaxListWidth);
-    centring->addWidget(screen, 1, Qt::AlignHCenter);
+    // The column takes the width up to its maximum; the margins share what is left.
+    centring->addStretch(1);
+    centring->addWidget(screen, 1000);
+    centring->addStretch(1);
     auto *column = new QVBoxLayout(screen);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
