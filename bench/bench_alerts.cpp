@@ -62,9 +62,11 @@ void BM_QuietMergeVsParse(benchmark::State &state)
             benchmark::DoNotOptimize(InboxPage::fromJson(boost::json::parse(page).as_object()));
         },
         [&] {
+            // As the controller does: its alerts go in and the merged list comes back.
             const InboxPage newest = InboxPage::fromJson(boost::json::parse(page).as_object());
-            benchmark::DoNotOptimize(mergeNewestPage(loaded, newest));
+            loaded = mergeNewestPage(std::move(loaded), newest).items;
         });
+    state.counters["alerts"] = double(loaded.size());
 }
 BENCHMARK(BM_QuietMergeVsParse)->UseManualTime()->Iterations(200);
 

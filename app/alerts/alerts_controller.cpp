@@ -149,7 +149,7 @@ QCoro::Task<> AlertsController::loadFirstPage(bool quiet)
             _nextBefore = page->nextBefore;
         } else {
             // A quiet reload keeps the older alerts the new page does not reach.
-            InboxMerge merge = mergeNewestPage(_items, *page);
+            InboxMerge merge = mergeNewestPage(std::move(_items), *page);
             if (!merge.keepsCursor)
                 _nextBefore = page->nextBefore;
             _items = std::move(merge.items);
