@@ -16,59 +16,135 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr qint64 kOrdinaryAlerts = 120;
+constexpr qint64 kOrdinaryAlerts = 150;
 constexpr qint64 kOtherAlerts = 3;
 constexpr qint64 kUnreadAlerts = 5;
 constexpr std::size_t kMarkLimit = 500;
+// 150 alerts 200 minutes apart reach back three weeks.
+constexpr qint64 kSpacingSecs = 200 * 60;
+constexpr char kTrickleProperty[] = "inboxTrickleMs";
+constexpr char kFaultsProperty[] = "inboxFaults";
 
 struct Inbox {
     std::vector<boost::json::object> alerts; // newest (highest id) first
+    QDateTime openedAt;
+    qint64 trickled = 0;
 };
 
-boost::json::object alert(qint64 id, qint64 newestId, QDate day)
+boost::json::value textOrNull(const QString &text)
+{
+    return text.isEmpty() ? boost::json::value(nullptr) : boost::json::value(jsonString(text));
+}
+
+boost::json::object alert(qint64 id, const QDateTime &created, bool unread)
 {
     const auto &companies = SampleUniverse::instance().companies();
     const SampleCompany &company = companies[std::size_t(id) % companies.size()];
+    const QString &symbol = company.symbol;
     const double move = 2.0 + double((id * 37) % 50) / 10.0;
     const QString percent = percentText(id % 2 ? move : -move);
     struct Kind {
         const char *kind;
         QString title;
         QString body;
+        QString symbol;
+        QString link;
+        QString webUrl;
     };
+    const QString stockLink = QStringLiteral("/stock/%1").arg(symbol);
+    // By id, so that the newest of the sample is a price move.
     const Kind kinds[] = {
-        {"price_move", QStringLiteral("%1 moved %2").arg(company.symbol, percent),
-            QStringLiteral("%1 moved %2 in one session.").arg(company.name, percent)},
-        {"all_time_high", QStringLiteral("%1 reached an all-time high").arg(company.symbol),
-            QStringLiteral("%1 closed above every earlier close.").arg(company.name)},
-        {"week52_high", QStringLiteral("%1 set a 52-week high").arg(company.symbol),
-            QStringLiteral("%1 closed at its highest level in a year.").arg(company.name)},
-        {"week52_low", QStringLiteral("%1 set a 52-week low").arg(company.symbol),
-            QStringLiteral("%1 closed at its lowest level in a year.").arg(company.name)},
+        {"week52_high", QStringLiteral("%1 set a 52-week high").arg(symbol),
+            QStringLiteral("%1 closed at its highest level in a year.").arg(company.name), symbol,
+            stockLink, {}},
         {"transcript_analysis_done",
-            QStringLiteral("Earnings call analysis ready for %1").arg(company.symbol),
-            QStringLiteral("The analysis of the latest %1 call is ready.").arg(company.name)},
+            QStringLiteral("Earnings call analysis ready for %1").arg(symbol),
+            QStringLiteral("The analysis of the latest %1 call is ready.").arg(company.name),
+            symbol, stockLink,
+            QStringLiteral("https://orvextolvin.example/transcripts/%1").arg(symbol)},
+        {"week52_low", QStringLiteral("%1 set a 52-week low").arg(symbol),
+            QStringLiteral("%1 closed at its lowest level in a year.").arg(company.name), symbol,
+            stockLink, {}},
+        {"task_completed", QStringLiteral("Your research report on %1 is ready").arg(symbol),
+            QStringLiteral("Open it to read the verdict, the risks and the sources."), symbol,
+            QStringLiteral("/orvexresearch"), {}},
+        {"all_time_high", QStringLiteral("%1 reached an all-time high").arg(symbol),
+            QStringLiteral("%1 closed above every earlier close.").arg(company.name), symbol,
+            stockLink, {}},
+        {"panel_event", QStringLiteral("%1 Price > %2").arg(symbol).arg(50 + id % 40),
+            QStringLiteral("%1 traded above your panel's threshold.").arg(symbol), symbol,
+            QStringLiteral("/panels"), {}},
+        {"price_move", QStringLiteral("%1 moved %2").arg(symbol, percent),
+            QStringLiteral("%1 moved %2 in one session.").arg(company.name, percent), symbol,
+            stockLink, {}},
+        {"task_failed", QStringLiteral("A research task stopped"),
+            QStringLiteral("The task could not finish. Nothing was charged."), {}, {}, {}},
     };
     const Kind &kind = kinds[std::size_t(id) % std::size(kinds)];
-    const QDateTime created = easternTime(day, 16, 0).addSecs(-2 * 3600 * (newestId - id));
     return {{"id", id}, {"kind", kind.kind}, {"title", jsonString(kind.title)},
-        {"body", jsonString(kind.body)}, {"symbol", jsonString(company.symbol)},
-        {"link", jsonString(QStringLiteral("/stock/%1").arg(company.symbol))}, {"web_url", nullptr},
+        {"body", jsonString(kind.body)}, {"symbol", textOrNull(kind.symbol)},
+        {"link", jsonString(kind.link)}, {"web_url", textOrNull(kind.webUrl)},
         {"created_at", isoUtc(created)},
         {"read_at",
-            newestId - id < kUnreadAlerts ? boost::json::value(nullptr)
-                                          : boost::json::value(isoUtc(created.addSecs(3600)))}};
+            unread ? boost::json::value(nullptr)
+                   : boost::json::value(isoUtc(created.addSecs(3600)))}};
 }
 
-// The alerts of the sample day the user first opened the inbox on.
-Inbox startingInbox(const QString &userId, QDate day)
+// The alerts up to the sample day the user first opened the inbox on.
+Inbox startingInbox(const QString &userId, QDate day, const QDateTime &now)
 {
     const qint64 count
         = userId == QLatin1String(SampleAccounts::kOrdinaryUserId) ? kOrdinaryAlerts : kOtherAlerts;
+    const QDateTime newest = easternTime(day, 16, 0);
     Inbox inbox;
+    inbox.openedAt = now;
     for (qint64 id = count; id >= 1; --id)
-        inbox.alerts.push_back(alert(id, count, day));
+        inbox.alerts.push_back(
+            alert(id, newest.addSecs(-kSpacingSecs * (count - id)), count - id < kUnreadAlerts));
     return inbox;
+}
+
+// The alerts that have come in since the inbox was first opened, at one every `intervalMs`.
+void trickle(Inbox &inbox, const QDateTime &now, int intervalMs)
+{
+    if (intervalMs <= 0)
+        return;
+    const qint64 due = inbox.openedAt.msecsTo(now) / intervalMs;
+    while (inbox.trickled < due) {
+        ++inbox.trickled;
+        const qint64 id = (inbox.alerts.empty() ? 0 : inbox.alerts.front().at("id").as_int64()) + 1;
+        const QDateTime created = inbox.openedAt.addMSecs(inbox.trickled * intervalMs);
+        inbox.alerts.insert(inbox.alerts.begin(), alert(id, created, true));
+    }
+}
+
+// The faults asked for on the command line or by tests.
+struct InboxFaults {
+    bool unavailable = false;
+    bool count = false;
+    bool pages = false;
+    bool older = false;
+    bool marks = false;
+};
+
+InboxFaults faultsOf(const SampleBackend &backend)
+{
+    const QStringList names = backend.property(kFaultsProperty).toStringList();
+    return {names.contains(QStringLiteral("unavailable")), names.contains(QStringLiteral("count")),
+        names.contains(QStringLiteral("pages")), names.contains(QStringLiteral("older")),
+        names.contains(QStringLiteral("marks"))};
+}
+
+HttpResponse notSetUp()
+{
+    return HttpResponse::error(503, QStringLiteral("Alerts are not set up on this server."),
+        QStringLiteral("alerts_unavailable"));
+}
+
+HttpResponse failed()
+{
+    return HttpResponse::error(500, QStringLiteral("Alerts could not be read. Try again."),
+        QStringLiteral("server_error"));
 }
 
 bool unread(const boost::json::object &alert)
@@ -130,19 +206,54 @@ std::variant<std::function<bool(qint64)>, HttpResponse> markedBy(const HttpReque
 
 } // namespace
 
+void setInboxTrickle(SampleBackend &backend, int ms)
+{
+    backend.setProperty(kTrickleProperty, ms);
+}
+
+bool applyInboxFaults(SampleBackend &backend, const QString &names)
+{
+    static const QStringList known {QStringLiteral("unavailable"), QStringLiteral("count"),
+        QStringLiteral("pages"), QStringLiteral("older"), QStringLiteral("marks")};
+    const QStringList asked = names.split(u',', Qt::SkipEmptyParts);
+    for (const QString &name : asked) {
+        if (!known.contains(name))
+            return false;
+    }
+    backend.setProperty(kFaultsProperty, asked);
+    return true;
+}
+
 void installInboxRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     const SampleMarketClock &clock = SampleMarketClock::of(backend);
     auto inboxes = std::make_shared<PerUser<Inbox>>(
-        [&clock](const QString &user) { return startingInbox(user, clock.day()); });
+        [&clock](const QString &user) { return startingInbox(user, clock.day(), clock.now()); });
+    // The user's inbox as of now, with the alerts that came in meanwhile.
+    const auto inboxOf = [inboxes, &clock, &backend](const QString &user) -> Inbox & {
+        Inbox &inbox = (*inboxes)[user];
+        trickle(inbox, clock.now(), backend.property(kTrickleProperty).toInt());
+        return inbox;
+    };
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/inbox"),
-        [inboxes](const HttpRequest &request, const QString &user) {
-            return page((*inboxes)[user], request);
+        [inboxOf, &backend](const HttpRequest &request, const QString &user) {
+            const InboxFaults faults = faultsOf(backend);
+            if (faults.unavailable)
+                return notSetUp();
+            if (faults.pages
+                || (faults.older && request.query().hasQueryItem(QStringLiteral("before"))))
+                return failed();
+            return page(inboxOf(user), request);
         });
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/inbox/unread-count"),
-        [inboxes](const HttpRequest &, const QString &user) {
-            const Inbox &inbox = (*inboxes)[user];
+        [inboxOf, &backend](const HttpRequest &, const QString &user) {
+            const InboxFaults faults = faultsOf(backend);
+            if (faults.unavailable)
+                return notSetUp();
+            if (faults.count)
+                return failed();
+            const Inbox &inbox = inboxOf(user);
             const auto count = std::count_if(inbox.alerts.begin(), inbox.alerts.end(), unread);
             const qint64 newest
                 = inbox.alerts.empty() ? 0 : inbox.alerts.front().at("id").as_int64();
@@ -150,14 +261,19 @@ void installInboxRoutes(SampleBackend &backend)
                 boost::json::object {{"count", qint64(count)}, {"newest_id", newest}});
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/inbox/read"),
-        [inboxes, &clock](const HttpRequest &request, const QString &user) {
+        [inboxOf, &clock, &backend](const HttpRequest &request, const QString &user) {
+            const InboxFaults faults = faultsOf(backend);
+            if (faults.unavailable)
+                return notSetUp();
+            if (faults.marks)
+                return failed();
             auto marked = markedBy(request);
             if (auto *refusal = std::get_if<HttpResponse>(&marked))
                 return *refusal;
             const auto &covers = std::get<std::function<bool(qint64)>>(marked);
             const std::string now = isoUtc(clock.now());
             qint64 updated = 0;
-            for (boost::json::object &alert : (*inboxes)[user].alerts) {
+            for (boost::json::object &alert : inboxOf(user).alerts) {
                 if (unread(alert) && covers(alert.at("id").as_int64())) {
                     alert["read_at"] = now;
                     ++updated;

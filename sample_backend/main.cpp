@@ -1,6 +1,7 @@
 #include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
 #include "sample_backend/commodity_routes.h"
+#include "sample_backend/inbox_routes.h"
 #include "sample_backend/loopback_tls.h"
 #include "sample_backend/news_routes.h"
 #include "sample_backend/research_runs.h"
@@ -55,6 +56,15 @@ int main(int argc, char *argv[])
                        "commas."),
         QStringLiteral("faults"));
     parser.addOption(commodityOption);
+    QCommandLineOption inboxFaultsOption(QStringLiteral("inbox-faults"),
+        QStringLiteral("Alerts inbox faults: unavailable (503), count, pages, older, marks, joined "
+                       "with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(inboxFaultsOption);
+    QCommandLineOption inboxTrickleOption(QStringLiteral("inbox-trickle"),
+        QStringLiteral("Seconds between new alerts in each inbox; 0 stops them."),
+        QStringLiteral("seconds"), QStringLiteral("60"));
+    parser.addOption(inboxTrickleOption);
     parser.process(app);
 
     bool ok = false;
@@ -104,6 +114,19 @@ int main(int argc, char *argv[])
             stderr, "invalid commodity faults: %s\n", qPrintable(parser.value(commodityOption)));
         return 2;
     }
+    if (parser.isSet(inboxFaultsOption)
+        && !orvex::sample::applyInboxFaults(backend, parser.value(inboxFaultsOption))) {
+        std::fprintf(
+            stderr, "invalid inbox faults: %s\n", qPrintable(parser.value(inboxFaultsOption)));
+        return 2;
+    }
+    const uint trickleSeconds = parser.value(inboxTrickleOption).toUInt(&ok);
+    if (!ok || trickleSeconds > 86400) {
+        std::fprintf(
+            stderr, "invalid inbox trickle: %s\n", qPrintable(parser.value(inboxTrickleOption)));
+        return 2;
+    }
+    orvex::sample::setInboxTrickle(backend, int(trickleSeconds * 1000));
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();

@@ -240,18 +240,19 @@ void seedPanelAlerts(PanelsWorkspace &workspace)
         object {{"id", panelJsonText(seedId(user, QStringLiteral("event-price")))},
             {"rule_id", price.at("id")}, {"symbol", "ALPN"}, {"title", "ALPN Price > 100"},
             {"message", "ALPN traded above 100."}, {"occurred_at", "2024-01-02T14:35:00Z"},
-            {"delivery_status", "in_app"}, {"read_at", nullptr},
+            {"delivery_status", "in_app"}, {"read_at", nullptr}, {"source_kind", "rule"},
             {"evidence_json", {{"condition", evaluate(priceCondition)}}}},
         object {{"id", panelJsonText(seedId(user, QStringLiteral("event-earnings")))},
             {"rule_id", earnings.at("id")}, {"symbol", "EMBR"}, {"title", "EMBR reports tomorrow"},
             {"message", "Earnings are due before the open."},
             {"occurred_at", "2024-01-02T12:00:00Z"}, {"delivery_status", "email"},
-            {"read_at", nullptr}, {"evidence_json", object {}}},
+            {"read_at", nullptr}, {"source_kind", "fundamental_change"},
+            {"evidence_json", object {}}},
         object {{"id", panelJsonText(seedId(user, QStringLiteral("event-move")))},
             {"rule_id", move.at("id")}, {"symbol", "ZNTH"}, {"title", "ZNTH up 6%"},
             {"message", "ZNTH rose 6.2% today."}, {"occurred_at", "2024-01-01T21:00:00Z"},
             {"delivery_status", "in_app"}, {"read_at", "2024-01-01T22:00:00Z"},
-            {"evidence_json", {{"change_pct", 6.2}}}},
+            {"source_kind", "rule"}, {"evidence_json", {{"change_pct", 6.2}}}},
     };
 }
 

@@ -1,6 +1,9 @@
 #include "app/alerts/alerts_controller.h"
 
+#include "app/alerts/inbox_merge.h"
+#include "app/core/api_failure_status.h"
 #include "app/core/endpoints/inbox_endpoints.h"
+#include "app/core/market_polling.h"
 #include "app/core/orvex_api.h"
 #include "base/task_runner.h"
 
@@ -55,13 +58,16 @@ void AlertsController::clear()
     _items.clear();
     _nextBefore.reset();
     _error.reset();
+    _errorStatus.reset();
     _loadMoreError.reset();
     Q_EMIT changed();
 }
 
 void AlertsController::startPolling()
 {
-    _pollTimer = _clock.repeating(kPollInterval, this, [this] { spawnRefreshCount(); });
+    _pollTimer.reset();
+    if (pollingTimersAllowed())
+        _pollTimer = _clock.repeating(kPollInterval, this, [this] { spawnRefreshCount(); });
 }
 
 void AlertsController::spawnRefreshCount()
@@ -125,14 +131,15 @@ QCoro::Task<> AlertsController::loadFirstPage(bool quiet)
     _loading = true;
     if (!quiet) {
         _error.reset();
+        _errorStatus.reset();
         Q_EMIT changed();
     }
     std::optional<InboxPage> page;
-    QString failure;
+    std::exception_ptr failure;
     try {
         page = co_await endpoints::inbox(*_api);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self || _generation != generation)
         co_return;
@@ -142,21 +149,18 @@ QCoro::Task<> AlertsController::loadFirstPage(bool quiet)
             _nextBefore = page->nextBefore;
         } else {
             // A quiet reload keeps the older alerts the new page does not reach.
-            const qint64 oldest = page->items.isEmpty() ? 0 : page->items.last().id;
-            QList<InboxAlert> kept;
-            for (const InboxAlert &alert : std::as_const(_items)) {
-                if (alert.id < oldest)
-                    kept.append(alert);
-            }
-            if (kept.isEmpty())
+            InboxMerge merge = mergeNewestPage(std::move(_items), *page);
+            if (!merge.keepsCursor)
                 _nextBefore = page->nextBefore;
-            _items = page->items + kept;
+            _items = std::move(merge.items);
         }
         _pageLoaded = true;
         _error.reset();
+        _errorStatus.reset();
         _loadMoreError.reset();
     } else if (!quiet) {
-        _error = failure;
+        _error = failureText(failure);
+        _errorStatus = apiFailureStatus(failure);
     }
     _loading = false;
     Q_EMIT changed();

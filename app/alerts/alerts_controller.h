@@ -41,6 +41,8 @@ public:
     bool loading() const { return _loading; }
     bool loadingMore() const { return _loadingMore; }
     const std::optional<QString> &error() const { return _error; }
+    // The first page failed with 503: this server has no alerts set up.
+    bool notSetUp() const { return _error && _errorStatus == 503; }
     const std::optional<QString> &loadMoreError() const { return _loadMoreError; }
     bool hasMore() const { return _nextBefore.has_value(); }
     Clock &clock() const { return _clock; }
@@ -79,6 +81,7 @@ private:
     bool _loading = false;
     bool _loadingMore = false;
     std::optional<QString> _error;
+    std::optional<int> _errorStatus;
     std::optional<QString> _loadMoreError;
     std::optional<qint64> _nextBefore;
     bool _signedIn = false;

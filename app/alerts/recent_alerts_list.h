@@ -1,31 +1,15 @@
 #pragma once
 
-#include "app/alerts/inbox_models.h"
+#include "app/alerts/alert_tile.h"
 #include "app/app_export.h"
 
 #include <QPointer>
-#include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
-#include <functional>
-#include <optional>
-
-class QVBoxLayout;
 
 namespace orvex {
 
 class AlertsController;
-
-// Follows an alert's in-app link, with its web address as the outside fallback.
-using AlertOpen = std::function<QCoro::Task<bool>(QString link, std::optional<QString> webUrl)>;
-
-// The icon of an alert kind, as a Material Icons code point.
-ORVEX_APP_EXPORT char32_t alertKindIcon(const QString &kind);
-
-// Marks the alert read without waiting and follows its link when it has one.
-ORVEX_APP_EXPORT void openAlert(
-    AlertsController &controller, const InboxAlert &alert, const AlertOpen &open);
+class CompactAlertRows;
 
 // The newest alerts of the inbox as compact rows, each opening its alert; loads the first page
 // when none is loaded yet.
@@ -39,9 +23,8 @@ private:
     void refresh();
 
     QPointer<AlertsController> _controller;
-    int _limit;
-    AlertOpen _open;
-    QVBoxLayout *_rows;
+    CompactAlertRows *_rows;
+    QWidget *_empty;
 };
 
 } // namespace orvex

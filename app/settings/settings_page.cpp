@@ -1,5 +1,7 @@
 #include "app/settings/settings_screen.h"
 
+#include "app/alerts/native_notifications.h"
+
 #include "app/settings/settings_stores.h"
 #include "app/shared/page_context.h"
 #include "app/shared/shell_commands.h"
@@ -10,22 +12,38 @@ namespace orvex {
 
 namespace {
 
-// The page's view of the local preferences file.
+// The page's view of the local preferences file, and of the shell's banners when there is a
+// host to show them.
 class PreferencesStores : public NativeNotificationsSetting, public VoiceSettingsStore {
 public:
-    PreferencesStores(UiPreferences &preferences, QObject *parent)
-        : NativeNotificationsSetting(parent), _preferences(preferences)
+    PreferencesStores(UiPreferences &preferences, NativeNotifications *notifications)
+        : NativeNotificationsSetting(nullptr),
+          _preferences(preferences),
+          _notifications(notifications)
     {
+        if (notifications)
+            connect(notifications, &NativeNotifications::changed, this,
+                &NativeNotificationsSetting::changed);
     }
 
-    bool enabled() const override { return _preferences.getNativeNotificationsEnabled(); }
+    bool enabled() const override
+    {
+        return _notifications ? _notifications->enabled()
+                              : _preferences.getNativeNotificationsEnabled();
+    }
     void setEnabled(bool on) override
     {
+        if (_notifications) {
+            _notifications->setEnabled(on);
+            return;
+        }
         _preferences.setNativeNotificationsEnabled(on);
         Q_EMIT changed();
     }
-    // The system's answer is not asked for in this version.
-    bool permissionDenied() const override { return false; }
+    bool permissionDenied() const override
+    {
+        return _notifications && _notifications->permission() == NotificationPermission::denied;
+    }
 
     QString vaunKey() const override { return _preferences.getVaunKey(); }
     void setVaunKey(const QString &name) override { _preferences.setVaunKey(name); }
@@ -36,6 +54,7 @@ public:
 
 private:
     UiPreferences &_preferences;
+    QPointer<NativeNotifications> _notifications;
 };
 
 } // namespace
@@ -45,7 +64,7 @@ PageHost *makeSettingsPage(const PageContext &context)
     if (!context.display)
         return new UnavailablePage(0xE8B8, QStringLiteral("Settings"),
             QStringLiteral("Settings are not in this version yet."));
-    auto *stores = new PreferencesStores(context.preferences, nullptr);
+    auto *stores = new PreferencesStores(context.preferences, NativeNotifications::of(context.api));
     auto *page = new SettingsScreen(context, {*stores, *stores});
     stores->setParent(page);
     QObject::connect(&context.commands, &ShellCommands::settingsUpdatesFocusChanged, page,

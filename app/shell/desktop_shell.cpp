@@ -1,5 +1,6 @@
 #include "app/shell/desktop_shell.h"
 
+#include "app/alerts/alerts_bell.h"
 #include "app/alerts/alerts_controller.h"
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
@@ -10,6 +11,7 @@
 #include "app/shared/page_host.h"
 #include "app/shell/page_stack.h"
 #include "app/shell/page_table.h"
+#include "app/shell/shell_alerts.h"
 #include "app/shell/shell_updates.h"
 #include "app/shell/system_activity.h"
 #include "app/update/update_ready_banner.h"
@@ -61,7 +63,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
       _preferences(preferences),
       _signIn(new SignInSession(api, this)),
       _commands(new ShellCommands(this)),
-      _panels(new ShellPanels(api, this))
+      _panels(new ShellPanels(api, this)),
+      _alerts(new ShellAlerts(*this, preferences))
 {
     setObjectName(QStringLiteral("desktop-shell"));
     setMinimumSize(940, 680);
@@ -107,6 +110,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     bar->addWidget(title, 1);
     bar->addSpacing(8);
     bar->addWidget(new MarketStatusIndicator(api), 1, Qt::AlignRight | Qt::AlignVCenter);
+    bar->addSpacing(6);
+    bar->addWidget(_alerts->makeBell(), 0, Qt::AlignVCenter);
     content->addWidget(toolbar);
 
     // The signed-out views are made when first shown: a restored session never needs them.
@@ -139,6 +144,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     auto *flagRefresher = new ClientFlagRefresher(api, api.clock(), this);
     flagRefresher->start();
     connect(_commands, &ShellCommands::appResumed, flagRefresher, &ClientFlagRefresher::onResumed);
+    connect(_commands, &ShellCommands::appResumed, _alerts, &ShellAlerts::resumed);
     qApp->installEventFilter(this);
 
     // The pages exist before the restore reports, which may happen at once; the restore's first
@@ -306,10 +312,13 @@ void DesktopShell::attachHostWindow(engine::BinaryMessenger &messenger)
     _hostWindow = &messenger;
 }
 
+void DesktopShell::attachNotifications(engine::BinaryMessenger &messenger)
+{
+    _alerts->attachHost(messenger);
+}
+
 PageContext DesktopShell::pageContext()
 {
-    if (!_alerts)
-        _alerts = new AlertsController(_api, this);
     return PageContext {
         .api = _api,
         .clock = _api.clock(),
@@ -318,7 +327,7 @@ PageContext DesktopShell::pageContext()
         .commands = *_commands,
         .quotes = QuoteSource::of(_api),
         .marketStatus = MarketStatusSource::of(_api),
-        .alerts = *_alerts,
+        .alerts = _alerts->controller(),
         .favorites = FavoritesStore::of(_api),
         .panels = &_panels->workspace(),
         .panelConversation = &_panels->conversation(),

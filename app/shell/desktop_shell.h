@@ -17,7 +17,7 @@ class BinaryMessenger;
 } // namespace engine
 
 class DetailWindowController;
-class AlertsController;
+class ShellAlerts;
 class DisplayController;
 class IconGlyph;
 class KitIconButton;
@@ -94,6 +94,9 @@ public:
     DetailWindowController *detailWindows() const { return _detailWindows; }
     // Pages ask for full screen over the host's window channel on `messenger`.
     void attachHostWindow(engine::BinaryMessenger &messenger);
+    // Desktop banners and the launcher badge over the host's channel on `messenger`.
+    void attachNotifications(engine::BinaryMessenger &messenger);
+    ShellAlerts &alerts() const { return *_alerts; }
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -151,8 +154,8 @@ private:
     DetailWindowController *_detailWindows = nullptr;
     bool _detailWindowsSignedIn = false;
     QString _detailWindowsSymbol;
-    // One inbox for the shell's life, made with the first page; it follows the account.
-    AlertsController *_alerts = nullptr;
+    // One inbox, its banners and the panel-alert monitor for the shell's life.
+    ShellAlerts *_alerts;
 };
 
 } // namespace orvex

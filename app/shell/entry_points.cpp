@@ -70,6 +70,7 @@ void mainEntryPoint(engine::Engine &engine)
         auto *hostCalls = new ShellHostCalls(*shell, messenger, services->display(), shell);
         shell->attachDetailWindows(messenger);
         shell->attachHostWindow(messenger);
+        shell->attachNotifications(messenger);
         new ShellUpdates(*shell, *updates, services->preferences(), hostCalls, shell);
         return shell;
     };

@@ -1,6 +1,7 @@
 #include "app/shell/page_table.h"
 
 #include "app/admin/console/admin_home_screen.h"
+#include "app/alerts/page/alerts_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
 #include "app/markets/commodities/commodities_screen.h"
@@ -77,7 +78,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE7F4,
         .shortcut = PageShortcut {Qt::Key_A, ctrlShift},
         .links = kAlertsLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeAlertsPage},
     {.page = AppPage::panels,
         .value = "panels",
         .label = "Panels",

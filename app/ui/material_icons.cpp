@@ -25,11 +25,13 @@ const QHash<char32_t, char32_t> &codePointMap()
         {0xEF61, 0xE2C1}, // cloud_off
         {0xF02F, 0xE878}, // upcoming: event
         {0xF045, 0xE85C}, // analyst rating changes: assessment
+        {0xF236, 0xE7F6}, // alerts not set up: notifications_off
         {0xF04E, 0xE86D}, // news: chrome_reader_mode
         {0xF196, 0xE898}, // lock_open
         {0xF353, 0xE54E}, // on sale: local_offer
         {0xF51F, 0xE90E}, // congress trades: gavel
         {0xF57A, 0xE5C8}, // arrow_forward
+        {0xF6D2, 0xE877}, // mark all read: done_all
         {0xF63B, 0xE5CC}, // chevron_right
         {0xF647, 0xE5CD}, // dismiss: close
         {0xF712, 0xE001}, // error_outline
@@ -41,6 +43,7 @@ const QHash<char32_t, char32_t> &codePointMap()
         {0xF887, 0xE898}, // http only: lock_open
         {0xF0019, 0xE5D8}, // 52-week high: arrow_upward
         {0xF0027, 0xE7F4}, // alerts: notifications
+        {0xF002A, 0xE7F7}, // unread alerts: notifications_active
         {0xF0031, 0xE89E}, // open_in_new
         {0xF0034, 0xE89D}, // tear out: open_in_browser
         {0xF0067, 0xE8CC}, // insider purchases: shopping_cart

@@ -1,5 +1,6 @@
 #include "app/alerts/alerts_controller.h"
 #include "app/alerts/recent_alerts_list.h"
+#include "tests/alerts/inbox_routes_fixture.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -12,11 +13,7 @@ using sample::Fault;
 
 namespace {
 
-const QString kCount = QStringLiteral("/api/v1/inbox/unread-count");
-const QString kInbox = QStringLiteral("/api/v1/inbox");
-const QString kRead = QStringLiteral("/api/v1/inbox/read");
-
-// The ordinary sample user has alerts 120 down to 1, the newest five unread.
+// The ordinary sample user has alerts 150 down to 1, the newest five unread.
 void waitCounted(AlertsController &alerts)
 {
     QTRY_VERIFY_WITH_TIMEOUT(alerts.countLoaded(), 10000);
@@ -29,12 +26,13 @@ class AlertsControllerTest : public QObject {
 private slots:
     void signingInCountsAndPollsEveryMinute()
     {
+        PollingTimersOn timers;
         EndpointFixture fixture;
         AlertsController alerts(*fixture.api);
         QCOMPARE(alerts.knownUnreadCount(), std::nullopt);
         waitCounted(alerts);
         QCOMPARE(alerts.knownUnreadCount(), 5);
-        QCOMPARE(alerts.newestId(), 120);
+        QCOMPARE(alerts.newestId(), 150);
         fixture.clock.advance(AlertsController::kPollInterval);
         QTRY_COMPARE(fixture.backend.requestCount(kCount), 2);
     }
@@ -59,14 +57,14 @@ private slots:
         AlertsController alerts(*fixture.api);
         await(alerts.loadFirstPage());
         QCOMPARE(alerts.items().size(), 50);
-        QCOMPARE(alerts.items().first().id, 120);
+        QCOMPARE(alerts.items().first().id, 150);
         QVERIFY(alerts.hasMore());
         await(alerts.loadMore());
         await(alerts.loadMore());
-        QCOMPARE(alerts.items().size(), 120);
+        QCOMPARE(alerts.items().size(), 150);
         QVERIFY(!alerts.hasMore());
         await(alerts.loadFirstPage(true));
-        QCOMPARE(alerts.items().size(), 120);
+        QCOMPARE(alerts.items().size(), 150);
         QCOMPARE(alerts.items().last().id, 1);
         QVERIFY(!alerts.hasMore());
     }
@@ -82,6 +80,72 @@ private slots:
         await(alerts.loadFirstPage());
         QCOMPARE(alerts.error(), QStringLiteral("Alerts are resting."));
         QVERIFY(!alerts.pageLoaded() && !alerts.loading());
+        QVERIFY(!alerts.notSetUp());
+        fixture.backend.clearFaults();
+        fixture.backend.injectFault(kInbox, Fault {Fault::Kind::Fail, 0, 503});
+        await(alerts.loadFirstPage());
+        QVERIFY(alerts.notSetUp());
+    }
+
+    void aCountAnsweredWhileAMarkIsPendingIsDroppedThenFetchedAgain()
+    {
+        EndpointFixture fixture;
+        AlertsController alerts(*fixture.api);
+        waitCounted(alerts);
+        await(alerts.loadFirstPage());
+        fixture.backend.injectFault(kCount, Fault {Fault::Kind::Delay, 200});
+        fixture.backend.injectFault(kRead, Fault {Fault::Kind::Delay, 600});
+        auto counting = alerts.refreshCount();
+        auto marking = alerts.markRead(alerts.items().first());
+        await(std::move(counting));
+        // The server still said 5: the local mark stands.
+        QCOMPARE(alerts.unreadCount(), 4);
+        QVERIFY(await(std::move(marking)));
+        QTRY_COMPARE(fixture.backend.requestCount(kCount), 3);
+        QCOMPARE(alerts.unreadCount(), 4);
+    }
+
+    void markAllReadAsksOnlyWhenThereIsSomethingToMark_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<bool>("loadPage");
+        QTest::addColumn<QByteArray>("body"); // empty: no request
+        const QByteArray unreadRow = R"([{"id": 7, "title": "t", "created_at": "2024-01-02"}])";
+        const QByteArray readRow = R"([{"id": 7, "title": "t", "created_at": "2024-01-02",
+            "read_at": "2024-01-02"}])";
+        QTest::newRow("nothing at all")
+            << QByteArray("[]") << QByteArray(R"({"count": 0})") << true << QByteArray();
+        QTest::newRow("a known count, nothing loaded")
+            << QByteArray("[]") << QByteArray(R"({"count": 3, "newest_id": 9})") << false
+            << QByteArray(R"({"all":true,"up_to_id":9})");
+        QTest::newRow("no count, all loaded read")
+            << readRow << QByteArray(R"({"count": 0, "newest_id": 7})") << true << QByteArray();
+        QTest::newRow("count failed, one loaded unread")
+            << unreadRow << QByteArray("not an object") << true
+            << QByteArray(R"({"all":true,"up_to_id":7})");
+    }
+    void markAllReadAsksOnlyWhenThereIsSomethingToMark()
+    {
+        QFETCH(QByteArray, items);
+        QFETCH(QByteArray, count);
+        QFETCH(bool, loadPage);
+        QFETCH(QByteArray, body);
+        EndpointFixture fixture(false);
+        if (count.startsWith('{'))
+            serveInbox(fixture.backend, items, count);
+        else {
+            fixture.backend.injectFault(kCount, Fault {});
+            serveInbox(fixture.backend, items, "{}");
+        }
+        AlertsController alerts(*fixture.api);
+        QTRY_VERIFY(alerts.countLoaded() || alerts.countFailed());
+        if (loadPage)
+            await(alerts.loadFirstPage());
+        QVERIFY(await(alerts.markAllRead()));
+        QCOMPARE(fixture.backend.requestCount(kRead), body.isEmpty() ? 0 : 1);
+        if (!body.isEmpty())
+            QCOMPARE(fixture.lastTo(kRead).body, body);
     }
 
     void markingReadIsLocalFirst_data()
@@ -104,7 +168,7 @@ private slots:
         QCOMPARE(alerts.unreadCount(), 4);
         QCOMPARE(await(std::move(marking)), !refused);
         QCOMPARE(alerts.items().first().readAt.has_value(), !refused);
-        QCOMPARE(fixture.lastTo(kRead).body, QByteArray("{\"ids\":[120]}"));
+        QCOMPARE(fixture.lastTo(kRead).body, QByteArray("{\"ids\":[150]}"));
         QTRY_COMPARE(fixture.backend.requestCount(kCount), 2);
         QTRY_COMPARE(alerts.unreadCount(), refused ? 5 : 4);
     }
@@ -129,7 +193,7 @@ private slots:
         await(alerts.loadFirstPage());
         QVERIFY(await(alerts.markAllRead()));
         QCOMPARE(alerts.unreadCount(), 0);
-        QCOMPARE(fixture.lastTo(kRead).body, QByteArray("{\"all\":true,\"up_to_id\":120}"));
+        QCOMPARE(fixture.lastTo(kRead).body, QByteArray("{\"all\":true,\"up_to_id\":150}"));
         for (const InboxAlert &alert : alerts.items())
             QVERIFY(alert.readAt.has_value());
     }
@@ -158,15 +222,15 @@ private slots:
             return []() -> QCoro::Task<bool> { co_return true; }();
         });
         QVERIFY(list.findChild<QWidget *>("dashboard-rail-alerts-empty"));
-        QTRY_VERIFY(list.findChild<QWidget *>("alert-title-120"));
-        QVERIFY(list.findChild<QWidget *>("alert-title-117"));
-        QVERIFY(!list.findChild<QWidget *>("alert-title-116"));
-        QVERIFY(list.findChild<QWidget *>("alert-unread-dot-120"));
-        auto *row = list.findChild<QWidget *>("alert-title-120")->parentWidget();
+        QTRY_VERIFY(list.findChild<QWidget *>("alert-title-150"));
+        QVERIFY(list.findChild<QWidget *>("alert-title-147"));
+        QVERIFY(!list.findChild<QWidget *>("alert-title-146"));
+        QVERIFY(list.findChild<QWidget *>("alert-unread-dot-150"));
+        auto *row = list.findChild<QWidget *>("alert-title-150")->parentWidget();
         QTest::mouseClick(row, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.first().startsWith("/stock/"));
-        QTRY_VERIFY(!list.findChild<QWidget *>("alert-unread-dot-120"));
+        QTRY_VERIFY(!list.findChild<QWidget *>("alert-unread-dot-150"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/alerts/alert_channels.h"
+#include "app/alerts/inbox_merge.h"
 #include "app/alerts/inbox_models.h"
 #include "tests/models/json_fixture.h"
 #include "tests/support/test_main.h"
@@ -16,6 +17,15 @@ QList<qint64> idsOf(const InboxPage &page)
     for (const InboxAlert &alert : page.items)
         ids.append(alert.id);
     return ids;
+}
+
+// Alerts `to` down to `from`.
+QList<InboxAlert> alertsFrom(qint64 to, qint64 from)
+{
+    QList<InboxAlert> alerts;
+    for (qint64 id = to; id >= from; --id)
+        alerts.append(InboxAlert {.id = id});
+    return alerts;
 }
 
 } // namespace
@@ -166,6 +176,30 @@ private slots:
         QCOMPARE(mixed.withInApp(false), (AlertChannels {false, false, false}));
         QCOMPARE(boost::json::serialize(mixed.toJson()),
             R"({"in_app":{"price_move":true,"all_time_high":false,"week52":false}})");
+    }
+
+    void aQuietPageKeepsTheOlderLoadedAlerts_data()
+    {
+        QTest::addColumn<qint64>("pageNewest");
+        QTest::addColumn<qint64>("pageOldest"); // 0: an empty page
+        QTest::addColumn<qint64>("firstKept"); // 0: none kept
+        QTest::newRow("120 loaded, a newer page") << qint64(125) << qint64(76) << qint64(75);
+        QTest::newRow("the page reaches past them") << qint64(170) << qint64(1) << qint64(0);
+        QTest::newRow("an empty page") << qint64(0) << qint64(0) << qint64(0);
+    }
+    void aQuietPageKeepsTheOlderLoadedAlerts()
+    {
+        QFETCH(qint64, pageNewest);
+        QFETCH(qint64, pageOldest);
+        QFETCH(qint64, firstKept);
+        const QList<InboxAlert> loaded = alertsFrom(120, 1);
+        const InboxPage page {
+            pageOldest ? alertsFrom(pageNewest, pageOldest) : QList<InboxAlert>(), 76};
+        const InboxMerge merge = mergeNewestPage(loaded, page);
+        QCOMPARE(merge.keepsCursor, firstKept != 0);
+        QCOMPARE(merge.items.size(), page.items.size() + firstKept);
+        if (firstKept)
+            QCOMPARE(merge.items.at(page.items.size()).id, firstKept);
     }
 };
 

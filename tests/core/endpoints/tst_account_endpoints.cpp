@@ -250,7 +250,7 @@ private slots:
             << "/api/v1/inbox"
             << "limit=50"
             << ""
-            << "120..71 next 71";
+            << "150..101 next 101";
         QTest::newRow("inbox older page")
             << AccountCall([](OrvexApi &api, UiPreferences &) -> QCoro::Task<QString> {
                    const InboxPage page = co_await ep::inbox(api, 21);
@@ -272,7 +272,7 @@ private slots:
             << "/api/v1/inbox/unread-count"
             << ""
             << ""
-            << "5 of 120";
+            << "5 of 150";
         QTest::newRow("markInboxRead all") << markRead({.all = true}) << "/api/v1/inbox/read"
                                            << "POST"
                                            << "/api/v1/inbox/read"
@@ -280,17 +280,17 @@ private slots:
                                            << R"({"all":true,"up_to_id":null})"
                                            << "5";
         QTest::newRow("markInboxRead all up to")
-            << markRead({.all = true, .ids = {1}, .upToId = 117}) << "/api/v1/inbox/read"
+            << markRead({.all = true, .ids = {1}, .upToId = 147}) << "/api/v1/inbox/read"
             << "POST"
             << "/api/v1/inbox/read"
             << ""
-            << R"({"all":true,"up_to_id":117})"
+            << R"({"all":true,"up_to_id":147})"
             << "2";
-        QTest::newRow("markInboxRead ids") << markRead({.ids = {116, 3}}) << "/api/v1/inbox/read"
+        QTest::newRow("markInboxRead ids") << markRead({.ids = {146, 3}}) << "/api/v1/inbox/read"
                                            << "POST"
                                            << "/api/v1/inbox/read"
                                            << ""
-                                           << R"({"ids":[116,3]})"
+                                           << R"({"ids":[146,3]})"
                                            << "1";
         QTest::newRow("markInboxRead nothing") << markRead({}) << "/api/v1/inbox/read"
                                                << "POST"

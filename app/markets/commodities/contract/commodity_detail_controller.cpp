@@ -1,6 +1,6 @@
 #include "app/markets/commodities/contract/commodity_detail_controller.h"
 
-#include "app/core/api_failure.h"
+#include "app/core/api_failure_status.h"
 #include "app/core/endpoints/favorites_endpoints.h"
 #include "app/core/endpoints/market_pages_endpoints.h"
 #include "app/core/endpoints/stock_data_endpoints.h"
@@ -66,17 +66,6 @@ QCoro::Task<std::pair<bool, std::optional<double>>> fetchVolume(OrvexApi &api, Q
         co_return std::pair {true, volume && *volume > 0 ? volume : std::nullopt};
     } catch (...) {
         co_return std::pair {false, std::optional<double>()};
-    }
-}
-
-std::optional<int> statusOf(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure &apiFailure) {
-        return apiFailure.status();
-    } catch (...) {
-        return std::nullopt;
     }
 }
 
@@ -239,7 +228,7 @@ QCoro::Task<> CommodityDetailController::runLoad(bool poll, int token)
         // Once a quote is shown, failures leave the page as it is.
         if (!_quote) {
             _error = failureText(failure);
-            _errorStatus = statusOf(failure);
+            _errorStatus = apiFailureStatus(failure);
             Q_EMIT changed();
         }
         co_return;
@@ -280,7 +269,7 @@ QCoro::Task<> CommodityDetailController::runCot(int token)
         const boost::json::object answer = co_await fetch;
         read = CommodityPositioning::fromJson(answer);
     } catch (...) {
-        status = statusOf(std::current_exception());
+        status = apiFailureStatus(std::current_exception());
     }
     if (!alive || token != _cotGeneration)
         co_return;
@@ -312,7 +301,7 @@ QCoro::Task<> CommodityDetailController::runSeasonality(int token)
         const boost::json::object answer = co_await fetch;
         read = CommoditySeasonality::fromJson(answer);
     } catch (...) {
-        status = statusOf(std::current_exception());
+        status = apiFailureStatus(std::current_exception());
     }
     if (!alive || token != _seasonalityGeneration)
         co_return;
