@@ -7,6 +7,7 @@
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/transcript_research_routes.h"
+#include "sample_backend/voice_routes.h"
 #include "sample_backend/wall_routes.h"
 
 #include <QCommandLineParser>
@@ -55,6 +56,11 @@ int main(int argc, char *argv[])
                        "commas."),
         QStringLiteral("faults"));
     parser.addOption(commodityOption);
+    QCommandLineOption voiceOption(QStringLiteral("voice-faults"),
+        QStringLiteral("Voice faults: session-429, session-503, session-404, refuse-handshake, "
+                       "no-setup, close-credential, drop-mid-turn, joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(voiceOption);
     parser.process(app);
 
     bool ok = false;
@@ -102,6 +108,12 @@ int main(int argc, char *argv[])
         && !orvex::sample::injectCommodityFaults(backend, parser.value(commodityOption))) {
         std::fprintf(
             stderr, "invalid commodity faults: %s\n", qPrintable(parser.value(commodityOption)));
+        return 2;
+    }
+    if (parser.isSet(voiceOption)
+        && !orvex::sample::parseVoiceFaults(
+            parser.value(voiceOption), orvex::sample::SampleVoice::of(backend).faults())) {
+        std::fprintf(stderr, "invalid voice faults: %s\n", qPrintable(parser.value(voiceOption)));
         return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QHBoxLayout;
+
 namespace orvex {
 
 namespace engine {
@@ -28,6 +30,7 @@ class PanelsWorkspaceController;
 class PageStack;
 struct PageContext;
 class ShellPanels;
+class ShellVoice;
 class ShellSidebar;
 class ShellCommands;
 class ShellUpdates;
@@ -94,6 +97,7 @@ public:
     DetailWindowController *detailWindows() const { return _detailWindows; }
     // Pages ask for full screen over the host's window channel on `messenger`.
     void attachHostWindow(engine::BinaryMessenger &messenger);
+    ShellVoice &voice() const { return *_voice; }
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -121,6 +125,8 @@ private:
     // the stock shown.
     void syncDetailWindows();
     void newsArticleClosed();
+    // The toolbar's start button and the HUD over the pages, for the current voice controller.
+    void placeVoice();
 
     OrvexApi &_api;
     UiPreferences &_preferences;
@@ -128,6 +134,9 @@ private:
     SignInSession *_signIn;
     ShellCommands *_commands;
     ShellPanels *_panels;
+    ShellVoice *_voice = nullptr;
+    QHBoxLayout *_voiceSlot = nullptr;
+    QPointer<QObject> _voiceOverlay;
     ShellSidebar *_sidebar;
     KitIconButton *_back;
     KitIconButton *_forward;
