@@ -257,7 +257,7 @@ void VaunHud::paintEvent(QPaintEvent *)
 }
 
 VaunHudOverlay::VaunHudOverlay(VaunController &controller, QWidget *page)
-    : QObject(page), _page(page), _hud(new VaunHud(controller, page))
+    : QObject(page), _page(page), _hud(new VaunHud(controller, page)), _hudObject(_hud.data())
 {
     page->installEventFilter(this);
     connect(&controller, &VaunController::changed, this, &VaunHudOverlay::place);
@@ -267,13 +267,18 @@ VaunHudOverlay::VaunHudOverlay(VaunController &controller, QWidget *page)
 
 VaunHudOverlay::~VaunHudOverlay()
 {
-    delete _hud;
+    if (_hud) {
+        _hud->removeEventFilter(this);
+        delete _hud.data();
+    }
 }
 
 bool VaunHudOverlay::eventFilter(QObject *watched, QEvent *event)
 {
+    // The HUD is compared as a plain object: it may be part-destroyed while it reports.
+    const QObject *hud = _hudObject;
     if ((watched == _page && event->type() == QEvent::Resize)
-        || (watched == _hud
+        || (watched == hud
             && (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)))
         place();
     return false;

@@ -75,6 +75,7 @@ private:
 
     QPointer<QWidget> _page;
     QPointer<VaunHud> _hud;
+    const QObject *_hudObject;
 };
 
 } // namespace orvex

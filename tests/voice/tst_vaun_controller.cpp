@@ -52,9 +52,10 @@ struct Fixture {
     void startLive()
     {
         controller->start();
-        QVERIFY(test::PanelsWorkspaceFixture::until(
-            [this] { return session() && session()->snapshot().status == VaunStatus::connecting
-                         && voice().receivedFrames().size() >= 2; }));
+        QVERIFY(test::PanelsWorkspaceFixture::until([this] {
+            return session() && session()->snapshot().status == VaunStatus::connecting
+                && voice().receivedFrames().size() >= 2;
+        }));
     }
 
     void speak()
@@ -91,10 +92,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("label");
         QTest::addColumn<uint>("scanCode");
-        QTest::newRow("left") << "leftOption" << "Left Option" << 64u;
-        QTest::newRow("f8") << "f8" << "F8" << 74u;
-        QTest::newRow("anything else") << "capsLock" << "Right Option" << 108u;
-        QTest::newRow("missing") << "" << "Right Option" << 108u;
+        QTest::newRow("left") << "leftOption"
+                              << "Left Option" << 64u;
+        QTest::newRow("f8") << "f8"
+                            << "F8" << 74u;
+        QTest::newRow("anything else") << "capsLock"
+                                       << "Right Option" << 108u;
+        QTest::newRow("missing") << ""
+                                 << "Right Option" << 108u;
     }
 
     void talkKeysComeFromThePreference()
@@ -153,12 +158,13 @@ private Q_SLOTS:
     {
         Fixture x;
         x.startLive();
-        QVERIFY(test::PanelsWorkspaceFixture::until(
-            [&] { return x.session()->snapshot().status != VaunStatus::connecting
-                         || x.voice().receivedFrames().size() >= 2; }));
+        QVERIFY(test::PanelsWorkspaceFixture::until([&] {
+            return x.session()->snapshot().status != VaunStatus::connecting
+                || x.voice().receivedFrames().size() >= 2;
+        }));
         const auto tabs = x.f.workspace->state()->tabs();
         const QString other = tabs.at(0)->id() == *x.f.workspace->activeTabId() ? tabs.at(1)->id()
-                                                                                 : tabs.at(0)->id();
+                                                                                : tabs.at(0)->id();
         const QString title = x.f.workspace->state()->tabById(other)->title();
         x.f.workspace->selectTab(other);
         QTRY_VERIFY(!x.voice().receivedFrames().isEmpty()
