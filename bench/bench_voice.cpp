@@ -59,6 +59,7 @@ void BM_micFrameThroughSocket(benchmark::State &state)
     qint64 received = 0;
     QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
         QWebSocket *peer = server.nextPendingConnection();
+        peer->setParent(&server);
         QObject::connect(peer, &QWebSocket::textMessageReceived,
             [&received](const QString &text) { received += text.size(); });
     });
