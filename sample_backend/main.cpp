@@ -8,6 +8,7 @@
 #include "sample_backend/routes.h"
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/transcript_research_routes.h"
+#include "sample_backend/voice_routes.h"
 #include "sample_backend/wall_routes.h"
 
 #include <QCommandLineParser>
@@ -65,6 +66,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Seconds between new alerts in each inbox; 0 stops them."),
         QStringLiteral("seconds"), QStringLiteral("60"));
     parser.addOption(inboxTrickleOption);
+    QCommandLineOption voiceOption(QStringLiteral("voice-faults"),
+        QStringLiteral("Voice faults: session-429, session-503, session-404, refuse-handshake, "
+                       "no-setup, close-credential, drop-mid-turn, joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(voiceOption);
     parser.process(app);
 
     bool ok = false;
@@ -127,6 +133,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     orvex::sample::setInboxTrickle(backend, int(trickleSeconds * 1000));
+    if (parser.isSet(voiceOption)
+        && !orvex::sample::parseVoiceFaults(
+            parser.value(voiceOption), orvex::sample::SampleVoice::of(backend).faults())) {
+        std::fprintf(stderr, "invalid voice faults: %s\n", qPrintable(parser.value(voiceOption)));
+        return 2;
+    }
     // Research runs that are under way move on by themselves here; tests step them.
     orvex::sample::SampleResearchRuns::of(backend).setStepInterval(4000);
     orvex::sample::SampleResearchRuns::of(backend).seedSavedHistory();

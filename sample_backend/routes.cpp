@@ -29,6 +29,7 @@
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/transcript_routes.h"
 #include "sample_backend/update_routes.h"
+#include "sample_backend/voice_routes.h"
 #include "sample_backend/wall_routes.h"
 #include "sample_backend/wire_routes.h"
 
@@ -67,6 +68,7 @@ void installRoutes(SampleBackend &backend)
     installStrategyLabRoutes(backend);
     installArticleRoutes(backend);
     installUpdateRoutes(backend);
+    installVoiceRoutes(backend);
 }
 
 } // namespace orvex::sample

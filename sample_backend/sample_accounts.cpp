@@ -27,7 +27,7 @@ boost::json::object sampleUser(const char *id, const char *email, const char *na
         {"feature_flags",
             {{"feature_panels", true}, {"feature_ask", true}, {"feature_right_rail", true},
                 {"feature_checklists", !admin}, {"feature_orvex_research", true},
-                {"feature_thesis", true}, {"feature_vaun", admin}}},
+                {"feature_thesis", true}, {"feature_vaun", true}}},
     };
 }
 

@@ -25,6 +25,7 @@
 #include "app/shell/shell_panels.h"
 #include "app/shell/shell_shortcuts.h"
 #include "app/shell/shell_sidebar.h"
+#include "app/shell/shell_voice.h"
 #include "app/shell/sign_in_screen.h"
 #include "app/shell/sign_in_session.h"
 #include "app/shell/unsaved_work.h"
@@ -35,6 +36,8 @@
 #include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
+#include "app/voice/vaun_controller.h"
+#include "app/voice/vaun_hud.h"
 #include "base/task_runner.h"
 #include "engine/binary_messenger.h"
 
@@ -108,6 +111,9 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     bar->addWidget(_forward);
     bar->addSpacing(6);
     bar->addWidget(title, 1);
+    _voiceSlot = new QHBoxLayout;
+    _voiceSlot->setContentsMargins(0, 0, 0, 0);
+    bar->addLayout(_voiceSlot);
     bar->addSpacing(8);
     bar->addWidget(new MarketStatusIndicator(api), 1, Qt::AlignRight | Qt::AlignVCenter);
     bar->addSpacing(6);
@@ -140,6 +146,19 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
         &DesktopShell::applicationStateChanged);
+    _voice = new ShellVoice(api, *_panels, preferences, *_commands,
+        {[this] {
+             // The page whose rail is the workspace's: the one the assistant works on.
+             if (panelsOnScreen())
+                 return;
+             for (const AppPageInfo &info : appPages())
+                 if (info.railWorkspace)
+                     navigate(info.page);
+         },
+            [this] { return panelsOnScreen(); }},
+        this);
+    connect(_voice, &ShellVoice::controllerReplaced, this, &DesktopShell::placeVoice);
+    placeVoice();
     // The flags stay fresh while the shell lives, and on return to the foreground.
     auto *flagRefresher = new ClientFlagRefresher(api, api.clock(), this);
     flagRefresher->start();
@@ -157,6 +176,19 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
 DesktopShell::~DesktopShell()
 {
     qApp->removeEventFilter(this);
+    // The voice controller works on the workspace: it goes first.
+    delete _voice;
+}
+
+void DesktopShell::placeVoice()
+{
+    while (QLayoutItem *item = _voiceSlot->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _voiceSlot->addWidget(new VaunStartButton(_voice->controller()));
+    delete _voiceOverlay;
+    _voiceOverlay = new VaunHudOverlay(_voice->controller(), _area);
 }
 
 PageGates DesktopShell::gates() const
@@ -287,6 +319,7 @@ void DesktopShell::syncPagesWithAccount()
         _pages = nullptr;
         // No panel state crosses accounts.
         _panels->replaceWorkspace();
+        _voice->replaceController();
     }
     _signedIn = signedIn;
     if (signedIn && !_pages) {
@@ -310,6 +343,7 @@ QCoro::Task<bool> fullScreenThrough(QPointer<engine::BinaryMessenger> messenger,
 void DesktopShell::attachHostWindow(engine::BinaryMessenger &messenger)
 {
     _hostWindow = &messenger;
+    _voice->attachHost(messenger);
 }
 
 void DesktopShell::attachNotifications(engine::BinaryMessenger &messenger)

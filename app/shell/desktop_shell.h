@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QHBoxLayout;
+
 namespace orvex {
 
 namespace engine {
@@ -28,6 +30,7 @@ class PanelsWorkspaceController;
 class PageStack;
 struct PageContext;
 class ShellPanels;
+class ShellVoice;
 class ShellSidebar;
 class ShellCommands;
 class ShellUpdates;
@@ -97,6 +100,7 @@ public:
     // Desktop banners and the launcher badge over the host's channel on `messenger`.
     void attachNotifications(engine::BinaryMessenger &messenger);
     ShellAlerts &alerts() const { return *_alerts; }
+    ShellVoice &voice() const { return *_voice; }
 
 Q_SIGNALS:
     // The start-up restore has ended (or there was nothing to restore).
@@ -124,6 +128,8 @@ private:
     // the stock shown.
     void syncDetailWindows();
     void newsArticleClosed();
+    // The toolbar's start button and the HUD over the pages, for the current voice controller.
+    void placeVoice();
 
     OrvexApi &_api;
     UiPreferences &_preferences;
@@ -131,6 +137,9 @@ private:
     SignInSession *_signIn;
     ShellCommands *_commands;
     ShellPanels *_panels;
+    ShellVoice *_voice = nullptr;
+    QHBoxLayout *_voiceSlot = nullptr;
+    QPointer<QObject> _voiceOverlay;
     ShellSidebar *_sidebar;
     KitIconButton *_back;
     KitIconButton *_forward;

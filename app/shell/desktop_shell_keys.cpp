@@ -1,5 +1,8 @@
 #include "app/shell/desktop_shell.h"
 
+#include "app/shell/shell_voice.h"
+#include "app/voice/vaun_controller.h"
+
 #include "app/core/orvex_api.h"
 #include "app/shared/shell_commands.h"
 #include "app/ui/window_layer.h"
@@ -105,6 +108,9 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
     if (target->window() != window() || WindowLayer::openOver(window()))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // The talk key belongs to a live voice session first.
+    if (_voice && _voice->controller().handleKey(*key))
+        return true;
     if (const auto global = globalKey(key->key(), key->modifiers()))
         return handleGlobalKey(*global, press, key->isAutoRepeat());
     if (!press)

@@ -1,9 +1,11 @@
 #include "app/panels/page/panels_screen.h"
 
 #include "app/panels/memo/memo_export.h"
+#include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_page_view.h"
 #include "app/panels/panels_api.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/inspector_controller.h"
 #include "app/panels/rail/inspector_host.h"
 #include "app/panels/rail/monitor_controller.h"
 #include "app/panels/rail/monitor_panel.h"
@@ -13,6 +15,7 @@
 #include "app/panels/rail/panels_rail.h"
 #include "app/panels/widgets/panel_widget_naming.h"
 #include "app/shared/page_context.h"
+#include "app/shared/panel_voice_actions.h"
 #include "app/shared/shell_commands.h"
 #include "app/ui/snack_bar.h"
 #include "base/task_runner.h"
@@ -134,6 +137,21 @@ void PanelsScreen::attachRail(const PageContext &context)
     connect(&commands, &ShellCommands::toggleInspectorExpanded, this, [this] {
         if (_active && _rail->inspector)
             _rail->inspector->toggleExpanded();
+    });
+    PanelVoiceActions &voice = PanelVoiceActions::of(commands);
+    connect(&voice, &PanelVoiceActions::showWidget, this, [this](const QString &widgetId) {
+        const PanelTabRef active = _workspace ? _workspace->activeTab() : nullptr;
+        if (_active && active && _panelView)
+            _panelView->focusOn({++_focusSerial, active->id(), widgetId});
+    });
+    connect(&voice, &PanelVoiceActions::setSidebar, this, [this](const QString &view) {
+        if (!_active || !_rail->inspector)
+            return;
+        if (view == QLatin1String("closed"))
+            _rail->inspector->close();
+        else
+            _rail->inspector->show(
+                view == QLatin1String("alerts") ? InspectorTab::monitor : InspectorTab::log);
     });
     connect(&commands, &ShellCommands::focusPrompt, this, [this] {
         if (_active)
