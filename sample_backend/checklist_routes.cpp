@@ -96,7 +96,7 @@ QString itemAnswer(const SampleChecklistRun &run, const SampleChecklistItem &ite
 {
     return QStringLiteral(
         "**Short answer:** the evidence leans yes for %1.\n\n"
-        "- The [income statement](#c1) shows operating margin between 18%% and 21%% for five "
+        "- The [income statement](#c1) shows operating margin between 18% and 21% for five "
         "years, and free cash flow covered every dividend.\n"
         "- [Outside coverage](/panels#%2-q%3-c2) expects margins to hold as orders recover.\n"
         "- Dividend history was not available, so the payout record is left open.\n\n"

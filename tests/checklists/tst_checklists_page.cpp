@@ -358,6 +358,8 @@ private slots:
             ChecklistRunController *run = page.controller().selectedRun();
             run->start();
             QTRY_VERIFY_WITH_TIMEOUT(run->liveItem() && run->liveItem()->text.size() > 200, 15000);
+            // The streaming text is taken on the page's clock.
+            page.fixture.clock.advance(Millis(200));
             QTest::qWait(150);
             QVERIFY(page.screen->grab().save(save.arg("live")));
             run->pause();

@@ -141,6 +141,7 @@ void ChecklistRunPane::rebuildChrome(const Chrome &chrome)
         flow->addWidget(new StyledText(QStringLiteral("This list has no questions."), {13}, &ink));
         auto *add = new KitButton(KitButton::Kind::outlined, QStringLiteral("Add questions"));
         add->setObjectName(QStringLiteral("checklist-add-questions-button"));
+        add->setVisible(bool(_handlers.editList));
         const QString listId = chrome.view->listId;
         connect(add, &KitButton::clicked, this, [this, listId] {
             if (_handlers.editList)
@@ -209,7 +210,8 @@ QWidget *ChecklistRunPane::header(const Chrome &chrome)
                 if (run)
                     spawn(run, run->rerun(), ignoreFailure);
             });
-    if (shown.editList) {
+    // Without the list editor there is nothing to open.
+    if (shown.editList && _handlers.editList) {
         const QString listId = chrome.view->listId;
         button(KitButton::Kind::outlined, QStringLiteral("Edit list"),
             QStringLiteral("checklist-edit-list-button"), shown.enabled, [this, listId] {
