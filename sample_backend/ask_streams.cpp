@@ -1,6 +1,5 @@
 #include "sample_backend/ask_streams.h"
 
-#include "sample_backend/sample_accounts.h"
 #include "sample_backend/sample_backend.h"
 
 #include <QRegularExpression>
@@ -22,13 +21,6 @@ QStringList tokensOf(const QString &answer)
     while (pieces.hasNext())
         tokens << pieces.next().captured();
     return tokens;
-}
-
-bool isUuid(const QString &text)
-{
-    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(QStringLiteral(
-        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}")));
-    return uuid.match(text).hasMatch();
 }
 
 } // namespace
@@ -191,33 +183,6 @@ void AskStreamWriter::writeNext()
     if (_next >= _script.size())
         return end(QStringLiteral("completed"));
     _timer.start(token ? _paceMs : _paceMs / 2);
-}
-
-void installChecklistAskRoutes(SampleBackend &backend)
-{
-    SampleAccounts &accounts = SampleAccounts::of(backend);
-    backend.streamRoute(SampleBackend::Method::Post,
-        QStringLiteral("/api/v1/checklists/runs/{run_id}/turns"),
-        [&backend, &accounts](const HttpRequest &request, QTcpSocket *socket) {
-            if (auto refusal = accounts.requireSession(request))
-                return writeResponse(socket, *refusal);
-            const auto body = request.jsonBody();
-            const object *fields = body && body->is_object() ? &body->as_object() : nullptr;
-            const boost::json::value *turn = fields ? fields->if_contains("turn_id") : nullptr;
-            const boost::json::value *message = fields ? fields->if_contains("message") : nullptr;
-            if (!isUuid(request.params.value(QStringLiteral("run_id"))) || !turn
-                || !turn->is_string() || !message || !message->is_string()
-                || QString::fromStdString(std::string(message->get_string())).trimmed().isEmpty())
-                return writeResponse(socket,
-                    HttpResponse::error(400, QStringLiteral("A checklist turn needs a question."),
-                        QStringLiteral("invalid_request")));
-            const QString turnId = QString::fromStdString(std::string(turn->get_string()));
-            const QString question = QString::fromStdString(std::string(message->get_string()));
-            AskStreamWriter::begin(socket, SampleAsk::of(backend),
-                sampleAskScript(
-                    turnId, 1, sampleAskAnswer(question), QStringLiteral("checklist-") + turnId),
-                {});
-        });
 }
 
 } // namespace orvex::sample

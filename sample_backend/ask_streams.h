@@ -98,7 +98,4 @@ private:
 QList<AskScriptEvent> sampleAskScript(
     const QString &turnId, qint64 attempt, const QString &answer, const QString &messageId);
 
-// POST "/api/v1/checklists/runs/{run_id}/turns" {"turn_id", "message"}: the turn as a stream.
-void installChecklistAskRoutes(SampleBackend &backend);
-
 } // namespace orvex::sample

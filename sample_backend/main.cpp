@@ -1,5 +1,6 @@
 #include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
+#include "sample_backend/checklist_store.h"
 #include "sample_backend/commodity_routes.h"
 #include "sample_backend/inbox_routes.h"
 #include "sample_backend/loopback_tls.h"
@@ -71,6 +72,13 @@ int main(int argc, char *argv[])
                        "no-setup, close-credential, drop-mid-turn, joined with commas."),
         QStringLiteral("faults"));
     parser.addOption(voiceOption);
+    QCommandLineOption checklistOption(QStringLiteral("checklist-faults"),
+        QStringLiteral("Checklist faults: stuck (answered items stay pending), finishing (items "
+                       "read as running once after their turn), cut (the first turn is cut), "
+                       "error (the first turn ends in a server error), unavailable, "
+                       "refresh-fail, joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(checklistOption);
     parser.process(app);
 
     bool ok = false;
@@ -137,6 +145,10 @@ int main(int argc, char *argv[])
         && !orvex::sample::parseVoiceFaults(
             parser.value(voiceOption), orvex::sample::SampleVoice::of(backend).faults())) {
         std::fprintf(stderr, "invalid voice faults: %s\n", qPrintable(parser.value(voiceOption)));
+    if (parser.isSet(checklistOption)
+        && !orvex::sample::injectChecklistFaults(backend, parser.value(checklistOption))) {
+        std::fprintf(
+            stderr, "invalid checklist faults: %s\n", qPrintable(parser.value(checklistOption)));
         return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.

@@ -325,7 +325,6 @@ void installPanelAskRoutes(SampleBackend &backend)
     auto *routes = new PanelAskRoutes(backend);
     QObject::connect(&backend, &QObject::destroyed, [routes] { delete routes; });
     routes->install();
-    installChecklistAskRoutes(backend);
 }
 
 } // namespace orvex::sample

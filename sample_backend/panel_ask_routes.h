@@ -11,7 +11,7 @@ class SampleBackend;
 // status}); POST ".../turns/{turn_id}/retry" {"expected_attempt", ...} streams the next attempt;
 // POST ".../turns/{turn_id}/cancel" cancels a pending or running turn. An Ask widget starts
 // with a pending turn of its question; one held by an answer board as its narrative starts
-// answered. Also the checklist turns (ask_streams.h).
+// answered.
 void installPanelAskRoutes(SampleBackend &backend);
 
 } // namespace orvex::sample

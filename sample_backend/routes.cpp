@@ -6,6 +6,7 @@
 #include "sample_backend/auth_routes.h"
 #include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
+#include "sample_backend/checklist_store.h"
 #include "sample_backend/client_events_routes.h"
 #include "sample_backend/dashboard_routes.h"
 #include "sample_backend/favorites_routes.h"
@@ -45,6 +46,7 @@ void installRoutes(SampleBackend &backend)
     installClientEventsRoutes(backend);
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
+    installChecklistRoutes(backend);
     installPanelsRoutes(backend);
     installThesisRoutes(backend);
     installPanelAlertRoutes(backend);

@@ -2,6 +2,7 @@
 
 #include "app/admin/console/admin_home_screen.h"
 #include "app/alerts/page/alerts_screen.h"
+#include "app/checklists/page/checklists_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
 #include "app/markets/commodities/commodities_screen.h"
@@ -116,7 +117,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .group = SidebarGroup::research,
         .icon = 0xE065,
         .gate = PageGate::checklists,
-        .links = kChecklistsLinks},
+        .links = kChecklistsLinks,
+        .make = makeChecklistsPage},
     {.page = AppPage::strategyLab,
         .value = "strategyLab",
         .label = "Strategy Lab",

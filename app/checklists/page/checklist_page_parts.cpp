@@ -1,0 +1,95 @@
+#include "app/checklists/page/checklist_page_parts.h"
+
+#include "app/ui/box_painting.h"
+#include "app/ui/styled_text.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvex {
+
+ChecklistBox::ChecklistBox(Look look, QWidget *parent) : QWidget(parent), _look(look)
+{
+}
+
+void ChecklistBox::setLook(Look look)
+{
+    _look = look;
+    update();
+}
+
+void ChecklistBox::setTappable(bool tappable)
+{
+    _tappable = tappable;
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(tappable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void ChecklistBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBox(painter, QRectF(rect()), _look.fill ? _look.fill() : Qt::transparent,
+        _look.border ? _look.border() : Qt::transparent, _look.radius, _look.borderWidth);
+}
+
+void ChecklistBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_tappable && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ChecklistBox::keyPressEvent(QKeyEvent *event)
+{
+    if (_tappable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return))
+        Q_EMIT clicked();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+StyledText *checklistText(
+    const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent)
+{
+    auto *label = new StyledText(text, style, color, parent);
+    label->setMaxLines(400);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+ChecklistBox *checklistChip(const QString &text, const TextStyle &style, ColorGetter foreground,
+    ChecklistBox::Look look, QMargins padding)
+{
+    auto *chip = new ChecklistBox(look);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(padding);
+    row->addWidget(new StyledText(text, style, foreground));
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return chip;
+}
+
+QVBoxLayout *checklistColumn(QWidget *widget, QMargins margins)
+{
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(margins);
+    column->setSpacing(0);
+    return column;
+}
+
+void clearChecklistLayout(QBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            delete widget;
+        if (auto *nested = qobject_cast<QBoxLayout *>(item->layout()))
+            clearChecklistLayout(nested);
+        delete item;
+    }
+}
+
+} // namespace orvex
+
+#include "moc_checklist_page_parts.cpp"
