@@ -1,5 +1,6 @@
 #include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
+#include "sample_backend/blog_routes.h"
 #include "sample_backend/commodity_routes.h"
 #include "sample_backend/loopback_tls.h"
 #include "sample_backend/news_routes.h"
@@ -8,6 +9,7 @@
 #include "sample_backend/sample_backend.h"
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/wall_routes.h"
+#include "sample_backend/wire_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,6 +57,16 @@ int main(int argc, char *argv[])
                        "commas."),
         QStringLiteral("faults"));
     parser.addOption(commodityOption);
+    QCommandLineOption wireOption(QStringLiteral("wire-faults"),
+        QStringLiteral("What writing a briefing does: completed, stuck, fails, id-text, id-zero, "
+                       "409, 429, 503 or disabled."),
+        QStringLiteral("fault"));
+    parser.addOption(wireOption);
+    QCommandLineOption blogOption(QStringLiteral("blog-faults"),
+        QStringLiteral("Blog faults: likes (every like fails), articles (every article fails), "
+                       "joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(blogOption);
     parser.process(app);
 
     bool ok = false;
@@ -102,6 +114,20 @@ int main(int argc, char *argv[])
         && !orvex::sample::injectCommodityFaults(backend, parser.value(commodityOption))) {
         std::fprintf(
             stderr, "invalid commodity faults: %s\n", qPrintable(parser.value(commodityOption)));
+        return 2;
+    }
+    if (parser.isSet(wireOption)) {
+        const auto fault = orvex::sample::parseWireFault(parser.value(wireOption));
+        if (!fault) {
+            std::fprintf(stderr, "invalid wire fault: %s\n", qPrintable(parser.value(wireOption)));
+            return 2;
+        }
+        orvex::sample::SampleWire::of(backend).generate = *fault;
+    }
+    if (parser.isSet(blogOption)
+        && !orvex::sample::applyBlogFaults(
+            orvex::sample::SampleBlog::of(backend), parser.value(blogOption))) {
+        std::fprintf(stderr, "invalid blog faults: %s\n", qPrintable(parser.value(blogOption)));
         return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.

@@ -3,6 +3,7 @@
 #include "app/admin/console/admin_home_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/blog/orvex_blog_screen.h"
 #include "app/markets/commodities/commodities_screen.h"
 #include "app/markets/commodities/contract/commodity_detail_controller.h"
 #include "app/markets/commodities/contract/commodity_page.h"
@@ -12,6 +13,7 @@
 #include "app/markets/movers/movers_screen.h"
 #include "app/markets/news/news_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
+#include "app/markets/wire/orvex_wire_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/panels/templates/stock_panel_hooks.h"
 #include "app/research/page/orvex_research_page.h"
@@ -140,7 +142,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE0E5,
         .badge = SidebarBadge::unreadNews,
         .shortcut = PageShortcut {Qt::Key_6, ctrl},
-        .links = kWireLinks},
+        .links = kWireLinks,
+        .make = makeOrvexWirePage},
     {.page = AppPage::orvexblog,
         .value = "orvexblog",
         .label = "OrvexBlog",
@@ -149,7 +152,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE873,
         .shortcut = PageShortcut {Qt::Key_7, ctrl},
         .links = kBlogLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeOrvexBlogPage},
     {.page = AppPage::search,
         .value = "search",
         .label = "Search",
