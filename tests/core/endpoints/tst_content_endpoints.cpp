@@ -449,7 +449,7 @@ private slots:
         test::await(endpoints::orvexWirePage(*f.api, 1));
         QCOMPARE(f.api->unreadNewsCount(), 2);
 
-        QCOMPARE(test::await(endpoints::archiveAllArticles(*f.api, "changes")), 5);
+        QCOMPARE(test::await(endpoints::archiveAllArticles(*f.api, "changes")), 15);
         QCOMPARE(f.api->unreadNewsCount(), 0);
 
         f.api->setUnreadNewsCount(0);
