@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kHeadlines = 4;
 // The newest briefing of the wire: the sample day's closing summary.
-constexpr qint64 kClosingBriefingId = 115;
+constexpr qint64 kClosingBriefingId = 145;
 
 bool about(const SampleStory &story, const Companies &companies)
 {

@@ -15,6 +15,8 @@ QByteArray reasonPhrase(int status)
         return "Accepted";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 302:
         return "Found";
     case 304:
@@ -43,6 +45,8 @@ QByteArray reasonPhrase(int status)
         return "Upgrade Required";
     case 429:
         return "Too Many Requests";
+    case 416:
+        return "Range Not Satisfiable";
     case 431:
         return "Request Header Fields Too Large";
     case 500:

@@ -1,6 +1,7 @@
 #include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
 #include "sample_backend/checklist_store.h"
+#include "sample_backend/blog_routes.h"
 #include "sample_backend/commodity_routes.h"
 #include "sample_backend/inbox_routes.h"
 #include "sample_backend/loopback_tls.h"
@@ -11,6 +12,7 @@
 #include "sample_backend/transcript_research_routes.h"
 #include "sample_backend/voice_routes.h"
 #include "sample_backend/wall_routes.h"
+#include "sample_backend/wire_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -79,6 +81,16 @@ int main(int argc, char *argv[])
                        "refresh-fail, joined with commas."),
         QStringLiteral("faults"));
     parser.addOption(checklistOption);
+    QCommandLineOption wireOption(QStringLiteral("wire-faults"),
+        QStringLiteral("What writing a briefing does: completed, stuck, fails, id-text, id-zero, "
+                       "409, 429, 503 or disabled."),
+        QStringLiteral("fault"));
+    parser.addOption(wireOption);
+    QCommandLineOption blogOption(QStringLiteral("blog-faults"),
+        QStringLiteral("Blog faults: likes (every like fails), articles (every article fails), "
+                       "joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(blogOption);
     parser.process(app);
 
     bool ok = false;
@@ -149,6 +161,18 @@ int main(int argc, char *argv[])
         && !orvex::sample::injectChecklistFaults(backend, parser.value(checklistOption))) {
         std::fprintf(
             stderr, "invalid checklist faults: %s\n", qPrintable(parser.value(checklistOption)));
+    if (parser.isSet(wireOption)) {
+        const auto fault = orvex::sample::parseWireFault(parser.value(wireOption));
+        if (!fault) {
+            std::fprintf(stderr, "invalid wire fault: %s\n", qPrintable(parser.value(wireOption)));
+            return 2;
+        }
+        orvex::sample::SampleWire::of(backend).generate = *fault;
+    }
+    if (parser.isSet(blogOption)
+        && !orvex::sample::applyBlogFaults(
+            orvex::sample::SampleBlog::of(backend), parser.value(blogOption))) {
+        std::fprintf(stderr, "invalid blog faults: %s\n", qPrintable(parser.value(blogOption)));
         return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.

@@ -20,7 +20,7 @@ namespace orvex::sample {
 
 namespace {
 
-constexpr int kBriefingDays = 5;
+constexpr int kBriefingDays = 15;
 constexpr qint64 kPerPage = 10;
 constexpr qint64 kFirstId = 101;
 // The ordinary sample user starts with the newest briefings unread, as the user record says.
@@ -40,6 +40,9 @@ struct Briefing {
     QString summary;
     QString html;
     bool generating = false;
+    bool failed = false;
+    // Reads of the feed left before a briefing being written is done; below 0 it never is.
+    int pollsLeft = 0;
     std::optional<QDateTime> readAt;
     std::optional<QDateTime> archivedAt;
 
@@ -70,6 +73,33 @@ QString listHtml(const QStringList &items)
 {
     return QStringLiteral("<ul><li>") + items.join(QStringLiteral("</li><li>"))
         + QStringLiteral("</li></ul>");
+}
+
+QStringList tickerMentions(const QStringList &tickers)
+{
+    QStringList mentions;
+    for (const QString &ticker : tickers)
+        mentions << QLatin1Char('$') + ticker;
+    return mentions;
+}
+
+// What every briefing closes with: a quote, the desk's note on method with its escaped markup and
+// entities, a code sample of the screen it ran, and a link to each company's changes section.
+QString closingHtml(const Briefing &briefing)
+{
+    QStringList changes;
+    for (const QString &ticker : briefing.tickers)
+        changes << QStringLiteral("<a href=\"/stock/%1#changes\">%1 changes</a>").arg(ticker);
+    return QStringLiteral(
+        "<blockquote>Volume ran &quot;about average&quot; into the bell &amp; breadth was "
+        "mixed.</blockquote><hr/>"
+        "<p>Method: the desk screens with &lt;b&gt;no leverage&lt;/b&gt; and reads "
+        "&amp;lt;i&amp;gt; as written; <strong>figures</strong> are <em>as of the close</em>, "
+        "see <a href=\"https://orvextolvin.example/method\">how we screen</a>:</p>"
+        "<p>```\nscreen --min-move 2% --sort abs\n```</p>"
+        "<p>Names in play: %1. %2</p>")
+        .arg(tickerMentions(briefing.tickers).join(QStringLiteral(", ")),
+            changes.join(QStringLiteral(" ")));
 }
 
 // Index levels and the biggest movers as of `day`'s close.
@@ -105,7 +135,8 @@ Briefing marketBriefing(const QString &type, QDate writtenOn, QDate describes)
     briefing.html = QStringLiteral("<h2>%1</h2>%2<h2>Movers</h2>%3")
                         .arg(morning ? QStringLiteral("Where markets stand")
                                      : QStringLiteral("How markets closed"),
-                            listHtml(levels), listHtml(moves));
+                            listHtml(levels), listHtml(moves))
+        + closingHtml(briefing);
     return briefing;
 }
 
@@ -132,7 +163,8 @@ Briefing changesBriefing(QDate day)
     briefing.title = QStringLiteral("Executive & Rating Changes: %1").arg(dayLabel(day));
     briefing.generatedAt = easternTime(day, 12, 30);
     briefing.summary = lines.value(0) + QLatin1Char('.');
-    briefing.html = QStringLiteral("<h2>Rating changes</h2>") + listHtml(lines);
+    briefing.html
+        = QStringLiteral("<h2>Rating changes</h2>") + listHtml(lines) + closingHtml(briefing);
     return briefing;
 }
 
@@ -166,7 +198,10 @@ boost::json::object briefingJson(const Briefing &briefing, bool withBody)
     const QDateTime eastern = briefing.generatedAt.toTimeZone(QTimeZone("America/New_York"));
     boost::json::object json {{"id", briefing.id}, {"article_type", jsonString(briefing.type)},
         {"title", jsonString(briefing.title)},
-        {"status", briefing.generating ? "generating" : "completed"},
+        {"status",
+            briefing.generating   ? "generating"
+                : briefing.failed ? "failed"
+                                  : "completed"},
         {"tickers_referenced", std::move(tickers)}, {"generated_at", isoUtc(briefing.generatedAt)},
         {"generated_at_display",
             jsonString(QLocale::c().toString(eastern, QStringLiteral("MMM d, h:mm AP")) + " ET")},
@@ -261,9 +296,11 @@ HttpResponse feedPage(const HttpRequest &request, std::vector<Briefing> &briefin
     if (!page)
         return badQuery(QStringLiteral("page"));
 
-    // A briefing being written is done by the time the wire is asked again.
-    for (Briefing &briefing : briefings)
-        briefing.generating = false;
+    // A briefing being written is done after a few reads of the feed.
+    for (Briefing &briefing : briefings) {
+        if (briefing.generating && briefing.pollsLeft > 0 && --briefing.pollsLeft == 0)
+            briefing.generating = false;
+    }
     boost::json::array articles;
     qint64 total = 0;
     for (const Briefing &briefing : briefings) {
@@ -317,7 +354,23 @@ HttpResponse archiveAll(
     return HttpResponse::json(boost::json::object {{"archived_count", archived}});
 }
 
-HttpResponse generate(const HttpRequest &request, std::vector<Briefing> &briefings, QDate day)
+HttpResponse refusal(SampleWire::Generate fault)
+{
+    switch (fault) {
+    case SampleWire::Generate::conflict:
+        return HttpResponse::error(409, QStringLiteral("HTTP 409"), QStringLiteral("conflict"));
+    case SampleWire::Generate::rateLimited:
+        return HttpResponse::error(429, QStringLiteral("HTTP 429"), QStringLiteral("rate_limited"));
+    case SampleWire::Generate::unavailable:
+        return HttpResponse::error(503, QStringLiteral("HTTP 503"), QStringLiteral("unavailable"));
+    default:
+        return HttpResponse::error(
+            403, QStringLiteral("HTTP 403"), QStringLiteral("orvexwire_generation_disabled"));
+    }
+}
+
+HttpResponse generate(
+    const HttpRequest &request, std::vector<Briefing> &briefings, QDate day, const SampleWire &wire)
 {
     const auto body = request.jsonBody();
     const auto *object = body ? body->if_object() : nullptr;
@@ -330,25 +383,66 @@ HttpResponse generate(const HttpRequest &request, std::vector<Briefing> &briefin
         return HttpResponse::error(409,
             QStringLiteral("A briefing is being written already. It will appear in a moment."),
             QStringLiteral("generation_in_progress"));
+    using Generate = SampleWire::Generate;
+    const Generate fault = wire.generate;
+    if (fault == Generate::conflict || fault == Generate::rateLimited
+        || fault == Generate::unavailable || fault == Generate::disabled)
+        return refusal(fault);
     const QString articleType = QString::fromStdString(std::string(type->get_string()));
     Briefing briefing = articleType == QLatin1String("changes")
         ? changesBriefing(day)
         : marketBriefing(articleType, day, day);
     briefing.id = briefings.front().id + 1;
     briefing.generatedAt = easternTime(day, 18, 45);
-    briefing.generating = true;
+    briefing.generating = fault != Generate::completedAtOnce && fault != Generate::fails;
+    briefing.failed = fault == Generate::fails;
+    briefing.pollsLeft = fault == Generate::stuck ? -1 : std::max(1, wire.pollsToFinish);
     const qint64 id = briefing.id;
     briefings.insert(briefings.begin(), std::move(briefing));
+    boost::json::value articleId = id;
+    if (fault == Generate::idAsText)
+        articleId = jsonString(QString::number(id));
+    else if (fault == Generate::idZero)
+        articleId = 0;
     return HttpResponse::json(
-        boost::json::object {{"article_id", id}, {"status", "generating"}}, 202);
+        boost::json::object {{"article_id", std::move(articleId)},
+            {"status", fault == Generate::completedAtOnce ? "completed" : "generating"}},
+        202);
 }
 
 } // namespace
+
+SampleWire &SampleWire::of(SampleBackend &backend)
+{
+    if (auto *wire = backend.findChild<SampleWire *>(QString(), Qt::FindDirectChildrenOnly))
+        return *wire;
+    return *new SampleWire(&backend);
+}
+
+std::optional<SampleWire::Generate> parseWireFault(const QString &text)
+{
+    static const QHash<QString, SampleWire::Generate> kFaults {
+        {QStringLiteral("completed"), SampleWire::Generate::completedAtOnce},
+        {QStringLiteral("stuck"), SampleWire::Generate::stuck},
+        {QStringLiteral("fails"), SampleWire::Generate::fails},
+        {QStringLiteral("id-text"), SampleWire::Generate::idAsText},
+        {QStringLiteral("id-zero"), SampleWire::Generate::idZero},
+        {QStringLiteral("409"), SampleWire::Generate::conflict},
+        {QStringLiteral("429"), SampleWire::Generate::rateLimited},
+        {QStringLiteral("503"), SampleWire::Generate::unavailable},
+        {QStringLiteral("disabled"), SampleWire::Generate::disabled},
+    };
+    const auto found = kFaults.find(text);
+    if (found == kFaults.end())
+        return std::nullopt;
+    return *found;
+}
 
 void installWireRoutes(SampleBackend &backend)
 {
     using Method = SampleBackend::Method;
     auto state = std::make_shared<WireState>();
+    const SampleWire &wire = SampleWire::of(backend);
     const SampleMarketClock &clock = SampleMarketClock::of(backend);
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexwire/page"),
         [state, &clock](const HttpRequest &request, const QString &user) {
@@ -374,10 +468,12 @@ void installWireRoutes(SampleBackend &backend)
             return archiveAll(request, state->of(user, clock.day()), clock.now());
         });
     userRoute(backend, Method::Post, QStringLiteral("/api/v1/news/generate"),
-        [state, &clock](const HttpRequest &request, const QString &user) {
+        [state, &clock, &wire](const HttpRequest &request, const QString &user) {
             const QDate day = clock.day();
-            return generate(request, state->of(user, day), day);
+            return generate(request, state->of(user, day), day, wire);
         });
 }
 
 } // namespace orvex::sample
+
+#include "moc_wire_routes.cpp"

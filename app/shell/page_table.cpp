@@ -5,6 +5,7 @@
 #include "app/checklists/page/checklists_screen.h"
 #include "app/dashboard/dashboard_screen.h"
 #include "app/favorites/favorites_screen.h"
+#include "app/markets/blog/orvex_blog_screen.h"
 #include "app/markets/commodities/commodities_screen.h"
 #include "app/markets/commodities/contract/commodity_detail_controller.h"
 #include "app/markets/commodities/contract/commodity_page.h"
@@ -14,6 +15,7 @@
 #include "app/markets/movers/movers_screen.h"
 #include "app/markets/news/news_screen.h"
 #include "app/markets/wall/orvex_wall_screen.h"
+#include "app/markets/wire/orvex_wire_screen.h"
 #include "app/panels/page/panels_screen.h"
 #include "app/panels/templates/stock_panel_hooks.h"
 #include "app/research/page/orvex_research_page.h"
@@ -144,7 +146,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE0E5,
         .badge = SidebarBadge::unreadNews,
         .shortcut = PageShortcut {Qt::Key_6, ctrl},
-        .links = kWireLinks},
+        .links = kWireLinks,
+        .make = makeOrvexWirePage},
     {.page = AppPage::orvexblog,
         .value = "orvexblog",
         .label = "OrvexBlog",
@@ -153,7 +156,8 @@ const std::array<AppPageInfo, 19> kPages {{
         .icon = 0xE873,
         .shortcut = PageShortcut {Qt::Key_7, ctrl},
         .links = kBlogLinks,
-        .plainLink = true},
+        .plainLink = true,
+        .make = makeOrvexBlogPage},
     {.page = AppPage::search,
         .value = "search",
         .label = "Search",

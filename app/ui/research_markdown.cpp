@@ -329,7 +329,7 @@ void ResearchMarkdown::rebuild(bool layOut)
         setCurrentPalette(host->effectiveBrightness());
     std::optional<QList<MarkdownBlock>> blocks;
     if (!(_streaming && _data.size() > kStreamingParseLimit))
-        blocks = parseResearchMarkdown(_data);
+        blocks = _services.read ? _services.read(_data) : parseResearchMarkdown(_data);
     _plain = !blocks;
     QTextDocument *doc = _view->document();
     SlicedTextLayout &layout = viewOf(_view).layout();

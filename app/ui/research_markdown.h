@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTextEdit;
 
@@ -33,13 +34,21 @@ using ResearchImageLoader
 ORVEX_APP_EXPORT void loadResearchImageFromNetwork(
     const QUrl &address, QWidget *context, std::function<void(QImage)> done);
 
+// Reads a text into blocks; none shows it as plain text.
+using MarkdownReader = std::function<std::optional<QList<MarkdownBlock>>(const QString &text)>;
+
 struct ORVEX_APP_EXPORT ResearchMarkdownServices {
     // Without a confirmer, a web link opens nothing.
     ExternalUrlConfirmer confirmExternalUrl;
     // Without an opener, web links are not offered at all.
     ExternalUrlOpener openExternal;
     ResearchImageLoader loadImage = loadResearchImageFromNetwork;
+    // Without a reader, the text is research Markdown.
+    MarkdownReader read;
 };
+
+// Services whose web links go to `open`, which asks the user itself.
+ORVEX_APP_EXPORT ResearchMarkdownServices webLinksThrough(std::function<void(QString)> open);
 
 // Prose the backend writes in Markdown, with stock chips, formulas, guarded links and pictures
 // that load only on request. While a long text is still arriving it is shown unparsed. Copied, it

@@ -9,6 +9,26 @@
 
 namespace orvex {
 
+namespace {
+
+QCoro::Task<bool> confirmedByTheOpener(QWidget *, QString)
+{
+    co_return true;
+}
+
+} // namespace
+
+ResearchMarkdownServices webLinksThrough(std::function<void(QString)> open)
+{
+    ResearchMarkdownServices services;
+    if (open) {
+        services.confirmExternalUrl = confirmedByTheOpener;
+        services.openExternal
+            = [open = std::move(open)](const QUrl &address) { open(address.toString()); };
+    }
+    return services;
+}
+
 void ResearchMarkdown::tapLink(const QString &target)
 {
     const ResearchLinkAction action = researchLinkAction(target);

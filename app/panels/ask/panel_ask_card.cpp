@@ -18,25 +18,10 @@
 
 namespace orvex {
 
-namespace {
-
-QCoro::Task<bool> confirmedByTheOpener(QWidget *, QString)
-{
-    // The page's opener asks the user itself.
-    co_return true;
-}
-
-} // namespace
-
 ResearchMarkdownServices panelAskMarkdownServices(const PanelsScope &scope)
 {
-    ResearchMarkdownServices services;
-    if (scope.openExternal) {
-        services.confirmExternalUrl = confirmedByTheOpener;
-        services.openExternal
-            = [open = scope.openExternal](const QUrl &address) { open(address.toString()); };
-    }
-    return services;
+    // The page's opener asks the user itself.
+    return webLinksThrough(scope.openExternal);
 }
 
 EvidenceChipServices panelAskEvidenceServices(const PanelsScope &scope)

@@ -23,9 +23,9 @@ namespace {
 using ContentCall = test::WrapperCall;
 
 const QString kPagePath = QStringLiteral("/api/v1/orvexwire/page");
-// The sample wire: fifteen briefings, 101 the oldest, 115 the newest; the ordinary user has
+// The sample wire: forty-five briefings, 101 the oldest, 145 the newest; the ordinary user has
 // not read the newest three.
-constexpr qint64 kNewestBriefing = 115;
+constexpr qint64 kNewestBriefing = 145;
 constexpr qint64 kReadBriefing = 101;
 
 using ContentFixture = test::EndpointFixture;
@@ -217,14 +217,14 @@ private slots:
         QTest::newRow("orvexWireArticle") << ContentCall([](OrvexApi &api) {
             return detailText(endpoints::orvexWireArticle(api, kNewestBriefing, {}, "unread"));
         }) << "GET"
-                                          << "/api/v1/orvexwire/115/page"
+                                          << "/api/v1/orvexwire/145/page"
                                           << "view=unread"
                                           << ""
-                                          << "115|closing|marked 1";
+                                          << "145|closing|marked 1";
         QTest::newRow("archiveArticle") << ContentCall([](OrvexApi &api) {
             return doneText(endpoints::archiveArticle(api, kNewestBriefing - 1));
         }) << "POST"
-                                        << "/api/v1/news/articles/114/archive"
+                                        << "/api/v1/news/articles/144/archive"
                                         << ""
                                         << ""
                                         << "done";
@@ -234,21 +234,21 @@ private slots:
                                                       << "/api/v1/news/articles/archive-all"
                                                       << "type=morning"
                                                       << ""
-                                                      << "5";
+                                                      << "15";
         QTest::newRow("archiveAllArticles") << ContentCall([](OrvexApi &api) {
             return numberText(endpoints::archiveAllArticles(api));
         }) << "POST"
                                             << "/api/v1/news/articles/archive-all"
                                             << ""
                                             << ""
-                                            << "15";
+                                            << "45";
         QTest::newRow("generateOrvexWireArticle") << ContentCall([](OrvexApi &api) {
             return rawText(endpoints::generateOrvexWireArticle(api, "closing"));
         }) << "POST"
                                                   << "/api/v1/news/generate"
                                                   << ""
                                                   << R"({"article_type":"closing"})"
-                                                  << R"({"article_id":116,"status":"generating"})";
+                                                  << R"({"article_id":146,"status":"generating"})";
         QTest::newRow("orvexWall")
             << ContentCall([](OrvexApi &api) { return keysText(endpoints::orvexWall(api)); })
             << "GET"
@@ -269,7 +269,7 @@ private slots:
                                          << "/api/v1/orvexblog/articles"
                                          << "page=2"
                                          << ""
-                                         << "page 2 of 3|6 cards";
+                                         << "page 2 of 3|10 cards";
         QTest::newRow("getBlogArticle") << ContentCall([slug](OrvexApi &api) {
             return blogArticleText(endpoints::getBlogArticle(api, slug));
         }) << "GET"
@@ -449,7 +449,7 @@ private slots:
         test::await(endpoints::orvexWirePage(*f.api, 1));
         QCOMPARE(f.api->unreadNewsCount(), 2);
 
-        QCOMPARE(test::await(endpoints::archiveAllArticles(*f.api, "changes")), 5);
+        QCOMPARE(test::await(endpoints::archiveAllArticles(*f.api, "changes")), 15);
         QCOMPARE(f.api->unreadNewsCount(), 0);
 
         f.api->setUnreadNewsCount(0);

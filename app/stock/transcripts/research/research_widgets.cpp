@@ -87,26 +87,6 @@ KitButton *researchButton(KitButton::Kind kind, const QString &label, char32_t g
     return button;
 }
 
-void discardLater(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            discardLater(widget);
-        else if (QLayout *nested = item->layout())
-            clearLayout(nested);
-        delete item;
-    }
-}
-
 } // namespace orvex
 
 #include "moc_research_widgets.cpp"

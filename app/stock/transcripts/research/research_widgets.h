@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/shared/page_parts.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
 #include "app/ui/text_style.h"
@@ -37,10 +38,5 @@ ORVEX_APP_EXPORT StyledText *wrappedText(
 // A kit button with a glyph, calling `pressed`.
 ORVEX_APP_EXPORT KitButton *researchButton(KitButton::Kind kind, const QString &label,
     char32_t glyph, std::function<void()> pressed, QWidget *context);
-// Takes the widget out of view and deletes it once control is back in the event loop, so that a
-// button may rebuild the view it sits in from its own click.
-ORVEX_APP_EXPORT void discardLater(QWidget *widget);
-// Removes every item of `layout`, widgets (discarded later) and nested layouts alike.
-ORVEX_APP_EXPORT void clearLayout(QLayout *layout);
 
 } // namespace orvex
