@@ -157,10 +157,14 @@ int main(int argc, char *argv[])
         && !orvex::sample::parseVoiceFaults(
             parser.value(voiceOption), orvex::sample::SampleVoice::of(backend).faults())) {
         std::fprintf(stderr, "invalid voice faults: %s\n", qPrintable(parser.value(voiceOption)));
+        return 2;
+    }
     if (parser.isSet(checklistOption)
         && !orvex::sample::injectChecklistFaults(backend, parser.value(checklistOption))) {
         std::fprintf(
             stderr, "invalid checklist faults: %s\n", qPrintable(parser.value(checklistOption)));
+        return 2;
+    }
     if (parser.isSet(wireOption)) {
         const auto fault = orvex::sample::parseWireFault(parser.value(wireOption));
         if (!fault) {
