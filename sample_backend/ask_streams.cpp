@@ -13,17 +13,6 @@ namespace {
 using boost::json::array;
 using boost::json::object;
 
-// Tokens of a few characters each, as a model writes them; spaces stay with the word before.
-QStringList tokensOf(const QString &answer)
-{
-    QStringList tokens;
-    static const QRegularExpression piece(QStringLiteral("\\S+\\s*|\\s+"));
-    auto pieces = piece.globalMatch(answer);
-    while (pieces.hasNext())
-        tokens << pieces.next().captured();
-    return tokens;
-}
-
 bool isUuid(const QString &text)
 {
     static const QRegularExpression uuid(QRegularExpression::anchoredPattern(QStringLiteral(
@@ -32,6 +21,16 @@ bool isUuid(const QString &text)
 }
 
 } // namespace
+
+QStringList sampleAskTokens(const QString &answer)
+{
+    QStringList tokens;
+    static const QRegularExpression piece(QStringLiteral("\\S+\\s*|\\s+"));
+    auto pieces = piece.globalMatch(answer);
+    while (pieces.hasNext())
+        tokens << pieces.next().captured();
+    return tokens;
+}
 
 SampleAsk::SampleAsk(QObject *parent) : QObject(parent)
 {
@@ -102,7 +101,7 @@ QList<AskScriptEvent> sampleAskScript(
     for (const boost::json::value &item : sampleAskEvidence())
         script.append({"evidence", item.as_object()});
     script.append({"thinking", {{"message", "Writing the answer"}}});
-    for (const QString &token : tokensOf(answer))
+    for (const QString &token : sampleAskTokens(answer))
         script.append({"token", {{"text", token.toStdString()}}});
     script.append({"done", {{"status", "completed"}, {"message_id", messageId.toStdString()}}});
     return script;

@@ -1,6 +1,7 @@
 #include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
 #include "sample_backend/commodity_routes.h"
+#include "sample_backend/compass_routes.h"
 #include "sample_backend/loopback_tls.h"
 #include "sample_backend/news_routes.h"
 #include "sample_backend/research_runs.h"
@@ -55,6 +56,12 @@ int main(int argc, char *argv[])
                        "commas."),
         QStringLiteral("faults"));
     parser.addOption(commodityOption);
+    QCommandLineOption compassOption(QStringLiteral("compass-faults"),
+        QStringLiteral("Compass faults: cut (the next answer drops mid-stream), account-change "
+                       "(the next answer signs its account out mid-stream), list (reading the "
+                       "sessions fails), joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(compassOption);
     parser.process(app);
 
     bool ok = false;
@@ -102,6 +109,13 @@ int main(int argc, char *argv[])
         && !orvex::sample::injectCommodityFaults(backend, parser.value(commodityOption))) {
         std::fprintf(
             stderr, "invalid commodity faults: %s\n", qPrintable(parser.value(commodityOption)));
+        return 2;
+    }
+    if (parser.isSet(compassOption)
+        && !orvex::sample::applyCompassFaults(
+            orvex::sample::SampleCompass::of(backend), parser.value(compassOption))) {
+        std::fprintf(
+            stderr, "invalid compass faults: %s\n", qPrintable(parser.value(compassOption)));
         return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.

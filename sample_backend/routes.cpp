@@ -7,6 +7,7 @@
 #include "sample_backend/blog_routes.h"
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/compass_routes.h"
 #include "sample_backend/dashboard_routes.h"
 #include "sample_backend/favorites_routes.h"
 #include "sample_backend/inbox_routes.h"
@@ -44,6 +45,7 @@ void installRoutes(SampleBackend &backend)
     installClientEventsRoutes(backend);
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
+    installCompassRoutes(backend);
     installPanelsRoutes(backend);
     installThesisRoutes(backend);
     installPanelAlertRoutes(backend);

@@ -19,6 +19,7 @@
 #include "app/settings/account_preferences_dialog.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
+#include "app/shell/shell_compass.h"
 #include "app/shell/shell_market_status.h"
 #include "app/shell/shell_panels.h"
 #include "app/shell/shell_shortcuts.h"
@@ -61,7 +62,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
       _preferences(preferences),
       _signIn(new SignInSession(api, this)),
       _commands(new ShellCommands(this)),
-      _panels(new ShellPanels(api, this))
+      _panels(new ShellPanels(api, this)),
+      _compass(new ShellCompass(*this))
 {
     setObjectName(QStringLiteral("desktop-shell"));
     setMinimumSize(940, 680);
@@ -113,7 +115,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     _area = new QStackedWidget;
     _restoringView = new RestoringScreen;
     _area->addWidget(_restoringView);
-    content->addWidget(_area, 1);
+    content->addWidget(_compass->wrap(_area), 1);
     row->addLayout(content, 1);
 
     connect(_back, &QAbstractButton::clicked, this, &DesktopShell::navBack);
@@ -322,6 +324,11 @@ PageContext DesktopShell::pageContext()
         .favorites = FavoritesStore::of(_api),
         .panels = &_panels->workspace(),
         .panelConversation = &_panels->conversation(),
+        .compass = &_compass->sessions(),
+        .inspector = &_compass->inspector(),
+        .unsavedWork
+        = [](const void *owner,
+              std::optional<QString> label) { UnsavedWork::set(owner, std::move(label)); },
         .display = _display,
         .updates = _updates ? &_updates->controller() : nullptr,
         .restartForUpdate =
@@ -370,6 +377,7 @@ void DesktopShell::refresh()
         _area->setCurrentWidget(_pages);
     }
     syncDetailWindows();
+    _compass->pageChanged();
     if (_pages)
         _pages->setActive(!_signIn->restoring() && signedIn ? std::optional(_navigation.shownPage())
                                                             : std::nullopt);

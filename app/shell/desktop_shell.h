@@ -27,6 +27,7 @@ class PanelConversationController;
 class PanelsWorkspaceController;
 class PageStack;
 struct PageContext;
+class ShellCompass;
 class ShellPanels;
 class ShellSidebar;
 class ShellCommands;
@@ -45,11 +46,14 @@ public:
     ~DesktopShell() override;
 
     OrvexApi &api() const { return _api; }
+    UiPreferences &preferences() const { return _preferences; }
     const ShellNavigation &navigation() const { return _navigation; }
     SignInSession &signIn() const { return *_signIn; }
     PageGates gates() const;
     int pageGeneration() const { return _pageGeneration; }
     ShellCommands &commands() const { return *_commands; }
+    // Compass conversations and the right rail's state, for the shell's life.
+    ShellCompass &compass() const { return *_compass; }
     // The signed-in account's panels; replaced when the account signs out.
     PanelsWorkspaceController &panelsWorkspace() const;
     PanelConversationController &panelConversation() const;
@@ -128,6 +132,7 @@ private:
     SignInSession *_signIn;
     ShellCommands *_commands;
     ShellPanels *_panels;
+    ShellCompass *_compass;
     ShellSidebar *_sidebar;
     KitIconButton *_back;
     KitIconButton *_forward;
