@@ -22,6 +22,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -116,8 +117,8 @@ private slots:
         f.run("is the backlog growing", Qt::Key_Return);
         QCOMPARE(f.snack(), QString());
         CompassSessions &sessions = f.shell->compass().sessions();
-        QVERIFY(sessions.session());
-        QCOMPARE(sessions.session()->messages().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sessions.session() && sessions.session()->messages().size() == 2, 10000);
         QVERIFY(f.shell->compass().inspector().open());
         QCOMPARE(f.shell->compass().inspector().tab(), InspectorTab::ask);
 
@@ -126,6 +127,28 @@ private slots:
         QTest::keyClicks(f.palette()->findChild<QLineEdit *>(), "why");
         QTest::keyClick(f.palette()->findChild<QLineEdit *>(), Qt::Key_Return);
         QTRY_COMPARE(f.snack(), "Ask scope changed. Open the palette again.");
+    }
+
+    // "Ask about" on a stock page opens the rail on the ticker; the stop key stops its answer.
+    void askAboutAStockThenStop()
+    {
+        PaletteFixture f;
+        sample::SampleAsk::of(f.session.backend).setTokenPaceMs(200);
+        f.shell->openStock(Stock(Stock::Fields {.symbol = "ALPN", .name = "ALPN"}), false);
+        Q_EMIT f.shell->commands().askAbout("ALPN");
+        CompassSessions &sessions = f.shell->compass().sessions();
+        QTRY_COMPARE(sessions.scope().key(), "ticker:ALPN");
+        QVERIFY(f.shell->compass().inspector().open());
+        QCOMPARE(f.shell->compass().inspector().tab(), InspectorTab::ask);
+        spawn(&sessions, sessions.send("Is the backlog growing?"), ignoreFailure);
+        QTRY_VERIFY_WITH_TIMEOUT(sessions.thread().snapshot().text.size() > 30, 15000);
+        // Not a check: the stock page with the rail beside it while the answer streams.
+        QVERIFY(QDir().mkpath(test::outputPath("compass-rail")));
+        QVERIFY(f.shell->grab().save(test::outputPath("compass-rail/stock-page-streaming.png")));
+        Q_EMIT f.shell->commands().stopAnswer();
+        QTRY_VERIFY(!sessions.sending());
+        QCOMPARE(sessions.thread().snapshot().streaming, false);
+        QVERIFY(!sessions.error());
     }
 
     void onPanelsAChangeGoesThroughThePanelsChecks()

@@ -163,7 +163,8 @@ void CompassInspector::rebuildHeader()
     for (const CompassScope &scope : offered)
         items.append({scope.key(), scope.label(), scope.key()});
     auto *dropdown = new CompactDropdown(
-        items, QVariant(selected), [this](const QVariant &key) { chooseScope(key); }, {}, _header);
+        items, QVariant(selected), [this](const QVariant &key) { chooseScope(key); },
+        {.expanded = true}, _header);
     dropdown->setObjectName(QStringLiteral("compass-scope"));
     row->addWidget(dropdown, 1);
     if (withSessions) {
