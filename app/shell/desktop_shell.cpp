@@ -115,7 +115,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     _area = new QStackedWidget;
     _restoringView = new RestoringScreen;
     _area->addWidget(_restoringView);
-    content->addWidget(_compass->wrap(_area), 1);
+    _pageArea = _compass->wrap(_area);
+    content->addWidget(_pageArea, 1);
     row->addLayout(content, 1);
 
     connect(_back, &QAbstractButton::clicked, this, &DesktopShell::navBack);
@@ -210,8 +211,8 @@ void DesktopShell::attachUpdates(ShellUpdates &updates)
         = new UpdateReadyBanner(updates.controller(), [&updates] { updates.restartForUpdate(); });
     for (QObject *child : layout()->children()) {
         auto *column = qobject_cast<QVBoxLayout *>(child);
-        if (column && column->indexOf(_area) >= 0) {
-            column->insertWidget(column->indexOf(_area), banner);
+        if (column && column->indexOf(_pageArea) >= 0) {
+            column->insertWidget(column->indexOf(_pageArea), banner);
             break;
         }
     }

@@ -140,6 +140,8 @@ private:
     IconGlyph *_titleChevron;
     StyledText *_titleSymbol;
     QStackedWidget *_area;
+    // The pages with the right rail beside them.
+    QWidget *_pageArea;
     QWidget *_restoringView;
     QWidget *_signInView = nullptr;
     QWidget *_signedOutPage = nullptr;
