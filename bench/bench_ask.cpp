@@ -1,6 +1,7 @@
 #include "app/ask/ask_event_decoder.h"
 #include "app/ask/ask_thread.h"
 #include "base/clock.h"
+#include "bench/bench_timing.h"
 #include "tests/ask/ask_test_support.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,68 @@ void decodeEvents(benchmark::State &state)
     state.counters["x_json_parse"] = decodeMs / parseMs;
 }
 
+// A stored conversation of 60 messages: questions, and answers with a table and three
+// evidence chips each.
+QList<boost::json::object> storedConversation()
+{
+    QList<boost::json::object> messages;
+    for (int index = 0; index < 30; ++index) {
+        messages.append({{"role", "user"},
+            {"content",
+                QStringLiteral("[ALPN] Question %1: is the backlog still growing?")
+                    .arg(index)
+                    .toStdString()}});
+        const QString answer = QStringLiteral(
+            "**Short answer:** the evidence leans yes.\n\n"
+            "- Orders at [[stock:ALPN]] rose for a third quarter, backlog up 14%.\n"
+            "- Freight rates stopped falling in spring.\n\n"
+            "| Signal | Latest | Trend |\n|---|---|---|\n| Orders | +9% | rising |\n"
+            "| Rates | flat | steady |\n| Margin | 18.2% | up |\n\n"
+            "Watch the next two order reports (%1) before adding.")
+                                   .arg(index);
+        boost::json::array evidence;
+        for (const char *label : {"ALPN quarterly orders", "Freight rate index", "Peers"})
+            evidence.push_back({{"label", label}, {"tool", "financials"}, {"status", "available"}});
+        messages.append({{"role", "assistant"}, {"id", "m" + std::to_string(index)},
+            {"content", answer.toStdString()}, {"turn_status", "completed"},
+            {"evidence", std::move(evidence)}, {"tool_calls", boost::json::array {}}});
+    }
+    return messages;
+}
+
+// Opening the stored conversation in the rail's thread view until its first paint, against
+// rendering the same Markdown once in one view.
+void openStoredSession(benchmark::State &state)
+{
+    const QList<boost::json::object> messages = storedConversation();
+    QStringList texts;
+    for (const boost::json::object &message : messages)
+        texts << QString::fromStdString(std::string(message.at("content").as_string()));
+    const QString joined = texts.join(QStringLiteral("\n\n"));
+    orvex::ManualClock clock;
+    measureAgainst(
+        state,
+        [&] {
+            orvex::ResearchMarkdown view(QString(), nullptr, nullptr, false, {}, clock);
+            view.resize(448, 100);
+            view.show();
+            view.setData(joined, false);
+            settle(view);
+            benchmark::DoNotOptimize(view.grab());
+        },
+        [&] {
+            orvex::AskThreadController controller;
+            orvex::AskThread view(controller,
+                {.messages = messages, .scopeLabel = QStringLiteral("$ALPN"), .stop = [] {}}, {},
+                clock);
+            view.resize(480, 800);
+            view.show();
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(view.grab());
+        });
+}
+
+BENCHMARK(openStoredSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(streamIntoThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(decodeEvents)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -12,8 +12,9 @@ namespace {
 using boost::json::array;
 using boost::json::object;
 
-// Tokens of a few characters each, as a model writes them; spaces stay with the word before.
-QStringList tokensOf(const QString &answer)
+} // namespace
+
+QStringList sampleAskTokens(const QString &answer)
 {
     QStringList tokens;
     static const QRegularExpression piece(QStringLiteral("\\S+\\s*|\\s+"));
@@ -22,8 +23,6 @@ QStringList tokensOf(const QString &answer)
         tokens << pieces.next().captured();
     return tokens;
 }
-
-} // namespace
 
 SampleAsk::SampleAsk(QObject *parent) : QObject(parent)
 {
@@ -94,7 +93,7 @@ QList<AskScriptEvent> sampleAskScript(
     for (const boost::json::value &item : sampleAskEvidence())
         script.append({"evidence", item.as_object()});
     script.append({"thinking", {{"message", "Writing the answer"}}});
-    for (const QString &token : tokensOf(answer))
+    for (const QString &token : sampleAskTokens(answer))
         script.append({"token", {{"text", token.toStdString()}}});
     script.append({"done", {{"status", "completed"}, {"message_id", messageId.toStdString()}}});
     return script;

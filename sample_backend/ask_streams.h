@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <boost/json.hpp>
 
@@ -57,6 +58,8 @@ struct AskScriptEvent {
 QString sampleAskAnswer(const QString &question);
 boost::json::array sampleAskEvidence();
 boost::json::array sampleAskToolCalls();
+// Tokens of a few characters each, as a model writes them; spaces stay with the word before.
+QStringList sampleAskTokens(const QString &answer);
 
 // Writes one Ask turn as server-sent events at the backend's pace: start, thinking, tools,
 // evidence, a heartbeat, the answer token by token and done. A client that leaves does not end

@@ -1,8 +1,9 @@
 #include "sample_backend/admin_state.h"
 #include "sample_backend/article_routes.h"
-#include "sample_backend/checklist_store.h"
 #include "sample_backend/blog_routes.h"
+#include "sample_backend/checklist_store.h"
 #include "sample_backend/commodity_routes.h"
+#include "sample_backend/compass_routes.h"
 #include "sample_backend/inbox_routes.h"
 #include "sample_backend/loopback_tls.h"
 #include "sample_backend/news_routes.h"
@@ -91,6 +92,12 @@ int main(int argc, char *argv[])
                        "joined with commas."),
         QStringLiteral("faults"));
     parser.addOption(blogOption);
+    QCommandLineOption compassOption(QStringLiteral("compass-faults"),
+        QStringLiteral("Compass faults: cut (the next answer drops mid-stream), account-change "
+                       "(the next answer signs its account out mid-stream), list (reading the "
+                       "sessions fails), joined with commas."),
+        QStringLiteral("faults"));
+    parser.addOption(compassOption);
     parser.process(app);
 
     bool ok = false;
@@ -177,6 +184,13 @@ int main(int argc, char *argv[])
         && !orvex::sample::applyBlogFaults(
             orvex::sample::SampleBlog::of(backend), parser.value(blogOption))) {
         std::fprintf(stderr, "invalid blog faults: %s\n", qPrintable(parser.value(blogOption)));
+        return 2;
+    }
+    if (parser.isSet(compassOption)
+        && !orvex::sample::applyCompassFaults(
+            orvex::sample::SampleCompass::of(backend), parser.value(compassOption))) {
+        std::fprintf(
+            stderr, "invalid compass faults: %s\n", qPrintable(parser.value(compassOption)));
         return 2;
     }
     // Research runs that are under way move on by themselves here; tests step them.

@@ -8,6 +8,7 @@
 #include "sample_backend/cache_routes.h"
 #include "sample_backend/checklist_store.h"
 #include "sample_backend/client_events_routes.h"
+#include "sample_backend/compass_routes.h"
 #include "sample_backend/dashboard_routes.h"
 #include "sample_backend/favorites_routes.h"
 #include "sample_backend/inbox_routes.h"
@@ -47,6 +48,7 @@ void installRoutes(SampleBackend &backend)
     installTranscriptRoutes(backend);
     installPanelAskRoutes(backend);
     installChecklistRoutes(backend);
+    installCompassRoutes(backend);
     installPanelsRoutes(backend);
     installThesisRoutes(backend);
     installPanelAlertRoutes(backend);

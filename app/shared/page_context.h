@@ -2,9 +2,12 @@
 
 #include "base/clock.h"
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 namespace orvex {
 
@@ -13,6 +16,8 @@ class BinaryMessenger;
 }
 
 class AlertsController;
+class CompassSessions;
+class InspectorController;
 class DisplayController;
 class FavoritesStore;
 class MarketStatusSource;
@@ -45,6 +50,11 @@ struct PageContext {
     PanelsWorkspaceController *panels = nullptr;
     // The conversations of that account's panels, owned by the shell beside the workspace.
     PanelConversationController *panelConversation = nullptr;
+    // The shell's Compass conversations and right-rail state.
+    CompassSessions *compass = nullptr;
+    InspectorController *inspector = nullptr;
+    // Records (a label) or clears (none) an editor's text not saved yet.
+    std::function<void(const void *owner, std::optional<QString> label)> unsavedWork;
     // Absent until the engine attaches them.
     DisplayController *display = nullptr;
     UpdateController *updates = nullptr;

@@ -46,6 +46,8 @@ Q_SIGNALS:
     void toggleInspectorExpanded();
     // Stop the answer that is streaming: Compass first unless it is in the Panels scope.
     void stopAnswer();
+    // "Ask about SYM" on a stock page: the rail opens on that ticker's conversation.
+    void askAbout(const QString &symbol);
     // Focus the Panels prompt; the rail collapses first when it fills the window.
     void focusPrompt();
     // Save the selected panel as a memo; the Panels page is on screen.

@@ -21,6 +21,7 @@
 #include "app/settings/account_preferences_dialog.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
+#include "app/shell/shell_compass.h"
 #include "app/shell/shell_market_status.h"
 #include "app/shell/shell_panels.h"
 #include "app/shell/shell_shortcuts.h"
@@ -67,6 +68,7 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
       _signIn(new SignInSession(api, this)),
       _commands(new ShellCommands(this)),
       _panels(new ShellPanels(api, this)),
+      _compass(new ShellCompass(*this)),
       _alerts(new ShellAlerts(*this, preferences))
 {
     setObjectName(QStringLiteral("desktop-shell"));
@@ -124,7 +126,8 @@ DesktopShell::DesktopShell(OrvexApi &api, UiPreferences &preferences, QWidget *p
     _area = new QStackedWidget;
     _restoringView = new RestoringScreen;
     _area->addWidget(_restoringView);
-    content->addWidget(_area, 1);
+    _pageArea = _compass->wrap(_area);
+    content->addWidget(_pageArea, 1);
     row->addLayout(content, 1);
 
     connect(_back, &QAbstractButton::clicked, this, &DesktopShell::navBack);
@@ -246,8 +249,8 @@ void DesktopShell::attachUpdates(ShellUpdates &updates)
         = new UpdateReadyBanner(updates.controller(), [&updates] { updates.restartForUpdate(); });
     for (QObject *child : layout()->children()) {
         auto *column = qobject_cast<QVBoxLayout *>(child);
-        if (column && column->indexOf(_area) >= 0) {
-            column->insertWidget(column->indexOf(_area), banner);
+        if (column && column->indexOf(_pageArea) >= 0) {
+            column->insertWidget(column->indexOf(_pageArea), banner);
             break;
         }
     }
@@ -365,6 +368,11 @@ PageContext DesktopShell::pageContext()
         .favorites = FavoritesStore::of(_api),
         .panels = &_panels->workspace(),
         .panelConversation = &_panels->conversation(),
+        .compass = &_compass->sessions(),
+        .inspector = &_compass->inspector(),
+        .unsavedWork
+        = [](const void *owner,
+              std::optional<QString> label) { UnsavedWork::set(owner, std::move(label)); },
         .display = _display,
         .updates = _updates ? &_updates->controller() : nullptr,
         .restartForUpdate =
@@ -413,6 +421,7 @@ void DesktopShell::refresh()
         _area->setCurrentWidget(_pages);
     }
     syncDetailWindows();
+    _compass->pageChanged();
     if (_pages)
         _pages->setActive(!_signIn->restoring() && signedIn ? std::optional(_navigation.shownPage())
                                                             : std::nullopt);

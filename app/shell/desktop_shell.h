@@ -29,6 +29,7 @@ class PanelConversationController;
 class PanelsWorkspaceController;
 class PageStack;
 struct PageContext;
+class ShellCompass;
 class ShellPanels;
 class ShellVoice;
 class ShellSidebar;
@@ -48,11 +49,14 @@ public:
     ~DesktopShell() override;
 
     OrvexApi &api() const { return _api; }
+    UiPreferences &preferences() const { return _preferences; }
     const ShellNavigation &navigation() const { return _navigation; }
     SignInSession &signIn() const { return *_signIn; }
     PageGates gates() const;
     int pageGeneration() const { return _pageGeneration; }
     ShellCommands &commands() const { return *_commands; }
+    // Compass conversations and the right rail's state, for the shell's life.
+    ShellCompass &compass() const { return *_compass; }
     // The signed-in account's panels; replaced when the account signs out.
     PanelsWorkspaceController &panelsWorkspace() const;
     PanelConversationController &panelConversation() const;
@@ -140,6 +144,7 @@ private:
     ShellVoice *_voice = nullptr;
     QHBoxLayout *_voiceSlot = nullptr;
     QPointer<QObject> _voiceOverlay;
+    ShellCompass *_compass;
     ShellSidebar *_sidebar;
     KitIconButton *_back;
     KitIconButton *_forward;
@@ -147,6 +152,8 @@ private:
     IconGlyph *_titleChevron;
     StyledText *_titleSymbol;
     QStackedWidget *_area;
+    // The pages with the right rail beside them.
+    QWidget *_pageArea;
     QWidget *_restoringView;
     QWidget *_signInView = nullptr;
     QWidget *_signedOutPage = nullptr;

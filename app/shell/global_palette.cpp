@@ -2,13 +2,15 @@
 
 #include "app/core/orvex_api.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
+#include "app/panels/compass/compass_sessions.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/panel_conversation.h"
 #include "app/panels/templates/add_stock_to_panel.h"
 #include "app/panels/templates/new_panel_sheet.h"
 #include "app/panels/thesis/thesis_opener.h"
-#include "app/panels/rail/panel_conversation.h"
 #include "app/shared/shell_commands.h"
 #include "app/shell/desktop_shell.h"
+#include "app/shell/shell_compass.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -25,7 +27,6 @@ const QString kResearchUnavailable
     = QStringLiteral("OrvexResearch is unavailable for this account.");
 const QString kChangeOnlyOnPanels
     = QStringLiteral("Change this panel is available only on Panels.");
-const QString kAskUnavailable = QStringLiteral("Ask is unavailable for this account.");
 const QString kPanelSheetUnavailable = QStringLiteral("This command is not in this version yet.");
 
 QString userId(const std::shared_ptr<const boost::json::object> &user)
@@ -79,8 +80,15 @@ GlobalPalette::GlobalPalette(DesktopShell &shell)
       _stockOpenCount(shell.navigation().stockOpenCount()),
       _page(shell.navigation().page()),
       _stock(shell.navigation().stock()),
-      _workspace(&shell.panelsWorkspace())
+      _workspace(&shell.panelsWorkspace()),
+      _compass(&shell.compass().sessions()),
+      _compassScopeKey(_compass->scope().key()),
+      _compassScopeChanges(_compass->scopeChanges())
 {
+    if (_compass && _compass->panelAsk()) {
+        _panelAsk = _compass->panelAsk();
+        _panelAskEntry = _compass->panelAsk()->selected();
+    }
     OrvexApi &api = shell.api();
     _panelsMessage = unless(api.canUsePanels(), kPanelsUnavailable);
     _thesisMessage = _panelsMessage ? _panelsMessage
@@ -194,8 +202,8 @@ CommandPaletteOptions GlobalPalette::options()
         return palette ? palette->bind(&GlobalPalette::change, text) : PaletteAction {};
     };
     options.changeUnavailableMessage = _changeUnavailableMessage;
-    // Without Compass sessions every question is a general one.
-    options.askTargetLabel = QStringLiteral("General");
+    // A question goes to the rail's scope of the opening.
+    options.askTargetLabel = _compass ? _compass->scope().label() : QStringLiteral("General");
     // The panel rows and the status line follow the workspace while it loads.
     options.listen = [workspace = _workspace](QObject *context, std::function<void()> rebuild) {
         if (workspace)
@@ -499,15 +507,6 @@ QCoro::Task<Message> GlobalPalette::exportMemo()
         },
         Qt::QueuedConnection);
     co_return std::nullopt;
-}
-
-QCoro::Task<Message> GlobalPalette::ask(QString text)
-{
-    Q_UNUSED(text);
-    if (const Message refused = unavailable())
-        co_return refused;
-    // Compass, which would take the question, is not in this version.
-    co_return kAskUnavailable;
 }
 
 } // namespace orvex

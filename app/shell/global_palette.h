@@ -14,6 +14,7 @@
 
 namespace orvex {
 
+class CompassSessions;
 class DesktopShell;
 class PanelsWorkspaceController;
 class Stock;
@@ -79,6 +80,12 @@ private:
     AppPage _page = AppPage::dashboard;
     std::shared_ptr<const Stock> _stock;
     QPointer<PanelsWorkspaceController> _workspace;
+    QPointer<CompassSessions> _compass;
+    QString _compassScopeKey;
+    int _compassScopeChanges = 0;
+    // The panel Ask selected at opening, which a question in the panel scope starts.
+    QPointer<QObject> _panelAsk;
+    QPointer<QObject> _panelAskEntry;
     QList<PagePaletteRow> _pageRows;
     bool _stale = false;
     std::optional<QString> _panelsMessage;

@@ -2,21 +2,27 @@
 #include "app/core/orvex_api.h"
 #include "app/palette/command_palette_dialog.h"
 #include "app/palette/palette_thesis_ticker_dialog.h"
+#include "app/panels/compass/compass_sessions.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/inspector_controller.h"
 #include "app/panels/rail/panel_conversation.h"
 #include "app/shared/shell_commands.h"
 #include "app/shared/ui_preferences.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/global_palette.h"
 #include "app/shell/page_table.h"
+#include "app/shell/shell_compass.h"
 #include "app/shell/sign_in_session.h"
 #include "app/stock/page/detail_screen.h"
 #include "app/ui/snack_bar.h"
+#include "base/task_runner.h"
+#include "sample_backend/ask_streams.h"
 #include "tests/palette/palette_fixture.h"
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -66,10 +72,10 @@ private slots:
                                                  << ""
                                                  << "Panels are loading. Try again shortly."
                                                  << "";
-        QTest::newRow("a question without Compass")
+        QTest::newRow("a question goes to Compass")
             << "what is a moat" << enter << none << "dashboard"
             << ""
-            << "Ask is unavailable for this account."
+            << ""
             << "";
         QTest::newRow("lone dollar") << "$" << enter << none << "dashboard"
                                      << ""
@@ -100,6 +106,49 @@ private slots:
         CommandPaletteDialog *dialog = f.palette();
         QCOMPARE(dialog && dialog->isVisible() ? dialog->model().error().value_or("") : QString(),
             dialogError);
+    }
+
+    // The question row asks in the rail's scope and opens the rail on its Ask tab; a scope
+    // changed since the opening refuses.
+    void aQuestionAsksCompassInTheRail()
+    {
+        PaletteFixture f;
+        sample::SampleAsk::of(f.session.backend).setTokenPaceMs(1);
+        f.run("is the backlog growing", Qt::Key_Return);
+        QCOMPARE(f.snack(), QString());
+        CompassSessions &sessions = f.shell->compass().sessions();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sessions.session() && sessions.session()->messages().size() == 2, 10000);
+        QVERIFY(f.shell->compass().inspector().open());
+        QCOMPARE(f.shell->compass().inspector().tab(), InspectorTab::ask);
+
+        f.open();
+        spawn(&sessions, sessions.selectScope(CompassScope::ticker("ALPN")), ignoreFailure);
+        QTest::keyClicks(f.palette()->findChild<QLineEdit *>(), "why");
+        QTest::keyClick(f.palette()->findChild<QLineEdit *>(), Qt::Key_Return);
+        QTRY_COMPARE(f.snack(), "Ask scope changed. Open the palette again.");
+    }
+
+    // "Ask about" on a stock page opens the rail on the ticker; the stop key stops its answer.
+    void askAboutAStockThenStop()
+    {
+        PaletteFixture f;
+        sample::SampleAsk::of(f.session.backend).setTokenPaceMs(200);
+        f.shell->openStock(Stock(Stock::Fields {.symbol = "ALPN", .name = "ALPN"}), false);
+        Q_EMIT f.shell->commands().askAbout("ALPN");
+        CompassSessions &sessions = f.shell->compass().sessions();
+        QTRY_COMPARE(sessions.scope().key(), "ticker:ALPN");
+        QVERIFY(f.shell->compass().inspector().open());
+        QCOMPARE(f.shell->compass().inspector().tab(), InspectorTab::ask);
+        spawn(&sessions, sessions.send("Is the backlog growing?"), ignoreFailure);
+        QTRY_VERIFY_WITH_TIMEOUT(sessions.thread().snapshot().text.size() > 30, 15000);
+        // Not a check: the stock page with the rail beside it while the answer streams.
+        QVERIFY(QDir().mkpath(test::outputPath("compass-rail")));
+        QVERIFY(f.shell->grab().save(test::outputPath("compass-rail/stock-page-streaming.png")));
+        Q_EMIT f.shell->commands().stopAnswer();
+        QTRY_VERIFY(!sessions.sending());
+        QCOMPARE(sessions.thread().snapshot().streaming, false);
+        QVERIFY(!sessions.error());
     }
 
     void onPanelsAChangeGoesThroughThePanelsChecks()
@@ -223,7 +272,8 @@ private slots:
         QTest::addColumn<bool>("moveOn");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
-        QTest::newRow("a ticker") << true << "$nvda" << false << "" << "panels";
+        QTest::newRow("a ticker") << true << "$nvda" << false << ""
+                                  << "panels";
         QTest::newRow("cancelled") << true << "" << false << ""
                                    << "dashboard";
         QTest::newRow("moved on while asking")

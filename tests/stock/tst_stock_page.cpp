@@ -215,6 +215,10 @@ private slots:
         Page page;
         page.visit("ALPN", 1);
         QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 10000);
+        QSignalSpy asked(&page.commands, &ShellCommands::askAbout);
+        page.button("stock-ask")->click();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().toString(), "ALPN");
         page.button("stock-run-checklist")->click();
         page.button("stock-run-orvexresearch")->click();
         page.button("detail-window-open-orvexval")->click();

@@ -1,5 +1,8 @@
 #include "app/panels/page/panels_screen.h"
 
+#include "app/panels/ask/panel_ask_card.h"
+#include "app/panels/compass/compass_inspector.h"
+#include "app/panels/compass/compass_sessions.h"
 #include "app/panels/memo/memo_export.h"
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_page_view.h"
@@ -14,6 +17,7 @@
 #include "app/panels/rail/panel_prompt.h"
 #include "app/panels/rail/panels_rail.h"
 #include "app/panels/widgets/panel_widget_naming.h"
+#include "app/panels/widgets/panels_scope.h"
 #include "app/shared/page_context.h"
 #include "app/shared/panel_voice_actions.h"
 #include "app/shared/shell_commands.h"
@@ -90,7 +94,9 @@ void PanelsScreen::attachRail(const PageContext &context)
     _rail->conversation = context.panelConversation
         ? context.panelConversation
         : new PanelConversationController(_api, workspace, _clock, this);
-    _rail->inspector = new InspectorController(context.preferences, this);
+    // The shell's rail state, shared with the rail it shows beside the other pages.
+    _rail->inspector = context.inspector ? context.inspector
+                                         : new InspectorController(context.preferences, this);
     _rail->monitor = new MonitorController(_api, workspace, *_rail->inspector, this);
     PanelConversationController &conversation = *_rail->conversation;
     _rail->prompt = new PanelPromptBar(
@@ -116,6 +122,38 @@ void PanelsScreen::attachRail(const PageContext &context)
     });
     bodies.insert(InspectorTab::monitor,
         [monitor = _rail->monitor]() -> QWidget * { return new MonitorPanel(*monitor); });
+    if (context.compass) {
+        bodies.insert(InspectorTab::ask,
+            [this, sessions = QPointer<CompassSessions>(context.compass),
+                unsavedWork = context.unsavedWork]() -> QWidget * {
+                PanelsScope &scope = *_scope;
+                CompassInspectorInputs inputs {
+                    .sessions = sessions,
+                    .coordinator = _askCoordinator,
+                    .workspace = _workspace,
+                    .pageScope = CompassScope::panel(),
+                    .openStock =
+                        [open = scope.openStock](QString symbol) {
+                            if (open)
+                                open(Stock({.symbol = symbol, .name = symbol}));
+                        },
+                    .openEvidence = scope.openExternal,
+                    .evidenceView = panelAskEvidenceServices(scope).evidenceView,
+                    .unsavedWork = unsavedWork,
+                    .markdown = panelAskMarkdownServices(scope),
+                };
+                return new CompassInspector(std::move(inputs), _clock);
+            });
+        context.compass->setPanelAsk(_askCoordinator);
+        // An Ask card opens its thread in the rail, in the panel scope.
+        connect(this, &PanelsScreen::askThreadRequested, this,
+            [this, sessions = QPointer<CompassSessions>(context.compass)] {
+                if (!sessions || !_rail->inspector)
+                    return;
+                spawn(sessions, sessions->selectScope(CompassScope::panel()), ignoreFailure);
+                _rail->inspector->show(InspectorTab::ask);
+            });
+    }
     _rail->host = new InspectorHost(*_rail->inspector, content, std::move(bodies));
     outer->addWidget(_rail->host);
     // The rail opening or closing narrows or widens the body while the page keeps its width.

@@ -148,7 +148,8 @@ QList<StockAction> DetailScreen::actionButtons() const
     const OrvexApi &api = _controller->api();
     const QString symbol = _controller->inputs().stock.symbol();
     if (api.canUseCompass() && _actions.onAsk)
-        actions.append({QStringLiteral("Ask about ") + symbol, 0xE155, _actions.onAsk});
+        actions.append({QStringLiteral("Ask about ") + symbol, 0xE155, _actions.onAsk,
+            QStringLiteral("stock-ask")});
     if (api.canUseOrvexResearch() && _actions.onRunResearch)
         actions.append({QStringLiteral("Run OrvexResearch…"), 0xEECF, _actions.onRunResearch,
             QStringLiteral("stock-run-orvexresearch")});

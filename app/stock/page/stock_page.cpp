@@ -1,5 +1,7 @@
 #include "app/stock/page/stock_page.h"
 
+#include "app/shared/shell_commands.h"
+
 #include "app/shared/page_context.h"
 #include "app/shared/page_host.h"
 #include "app/shared/page_navigator.h"
@@ -186,6 +188,10 @@ QWidget *makeStockScreen(const StockScreenScope &scope, const PageVisit &visit)
             if (*view)
                 thesis(*view, symbol);
         };
+    actions.onAsk = [commands = QPointer<ShellCommands>(&scope.context.commands), symbol] {
+        if (commands)
+            Q_EMIT commands->askAbout(symbol);
+    };
     actions.onRunChecklist = [detach, symbol] {
         detach([symbol](PageNavigator &to) {
             return to.openLink("/checklists?symbol=" + segment(symbol));
