@@ -198,7 +198,7 @@ HttpResponse articlePage(const BlogArticle &article, const BlogState &state, con
         {"canonical_url", jsonString(kSite + u'/' + article.slug)}});
 }
 
-HttpResponse unavailable()
+HttpResponse blogUnavailable()
 {
     return HttpResponse::error(503, QStringLiteral("The blog is unavailable right now."),
         QStringLiteral("service_unavailable"));
@@ -249,7 +249,7 @@ void installBlogRoutes(SampleBackend &backend)
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/orvexblog/articles/{slug}"),
         [state, &clock, &faults](const HttpRequest &request, const QString &user) {
             if (faults.failArticles)
-                return unavailable();
+                return blogUnavailable();
             const BlogArticle *article = findArticle(request, clock.day());
             return article ? articlePage(*article, *state, state->of(user)) : articleNotFound();
         });
@@ -258,7 +258,7 @@ void installBlogRoutes(SampleBackend &backend)
             [state, &clock, &faults, like = method == Method::Post](
                 const HttpRequest &request, const QString &user) {
                 if (faults.failLikes)
-                    return unavailable();
+                    return blogUnavailable();
                 const BlogArticle *article = findArticle(request, clock.day());
                 if (!article)
                     return articleNotFound();

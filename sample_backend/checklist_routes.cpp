@@ -24,7 +24,7 @@ QString stringField(const std::optional<boost::json::value> &body, std::string_v
                                        : QString();
 }
 
-HttpResponse unavailable()
+HttpResponse checklistsUnavailable()
 {
     return HttpResponse::error(404, QStringLiteral("Checklists are not available right now."),
         QStringLiteral("unavailable"));
@@ -46,7 +46,7 @@ void checklistRoute(
     userRoute(backend, method, QStringLiteral("/api/v1/checklists") + below,
         [store, handler](const HttpRequest &request, const QString &userId) {
             if (store->faults().unavailable)
-                return unavailable();
+                return checklistsUnavailable();
             return handler(request, userId);
         });
 }
@@ -170,7 +170,7 @@ void installTurnRoute(SampleBackend &backend)
                     HttpResponse::error(400, QStringLiteral("A checklist turn needs a question."),
                         QStringLiteral("invalid_request")));
             if (store.faults().unavailable)
-                return writeResponse(socket, unavailable());
+                return writeResponse(socket, checklistsUnavailable());
             SampleChecklistRun *run = store.run(userId, runId);
             SampleChecklistItem *item = store.itemOfTurn(userId, runId, turnId);
             // A run of another source (the Ask's own checks) gets the plain sample answer.
