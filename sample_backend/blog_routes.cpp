@@ -81,10 +81,9 @@ std::vector<BlogArticle> makeArticles(QDate day)
                           .arg(company.name, QString::number(company.revenueGrowth * 100, 'f', 1),
                               QString::number(company.netMargin * 100, 'f', 1));
         article.markdown
-            = QStringLiteral(
-                "# %1\n\n%2\n\n## The figures\n\n- **Close that day:** %3\n"
-                "- **Move that day:** %4\n- Employees: %5\n- Founded: %6\n\n"
-                "%7 ($%8) is led by %9. %10\n")
+            = QStringLiteral("# %1\n\n%2\n\n## The figures\n\n- **Close that day:** %3\n"
+                             "- **Move that day:** %4\n- Employees: %5\n- Founded: %6\n\n"
+                             "%7 ($%8) is led by %9. %10\n")
                   .arg(article.title, article.dek, moneyText(quote.price),
                       percentText(quote.changePercent), QString::number(company.employees),
                       QString::number(company.founded), company.name, company.symbol, company.ceo,

@@ -81,15 +81,23 @@ bool CompassInspector::compassAllowed() const
 
 bool CompassInspector::panelsAllowed() const
 {
-    return _inputs.sessions && _inputs.coordinator && _inputs.workspace
+    return _inputs.sessions && coordinator() && _inputs.workspace
         && _inputs.sessions->api().canUsePanels();
+}
+
+PanelAskCoordinator *CompassInspector::coordinator() const
+{
+    // Beside other pages the Panels page's coordinator comes when that page is first made.
+    if (_inputs.coordinator)
+        return _inputs.coordinator;
+    return _inputs.sessions ? _inputs.sessions->panelAsk() : nullptr;
 }
 
 bool CompassInspector::panelMode() const
 {
-    if (!compassAllowed())
-        return panelsAllowed();
-    return _inputs.sessions->scope().isPanel();
+    if (!panelsAllowed())
+        return false;
+    return !compassAllowed() || _inputs.sessions->scope().isPanel();
 }
 
 void CompassInspector::followPage()
@@ -209,7 +217,7 @@ void CompassInspector::rebuildBody()
         return;
     }
     if (*mode) {
-        _body = new PanelAskInspector(*_inputs.coordinator, _inputs.openStock,
+        _body = new PanelAskInspector(*coordinator(), _inputs.openStock,
             {.openSource = _inputs.openEvidence, .evidenceView = _inputs.evidenceView},
             _inputs.markdown, _clock, this);
         _column->addWidget(_body, 1);

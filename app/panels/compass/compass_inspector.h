@@ -67,6 +67,7 @@ private:
     bool compassAllowed() const;
     bool panelsAllowed() const;
     bool panelMode() const;
+    PanelAskCoordinator *coordinator() const;
     void refresh();
     void rebuildHeader();
     void rebuildBody();

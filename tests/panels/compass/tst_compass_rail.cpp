@@ -191,6 +191,30 @@ private slots:
         QTest::newRow("remove_widget") << R"({"op": "remove_widget", "widget_id": "w"})" << false;
         QTest::newRow("create_ of an unknown kind") << R"({"op": "create_anything"})" << false;
     }
+    // Beside other pages the rail is made before the Panels page: the panel scope waits for that
+    // page's coordinator instead of reaching for one that is not there, and then shows its Ask.
+    void thePanelScopeWaitsForThePanelsCoordinator()
+    {
+        CompassFixture f;
+        setGates(f, true, true);
+        QWidget window;
+        auto *inspector = new CompassInspector({.sessions = f.sessions.get(),
+                                                   .workspace = f.workspace.get(),
+                                                   .pageScope = CompassScope::panel()},
+            f.clock, &window);
+        window.resize(420, 760);
+        window.show();
+        test::await(f.sessions->selectScope(CompassScope::panel()));
+        QCoreApplication::processEvents();
+        const QString panelAsk = QStringLiteral("panel-ask-inspector");
+        QVERIFY(!inspector->findChild<QWidget *>(panelAsk));
+        Rail rail(f);
+        f.sessions->setPanelAsk(&rail.coordinator);
+        test::await(f.sessions->selectScope(CompassScope::general()));
+        test::await(f.sessions->selectScope(CompassScope::panel()));
+        QTRY_VERIFY(inspector->findChild<QWidget *>(panelAsk));
+    }
+
     void pinOperations()
     {
         QFETCH(QString, operation);
