@@ -2,10 +2,14 @@
 #include "app/checklists/checklist_editor_controller.h"
 #include "app/checklists/checklist_start_controller.h"
 #include "app/checklists/checklist_start_rules.h"
+#include "app/checklists/checklist_vocabulary.h"
+#include "app/checklists/page/checklist_editor.h"
 #include "app/checklists/page/checklist_start_sheet.h"
+#include "app/ui/app_theme.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/kit_text_field.h"
 #include "app/ui/modal_overlay.h"
+#include "app/ui/palette.h"
 #include "tests/checklists/checklist_fixture.h"
 #include "tests/support/test_main.h"
 
@@ -487,6 +491,54 @@ private slots:
         QTest::keyClick(overlay, Qt::Key_Escape);
         QVERIFY(ended);
         QVERIFY(!outcome);
+    }
+
+    void pictures()
+    {
+        const QString folder = qEnvironmentVariable("ORVEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORVEX_SCREENSHOT_DIR is not set");
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            setCurrentPalette(brightness);
+            const AppTheme theme = buildAppTheme(brightness);
+            const QString save = folder + "/checklist-%1-"
+                + (brightness == Brightness::dark ? "dark" : "light") + ".png";
+            ChecklistFixture f;
+            QWidget window;
+            window.setPalette(theme.palette);
+            window.setFont(theme.font);
+            window.resize(1100, 860);
+            window.show();
+
+            ChecklistList list {QStringLiteral("L1"), QStringLiteral("Quality compounders"), {}};
+            for (const char *text : {"Does {COMPANY} earn more than its cost of capital?",
+                     "Is the gross margin of {TICKER} stable?", "", "Who runs {COMPANY}?"})
+                list.document.questions.append(question(
+                    QString::fromUtf8(text), QStringLiteral("Clear evidence over five years.")));
+            list.document.questions[1].passStandard.clause = ChecklistClause {
+                checklistMetrics()[0].first, QStringLiteral("gte"), 40, ChecklistWindow {5}};
+            ModalOverlay *editor = openChecklistEditorDialog(
+                &window, *f.api, list, QString(), {}, [](const ChecklistList &) {},
+                [](const QString &) {});
+            editor->findChild<KitButton *>(QStringLiteral("checklist-editor-save"))->click();
+            QTest::qWait(200);
+            QVERIFY(window.grab().save(save.arg("editor")));
+            editor->finish(ModalOverlay::dismissed);
+            QTest::qWait(50);
+
+            test::await(ChecklistsApi::createChecklistRun(
+                *f.api, QStringLiteral("KSTL"), QStringLiteral("dividend-safety"), std::nullopt));
+            ModalOverlay *sheet = openChecklistStartSheet(
+                &window, *f.api, QStringLiteral("kstl"), {}, [](const ChecklistStartOutcome &) {});
+            QTest::qWait(400);
+            QVERIFY(window.grab().save(save.arg("start-sheet")));
+            sheet->findChild<KitButton *>(QStringLiteral("checklist-start-create-list"))->click();
+            QTest::qWait(200);
+            QVERIFY(window.grab().save(save.arg("start-inline-editor")));
+            sheet->finish(ModalOverlay::dismissed);
+            QTest::qWait(50);
+        }
+        setCurrentPalette(Brightness::light);
     }
 
     void createdOnlyForAnUntouchedRunNobodyShowed()

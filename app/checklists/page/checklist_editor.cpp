@@ -103,6 +103,8 @@ ChecklistEditor::ChecklistEditor(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     root->addWidget(scroll, 1);
     root->addSpacing(16);
 

@@ -114,6 +114,8 @@ ChecklistStartSheet::ChecklistStartSheet(ChecklistStartController *controller,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     root->addWidget(scroll, 1);
     root->addSpacing(16);
 
@@ -174,7 +176,8 @@ void ChecklistStartSheet::refresh()
     auto *picker = checklistKeyed(
         new CompactDropdown(sourceItems(c), QVariant(c.shownChoice()),
             [&c](const QVariant &value) { c.pick(value.toString()); },
-            {.decorationHint = QStringLiteral("Checklist template or saved list")}),
+            {.expanded = true,
+                .decorationHint = QStringLiteral("Checklist template or saved list")}),
         QStringLiteral("checklist-start-choice"));
     picker->setEnabled(!c.catalogLoading() && !starting);
     _sourceSection->addWidget(picker);
