@@ -36,21 +36,6 @@ HttpResponse noSuchRun()
         404, QStringLiteral("No such checklist run."), QStringLiteral("not_found"));
 }
 
-using Handler = std::function<HttpResponse(const HttpRequest &, const QString &userId)>;
-
-// A checklist route: 404 "unavailable" while the service is off.
-void checklistRoute(
-    SampleBackend &backend, SampleBackend::Method method, const QString &below, Handler handler)
-{
-    SampleChecklists *store = &SampleChecklists::of(backend);
-    userRoute(backend, method, QStringLiteral("/api/v1/checklists") + below,
-        [store, handler](const HttpRequest &request, const QString &userId) {
-            if (store->faults().unavailable)
-                return checklistsUnavailable();
-            return handler(request, userId);
-        });
-}
-
 using RunHandler = std::function<HttpResponse(
     SampleChecklists &store, SampleChecklistRun &run, const HttpRequest &, const QString &userId)>;
 
@@ -198,8 +183,22 @@ void installTurnRoute(SampleBackend &backend)
 
 } // namespace
 
+void checklistRoute(SampleBackend &backend, SampleBackend::Method method, const QString &below,
+    ChecklistHandler handler)
+{
+    SampleChecklists *store = &SampleChecklists::of(backend);
+    userRoute(backend, method, QStringLiteral("/api/v1/checklists") + below,
+        [store, handler](const HttpRequest &request, const QString &userId) {
+            if (store->faults().unavailable)
+                return checklistsUnavailable();
+            return handler(request, userId);
+        });
+}
+
 void installChecklistRoutes(SampleBackend &backend)
 {
+    installChecklistListRoutes(backend);
+
     using Method = SampleBackend::Method;
     SampleChecklists *store = &SampleChecklists::of(backend);
 
@@ -221,6 +220,10 @@ void installChecklistRoutes(SampleBackend &backend)
                     QStringLiteral("The checklist service is busy. Try again shortly."),
                     QStringLiteral("busy"));
             const QString symbol = request.query().queryItemValue(QStringLiteral("symbol"));
+            if (!symbol.isEmpty() && store->faults().symbolRunsFail)
+                return HttpResponse::error(500,
+                    QStringLiteral("The checklist service is busy. Try again shortly."),
+                    QStringLiteral("busy"));
             array runs;
             QSet<QString> seen;
             for (const SampleChecklistRun &run : store->runs(userId)) {
@@ -242,6 +245,13 @@ void installChecklistRoutes(SampleBackend &backend)
                 return HttpResponse::error(422,
                     QStringLiteral("Choose a company and one checklist."),
                     QStringLiteral("invalid_request"));
+            // A second start of the same source answers the run already under way.
+            for (const SampleChecklistRun &run : store->runs(userId)) {
+                const bool active = run.status == u"pending" || run.status == u"in_progress";
+                if (active && run.symbol == symbol && run.templateId == templateId
+                    && run.listId == listId)
+                    return HttpResponse::json(store->runJson(userId, run));
+            }
             if (const object *source
                 = templateId.isEmpty() ? nullptr : store->findTemplate(templateId))
                 return HttpResponse::json(store->runJson(userId,

@@ -397,6 +397,15 @@ bool injectChecklistFaults(SampleBackend &backend, const QString &names)
             faults.unavailable = true;
         else if (name == u"refresh-fail")
             faults.refreshFails = true;
+        else if (name == u"slow-start")
+            backend.injectFault(QStringLiteral("/api/v1/checklists/runs"),
+                Fault {.kind = Fault::Kind::Delay, .delayMs = 2500});
+        else if (name == u"catalog-fail")
+            backend.injectFault(QStringLiteral("/api/v1/checklists/templates"), Fault {});
+        else if (name == u"runs-fail")
+            faults.symbolRunsFail = true;
+        else if (name == u"update-fail")
+            faults.updateFailsAfterCreate = true;
         else if (name == u"cut")
             SampleAsk::of(backend).failNextStream(SampleAsk::Fault::cut);
         else if (name == u"error")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sample_backend/http_types.h"
 #include "sample_backend/per_user.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <boost/json.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace orvex::sample {
@@ -70,6 +72,11 @@ public:
         bool unavailable = false;
         // Reads of the run list after the first fail with 500.
         bool refreshFails = false;
+        // Reads of one symbol's runs fail with 500.
+        bool symbolRunsFail = false;
+        // The first update after each create fails with 500.
+        bool updateFailsAfterCreate = false;
+        bool updateFailsOnce = false;
     };
 
     static SampleChecklists &of(SampleBackend &backend);
@@ -119,11 +126,19 @@ private:
     int _lastId = 0;
 };
 
-// Applies "--checklist-faults stuck,finishing,unavailable,refresh-fail"; false for an unknown
+// Applies "--checklist-faults stuck,finishing,unavailable,refresh-fail,slow-start,catalog-fail,
+// runs-fail,update-fail"; false for an unknown
 // name.
 bool injectChecklistFaults(SampleBackend &backend, const QString &names);
 
+using ChecklistHandler = std::function<HttpResponse(const HttpRequest &, const QString &userId)>;
+// A route under "/api/v1/checklists": 404 "unavailable" while the service is off.
+void checklistRoute(
+    SampleBackend &backend, HttpMethod method, const QString &below, ChecklistHandler handler);
+
 // Every route under "/api/v1/checklists", the streamed turns included.
 void installChecklistRoutes(SampleBackend &backend);
+// Creating, reading, changing and deleting the user's own lists.
+void installChecklistListRoutes(SampleBackend &backend);
 
 } // namespace orvex::sample

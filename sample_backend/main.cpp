@@ -79,7 +79,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Checklist faults: stuck (answered items stay pending), finishing (items "
                        "read as running once after their turn), cut (the first turn is cut), "
                        "error (the first turn ends in a server error), unavailable, "
-                       "refresh-fail, joined with commas."),
+                       "refresh-fail, slow-start, catalog-fail, runs-fail, update-fail (the "
+                       "first update after a create), joined with commas."),
         QStringLiteral("faults"));
     parser.addOption(checklistOption);
     QCommandLineOption wireOption(QStringLiteral("wire-faults"),

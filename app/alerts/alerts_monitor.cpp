@@ -165,7 +165,9 @@ QCoro::Task<> AlertsMonitor::handleClick(NotificationClick click)
     if (click.markRead()) {
         try {
             PanelsApi panels(*_api);
-            co_await panels.panelsMarkAlertsRead({*click.eventId});
+            // A braced list in the awaited call trips g++ 12's coroutine lowering.
+            QStringList read {*click.eventId};
+            co_await panels.panelsMarkAlertsRead(std::move(read));
             if (!self || !current(*account, generation))
                 co_return;
             // The server mirrors panel events into the inbox.

@@ -7,6 +7,7 @@
 #include "app/checklists/page/checklists_screen.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/modal_overlay.h"
 #include "app/ui/palette.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/styled_text.h"
@@ -336,6 +337,32 @@ private slots:
         page.fixture.store().faults().unavailable = true;
         page.controller().load();
         QTRY_VERIFY(page.find(QStringLiteral("checklists-unavailable")));
+    }
+
+    void startRequestsOpenOneSheetEachAndSelectTheRun()
+    {
+        ChecklistsPage page;
+        page.controller().openStart(QStringLiteral("kstl"));
+        QTRY_COMPARE(page.screen->findChildren<ModalOverlay *>().size(), 1);
+        page.controller().refresh(true); // a redraw keeps the one sheet
+        QTest::qWait(100);
+        QCOMPARE(page.screen->findChildren<ModalOverlay *>().size(), 1);
+        auto *submit = page.find<KitButton>(QStringLiteral("checklist-start-submit"));
+        QTRY_VERIFY(submit->isEnabled());
+        submit->click();
+        QTRY_VERIFY(!page.controller().selectedRunId().isEmpty());
+        const QString started = page.controller().selectedRunId();
+        QCOMPARE(page.fixture.serverRun(started).symbol, QStringLiteral("KSTL"));
+        QVERIFY(!page.controller().startRequested());
+        QTRY_COMPARE(page.screen->findChildren<ModalOverlay *>().size(), 0);
+
+        // A second request opens a second sheet; "Open" selects that run by its id.
+        page.controller().clearSelectedRun();
+        page.controller().openStart(QStringLiteral("KSTL"));
+        QTRY_VERIFY(page.find(QStringLiteral("checklist-open-run-") + started));
+        page.find<KitButton>(QStringLiteral("checklist-open-run-") + started)->click();
+        QTRY_COMPARE(page.controller().selectedRunId(), started);
+        QVERIFY(!page.controller().startRequested());
     }
 
     void pictures()

@@ -2,8 +2,10 @@
 
 #include "app/checklists/checklist_run_controller.h"
 #include "app/checklists/checklists_controller.h"
+#include "app/checklists/page/checklist_editor.h"
 #include "app/checklists/page/checklist_page_parts.h"
 #include "app/checklists/page/checklist_run_pane.h"
+#include "app/checklists/page/checklist_start_sheet.h"
 #include "app/models/stock.h"
 #include "app/shared/external_url_dialog.h"
 #include "app/shared/page_navigator.h"
@@ -11,6 +13,7 @@
 #include "app/ui/filled_box.h"
 #include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/snack_bar.h"
@@ -94,6 +97,16 @@ ChecklistsScreen::ChecklistsScreen(const PageContext &context, QWidget *parent)
     connect(refreshButton, &KitIconButton::clicked, this, &ChecklistsScreen::refreshPressed);
     _refreshButton = refreshButton;
     headerRow->addWidget(refreshButton);
+    headerRow->addSpacing(8);
+    auto *newRun = new KitButton(KitButton::Kind::filled, QStringLiteral("New run"));
+    newRun->setObjectName(QStringLiteral("checklists-new-run"));
+    connect(newRun, &QAbstractButton::clicked, this, [this] { _controller->openStart(); });
+    headerRow->addWidget(newRun);
+    headerRow->addSpacing(8);
+    auto *newList = new KitButton(KitButton::Kind::outlined, QStringLiteral("New list"));
+    newList->setObjectName(QStringLiteral("checklists-new-list"));
+    connect(newList, &QAbstractButton::clicked, this, [this] { openListEditor(std::nullopt); });
+    headerRow->addWidget(newList);
     masterColumn->addWidget(header);
     masterColumn->addWidget(new Hairline);
     auto *scroll = new QScrollArea;
@@ -214,6 +227,7 @@ void ChecklistsScreen::refresh()
     _refreshButton->setEnabled(!page.loading());
     if (_shown != Shown::panes)
         return;
+    presentStartRequest();
     const Master master {page.runs(), page.lists(), page.selectedRunId(), page.loading()};
     if (!_master || !(*_master == master)) {
         _master = master;
@@ -314,7 +328,27 @@ QWidget *ChecklistsScreen::listTile(const ChecklistList &list)
         QStringLiteral("%1 %2").arg(count).arg(count == 1 ? u"question" : u"questions"), {12},
         &muted));
     row->addWidget(text, 1);
+    auto *edit = new KitButton(KitButton::Kind::outlined, QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("checklists-edit-list-") + list.id);
+    connect(edit, &QAbstractButton::clicked, this, [this, list] { openListEditor(list); });
+    row->addWidget(edit, 0, Qt::AlignVCenter);
     return tile;
+}
+
+void ChecklistsScreen::openListEditor(
+    const std::optional<ChecklistList> &list, const QString &listId)
+{
+    QPointer<ChecklistsController> controller(_controller);
+    openChecklistEditorDialog(
+        this, _context.api, list, listId, _context.unsavedWork,
+        [controller](const ChecklistList &saved) {
+            if (controller)
+                controller->handleListSaved(saved);
+        },
+        [controller](const QString &listId) {
+            if (controller)
+                controller->handleListDeleted(listId);
+        });
 }
 
 void ChecklistsScreen::refreshDetail()
@@ -341,7 +375,7 @@ void ChecklistsScreen::refreshDetail()
     }
     ChecklistRunPaneHandlers handlers {
         .openStock = [this](const QString &symbol) { openStock(symbol); },
-        .editList = {},
+        .editList = [this](const QString &listId) { openListEditor(std::nullopt, listId); },
         .runDeleted = [this](const QString &runId) { _controller->handleRunDeleted(runId); },
         .openUrl =
             [this](QWidget *context, const QString &address) {
@@ -354,6 +388,37 @@ void ChecklistsScreen::refreshDetail()
         QStringLiteral("checklists-detail-run-") + _controller->selectedRunId());
     _detailWidget = _runPane;
     _detail->addWidget(_runPane);
+}
+
+void ChecklistsScreen::presentStartRequest()
+{
+    const ChecklistsController &page = *_controller;
+    if (!page.startRequested() || page.startRequestSerial() == _presentedStartSerial)
+        return;
+    // One sheet per request, also when the page redraws while it is open.
+    _presentedStartSerial = page.startRequestSerial();
+    QPointer<ChecklistsController> controller(_controller);
+    ModalOverlay *overlay
+        = openChecklistStartSheet(this, _context.api, page.startSymbol().value_or(QString()),
+            {.initialTemplates = page.templates(),
+                .initialLists = page.lists(),
+                .onListsChanged =
+                    [controller](const QList<ChecklistList> &lists) {
+                        if (controller)
+                            controller->setLists(lists);
+                    }},
+            [controller](const ChecklistStartOutcome &outcome) {
+                if (!controller)
+                    return;
+                if (outcome.run)
+                    spawn(controller, controller->handleRunStarted(*outcome.run), ignoreFailure);
+                else if (outcome.existingRunId)
+                    controller->openRun(*outcome.existingRunId);
+            });
+    connect(overlay, &ModalOverlay::finished, this, [controller] {
+        if (controller)
+            controller->closeStart();
+    });
 }
 
 void ChecklistsScreen::openStock(const QString &symbol)

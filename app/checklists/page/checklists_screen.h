@@ -55,6 +55,9 @@ private:
     QWidget *runTile(const ChecklistRunSummary &run, bool selected);
     QWidget *listTile(const ChecklistList &list);
     void openStock(const QString &symbol);
+    void presentStartRequest();
+    // A list already loaded or one to read by id; a new list without either.
+    void openListEditor(const std::optional<ChecklistList> &list, const QString &listId = {});
 
     PageContext _context;
     ChecklistsController *_controller;
@@ -71,6 +74,7 @@ private:
     QVBoxLayout *_detail;
     QPointer<QWidget> _detailWidget;
     QPointer<ChecklistRunPane> _runPane;
+    int _presentedStartSerial = 0;
 };
 
 ORVEX_APP_EXPORT PageHost *makeChecklistsPage(const PageContext &context);
