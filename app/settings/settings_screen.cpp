@@ -96,9 +96,9 @@ private:
     void showKey()
     {
         const QList<CompactDropdownItem> keys {
-            {QStringLiteral("rightOption"), QStringLiteral("Right Option (default)"),
+            {QStringLiteral("rightOption"), QStringLiteral("Right Alt (default)"),
                 QStringLiteral("rightOption")},
-            {QStringLiteral("leftOption"), QStringLiteral("Left Option"),
+            {QStringLiteral("leftOption"), QStringLiteral("Left Alt"),
                 QStringLiteral("leftOption")},
             {QStringLiteral("f8"), QStringLiteral("F8"), QStringLiteral("f8")},
         };

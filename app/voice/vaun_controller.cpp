@@ -27,13 +27,13 @@ QString talkKeyLabel(VaunTalkKey key)
 {
     switch (key) {
     case VaunTalkKey::leftOption:
-        return QStringLiteral("Left Option");
+        return QStringLiteral("Left Alt");
     case VaunTalkKey::f8:
         return QStringLiteral("F8");
     case VaunTalkKey::rightOption:
         break;
     }
-    return QStringLiteral("Right Option");
+    return QStringLiteral("Right Alt");
 }
 
 quint32 talkKeyScanCode(VaunTalkKey key)

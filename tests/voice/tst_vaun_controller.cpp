@@ -93,13 +93,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<uint>("scanCode");
         QTest::newRow("left") << "leftOption"
-                              << "Left Option" << 64u;
+                              << "Left Alt" << 64u;
         QTest::newRow("f8") << "f8"
                             << "F8" << 74u;
         QTest::newRow("anything else") << "capsLock"
-                                       << "Right Option" << 108u;
+                                       << "Right Alt" << 108u;
         QTest::newRow("missing") << ""
-                                 << "Right Option" << 108u;
+                                 << "Right Alt" << 108u;
     }
 
     void talkKeysComeFromThePreference()
