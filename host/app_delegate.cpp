@@ -299,16 +299,31 @@ QCoro::Task<> AppDelegate::askBeforeQuitting()
     const auto quit = [self](bool confirmed) {
         if (!self)
             return;
-        self->_askingToQuit = false;
-        self->_quitConfirmed = confirmed;
-        if (confirmed && self->_mainWindow)
-            self->_mainWindow->close();
+        if (!confirmed) {
+            self->_askingToQuit = false;
+            return;
+        }
+        spawn(self.data(), self->quitAfterTheUiProgram(),
+            [self](std::exception_ptr) { self->_askingToQuit = false; });
     };
     const QStringList work = inFlightWorkLabels(answer);
     if (work.isEmpty())
         quit(true);
     else
         confirmQuit(_mainWindow.get(), work, quit);
+}
+
+QCoro::Task<> AppDelegate::quitAfterTheUiProgram()
+{
+    // The UI program ends its voice session and hands over its usage reports first.
+    const QPointer<AppDelegate> self(this);
+    co_await _mainChannel->invoke(QStringLiteral("exitRequested"));
+    if (!self)
+        co_return;
+    _askingToQuit = false;
+    _quitConfirmed = true;
+    if (_mainWindow)
+        _mainWindow->close();
 }
 
 void AppDelegate::mainWindowWillClose()

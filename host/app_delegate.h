@@ -92,6 +92,7 @@ private:
     void invokeMain(const QString &method);
     bool mayCloseMainWindow();
     QCoro::Task<> askBeforeQuitting();
+    QCoro::Task<> quitAfterTheUiProgram();
     void mainWindowWillClose();
 
     HostEnvironment _environment;

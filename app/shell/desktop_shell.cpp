@@ -5,6 +5,7 @@
 #include "app/core/market_status_source.h"
 #include "app/core/quote_source.h"
 #include "app/panels/panels_workspace_controller.h"
+#include "app/panels/rail/panel_conversation.h"
 #include "app/panels/thesis/thesis_notes.h"
 #include "app/shared/favorites_store.h"
 #include "app/shared/page_context.h"
@@ -39,6 +40,7 @@
 #include "app/ui/styled_text.h"
 #include "app/voice/vaun_controller.h"
 #include "app/voice/vaun_hud.h"
+#include "app/voice/vaun_session.h"
 #include "base/task_runner.h"
 #include "engine/binary_messenger.h"
 
@@ -445,14 +447,22 @@ QWidget *DesktopShell::signedOutView(AppPage page)
 QStringList DesktopShell::inFlightWork() const
 {
     QStringList work;
-    if (_panels->workspace().saving())
+    const VaunSession *voiceSession = _voice->controller().session();
+    if (voiceSession && voiceSession->isLive())
+        work << QStringLiteral("Your Vaun voice session");
+    if (_panels->workspace().saving() || _panels->conversation().inFlight() > 0)
         work << QStringLiteral("A Panels command that is still running");
-    work += UnsavedWork::labels();
     for (const QString &symbol : NativeNotes::forApi(api()).unsavedSymbols())
-        work << QStringLiteral("The private note on ") + symbol;
+        work << QStringLiteral("Unsaved changes to your ") + symbol + QStringLiteral(" note");
+    work += UnsavedWork::labels();
     if (_pages)
         work += _pages->workInFlight();
     return work;
+}
+
+QCoro::Task<> DesktopShell::prepareToExit()
+{
+    co_await _voice->controller().onExitRequested();
 }
 
 void DesktopShell::confirmLogout()

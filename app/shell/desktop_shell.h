@@ -84,6 +84,8 @@ public:
     PageHost *shownPage() const;
     // What a sign-out or restart would lose, as lines for the confirmation.
     QStringList inFlightWork() const;
+    // Before the application quits: ends the voice session and gives its reports a moment.
+    QCoro::Task<> prepareToExit();
     // Asks first (naming unsaved work), then signs out.
     void confirmLogout();
     // Resumed (active) refreshes; anything else releases push-to-talk.

@@ -77,6 +77,16 @@ QCoro::Task<QVariant> ShellHostCalls::handle(engine::MethodCall call)
         co_return co_await openMiniFavorites();
     if (call.method == QLatin1String("openStock"))
         co_return openStockFromHost(call.arguments);
+    if (call.method == QLatin1String("inFlightWork")) {
+        QVariantList work;
+        for (const QString &label : _shell->inFlightWork())
+            work << label;
+        co_return work;
+    }
+    if (call.method == QLatin1String("exitRequested")) {
+        co_await _shell->prepareToExit();
+        co_return QStringLiteral("exit");
+    }
     if (call.method == QLatin1String("openSettings")) {
         _shell->navigate(AppPage::settings);
         co_return true;

@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -64,7 +65,9 @@ private slots:
         busy.host.delegate().mainWindow()->close();
         QTRY_VERIFY(!busy.host.delegate().mainWindow()->isVisible());
         QVERIFY(!busy.confirmation());
-        QVERIFY(busy.main.methods().contains("inFlightWork"));
+        // Asked about work first, then told to finish before the window goes.
+        QCOMPARE(busy.main.methods().filter(QRegularExpression("inFlightWork|exitRequested")),
+            QStringList({"inFlightWork", "exitRequested"}));
         settle();
         QVERIFY(busy.extraWindows().isEmpty());
         QVERIFY(!busy.host.delegate().miniFavorites()->engine());
@@ -107,6 +110,7 @@ private slots:
                 candidate->click();
         }
         QTRY_COMPARE(busy.host.delegate().mainWindow()->isVisible(), !quit);
+        QCOMPARE(busy.main.methods().contains("exitRequested"), quit);
         settle();
         QCOMPARE(busy.extraWindows().isEmpty(), quit);
         QVERIFY(busy.details.calls.isEmpty());

@@ -5,6 +5,7 @@
 #include "app/shell/desktop_shell.h"
 #include "app/shell/page_table.h"
 #include "app/shell/shell_host_calls.h"
+#include "app/shell/unsaved_work.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/snack_bar.h"
 #include "engine/engine.h"
@@ -129,6 +130,19 @@ private slots:
         if (navigation.stock())
             QVERIFY(navigation.stockFromFavorites());
         QCOMPARE(focus.size(), method == "checkForUpdates" ? 1 : 0);
+    }
+
+    void theQuitGuardHearsTheShellsWork()
+    {
+        HostCallsFixture f(true);
+        QCOMPARE(f.call("inFlightWork"), QVariant(QVariantList()));
+        const int owner = 0;
+        UnsavedWork::set(&owner, QStringLiteral("Text typed in the Panels prompt"));
+        QCOMPARE(
+            f.call("inFlightWork"), QVariant(QVariantList {"Text typed in the Panels prompt"}));
+        UnsavedWork::set(&owner, std::nullopt);
+        // Without a voice session there is nothing to finish before quitting.
+        QCOMPARE(f.call("exitRequested"), QVariant(QStringLiteral("exit")));
     }
 
     void miniFavoritesOpensWithTheSession()

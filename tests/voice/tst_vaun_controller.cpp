@@ -6,6 +6,7 @@
 #include "sample_backend/voice_live_conversation.h"
 #include "sample_backend/voice_routes.h"
 #include "tests/panels/panels_workspace_fixture.h"
+#include "tests/support/await.h"
 #include "tests/support/test_main.h"
 #include "tests/voice/fake_live_audio.h"
 
@@ -152,6 +153,25 @@ private Q_SLOTS:
         QCOMPARE(observation.at("end_reason"), "user_stopped");
         QVERIFY(observation.at("turns").as_array().size() >= 1);
         QVERIFY(x.voice().usage().begin()->at("output_tokens").as_int64() >= 42);
+    }
+
+    void quittingEndsTheSessionAndDeliversItsReports()
+    {
+        Fixture x;
+        const QString before = *x.f.workspace->activeTabId();
+        x.startLive();
+        x.speak();
+        // The answered turn brings the model's usage.
+        QVERIFY(test::PanelsWorkspaceFixture::until([&] {
+            return x.f.workspace->activeTabId() != before
+                && x.session()->snapshot().status != VaunStatus::working;
+        }));
+        test::await(x.controller->onExitRequested());
+        QVERIFY(!x.session()->isLive());
+        // Delivered before the answer lets the application go.
+        QCOMPARE(x.voice().observations().size(), qsizetype(1));
+        QCOMPARE(x.voice().usage().size(), qsizetype(1));
+        QCOMPARE(x.voice().observations().begin()->at("end_reason"), "app_quit");
     }
 
     void aPanelSwitchByTheUserIsCuedCleanly()

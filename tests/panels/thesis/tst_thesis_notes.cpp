@@ -142,11 +142,11 @@ private slots:
         UiPreferences preferences(folder.filePath(QStringLiteral("ui.json")));
         DesktopShell shell(*f.session.api, preferences);
         ThesisNoteController *note = f.loaded();
-        QVERIFY(!shell.inFlightWork().contains(QStringLiteral("The private note on ALPN")));
+        QVERIFY(!shell.inFlightWork().contains(QStringLiteral("Unsaved changes to your ALPN note")));
         note->edit(QStringLiteral("Not saved yet"));
-        QVERIFY(shell.inFlightWork().contains(QStringLiteral("The private note on ALPN")));
+        QVERIFY(shell.inFlightWork().contains(QStringLiteral("Unsaved changes to your ALPN note")));
         await(note->flush());
-        QVERIFY(!shell.inFlightWork().contains(QStringLiteral("The private note on ALPN")));
+        QVERIFY(!shell.inFlightWork().contains(QStringLiteral("Unsaved changes to your ALPN note")));
     }
 
     void anAccountChangeDropsThePendingSave()

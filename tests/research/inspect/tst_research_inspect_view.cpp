@@ -116,7 +116,8 @@ private slots:
         f.inspect->setRun(QStringLiteral("6f1c2a8e-3b4d-4e5f-8a9b-0c1d2e3f4a5b"));
         w.click(QStringLiteral("orvex-research-inspect-load"));
         QTRY_COMPARE(f.inspect->status(), OrvexResearchInspectStatus::failed);
-        QVERIFY(w.shows(QStringLiteral("orvex-research-inspect-error")));
+        // The view follows the status on a later turn of the loop.
+        QTRY_VERIFY(w.shows(QStringLiteral("orvex-research-inspect-error")));
         QVERIFY(w.shows(QStringLiteral("orvex-research-inspect-retry")));
     }
 
