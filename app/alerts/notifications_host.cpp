@@ -68,7 +68,9 @@ QCoro::Task<> ChannelNotificationsHost::post(NotificationBanner banner)
 
 QCoro::Task<> ChannelNotificationsHost::setBadge(qint64 count)
 {
-    co_await tell(QStringLiteral("setBadge"), QVariantMap {{QStringLiteral("count"), count}});
+    // g++ 12 cannot take a braced map inside a co_await expression.
+    const QVariantMap arguments {{QStringLiteral("count"), count}};
+    co_await tell(QStringLiteral("setBadge"), arguments);
 }
 
 QCoro::Task<> ChannelNotificationsHost::clearDelivered()

@@ -92,8 +92,9 @@ QCoro::Task<ChecklistList> getChecklistList(OrvexApi &api, QString listId)
 
 QCoro::Task<ChecklistList> createChecklistList(OrvexApi &api, QString title)
 {
-    const object answer = co_await send(api, HttpMethod::Post, apiPath(u"/api/v1/checklists/lists"),
-        object {{"title", json::toStdString(title.trimmed())}});
+    object body {{"title", json::toStdString(title.trimmed())}};
+    const object answer = co_await send(
+        api, HttpMethod::Post, apiPath(u"/api/v1/checklists/lists"), std::move(body));
     co_return ChecklistList::fromJson(answer);
 }
 
@@ -146,8 +147,9 @@ QCoro::Task<ChecklistRunView> createChecklistRun(
 
 QCoro::Task<ChecklistRunView> getChecklistRun(OrvexApi &api, QString runId)
 {
-    const object answer = co_await send(api, HttpMethod::Get, runPath(runId), std::nullopt,
-        QueryItems {{QStringLiteral("snapshots"), QStringLiteral("false")}});
+    QueryItems query {{QStringLiteral("snapshots"), QStringLiteral("false")}};
+    const object answer
+        = co_await send(api, HttpMethod::Get, runPath(runId), std::nullopt, std::move(query));
     co_return ChecklistRunView::fromJson(answer);
 }
 
@@ -176,8 +178,8 @@ QCoro::Task<ChecklistRunView> verifyChecklistItem(OrvexApi &api, QString runId, 
 QCoro::Task<ChecklistRunView> overrideChecklistItem(
     OrvexApi &api, QString runId, qint64 ordinal, QString verdict)
 {
-    co_return co_await runAnswer(api, HttpMethod::Patch, itemPath(runId, ordinal),
-        boost::json::value(object {{"verdict", json::toStdString(verdict)}}));
+    boost::json::value body = object {{"verdict", json::toStdString(verdict)}};
+    co_return co_await runAnswer(api, HttpMethod::Patch, itemPath(runId, ordinal), std::move(body));
 }
 
 QCoro::Task<ChecklistRunView> rerunChecklist(OrvexApi &api, QString runId)

@@ -121,8 +121,8 @@ QCoro::Task<VaunVoiceSession> vaunCreateSession(OrvexApi &api)
 {
     boost::json::object answer;
     try {
-        answer = co_await api.requestJson(
-            HttpMethod::Post, kSessionPath, boost::json::object {{"scope", "saved"}});
+        boost::json::object body {{"scope", "saved"}};
+        answer = co_await api.requestJson(HttpMethod::Post, kSessionPath, std::move(body));
     } catch (...) {
         std::rethrow_exception(vaunSessionFailure(std::current_exception()));
     }

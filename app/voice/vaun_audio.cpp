@@ -130,8 +130,8 @@ QCoro::Task<MicPermission> PlatformLiveAudio::requestPermission()
 
 QCoro::Task<bool> PlatformLiveAudio::start()
 {
-    const QVariant answer = co_await invoke(QStringLiteral("start"),
-        QVariantMap {{QStringLiteral("inRate"), 16000}, {QStringLiteral("outRate"), 24000}});
+    const QVariantMap rates {{QStringLiteral("inRate"), 16000}, {QStringLiteral("outRate"), 24000}};
+    const QVariant answer = co_await invoke(QStringLiteral("start"), rates);
     const QVariant aec = answer.toMap().value(QStringLiteral("aec"));
     co_return answer.typeId() == QMetaType::QVariantMap &&aec.typeId()
         == QMetaType::Bool &&aec.toBool();
@@ -139,8 +139,8 @@ QCoro::Task<bool> PlatformLiveAudio::start()
 
 QCoro::Task<> PlatformLiveAudio::setCapture(bool enabled)
 {
-    co_await invoke(
-        QStringLiteral("setCapture"), QVariantMap {{QStringLiteral("enabled"), enabled}});
+    const QVariantMap capture {{QStringLiteral("enabled"), enabled}};
+    co_await invoke(QStringLiteral("setCapture"), capture);
 }
 
 QCoro::Task<> PlatformLiveAudio::play(QByteArray pcm)
