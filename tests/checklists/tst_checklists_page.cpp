@@ -301,6 +301,15 @@ private slots:
         QVERIFY(cell && cell->isHighlighted() && cell->isExpanded());
     }
 
+    void aClickedRunTileOpensItsRun()
+    {
+        ChecklistsPage page;
+        const QString id = page.controller().runs().first().id;
+        // The click rebuilds the list, the tile clicked included.
+        QTest::mouseClick(page.find(QStringLiteral("checklists-run-") + id), Qt::LeftButton);
+        QTRY_VERIFY(page.find(QStringLiteral("checklists-detail-run-") + id));
+    }
+
     void pageStatesAndRefreshFailure()
     {
         ChecklistsPage page;

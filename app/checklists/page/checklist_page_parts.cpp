@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -38,8 +39,13 @@ void ChecklistBox::paintEvent(QPaintEvent *)
 void ChecklistBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (_tappable && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint()))
+        && rect().contains(event->position().toPoint())) {
+        // A click often rebuilds the list this box is in, deleting it.
+        const QPointer<ChecklistBox> self(this);
         Q_EMIT clicked();
+        if (!self)
+            return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 
