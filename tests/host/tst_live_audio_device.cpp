@@ -163,7 +163,8 @@ private slots:
         unloadModules("module-remap-source");
         pactl({"load-module", "module-null-source", "source_name=first_mic"});
         DeviceRig rig;
-        QCOMPARE(rig.call("start").kind, MethodResult::Kind::Success);
+        // The sound server lists a new source a moment after loading it.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.call("start").kind, MethodResult::Kind::Success, 5000);
         pactl({"load-module", "module-null-source", "source_name=second_mic"});
         QTest::qWait(600);
         QVERIFY(rig.ofType("route_changed").isEmpty());
