@@ -73,3 +73,5 @@ PageHost *makeSettingsPage(const PageContext &context)
 }
 
 } // namespace orvex
+
+#include "moc_settings_stores.cpp"

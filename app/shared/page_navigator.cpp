@@ -19,3 +19,5 @@ void detachOpening(QCoro::Task<bool> opening)
 }
 
 } // namespace orvex
+
+#include "moc_shell_commands.cpp"

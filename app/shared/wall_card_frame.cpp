@@ -121,3 +121,6 @@ WallCardFrame::WallCardFrame(QWidget *child, std::function<void()> onTap, QWidge
 }
 
 } // namespace orvex
+
+#include "moc_wall_card_parts.cpp"
+#include "moc_wall_cards.cpp"

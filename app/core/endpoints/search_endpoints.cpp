@@ -129,3 +129,5 @@ QCoro::Task<> clearSearchHistory(OrvexApi &api, SearchHistoryStore &local)
 }
 
 } // namespace orvex::endpoints
+
+#include "moc_search_history_store.cpp"

@@ -441,3 +441,4 @@ QCoro::Task<std::optional<OrvexResearchCreateResponse>> showOrvexResearchBuilder
 } // namespace orvex
 
 #include "moc_orvex_research_builder_sheet.cpp"
+#include "moc_orvex_research_builder_steps.cpp"
