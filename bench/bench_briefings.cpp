@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTextDocument>
 
+#include <QScrollArea>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -114,14 +115,19 @@ void reloadList(benchmark::State &state)
     reloaded[0].article = briefing(1, false);
     const OrvexWireActions actions {
         [](const OrvexWireArticle &) {}, [](const OrvexWireArticle &) {}, [](const QString &) {}};
-    std::unique_ptr<OrvexWireCardList> list;
+    // As the page shows it: in a scrolled feed as tall as a window.
+    std::unique_ptr<QScrollArea> feed;
+    OrvexWireCardList *list = nullptr;
     measureAgainst(
         state,
         [&] {
-            list = std::make_unique<OrvexWireCardList>(actions);
-            list->resize(kWidth, 2000);
+            feed = std::make_unique<QScrollArea>();
+            feed->setWidgetResizable(true);
+            list = new OrvexWireCardList(actions);
+            feed->setWidget(list);
+            feed->resize(kWidth, 900);
             list->setCards(first);
-            list->show();
+            feed->show();
             QCoreApplication::processEvents();
         },
         [&] {
