@@ -174,10 +174,15 @@ private slots:
         QFETCH(QString, source);
         View view;
         // The best of three: the first also pays for fresh memory, and one may meet a busy moment.
+        // Plain text is measured beside each render, so that a busy moment slows both sides.
         qint64 spent = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 3; ++round)
+        qint64 plainMs = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
             spent = qMin(spent, view.renderMs(source));
-        const qint64 bound = view.markdown.isPlain() ? 3 * plainLayoutMs(source) : _reportMs * 4;
+            if (view.markdown.isPlain())
+                plainMs = qMin(plainMs, plainLayoutMs(source));
+        }
+        const qint64 bound = view.markdown.isPlain() ? 3 * plainMs : _reportMs * 4;
         qInfo("%lld ms against %lld ms", spent, bound);
         QVERIFY2(spent <= bound + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
