@@ -8,6 +8,7 @@
 #include "sample_backend/sample_news.h"
 #include "sample_backend/user_routes.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <memory>
@@ -28,6 +29,8 @@ constexpr char kFaultsProperty[] = "inboxFaults";
 struct Inbox {
     std::vector<boost::json::object> alerts; // newest (highest id) first
     QDateTime openedAt;
+    // The sample's market clock stands still: new alerts come with the time that really passed.
+    QElapsedTimer sinceOpened;
     qint64 trickled = 0;
 };
 
@@ -98,6 +101,7 @@ Inbox startingInbox(const QString &userId, QDate day, const QDateTime &now)
     const QDateTime newest = easternTime(day, 16, 0);
     Inbox inbox;
     inbox.openedAt = now;
+    inbox.sinceOpened.start();
     for (qint64 id = count; id >= 1; --id)
         inbox.alerts.push_back(
             alert(id, newest.addSecs(-kSpacingSecs * (count - id)), count - id < kUnreadAlerts));
@@ -105,11 +109,11 @@ Inbox startingInbox(const QString &userId, QDate day, const QDateTime &now)
 }
 
 // The alerts that have come in since the inbox was first opened, at one every `intervalMs`.
-void trickle(Inbox &inbox, const QDateTime &now, int intervalMs)
+void trickle(Inbox &inbox, int intervalMs)
 {
     if (intervalMs <= 0)
         return;
-    const qint64 due = inbox.openedAt.msecsTo(now) / intervalMs;
+    const qint64 due = inbox.sinceOpened.elapsed() / intervalMs;
     while (inbox.trickled < due) {
         ++inbox.trickled;
         const qint64 id = (inbox.alerts.empty() ? 0 : inbox.alerts.front().at("id").as_int64()) + 1;
@@ -231,9 +235,9 @@ void installInboxRoutes(SampleBackend &backend)
     auto inboxes = std::make_shared<PerUser<Inbox>>(
         [&clock](const QString &user) { return startingInbox(user, clock.day(), clock.now()); });
     // The user's inbox as of now, with the alerts that came in meanwhile.
-    const auto inboxOf = [inboxes, &clock, &backend](const QString &user) -> Inbox & {
+    const auto inboxOf = [inboxes, &backend](const QString &user) -> Inbox & {
         Inbox &inbox = (*inboxes)[user];
-        trickle(inbox, clock.now(), backend.property(kTrickleProperty).toInt());
+        trickle(inbox, backend.property(kTrickleProperty).toInt());
         return inbox;
     };
     userRoute(backend, Method::Get, QStringLiteral("/api/v1/inbox"),

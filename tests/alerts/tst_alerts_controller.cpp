@@ -1,5 +1,6 @@
 #include "app/alerts/alerts_controller.h"
 #include "app/alerts/recent_alerts_list.h"
+#include "sample_backend/inbox_routes.h"
 #include "tests/alerts/inbox_routes_fixture.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/test_main.h"
@@ -35,6 +36,20 @@ private slots:
         QCOMPARE(alerts.newestId(), 150);
         fixture.clock.advance(AlertsController::kPollInterval);
         QTRY_COMPARE(fixture.backend.requestCount(kCount), 2);
+    }
+
+    void theSampleInboxGainsAlertsAsTimePasses()
+    {
+        EndpointFixture fixture;
+        // Its market clock stands still; the alerts follow the time that really passes.
+        sample::setInboxTrickle(fixture.backend, 100);
+        AlertsController alerts(*fixture.api);
+        waitCounted(alerts);
+        const qint64 newest = alerts.newestId();
+        QTest::qWait(250);
+        await(alerts.refreshCount());
+        QVERIFY(alerts.newestId() >= newest + 2);
+        QVERIFY(*alerts.knownUnreadCount() >= 7);
     }
 
     void aFailedCountKeepsTheLastOne()
