@@ -1,12 +1,12 @@
 #include "app/markets/blog/narration_bar.h"
 #include "app/markets/blog/orvex_blog_controller.h"
 #include "app/markets/blog/orvex_blog_screen.h"
+#include "app/ui/display_mode_host.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/platform_exception.h"
 #include "sample_backend/blog_routes.h"
 #include "sample_backend/sample_universe.h"
-#include "app/ui/display_mode_host.h"
 #include "tests/support/endpoint_fixture.h"
 #include "tests/support/page_context_fixture.h"
 #include "tests/support/picture_display_mode.h"
@@ -177,7 +177,10 @@ private slots:
     void answersApplyOnlyToTheArticleTheyWereFor()
     {
         BlogFixture f;
-        // An article answer that comes after another article was opened is dropped.
+        // An article answer that comes after another article was opened is dropped; the other's
+        // own answer comes later.
+        f.fixture.backend.injectFault(QStringLiteral("/api/v1/orvexblog/articles/") + slugAt(1),
+            sample::Fault {.kind = sample::Fault::Kind::Delay, .delayMs = 500});
         auto first = f.blog.openArticle(slugAt(0));
         auto second = f.blog.openArticle(slugAt(1));
         await(std::move(first));

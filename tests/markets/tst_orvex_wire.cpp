@@ -260,7 +260,9 @@ private slots:
         f.wire.closeReader();
         await(std::move(closed));
         QVERIFY(!f.wire.reader());
-        // Another briefing opened before the first one's answer came.
+        // Another briefing opened before the first one's answer came; its own answer comes later.
+        f.fixture.backend.injectFault(QStringLiteral("/api/v1/orvexwire/%1/page").arg(second.id()),
+            sample::Fault {.kind = sample::Fault::Kind::Delay, .delayMs = 500});
         auto replaced = f.wire.openArticle(first);
         auto shown = f.wire.openArticle(second);
         await(std::move(replaced));

@@ -45,6 +45,10 @@ void OrvexWireCardList::setCards(const QList<OrvexWireCardState> &cards)
         if (_column->indexOf(card) != index) {
             _column->removeWidget(card);
             _column->insertWidget(index, card);
+            // Now rather than on a later turn: a list without it for a moment would move every
+            // card below and paint them all again.
+            if (isVisible())
+                card->show();
         }
         ++index;
     }
