@@ -105,11 +105,16 @@ void BM_HeatmapAndCurvePaintAgainstPlain(benchmark::State &state)
         1240, std::max(heat->height(), curve->height()), QImage::Format_ARGB32_Premultiplied);
     const QList<MarketIndexQuote> tiles = book->category(QStringLiteral("U.S. Equity"))->indices
         + book->category(QStringLiteral("Global Equity"))->indices;
+    // The tiles and the chart alone, without the cards' headings around them.
+    QList<QWidget *> painted {heat->findChild<QWidget *>(QStringLiteral("indices-heat-us")),
+        heat->findChild<QWidget *>(QStringLiteral("indices-heat-intl")),
+        curve->findChild<QWidget *>(QStringLiteral("indices-curve-chart"))};
+    const auto paint = [&] {
+        for (QWidget *widget : painted)
+            widget->render(&image, {}, {}, QWidget::RenderFlags());
+    };
     // The first paint draws the kept pictures; the measured ones repaint from them.
-    const double firstPaint = millisecondsOf([&] {
-        heat->render(&image);
-        curve->render(&image);
-    });
+    const double firstPaint = millisecondsOf(paint);
     measureAgainst(
         state,
         [&] {
@@ -123,10 +128,7 @@ void BM_HeatmapAndCurvePaintAgainstPlain(benchmark::State &state)
             for (int series = 0; series < 3; ++series)
                 painter.drawPolyline(line.translated(0, series * 5));
         },
-        [&] {
-            heat->render(&image);
-            curve->render(&image);
-        });
+        paint);
     state.counters["first_paint_ms"] = firstPaint;
 }
 
