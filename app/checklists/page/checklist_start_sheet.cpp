@@ -21,6 +21,10 @@ namespace orvex {
 
 namespace {
 
+// Glyphs of the application's icon font.
+constexpr char32_t kCloseGlyph = 0xE5CD;
+constexpr char32_t kLockGlyph = 0xE897;
+
 QList<CompactDropdownItem> sourceItems(const ChecklistStartController &controller)
 {
     QList<CompactDropdownItem> items {
@@ -80,7 +84,7 @@ ChecklistStartSheet::ChecklistStartSheet(ChecklistStartController *controller,
     auto *title = new QHBoxLayout;
     title->addWidget(checklistText(QStringLiteral("Run checklist"), {15, 700}, &ink), 1);
     _close = checklistKeyed(
-        new KitIconButton(0xe16a, &muted), QStringLiteral("checklist-start-close"));
+        new KitIconButton(kCloseGlyph, &muted), QStringLiteral("checklist-start-close"));
     _close->setToolTip(QStringLiteral("Close"));
     connect(_close, &QAbstractButton::clicked, this, &ChecklistStartSheet::closeRequested);
     title->addWidget(_close);
@@ -95,7 +99,7 @@ ChecklistStartSheet::ChecklistStartSheet(ChecklistStartController *controller,
     column->addSpacing(16);
     _ticker = checklistKeyed(new KitTextField({.label = QStringLiteral("Ticker"),
                                  .hint = QStringLiteral("KO"),
-                                 .glyph = c.tickerLocked() ? char32_t(0xe3b1) : char32_t(0)}),
+                                 .glyph = c.tickerLocked() ? kLockGlyph : char32_t(0)}),
         QStringLiteral("checklist-start-ticker"));
     _ticker->setText(c.ticker());
     _ticker->editor()->setInputMethodHints(Qt::ImhUppercaseOnly);
