@@ -156,8 +156,8 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(changes.size(), 0);
         indices.session.backend.injectFault(kIndicesPath, sample::Fault {.status = 500});
-        indices.controller().poll();
-        QTRY_COMPARE(indices.requests(), 3);
+        // Asked again until the last poll has ended: polls never overlap.
+        QTRY_VERIFY((indices.controller().poll(), indices.requests() == 3));
         QTest::qWait(100);
         QVERIFY(indices.controller().hasCategories());
         QVERIFY(!indices.controller().error());
