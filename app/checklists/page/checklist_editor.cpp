@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -99,13 +98,7 @@ ChecklistEditor::ChecklistEditor(
     _cards->setSpacing(0);
     column->addLayout(_cards);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    root->addWidget(scroll, 1);
+    root->addWidget(checklistScrolled(content), 1);
     root->addSpacing(16);
 
     auto *footer = new QHBoxLayout;

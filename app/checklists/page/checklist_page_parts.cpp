@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -83,6 +84,17 @@ QVBoxLayout *checklistColumn(QWidget *widget, QMargins margins)
     column->setContentsMargins(margins);
     column->setSpacing(0);
     return column;
+}
+
+QWidget *checklistScrolled(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
 }
 
 void clearChecklistLayout(QBoxLayout *layout)

@@ -51,6 +51,8 @@ ChecklistBox *checklistChip(const QString &text, const TextStyle &style, ColorGe
     ChecklistBox::Look look, QMargins padding);
 // A column without margins or spacing; gaps are added where the layout asks for them.
 QVBoxLayout *checklistColumn(QWidget *widget, QMargins margins = {});
+// `content` scrolling inside a dialog, over the dialog's own background.
+QWidget *checklistScrolled(QWidget *content);
 template<typename W>
 W *checklistKeyed(W *widget, const QString &key)
 {

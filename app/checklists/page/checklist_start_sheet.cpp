@@ -14,7 +14,6 @@
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -114,13 +113,7 @@ ChecklistStartSheet::ChecklistStartSheet(ChecklistStartController *controller,
     _runsSection->setSpacing(0);
     column->addLayout(_runsSection);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    root->addWidget(scroll, 1);
+    root->addWidget(checklistScrolled(content), 1);
     root->addSpacing(16);
 
     auto *footer = new QHBoxLayout;
