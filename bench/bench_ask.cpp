@@ -26,13 +26,14 @@ double threadCpuMs()
 // 300 pieces of 20 characters: an answer of 6,000 characters with Markdown in it.
 QStringList answerTokens()
 {
+    // Each piece is 20 characters with its line breaks: paragraphs and short lists.
     static const QString pieces[] = {
         QStringLiteral("Orders at **ALPN** r"),
-        QStringLiteral("ose for a third qtr.\n"),
+        QStringLiteral("ose for a third qt.\n"),
         QStringLiteral("- Backlog is up 14% "),
-        QStringLiteral("on the year, with a \n"),
+        QStringLiteral("on the year, with a\n"),
         QStringLiteral("- rates steady since"),
-        QStringLiteral(" spring [[stock:EMB]]\n\n"),
+        QStringLiteral(" [[stock:EMB]] ok.\n\n"),
     };
     QStringList tokens;
     for (int index = 0; index < kTokens; ++index)

@@ -1,7 +1,7 @@
 // A checklist run's live card while its answer streams: 1,500 words in 600 tokens reach the
-// question cards of a run as the run pane hands them over (every card gets its model; only the
-// live one changes), against rendering the final answer once in that card; and a 50-question
-// run against a 5-question run.
+// question cards of a run as the run pane hands them over (a change of the run's snapshot, of
+// which only the live item moves on), against rendering the final answer once in that card; and
+// a 50-question run against a 5-question run.
 #include "app/checklists/checklist_run_controller.h"
 #include "app/checklists/page/checklist_question_card.h"
 #include "app/ui/research_markdown.h"
@@ -92,11 +92,13 @@ struct RunCards {
     RunCards(int questions, qint64 liveOrdinal) : live(liveOrdinal)
     {
         auto *content = new QWidget;
+        content->setAttribute(Qt::WA_StaticContents);
         auto *column = new QVBoxLayout(content);
         for (qint64 ordinal = 1; ordinal <= questions; ++ordinal) {
             items << item(ordinal, ordinal < liveOrdinal);
-            cards << new ChecklistQuestionCard({}, clock);
-            column->addWidget(cards.back());
+            auto *card = new ChecklistQuestionCard({}, clock);
+            cards.insert(ordinal, card);
+            column->addWidget(card);
         }
         window.setWidget(content);
         window.setWidgetResizable(true);
@@ -109,12 +111,10 @@ struct RunCards {
     // As the pane does on every change of its controller.
     void refresh(const std::optional<ChecklistLiveItem> &liveItem)
     {
-        for (qsizetype index = 0; index < items.size(); ++index) {
-            const ChecklistItem &each = items[index];
-            cards[index]->setModel({kRunId, each, checklistCardContent(each, liveItem),
-                                       liveItem && liveItem->ordinal == each.ordinal, true, true},
-                std::nullopt);
-        }
+        refreshChecklistCards(cards, shown,
+            {kRunId, items, liveItem ? std::optional(liveItem->ordinal) : std::nullopt, true, true,
+                std::nullopt},
+            liveItem);
     }
 
     void settle()
@@ -148,7 +148,8 @@ struct RunCards {
     ManualClock clock;
     qint64 live;
     QList<ChecklistItem> items;
-    QList<ChecklistQuestionCard *> cards;
+    QHash<qint64, ChecklistQuestionCard *> cards;
+    ChecklistCardsShown shown;
     QScrollArea window;
 };
 

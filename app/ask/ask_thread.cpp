@@ -128,6 +128,8 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
     setFocusPolicy(Qt::StrongFocus);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
+    // A column that grows with a streamed answer paints only what it newly shows.
+    content->setAttribute(Qt::WA_StaticContents);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -39,6 +40,10 @@ public:
         setContextMenuPolicy(Qt::DefaultContextMenu);
         viewport()->setAutoFillBackground(false);
         viewport()->setCursor(Qt::IBeamCursor);
+        // The text is laid out at a set width from the top: a taller view paints only its new
+        // part (a new width lays the text out again, which repaints it all).
+        setAttribute(Qt::WA_StaticContents);
+        viewport()->setAttribute(Qt::WA_StaticContents);
         setAttribute(Qt::WA_TranslucentBackground);
         // Laid out for no device, text is measured at the application's resolution instead of
         // asking the widget's screen for it at every run of text, which costs more than the run.
@@ -52,6 +57,29 @@ public:
     // Lays the text out at the owner's width when a height asked for at another width left it
     // there.
     void layOutAtOwnerWidth() { _layout->setWidth(_owner->width()); }
+
+    // Makes an edit that changes the text from the position `edit` returns on, and paints the
+    // text again only from that line down: the layout's own repaint after an edit covers all of
+    // the text on screen, which a stream at the bottom of a long text does not touch.
+    void editFromPosition(const std::function<int()> &edit)
+    {
+        QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        int from = 0;
+        {
+            const QSignalBlocker quiet(layout);
+            from = edit();
+        }
+        const QTextBlock block = document()->findBlock(from);
+        qreal top = 0;
+        if (block.isValid() && !document()->pageSize().isNull()) {
+            top = layout->blockBoundingRect(block).top();
+            const QTextLine line = block.layout()->lineForTextPosition(from - block.position());
+            if (line.isValid())
+                top += line.y();
+        }
+        viewport()->update(
+            0, int(top) - verticalScrollBar()->value(), viewport()->width(), viewport()->height());
+    }
 
 protected:
     // Copies keep paragraph breaks, list markers and chip symbols.
@@ -271,6 +299,7 @@ ResearchMarkdown::ResearchMarkdown(QString data, std::function<void(QString)> on
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setAttribute(Qt::WA_StaticContents);
     // The rest of a long text is laid out a slice at a time: the widget grows with it.
     connect(&viewOf(_view).layout(), &SlicedTextLayout::grown, this, &ResearchMarkdown::fitHeight);
     rebuild(false);
@@ -308,40 +337,84 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
         return;
     _pendingRefresh = _clock.singleShot(kStreamingRefresh, this, [this] {
         _pendingRefresh.reset();
-        const QString previous = std::exchange(_data, _widgetData);
-        // Text that only grew is appended, keeping the reader's selection.
-        if (_plain && _streaming && _data.size() > kStreamingParseLimit
-            && _data.startsWith(previous)) {
-            appendPlainResearchText(*_view->document(), _data.mid(previous.size()));
-            viewOf(_view).layout().restart();
-            _heights.clear();
-            fitHeight();
+        takeStreamedText();
+    });
+}
+
+void ResearchMarkdown::takeStreamedText()
+{
+    const QString previous = std::exchange(_data, _widgetData);
+    // Text that only grew is appended, keeping the reader's selection.
+    if (_plain && _data.size() > kStreamingParseLimit && _data.startsWith(previous)) {
+        viewOf(_view).editFromPosition([&] {
+            QTextDocument &document = *_view->document();
+            const int end = document.characterCount() - 1;
+            appendPlainResearchText(document, _data.mid(previous.size()));
+            return end;
+        });
+        followEdit();
+        return;
+    }
+    // A parsed text changes at its end: only the blocks from the first changed one are built and
+    // laid out again.
+    if (!_plain && _data.size() <= kStreamingParseLimit) {
+        if (const std::optional<QList<MarkdownBlock>> blocks = readBlocks()) {
+            buildInThisWidgetsColours();
+            viewOf(_view).editFromPosition([&] {
+                _build = updateResearchDocument(
+                    *_view->document(), _build, *blocks, documentOptions());
+                return _build.editedFrom;
+            });
+            followEdit();
             return;
         }
-        rebuild();
-    });
+    }
+    rebuild();
+}
+
+std::optional<QList<MarkdownBlock>> ResearchMarkdown::readBlocks() const
+{
+    if (_streaming && _data.size() > kStreamingParseLimit)
+        return std::nullopt;
+    return _services.read ? _services.read(_data) : parseResearchMarkdown(_data);
+}
+
+ResearchDocumentOptions ResearchMarkdown::documentOptions()
+{
+    _builtWidth = width();
+    return {.stockChipsEnabled = bool(_onStockTap),
+        .imageState = [this](const QUrl &address) { return imageState(address); },
+        .availableWidth = width() - 2 * int(_view->document()->documentMargin())};
+}
+
+// Engines share one thread: a text is built in the colours of this widget's own engine.
+void ResearchMarkdown::buildInThisWidgetsColours()
+{
+    if (auto *host = findScope<DisplayModeHost>(this))
+        setCurrentPalette(host->effectiveBrightness());
+}
+
+// The document's layout laid the edit out at once; the widget takes its new height.
+void ResearchMarkdown::followEdit()
+{
+    viewOf(_view).layout().restart();
+    _heights.clear();
+    fitHeight();
 }
 
 void ResearchMarkdown::rebuild(bool layOut)
 {
-    // Engines share one thread: build in the colours of this widget's own engine.
-    if (auto *host = findScope<DisplayModeHost>(this))
-        setCurrentPalette(host->effectiveBrightness());
-    std::optional<QList<MarkdownBlock>> blocks;
-    if (!(_streaming && _data.size() > kStreamingParseLimit))
-        blocks = _services.read ? _services.read(_data) : parseResearchMarkdown(_data);
+    buildInThisWidgetsColours();
+    const std::optional<QList<MarkdownBlock>> blocks = readBlocks();
     _plain = !blocks;
     QTextDocument *doc = _view->document();
     SlicedTextLayout &layout = viewOf(_view).layout();
     layout.refill([&] {
         if (_plain) {
             buildPlainResearchDocument(*doc, _data);
+            _build = {};
         } else {
-            buildResearchDocument(*doc, *blocks,
-                {.stockChipsEnabled = bool(_onStockTap),
-                    .imageState = [this](const QUrl &address) { return imageState(address); },
-                    .availableWidth = width() - 2 * int(doc->documentMargin())});
-            _builtWidth = width();
+            _build = buildResearchDocument(*doc, *blocks, documentOptions());
         }
         // The view keeps its cursor's line in view, which would lay the text out down to it.
         _view->moveCursor(QTextCursor::Start);
@@ -362,6 +435,14 @@ ResearchImageState ResearchMarkdown::imageState(const QUrl &address) const
 }
 
 int ResearchMarkdown::heightForWidth(int width) const
+{
+    const int height = textHeightForWidth(width);
+    if (!_streaming || height <= 0)
+        return height;
+    return (height + kStreamingGrowth - 1) / kStreamingGrowth * kStreamingGrowth;
+}
+
+int ResearchMarkdown::textHeightForWidth(int width) const
 {
     // Laying out a long text is the costly part: once per width and content. A page's layouts ask
     // for the same few widths over and over while they settle.
@@ -391,7 +472,11 @@ int ResearchMarkdown::heightForWidth(int width) const
 // The text is never scrolled inside: the widget is as tall as the text at its width.
 void ResearchMarkdown::fitHeight()
 {
-    setMinimumHeight(heightForWidth(width()));
+    const int height = heightForWidth(width());
+    // A streamed text that still fits the room it has asks nothing of the page's layouts.
+    if (_streaming && height == minimumHeight())
+        return;
+    setMinimumHeight(height);
     updateGeometry();
 }
 

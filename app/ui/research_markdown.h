@@ -61,6 +61,9 @@ public:
     static constexpr qsizetype kStreamingParseLimit = 3500;
     // While streaming, a changed text is taken at most this often.
     static constexpr Millis kStreamingRefresh {120};
+    // While streaming, the widget grows this many pixels at a time: what lies below it moves, and
+    // is painted again, only every few lines.
+    static constexpr int kStreamingGrowth = 240;
 
     ResearchMarkdown(QString data, std::function<void(QString)> onSourceTap,
         std::function<void(QString)> onStockTap, bool streaming, ResearchMarkdownServices services,
@@ -97,6 +100,12 @@ protected:
 
 private:
     void rebuild(bool layOut = true);
+    void takeStreamedText();
+    std::optional<QList<MarkdownBlock>> readBlocks() const;
+    ResearchDocumentOptions documentOptions();
+    void buildInThisWidgetsColours();
+    void followEdit();
+    int textHeightForWidth(int width) const;
     void fitHeight();
     ResearchImageState imageState(const QUrl &address) const;
     void requestImage(const QUrl &address);
@@ -112,6 +121,8 @@ private:
     std::unique_ptr<ClockTimer> _pendingRefresh;
     QTextEdit *_view;
     bool _plain = false;
+    // What the parsed text was built into, for a streamed text to be built again from its end.
+    ResearchDocumentBuild _build;
     QHash<QUrl, ResearchImageState> _images;
     int _builtWidth = 0;
     // The text's height at each width asked for since it last changed, the latest widths.

@@ -23,12 +23,33 @@ public:
     {
     }
 
+    // Goes on after the first `kept` blocks of `previous`, which the document still holds.
+    Builder(QTextDocument &document, const ResearchDocumentOptions &options,
+        const ResearchDocumentBuild &previous, qsizetype kept)
+        : Builder(document, options)
+    {
+        _build.blocks = previous.blocks.first(kept);
+        _build.firstTextBlocks = previous.firstTextBlocks.first(kept);
+        _build.tablesBefore = previous.tablesBefore.first(kept);
+        _build.boxesBefore = previous.boxesBefore.first(kept);
+        _boxCount
+            = kept < previous.boxesBefore.size() ? previous.boxesBefore[kept] : previous.boxCount;
+        _groupCount = int(kept);
+        _cursor.movePosition(QTextCursor::End);
+        _fresh = false;
+        _first = false;
+    }
+
     void blocks(const QList<MarkdownBlock> &blocks)
     {
         for (const MarkdownBlock &block : blocks) {
             _group = ++_groupCount;
             _gapBefore = !_first;
             _first = false;
+            _build.blocks.append(block);
+            _build.firstTextBlocks.append(_fresh ? 0 : _cursor.blockNumber() + 1);
+            _build.tablesBefore.append(ResearchObjectPainter::of(_document).tableCount());
+            _build.boxesBefore.append(_boxCount);
             topLevel(block);
         }
     }
@@ -402,15 +423,21 @@ private:
     QHash<int, QTextCharFormat> _formats;
     QHash<ResearchBlockLook, QTextBlockFormat> _blockFormats;
     QHash<ResearchRunLook, QTextCharFormat> _runFormats;
+    ResearchDocumentBuild _build;
 
 public:
-    void finish() { closeBox(0); }
+    ResearchDocumentBuild finish()
+    {
+        closeBox(0);
+        _build.boxCount = _boxCount;
+        return std::move(_build);
+    }
 };
 
 } // namespace
 
-void buildResearchDocument(QTextDocument &document, const QList<MarkdownBlock> &blocks,
-    const ResearchDocumentOptions &options)
+ResearchDocumentBuild buildResearchDocument(QTextDocument &document,
+    const QList<MarkdownBlock> &blocks, const ResearchDocumentOptions &options)
 {
     prepareResearchDocument(document);
     // One edit: the layout runs once, at the end.
@@ -418,8 +445,44 @@ void buildResearchDocument(QTextDocument &document, const QList<MarkdownBlock> &
     edit.beginEditBlock();
     Builder builder(document, options);
     builder.blocks(blocks);
-    builder.finish();
+    ResearchDocumentBuild build = builder.finish();
     edit.endEditBlock();
+    return build;
+}
+
+ResearchDocumentBuild updateResearchDocument(QTextDocument &document,
+    const ResearchDocumentBuild &previous, const QList<MarkdownBlock> &blocks,
+    const ResearchDocumentOptions &options)
+{
+    qsizetype kept = 0;
+    while (kept < blocks.size() && kept < previous.blocks.size()
+        && blocks[kept] == previous.blocks[kept])
+        ++kept;
+    if (kept == blocks.size() && kept == previous.blocks.size())
+        return previous;
+    // The first changed block must start a text block after the kept ones: the document's first
+    // block cannot be taken out.
+    const int firstChanged
+        = kept < previous.blocks.size() ? previous.firstTextBlocks[kept] : document.blockCount();
+    if (kept == 0 || firstChanged == 0)
+        return buildResearchDocument(document, blocks, options);
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    const int editedFrom = firstChanged < document.blockCount()
+        ? document.findBlockByNumber(firstChanged).position() - 1
+        : document.characterCount() - 1;
+    if (firstChanged < document.blockCount()) {
+        edit.setPosition(editedFrom);
+        edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+        ResearchObjectPainter::of(document).dropTablesFrom(previous.tablesBefore[kept]);
+    }
+    Builder builder(document, options, previous, kept);
+    builder.blocks(blocks.sliced(kept));
+    ResearchDocumentBuild build = builder.finish();
+    build.editedFrom = editedFrom;
+    edit.endEditBlock();
+    return build;
 }
 
 } // namespace orvex

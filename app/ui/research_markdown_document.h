@@ -49,10 +49,30 @@ struct ORVEX_APP_EXPORT ResearchDocumentOptions {
     int availableWidth = 700;
 };
 
+// What a build put where: for each top-level block, the number of its first text block and how
+// many tables and boxes came before it. A text that grew is built again from its first changed
+// block.
+struct ORVEX_APP_EXPORT ResearchDocumentBuild {
+    QList<MarkdownBlock> blocks;
+    QList<int> firstTextBlocks;
+    QList<int> tablesBefore;
+    QList<int> boxesBefore;
+    int boxCount = 0;
+    // Where the build changed the document from: its start, or the end of the blocks an update
+    // kept.
+    int editedFrom = 0;
+};
+
 // Fills `document` with the rendered blocks in the current palette. The document's inline
 // objects are drawn by a handler that the document owns.
-ORVEX_APP_EXPORT void buildResearchDocument(QTextDocument &document,
+ORVEX_APP_EXPORT ResearchDocumentBuild buildResearchDocument(QTextDocument &document,
     const QList<MarkdownBlock> &blocks, const ResearchDocumentOptions &options);
+
+// Brings a document that holds `previous` to `blocks` in one edit: the leading blocks both share
+// stay as they are, and so does their layout. A streamed text changes only at its end.
+ORVEX_APP_EXPORT ResearchDocumentBuild updateResearchDocument(QTextDocument &document,
+    const ResearchDocumentBuild &previous, const QList<MarkdownBlock> &blocks,
+    const ResearchDocumentOptions &options);
 
 // Fills `document` with unparsed text, as shown while a long text is still arriving.
 ORVEX_APP_EXPORT void buildPlainResearchDocument(QTextDocument &document, const QString &text);

@@ -103,6 +103,12 @@ int ResearchObjectPainter::addTable(std::unique_ptr<ResearchTable> table)
     return int(_tables.size()) - 1;
 }
 
+void ResearchObjectPainter::dropTablesFrom(int index)
+{
+    if (index >= 0 && index < int(_tables.size()))
+        _tables.erase(_tables.begin() + index, _tables.end());
+}
+
 ResearchTable *ResearchObjectPainter::table(int index) const
 {
     return index >= 0 && index < int(_tables.size()) ? _tables[index].get() : nullptr;

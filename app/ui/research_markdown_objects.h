@@ -50,6 +50,9 @@ public:
     // Its index, for the format of each of its rows.
     int addTable(std::unique_ptr<ResearchTable> table);
     ResearchTable *table(int index) const;
+    int tableCount() const { return int(_tables.size()); }
+    // Forgets the tables from this index on, when the text after them is built again.
+    void dropTablesFrom(int index);
 
     QSizeF intrinsicSize(QTextDocument *document, int position, const QTextFormat &format) override;
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int position,

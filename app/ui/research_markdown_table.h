@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <QUrl>
+#include <QtNumeric>
 
 #include <functional>
 #include <optional>
@@ -69,7 +70,8 @@ private:
     // always laid out.
     QList<qreal> _cellNatural;
     QList<qreal> _natural;
-    qreal _width = -1;
+    // Not laid out yet: no width equals it.
+    qreal _width = qQNaN();
     QList<qreal> _columns;
     QList<qreal> _rowHeights;
 };

@@ -138,6 +138,25 @@ private slots:
         QVERIFY(!blurb.links[1].citation);
     }
 
+    // Streamed a few characters at a time, links cut anywhere, an answer is prepared as a whole
+    // at every step; a new answer starts afresh.
+    void aStreamedAnswerIsPreparedAsAWhole()
+    {
+        const ChecklistAnchorMap anchors
+            = checklistAnchorMap(QStringLiteral("r1"), 2, {cellAt("inc-7"), cellAt(nullptr)});
+        const QString answer = QStringLiteral(
+            "Revenue grew [filing](#c2).\n\n- Margins [held](#c6) per [IR](https://x.example/ir)"
+            "\n\nDebt fell [here](#c4) and [there](#c2).");
+        ChecklistBlurbStream stream;
+        for (qsizetype end = 1; end <= answer.size(); end += 3) {
+            const QString shown = answer.left(end);
+            QCOMPARE(stream.prepare(shown, anchors, true), prepareChecklistBlurb(shown, anchors));
+        }
+        QCOMPARE(stream.prepare(QStringLiteral("[a](#c2)"), anchors, true),
+            prepareChecklistBlurb(QStringLiteral("[a](#c2)"), anchors));
+        QCOMPARE(stream.prepare(answer, anchors, false), prepareChecklistBlurb(answer, anchors));
+    }
+
     void textsOfThePane()
     {
         QCOMPARE(formatChecklistClause({"revenue_growth", "gte", 10, ChecklistWindow {3, "fy"}}),

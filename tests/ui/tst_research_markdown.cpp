@@ -1,5 +1,6 @@
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown.h"
+#include "app/ui/research_markdown_document.h"
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/selection_text.h"
 #include "tests/support/test_main.h"
@@ -67,6 +68,25 @@ struct Harness {
             clock);
     }
 };
+
+// Every block of a document with its format, and every run of text with its format.
+QStringList documentStructure(QTextDocument &document)
+{
+    QStringList structure;
+    const auto properties = [](const QTextFormat &format) {
+        QStringList listed;
+        const QMap<int, QVariant> all = format.properties();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            listed << QStringLiteral("%1=%2").arg(it.key()).arg(it.value().toString());
+        return listed.join(u',');
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        structure << QStringLiteral("block ") + properties(block.blockFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            structure << it.fragment().text() + u' ' + properties(it.fragment().charFormat());
+    }
+    return structure;
+}
 
 QString copyAll(ResearchMarkdown &view)
 {
@@ -187,6 +207,77 @@ private slots:
         QVERIFY(!view->isPlain());
         QCOMPARE(view->document()->toPlainText(), limit + QStringLiteral("bcd\nmore"));
         QCOMPARE(harness.clock.pendingTimers(), 0);
+    }
+
+    // A streamed text is built again from its first changed block on: the document ends up as a
+    // fresh build of the whole text would leave it, boxes, lists and tables included.
+    void aGrownTextIsBuiltAsAFreshBuildWouldBe_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("paragraph grows") << "Revenue grew"
+                                         << "Revenue grew **14%** on the year";
+        QTest::newRow("paragraphs follow") << "First.\n\nSecond"
+                                           << "First.\n\nSecond one.\n\nThird [[stock:ALPN]]";
+        QTest::newRow("quotes apart") << "> Quoted\n\nAfter"
+                                      << "> Quoted\n\nAfter it.\n\n> Again";
+        QTest::newRow("quote after quote") << "> One"
+                                           << "> One\n\n---\n\n> Two";
+        QTest::newRow("list grows") << "- one\n- tw"
+                                    << "- one\n- two\n- three\n\nDone";
+        QTest::newRow("table grows")
+            << "Intro\n\n| a | b |\n|--|--|\n| 1 | 2 |"
+            << "Intro\n\n| a | b |\n|--|--|\n| 1 | 2 |\n| 3 | 4 |\n\n| c |\n|--|\n| 5 |";
+        QTest::newRow("code grows") << "Code:\n\n```\nx\n"
+                                    << "Code:\n\n```\nx\ny\n```\n\nEnd";
+        QTest::newRow("shrinks") << "One\n\nTwo\n\nThree"
+                                 << "One\n\nTwo";
+        QTest::newRow("first block changes") << "Alpha\n\nBeta"
+                                             << "Gamma\n\nBeta";
+    }
+
+    void aGrownTextIsBuiltAsAFreshBuildWouldBe()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const ResearchDocumentOptions options;
+        QTextDocument streamed;
+        const ResearchDocumentBuild first
+            = buildResearchDocument(streamed, *parseResearchMarkdown(before), options);
+        const ResearchDocumentBuild grown
+            = updateResearchDocument(streamed, first, *parseResearchMarkdown(after), options);
+        QTextDocument fresh;
+        const ResearchDocumentBuild whole
+            = buildResearchDocument(fresh, *parseResearchMarkdown(after), options);
+        QCOMPARE(documentStructure(streamed), documentStructure(fresh));
+        QCOMPARE(grown.firstTextBlocks, whole.firstTextBlocks);
+        QCOMPARE(grown.tablesBefore, whole.tablesBefore);
+        QCOMPARE(grown.boxCount, whole.boxCount);
+    }
+
+    // While streaming, the widget grows a step at a time, so that what lies below it moves only
+    // now and then; the finished text takes its own height.
+    void aStreamedTextGrowsInSteps()
+    {
+        Harness harness;
+        auto view = harness.make(QString(), true);
+        view->resize(400, 10);
+        auto reference = harness.make(QString());
+        QString text;
+        for (int paragraph = 0; paragraph < 12; ++paragraph) {
+            text += QStringLiteral("Revenue grew **14%** on the year while margins held. ")
+                        .repeated(3)
+                + QStringLiteral("\n\n");
+            view->setData(text, true);
+            harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
+            reference->setData(text, false);
+            const int height = view->heightForWidth(400);
+            QCOMPARE(height % ResearchMarkdown::kStreamingGrowth, 0);
+            QVERIFY(height >= reference->heightForWidth(400));
+            QVERIFY(height < reference->heightForWidth(400) + ResearchMarkdown::kStreamingGrowth);
+        }
+        view->setData(text, false);
+        QCOMPARE(view->heightForWidth(400), reference->heightForWidth(400));
     }
 
     void heightFollowsTheText()

@@ -1,5 +1,6 @@
 #include "app/checklists/page/checklist_question_card.h"
 
+#include "app/checklists/checklist_run_controller.h"
 #include "app/checklists/checklist_vocabulary.h"
 #include "app/checklists/page/checklist_page_parts.h"
 #include "app/ui/box_painting.h"
@@ -12,7 +13,11 @@
 #include "app/ui/styled_text.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace orvex {
 
@@ -89,7 +94,22 @@ ChecklistQuestionCard::ChecklistQuestionCard(
     ChecklistCardHandlers handlers, Clock &clock, QWidget *parent)
     : QWidget(parent), _handlers(std::move(handlers)), _clock(clock)
 {
+    // A card that grows with its streamed answer paints only its new part and its bottom edge.
+    setAttribute(Qt::WA_StaticContents);
     _column = checklistColumn(this, QMargins(14, 12, 14, 14));
+}
+
+void ChecklistQuestionCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width()) {
+        update();
+        return;
+    }
+    // The rounded edge that closed the card before.
+    constexpr int kEdge = 6;
+    const int bottom = std::min(event->oldSize().height(), height());
+    update(0, bottom - kEdge, width(), kEdge);
 }
 
 void ChecklistQuestionCard::paintEvent(QPaintEvent *)
@@ -195,7 +215,7 @@ void ChecklistQuestionCard::showAnswer()
 {
     const ChecklistCardModel &model = *_model;
     _anchors = checklistAnchorMap(model.runId, model.item.ordinal, model.content.cells);
-    _blurb = prepareChecklistBlurb(model.content.answer, _anchors);
+    _blurb = _blurbStream.prepare(model.content.answer, _anchors, model.live);
     _answer->setVisible(!model.content.answer.isEmpty());
     _answer->setData(_blurb.markdown, model.live);
 }
@@ -352,6 +372,23 @@ QWidget *ChecklistQuestionCard::itemActions()
     });
     row->addWidget(retry);
     return box;
+}
+
+void refreshChecklistCards(const QHash<qint64, ChecklistQuestionCard *> &cards,
+    ChecklistCardsShown &shown, ChecklistCardsShown now,
+    const std::optional<ChecklistLiveItem> &liveItem)
+{
+    const bool onlyTheLiveCard = now == shown;
+    for (const ChecklistItem &item : std::as_const(now.items)) {
+        const bool live = now.liveOrdinal == item.ordinal;
+        ChecklistQuestionCard *card = cards.value(item.ordinal);
+        if (!card || (onlyTheLiveCard && !live))
+            continue;
+        card->setModel({now.runId, item, checklistCardContent(item, liveItem), live,
+                           now.itemActions, now.working},
+            now.selection);
+    }
+    shown = std::move(now);
 }
 
 } // namespace orvex

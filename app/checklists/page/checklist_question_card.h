@@ -66,6 +66,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildFrame();
@@ -80,6 +81,7 @@ private:
     std::optional<ChecklistCardModel> _model;
     std::optional<ChecklistCitationSelection> _selection;
     ChecklistAnchorMap _anchors;
+    ChecklistBlurbStream _blurbStream;
     ChecklistBlurb _blurb;
     QVBoxLayout *_column;
     StyledText *_status = nullptr;
@@ -90,5 +92,22 @@ private:
     QHash<QString, ChecklistEvidenceCell *> _cells;
     int _rebuilds = 0;
 };
+
+// What the cards of a run were last handed, apart from the live item's answer and cells.
+struct ChecklistCardsShown {
+    QString runId;
+    QList<ChecklistItem> items;
+    std::optional<qint64> liveOrdinal;
+    bool itemActions = false;
+    bool working = false;
+    std::optional<ChecklistCitationSelection> selection;
+    bool operator==(const ChecklistCardsShown &) const = default;
+};
+
+// Hands a run's cards their models. A streamed token changes only the live item: while all else
+// is as `shown`, only the live card is handed its model.
+ORVEX_APP_EXPORT void refreshChecklistCards(const QHash<qint64, ChecklistQuestionCard *> &cards,
+    ChecklistCardsShown &shown, ChecklistCardsShown now,
+    const std::optional<ChecklistLiveItem> &liveItem);
 
 } // namespace orvex

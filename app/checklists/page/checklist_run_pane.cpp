@@ -56,6 +56,8 @@ ChecklistRunPane::ChecklistRunPane(ChecklistRunController *controller,
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
+    // A column that grows with a streamed answer paints only what it newly shows.
+    content->setAttribute(Qt::WA_StaticContents);
     auto *column = checklistColumn(content, QMargins(12, 12, 12, 12));
     auto *chrome = new QWidget;
     _chromeColumn = checklistColumn(chrome);
@@ -298,6 +300,7 @@ void ChecklistRunPane::refreshCards()
     if (order != _cardOrder) {
         clearChecklistLayout(_cardsColumn);
         _cards.clear();
+        _shownCards = {};
         _cardOrder = order;
         if (!order.isEmpty())
             _cardsColumn->addSpacing(16);
@@ -334,14 +337,11 @@ void ChecklistRunPane::refreshCards()
     }
     if (!view)
         return;
-    const ChecklistPaneActions actions = checklistPaneActions(run);
-    for (const ChecklistItem &item : view->items) {
-        const bool live = run.liveItem() && run.liveItem()->ordinal == item.ordinal;
-        _cards.value(item.ordinal)
-            ->setModel({view->id, item, checklistCardContent(item, run.liveItem()), live,
-                           actions.itemActions, run.working()},
-                _selection);
-    }
+    const std::optional<ChecklistLiveItem> &liveItem = run.liveItem();
+    refreshChecklistCards(_cards, _shownCards,
+        {view->id, view->items, liveItem ? std::optional(liveItem->ordinal) : std::nullopt,
+            checklistPaneActions(run).itemActions, run.working(), _selection},
+        liveItem);
 }
 
 void ChecklistRunPane::confirmAndDeleteRun()

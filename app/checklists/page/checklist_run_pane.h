@@ -73,6 +73,7 @@ private:
     QVBoxLayout *_cardsColumn;
     QHash<qint64, ChecklistQuestionCard *> _cards;
     QList<qint64> _cardOrder;
+    ChecklistCardsShown _shownCards;
 };
 
 } // namespace orvex

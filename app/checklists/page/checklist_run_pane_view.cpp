@@ -93,11 +93,14 @@ ChecklistLinkAction checklistLinkAction(
     return {};
 }
 
-ChecklistBlurb prepareChecklistBlurb(const QString &markdown, const ChecklistAnchorMap &anchors)
+namespace {
+
+// Adds `markdown` to a prepared blurb, its links numbered on from the blurb's.
+void appendChecklistBlurb(
+    ChecklistBlurb &blurb, QStringView markdown, const ChecklistAnchorMap &anchors)
 {
     static const QRegularExpression citation(QStringLiteral("^(#c[1-5]|/panels#[^\\s)]+)$"));
     static const QRegularExpression link(QStringLiteral("\\[([^\\]]+)\\]\\(\\s*([^\\s)]+)\\s*\\)"));
-    ChecklistBlurb blurb;
     qsizetype copied = 0;
     auto matches = link.globalMatch(markdown);
     while (matches.hasNext()) {
@@ -105,7 +108,7 @@ ChecklistBlurb prepareChecklistBlurb(const QString &markdown, const ChecklistAnc
         // An image is left to the Markdown view.
         if (match.capturedStart() > 0 && markdown.at(match.capturedStart() - 1) == u'!')
             continue;
-        blurb.markdown += markdown.mid(copied, match.capturedStart() - copied);
+        blurb.markdown += markdown.sliced(copied, match.capturedStart() - copied);
         copied = match.capturedEnd();
         const QString text = match.captured(1);
         const QString href = match.captured(2);
@@ -117,7 +120,38 @@ ChecklistBlurb prepareChecklistBlurb(const QString &markdown, const ChecklistAnc
         blurb.markdown += QStringLiteral("[%1](source:L%2)").arg(text).arg(blurb.links.size());
         blurb.links.append({text, href, isCitation});
     }
-    blurb.markdown += markdown.mid(copied);
+    blurb.markdown += markdown.sliced(copied);
+}
+
+} // namespace
+
+ChecklistBlurb prepareChecklistBlurb(const QString &markdown, const ChecklistAnchorMap &anchors)
+{
+    ChecklistBlurb blurb;
+    appendChecklistBlurb(blurb, markdown, anchors);
+    return blurb;
+}
+
+ChecklistBlurb ChecklistBlurbStream::prepare(
+    const QString &answer, const ChecklistAnchorMap &anchors, bool live)
+{
+    if (!live || anchors != _anchors || !answer.startsWith(_answer)) {
+        _settled = {};
+        _settledLength = 0;
+    }
+    _answer = answer;
+    _anchors = anchors;
+    if (!live)
+        return prepareChecklistBlurb(answer, anchors);
+    const qsizetype lastBreak = answer.lastIndexOf(u"\n\n");
+    const qsizetype settledEnd = lastBreak < 0 ? 0 : lastBreak + 2;
+    if (settledEnd > _settledLength) {
+        appendChecklistBlurb(_settled,
+            QStringView(answer).sliced(_settledLength, settledEnd - _settledLength), anchors);
+        _settledLength = settledEnd;
+    }
+    ChecklistBlurb blurb = _settled;
+    appendChecklistBlurb(blurb, QStringView(answer).sliced(_settledLength), anchors);
     return blurb;
 }
 

@@ -58,6 +58,19 @@ struct ORVEX_APP_EXPORT ChecklistBlurb {
 // text; every other link is routed back through checklistBlurbLinkTarget.
 ORVEX_APP_EXPORT ChecklistBlurb prepareChecklistBlurb(
     const QString &markdown, const ChecklistAnchorMap &anchors);
+
+// Prepares an answer as it streams: it only grows, and no link spans a blank line, so what lies
+// before its last blank line is prepared once instead of at every token.
+class ORVEX_APP_EXPORT ChecklistBlurbStream {
+public:
+    ChecklistBlurb prepare(const QString &answer, const ChecklistAnchorMap &anchors, bool live);
+
+private:
+    QString _answer;
+    ChecklistAnchorMap _anchors;
+    ChecklistBlurb _settled;
+    qsizetype _settledLength = 0;
+};
 // "source:L<n>" links of a prepared blurb: the index, or none.
 ORVEX_APP_EXPORT std::optional<qsizetype> checklistBlurbLinkIndex(const QString &reference);
 
