@@ -80,6 +80,8 @@ public:
     // A failed command is kept for retryFailed.
     bool holdsFailedCommand() const { return _failedCommand.has_value(); }
     std::optional<QString> undoCommandId() const;
+    // The signed-in user's id, as outcomes carry it.
+    std::optional<QString> accountId() const;
 
     // The first load, or a forced refresh once a state is held.
     QCoro::Task<> load();
@@ -137,7 +139,6 @@ private:
     void notify();
     // Whether an answer read for `user` may still be used.
     bool sameAccount(const std::shared_ptr<const boost::json::object> &user) const;
-    std::optional<QString> accountId() const;
     Adoption adopt(const PanelStateRef &next, bool fromCommand, quint64 epoch);
     bool pruneAskIds();
     QCoro::Task<> firstLoad();

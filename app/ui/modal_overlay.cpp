@@ -1,9 +1,13 @@
 #include "app/ui/modal_overlay.h"
 
 #include "app/ui/opacity_fade.h"
+#include "app/ui/reduced_motion.h"
+#include "engine/engine.h"
 
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <qcoro/qcorofuture.h>
 
 namespace orvex {
@@ -21,6 +25,37 @@ QImage blurred(const QImage &image)
         .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Draws the card scaled about its centre while it enters.
+class EntryScale : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setScale(qreal scale)
+    {
+        _scale = scale;
+        update();
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap
+            = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPointF centre = QRectF(offset, pixmap.deviceIndependentSize()).center();
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(_scale, _scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    qreal _scale = 1;
+};
+
 } // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth)
@@ -34,8 +69,30 @@ ModalOverlay::ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth)
     show();
     raise();
     setFocus();
-    fadeWidget(
-        this, {.to = 1, .duration = Millis(180), .from = 0, .curve = QEasingCurve::OutCubic});
+    fadeWidget(this, {.to = 1, .duration = kEntry, .from = 0, .curve = QEasingCurve::OutCubic});
+    enterScaled();
+}
+
+// The card grows to its size as the layer fades in; under tests or reduced motion it stands
+// still.
+void ModalOverlay::enterScaled()
+{
+    if (engine::Engine::isTestBinding() || reducedMotion())
+        return;
+    auto *effect = new EntryScale(_card);
+    effect->setScale(_entryScale);
+    _card->setGraphicsEffect(effect);
+    auto *entry = new QVariantAnimation(this);
+    entry->setStartValue(0.0);
+    entry->setEndValue(1.0);
+    entry->setDuration(int(kEntry.count()));
+    entry->setEasingCurve(QEasingCurve::OutCubic);
+    connect(entry, &QVariantAnimation::valueChanged, effect, [this, effect](const QVariant &value) {
+        effect->setScale(_entryScale + (1 - _entryScale) * value.toReal());
+    });
+    connect(
+        entry, &QVariantAnimation::finished, this, [this] { _card->setGraphicsEffect(nullptr); });
+    entry->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 ModalOverlay::~ModalOverlay()

@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/ui/window_layer.h"
+#include "base/clock.h"
 
 #include <QFuture>
 #include <QImage>
@@ -20,6 +21,8 @@ class ORVEX_APP_EXPORT ModalOverlay : public WindowLayer {
     Q_OBJECT
 public:
     static constexpr int dismissed = -1;
+    // How long the layer takes to fade in and the card to grow to its size.
+    static constexpr Millis kEntry {180};
 
     // Covers `context`'s window and shows `card` (at most `maxCardWidth` wide) in its middle.
     ModalOverlay(QWidget *context, QWidget *card, int maxCardWidth);
@@ -28,6 +31,8 @@ public:
     void finish(int answer);
     // A click beside the card dismisses unless switched off.
     void setDismissOnOutsideClick(bool on) { _dismissOnOutsideClick = on; }
+    // The card's scale when it starts to enter.
+    void setEntryScale(qreal from) { _entryScale = from; }
     // Enter (and the keypad's Enter) finish with this answer once set.
     void setConfirmAnswer(int answer) { _confirmAnswer = answer; }
     // Where the card sits, given the overlay's size; centred at most `maxCardWidth` wide unless
@@ -50,12 +55,14 @@ protected:
 
 private:
     void requestDismissal();
+    void enterScaled();
 
     QWidget *_card;
     int _maxCardWidth;
     QImage _backdrop;
     bool _ended = false;
     bool _dismissOnOutsideClick = true;
+    qreal _entryScale = 0.94;
     std::optional<int> _confirmAnswer;
     std::function<QRect(QSize)> _placement;
     std::function<void()> _dismissHandler;

@@ -1,6 +1,7 @@
 #include "app/panels/page/panels_screen.h"
 #include "app/panels/page/panels_page_icons.h"
 
+#include "app/core/client_events.h"
 #include "app/core/endpoints/panel_ask_endpoints.h"
 #include "app/core/market_polling.h"
 #include "app/panels/ask/panel_ask_card.h"
@@ -8,6 +9,7 @@
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_canvas_header.h"
 #include "app/panels/page/panels_toast.h"
+#include "app/panels/page/panels_usage_events.h"
 #include "app/panels/panels_workspace_controller.h"
 #include "app/panels/rail/panels_rail.h"
 #include "app/panels/widgets/panels_scope.h"
@@ -85,11 +87,18 @@ PageHost *makePanelsPage(const PageContext &context)
 
 PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
     PageNavigator *navigator, QWidget *parent)
+    : PanelsScreen(api, clock, workspace, ClientEventsReporter::forApi(api), navigator, parent)
+{
+}
+
+PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
+    std::unique_ptr<ClientEventsReporter> events, PageNavigator *navigator, QWidget *parent)
     : QWidget(parent),
       _api(api),
       _clock(clock),
       _workspace(&workspace),
-      _visibility(new PanelsVisibility(this))
+      _visibility(new PanelsVisibility(this)),
+      _usage(std::make_unique<PanelsUsageEvents>(std::move(events)))
 {
     _scope.reset(new PanelsScope {
         .api = api,
@@ -356,6 +365,8 @@ QWidget *PanelsScreen::buildCanvasArea(const PanelTabRef &tab, const QList<Panel
     // A kept canvas was hidden when it was put aside.
     _panelView->show();
     _canvasArea = area;
+    // A new canvas has its place only once the page's layout has run: the toast follows it.
+    area->installEventFilter(this);
     return area;
 }
 

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace orvex {
 
+class ClientEventsReporter;
 class OrvexApi;
 class PageNavigator;
 class PanelView;
@@ -25,6 +26,7 @@ class PanelsList;
 class PanelsVisibility;
 struct PanelsScope;
 class PanelsToastView;
+class PanelsUsageEvents;
 class PanelsWorkspaceController;
 class PanelAskCoordinator;
 struct PanelAskScope;
@@ -41,9 +43,13 @@ public:
     static constexpr Millis kRefreshInterval {60'000};
     static constexpr Millis kToastDuration {5000};
 
-    // Without a navigator the bodies open nothing outside the page.
+    // Without a navigator the bodies open nothing outside the page. Usage events go to a reporter
+    // of `api`'s own, or to `events`.
     PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
         PageNavigator *navigator = nullptr, QWidget *parent = nullptr);
+    PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceController &workspace,
+        std::unique_ptr<ClientEventsReporter> events, PageNavigator *navigator = nullptr,
+        QWidget *parent = nullptr);
     ~PanelsScreen() override;
 
     QWidget *widget() override { return this; }
@@ -141,6 +147,7 @@ private:
     QPointer<PanelsCanvasHeader> _header;
     PanelsVisibility *_visibility;
     std::unique_ptr<PanelsScope> _scope;
+    std::unique_ptr<PanelsUsageEvents> _usage;
     PanelAskCoordinator *_askCoordinator = nullptr;
     std::unique_ptr<PanelAskScope> _askScope;
     std::function<std::function<void()>()> _keepAwake;

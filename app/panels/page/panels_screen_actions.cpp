@@ -3,6 +3,7 @@
 
 #include "app/panels/page/panel_view.h"
 #include "app/panels/page/panels_toast.h"
+#include "app/panels/page/panels_usage_events.h"
 #include "app/panels/panels_workspace_controller.h"
 #include "app/panels/templates/add_analysis_sheet.h"
 #include "app/panels/templates/new_panel_sheet.h"
@@ -20,7 +21,11 @@ void PanelsScreen::select(const PanelTabRef &tab)
 {
     if (!_workspace)
         return;
+    const std::optional<QString> before = _workspace->activeTabId();
     _workspace->selectTab(tab->id());
+    const std::optional<QString> after = _workspace->activeTabId();
+    if (after != before && after == tab->id())
+        _usage->panelOpened();
     setFocus();
 }
 
@@ -66,6 +71,8 @@ void PanelsScreen::undo()
 
 void PanelsScreen::onOutcome(const PanelCommandOutcome &outcome)
 {
+    if (_workspace)
+        _usage->commandEnded(outcome, _workspace->accountId());
     focusOnLanded(outcome);
     _toastTimer.reset();
     if (promptBarHandles(outcome)) {

@@ -273,6 +273,9 @@ bool PanelsScreen::eventFilter(QObject *watched, QEvent *event)
     // The body is rebuilt once the resize that changed its shape is done.
     if (_rail && watched == _rail->page && event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, &PanelsScreen::fitShapeToWidth, Qt::QueuedConnection);
+    if (watched == _canvasArea
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeToast();
     return QWidget::eventFilter(watched, event);
 }
 

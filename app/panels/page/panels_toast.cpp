@@ -52,8 +52,8 @@ void PanelsToastView::placeIn(const QRect &area)
 {
     const int width = std::min(kMaxWidth, area.width() - 2 * kMargin);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry(
-        area.left() + (area.width() - width) / 2, area.bottom() - kMargin - height, width, height);
+    setGeometry(area.left() + (area.width() - width) / 2,
+        area.y() + area.height() - kMargin - height, width, height);
     raise();
 }
 

@@ -320,6 +320,7 @@ ModalOverlay *openNewPanelSheet(
     auto *sheet = new NewPanelSheet(clock, std::move(search), initialKind);
     cardLayout->addWidget(sheet);
     auto *overlay = new ModalOverlay(context, card, 580);
+    overlay->setEntryScale(0.96);
     overlay->setPlacement([](QSize area) {
         const int height = std::clamp(area.height() - 80, 320, 760);
         const int width = std::min(580, area.width() - 24);

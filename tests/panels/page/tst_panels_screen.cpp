@@ -5,8 +5,7 @@
 #include "app/ui/modal_overlay.h"
 #include "app/ui/styled_text.h"
 #include "engine/engine.h"
-#include "tests/panels/panels_screen_window.h"
-#include "tests/panels/panels_workspace_fixture.h"
+#include "tests/panels/panels_screen_fixture.h"
 #include "tests/support/picture_display_mode.h"
 #include "tests/support/test_main.h"
 
@@ -19,62 +18,9 @@
 #include <QScrollBar>
 
 using namespace orvex;
+using test::PanelsScreenFixture;
 
 namespace {
-
-// The page over the sample user's workspace in a window of its own, shown and active.
-struct PanelsScreenFixture : test::PanelsScreenWindow<test::PanelsWorkspaceFixture> {
-    explicit PanelsScreenFixture(QSize size = {1240, 820})
-        : PanelsScreenWindow(size)
-    {
-    }
-    void open()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        screen->setActive(true);
-        QVERIFY(until([this] { return workspace->state() != nullptr; }));
-        settle();
-    }
-    QScrollArea *rows() const
-    {
-        return part<QScrollArea>("panels-rows-" + workspace->activeTab()->id());
-    }
-    void select(const QString &title)
-    {
-        workspace->selectTab(tab(title)->id());
-        settle();
-    }
-    void loadOrRefresh() { test::await(workspace->refresh()); }
-    // Until the bodies have their data.
-    void waitUntilLoaded()
-    {
-        (void)QTest::qWaitFor(
-            [this] {
-                for (const QWidget *each : window.findChildren<QWidget *>())
-                    if (each->objectName().startsWith("panels-evidence-hint-")
-                        || each->objectName().startsWith("panels-chart-currency-"))
-                        return false;
-                return true;
-            },
-            3000);
-        settle();
-    }
-    PanelTabRef tab(const QString &title) const
-    {
-        for (const PanelTabRef &tab : workspace->state()->tabs())
-            if (tab->title() == title)
-                return tab;
-        return nullptr;
-    }
-    void click(const QString &key) const
-    {
-        QWidget *target = part(key);
-        QVERIFY2(target, qPrintable(key));
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, target->height() / 2));
-        settle();
-    }
-};
 
 int topOf(const QWidget *widget)
 {
@@ -278,76 +224,6 @@ private slots:
         PanelsScreenFixture::settle();
         rows = f.part<QScrollArea>(QStringLiteral("panels-rows-") + compare->id());
         QCOMPARE(rows->verticalScrollBar()->value(), 120);
-    }
-
-    // A removal asks first; confirmed, it goes through the workspace and its outcome shows in
-    // the toast until the toast's time is up.
-    void removingAWidgetReportsTheOutcome()
-    {
-        PanelsScreenFixture f;
-        f.open();
-        const PanelTabRef compare = f.workspace->activeTab();
-        const QString widgetId = compare->document().widgets().first().id();
-        auto *frame = f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + widgetId);
-        QMenu *menu = frame->actionsMenu();
-        menu->findChild<QAction *>("panels-menu-remove")->trigger();
-        auto *overlay = f.window.findChild<ModalOverlay *>();
-        QVERIFY(overlay);
-        overlay->finish(0);
-        PanelsScreenFixture::settle();
-        QCOMPARE(f.count("commands"), 0);
-
-        frame->actionsMenu()->findChild<QAction *>("panels-menu-remove")->trigger();
-        f.window.findChild<ModalOverlay *>()->finish(1);
-        QVERIFY(f.until([&f] { return f.screen->toast().has_value(); }));
-        const auto body = f.body("commands", 0);
-        QCOMPARE(body.at("operations").as_array().at(0).as_object().at("op").as_string(),
-            "remove_widget");
-        PanelsScreenFixture::settle();
-        QVERIFY(f.part("panels-toast"));
-        QVERIFY(!f.workspace->activeTab()->document().widgetById(widgetId));
-        f.clock.advance(PanelsScreen::kToastDuration);
-        PanelsScreenFixture::settle();
-        QVERIFY(!f.screen->toast());
-        // Command-Shift-Z is not undo; Command-Z is.
-        QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        PanelsScreenFixture::settle();
-        QCOMPARE(f.count("commands/{id}/undo"), 0);
-        QTest::keyClick(f.screen, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(f.until([&f] { return f.count("commands/{id}/undo") == 1; }));
-        QVERIFY(f.until([&f, &widgetId] {
-            return f.workspace->activeTab()->document().widgetById(widgetId) != nullptr;
-        }));
-    }
-
-    // A command whose sends all failed offers Retry, which sends it again.
-    void aFailedSendOffersRetry()
-    {
-        PanelsScreenFixture f;
-        f.open();
-        f.session.backend.injectFault(
-            "/api/v1/panels/commands", {.kind = sample::Fault::Kind::Stall});
-        const QString id = f.workspace->activeTab()->id();
-        auto *more = f.part<QAbstractButton>(QStringLiteral("panels-list-more-") + id);
-        more->click();
-        more->findChildren<QMenu *>()
-            .last()
-            ->findChild<QAction *>("panels-action-archive")
-            ->trigger();
-        QVERIFY(f.until([&f] { return f.count("commands") == 1; }));
-        QVERIFY(f.timeOutAndResend());
-        QVERIFY(f.timeOutAndResend());
-        f.clock.advance(Millis(90'000));
-        QVERIFY(f.until([&f] { return f.screen->toast().has_value(); }));
-        PanelsScreenFixture::settle();
-        QCOMPARE(f.screen->toast()->message,
-            QStringLiteral("The Go API took too long to respond. Try again."));
-        auto *retry = f.part<QAbstractButton>("panels-toast-retry");
-        QVERIFY(retry && retry->isEnabled());
-        f.session.backend.clearFaults();
-        retry->click();
-        QVERIFY(f.until(
-            [&f, &id] { return f.workspace->state()->tabById(id)->document().archived(); }));
     }
 
     void hidingThePageDropsTheStockCards()
