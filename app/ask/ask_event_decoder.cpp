@@ -2,6 +2,8 @@
 
 #include "app/core/json_read.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 namespace orvex {
 
 namespace {
@@ -130,15 +132,23 @@ std::optional<AskEvent> decodeAskEvent(const AskRequest &request, const SseEvent
         return std::nullopt;
     if (name == u"heartbeat")
         return AskHeartbeat {};
+    // Tokens and thinking notes come many a second and keep nothing of their data but its text:
+    // they are read into a buffer on the stack instead of the heap.
+    if (name == u"token" || name == u"thinking") {
+        unsigned char buffer[2048];
+        boost::json::monotonic_resource scratch(buffer, sizeof buffer);
+        const std::optional<object> parsed = event.jsonObject(&scratch);
+        if (!parsed)
+            refuse(kUnreadable);
+        if (name == u"token")
+            return AskToken {askText(*parsed, "text", true)};
+        return AskThinking {optionalAskText(*parsed, "message")};
+    }
     const std::optional<object> parsed = event.jsonObject();
     if (!parsed)
         refuse(kUnreadable);
     const object &data = *parsed;
     const bool compass = std::holds_alternative<CompassAskRequest>(request);
-    if (name == u"token")
-        return AskToken {askText(data, "text", true)};
-    if (name == u"thinking")
-        return AskThinking {optionalAskText(data, "message")};
     if (name == u"evidence")
         return AskEvidence {freezeAskPayload(data)};
     if (name == u"tool_use") {
