@@ -20,6 +20,7 @@
 #include "app/ui/filled_box.h"
 #include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
@@ -29,7 +30,10 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvex {
 
@@ -141,6 +145,15 @@ PanelsScreen::PanelsScreen(OrvexApi &api, Clock &clock, PanelsWorkspaceControlle
     _layout->setContentsMargins(0, 0, 0, 0);
     connect(&workspace, &PanelsWorkspaceController::changed, this, &PanelsScreen::refresh);
     connect(&workspace, &PanelsWorkspaceController::outcomes, this, &PanelsScreen::onOutcome);
+    // Wherever the focus is while the page shows: the sidebar or the shortcut that brought the
+    // user here keeps it. A dialog over the window takes its keys for itself.
+    auto *newPanel = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this, [this] {
+        const auto overlays = window()->findChildren<ModalOverlay *>();
+        if (std::none_of(overlays.cbegin(), overlays.cend(),
+                [](const ModalOverlay *overlay) { return overlay->isVisible(); }))
+            createPanel();
+    });
+    newPanel->setContext(Qt::WindowShortcut);
     refresh();
 }
 
@@ -454,10 +467,6 @@ void PanelsScreen::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Z && event->modifiers() == Qt::ControlModifier) {
         undo();
-        return;
-    }
-    if (event->key() == Qt::Key_N && event->modifiers() == Qt::ControlModifier) {
-        createPanel();
         return;
     }
     QWidget::keyPressEvent(event);

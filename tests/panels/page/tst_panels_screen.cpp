@@ -312,6 +312,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), focused);
     }
 
+    // Ctrl+N opens the New panel sheet wherever the focus is in the window while the page shows,
+    // and not again while the sheet is open.
+    void newPanelKeyFromAnywhereInTheWindow()
+    {
+        PanelsScreenFixture f;
+        auto *outside = new QLineEdit;
+        f.window.layout()->addWidget(outside);
+        f.open();
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        outside->setFocus();
+        QTest::keyClick(outside, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(f.until([&f] { return f.window.findChild<ModalOverlay *>() != nullptr; }));
+        QTest::keyClick(outside, Qt::Key_N, Qt::ControlModifier);
+        PanelsScreenFixture::settle();
+        QCOMPARE(f.window.findChildren<ModalOverlay *>().size(), 1);
+        f.window.findChild<ModalOverlay *>()->finish(ModalOverlay::dismissed);
+    }
+
     void aPlaceholderIsRemovedWithoutAsking()
     {
         PanelsScreenFixture f;
