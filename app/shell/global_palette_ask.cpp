@@ -4,6 +4,7 @@
 #include "app/panels/rail/inspector_controller.h"
 #include "app/shell/desktop_shell.h"
 #include "app/shell/global_palette.h"
+#include "app/shell/global_palette_messages.h"
 #include "app/shell/shell_compass.h"
 
 // The palette's question row: the question goes to the rail's Compass conversation.
@@ -12,7 +13,7 @@ namespace orvex {
 QCoro::Task<std::optional<QString>> GlobalPalette::ask(QString text)
 {
     if (!current())
-        co_return QStringLiteral("This command is no longer current. Open the palette again.");
+        co_return palette_messages::kStale;
     OrvexApi &api = _shell->api();
     if (!api.canUseRightRail())
         co_return QStringLiteral("Ask is unavailable for this account.");
