@@ -142,22 +142,23 @@ QString fixedDecimal(double value, int places)
     return roundedNearTie(value, places);
 }
 
-QString shortestNumber(double value)
+std::string_view shortestNumberText(double value, ShortestNumberBuffer &out)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Infinity" : "Infinity";
     if (value == 0)
-        return QStringLiteral("0");
+        return "0";
 
-    std::array<char, 64> buffer;
     // Below 1e15 the library's shortest text, when it is not in exponent form, is already the
     // one wanted: its digits are the shortest that read back.
     if (std::abs(value) < 1e15) {
-        const auto plain = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-        const qsizetype length = plain.ptr - buffer.data();
-        if (std::find(buffer.data(), plain.ptr, 'e') == plain.ptr)
-            return QString::fromLatin1(buffer.data(), length);
+        const auto plain = std::to_chars(out.data(), out.data() + out.size(), value);
+        if (plain.ec == std::errc() && std::find(out.data(), plain.ptr, 'e') == plain.ptr)
+            return {out.data(), std::size_t(plain.ptr - out.data())};
     }
+    std::array<char, 64> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
         std::chars_format::scientific);
     // d[.ddd]e±xx → the significant digits and the decimal exponent n, value = 0.digits × 10^n.
@@ -174,8 +175,6 @@ QString shortestNumber(double value)
         scientific.data() + scientific.size(), exponent);
     const int n = exponent + 1;
 
-    // At most a sign, "0.", five zeros and 17 digits, or 21 digits and a point.
-    std::array<char, 48> out;
     std::size_t length = 0;
     const auto put = [&](std::string_view piece) {
         std::copy(piece.begin(), piece.end(), out.data() + length);
@@ -210,7 +209,14 @@ QString shortestNumber(double value)
             = std::to_chars(out.data() + length, out.data() + out.size(), std::abs(n - 1));
         length = std::size_t(written.ptr - out.data());
     }
-    return QString::fromLatin1(out.data(), qsizetype(length));
+    return {out.data(), length};
+}
+
+QString shortestNumber(double value)
+{
+    ShortestNumberBuffer buffer;
+    const std::string_view text = shortestNumberText(value, buffer);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 } // namespace orvex

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <array>
+#include <string_view>
+
 namespace orvex {
 
 // `value` with `places` decimals, rounded from its exact binary value with ties away from zero
@@ -16,5 +19,11 @@ ORVEX_APP_EXPORT QString fixedDecimal(double value, int places);
 // The shortest decimal text that reads back as the same double, in the number notation of
 // JSON texts: 12 → "12", 0.25 → "0.25", 1e21 → "1e+21", 1.5e-7 → "1.5e-7", -0 → "0".
 ORVEX_APP_EXPORT QString shortestNumber(double value);
+
+// At most a sign, "0.", five zeros and 17 digits, or 21 digits and a point.
+using ShortestNumberBuffer = std::array<char, 48>;
+// The text of shortestNumber, written into `buffer` (or a constant): for writers of long texts
+// that would otherwise make a string of each number.
+ORVEX_APP_EXPORT std::string_view shortestNumberText(double value, ShortestNumberBuffer &buffer);
 
 } // namespace orvex

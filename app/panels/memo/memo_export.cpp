@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <string>
+#include <string_view>
+
 namespace orvex {
 
 namespace {
@@ -46,16 +49,25 @@ QString memoText(const value *item)
     }
 }
 
-void appendCell(QString &out, const QString &text)
+// A table cell of UTF-8 text: its pipes escaped and its line breaks made HTML breaks.
+void appendCell(std::string &out, std::string_view text)
 {
-    for (const QChar c : text) {
-        if (c == u'|')
-            out += QStringLiteral("\\|");
-        else if (c == u'\n')
-            out += QStringLiteral("<br>");
-        else
-            out += c;
+    size_t copied = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c != '|' && c != '\n')
+            continue;
+        out.append(text, copied, at - copied);
+        out += c == '|' ? "\\|" : "<br>";
+        copied = at + 1;
     }
+    out.append(text, copied);
+}
+
+void appendUtf8(std::string &out, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out.append(utf8.constData(), size_t(utf8.size()));
 }
 
 // A board cell's widget, made from its map.
@@ -125,10 +137,10 @@ class MemoWriter {
 public:
     explicit MemoWriter(const MemoEvidence &evidence) : _evidence(evidence) { }
 
-    void line(const QString &text = {})
+    void line(QStringView text = {})
     {
-        out += text;
-        out += u'\n';
+        appendUtf8(out, text);
+        out += '\n';
     }
 
     void section(const PanelWidget &widget, int depth, const object *provenance)
@@ -205,16 +217,17 @@ public:
             line();
             return;
         }
-        table(value(*found));
+        table(*found);
     }
 
-    void table(const value &evidence)
+    void table(const object &evidence)
     {
         line(QStringLiteral("| Field | Saved value |"));
         line(QStringLiteral("| --- | --- |"));
         _rows = 0;
         _tableCut = false;
-        row(evidence, QString(), 0);
+        _path.clear();
+        fields(evidence, 0);
         if (_tableCut) {
             line();
             line(QStringLiteral("Table limited to 50 fields."));
@@ -222,61 +235,87 @@ public:
         line();
     }
 
-    void row(const value &item, const QString &path, int depth)
+    void fields(const object &item, int depth)
+    {
+        const size_t mark = _path.size();
+        int entries = 0;
+        for (const auto &entry : item) {
+            if (entries++ == kMemoTableRows)
+                break;
+            if (mark > 0)
+                _path += '.';
+            _path += entry.key();
+            row(entry.value(), depth + 1);
+            _path.resize(mark);
+        }
+    }
+
+    // Rows of the saved value's fields, each named by its path from the top.
+    void row(const value &item, int depth)
     {
         if (_rows >= kMemoTableRows) {
             _tableCut = true;
             return;
         }
         if (item.is_object() && depth < 5) {
-            int entries = 0;
-            for (const auto &entry : item.get_object()) {
-                if (entries++ == kMemoTableRows)
-                    break;
-                const QString key
-                    = QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size()));
-                row(entry.value(), path.isEmpty() ? key : path + u'.' + key, depth + 1);
-            }
+            fields(item.get_object(), depth);
             return;
         }
+        const size_t mark = _path.size();
         if (item.is_array() && depth < 5) {
             const array &list = item.get_array();
-            for (size_t index = 0; index < list.size() && index < 10; ++index)
-                row(list[index], path + u'[' + QString::number(index) + u']', depth + 1);
+            for (size_t index = 0; index < list.size() && index < 10; ++index) {
+                _path += '[';
+                _path += std::to_string(index);
+                _path += ']';
+                row(list[index], depth + 1);
+                _path.resize(mark);
+            }
             if (list.size() > 10) {
-                const value more(
-                    (QString::number(list.size() - 10) + QStringLiteral(" more records"))
-                        .toStdString());
-                leaf(path + QStringLiteral(".omitted"), memoText(&more));
+                _path += ".omitted";
+                leaf(std::to_string(list.size() - 10) + " more records");
+                _path.resize(mark);
             }
             return;
         }
-        leaf(path,
-            item.is_object() || item.is_array() ? QStringLiteral("Nested value omitted")
-                                                : memoText(&item));
+        if (item.is_object() || item.is_array())
+            leaf("Nested value omitted");
+        else if (item.is_string())
+            leaf(item.get_string());
+        else if (item.is_double()) {
+            ShortestNumberBuffer buffer;
+            leaf(shortestNumberText(item.get_double(), buffer));
+        } else if (item.is_int64())
+            leaf(std::to_string(item.get_int64()));
+        else if (item.is_uint64())
+            leaf(std::to_string(item.get_uint64()));
+        else
+            leaf(memoText(&item).toStdString());
     }
 
-    void leaf(const QString &path, const QString &text)
+    void leaf(std::string_view text)
     {
         if (_rows >= kMemoTableRows) {
             _tableCut = true;
             return;
         }
         ++_rows;
-        out += QStringLiteral("| ");
-        appendCell(out, path);
-        out += QStringLiteral(" | ");
+        out += "| ";
+        appendCell(out, _path);
+        out += " | ";
         appendCell(out, text);
-        out += QStringLiteral(" |\n");
+        out += " |\n";
     }
 
     bool cut() const { return _cut; }
     void markCut() { _cut = true; }
 
-    QString out;
+    // The memo in UTF-8, as the saved values are: no value is converted on its own.
+    std::string out;
 
 private:
     const MemoEvidence &_evidence;
+    std::string _path;
     int _budget = kMemoWidgetBudget;
     QSet<QString> _written;
     bool _cut = false;
@@ -318,7 +357,7 @@ QString buildMemoMarkdown(const QString &asOf, const MemoEvidence &evidence, con
     const QList<PanelWidget> &widgets)
 {
     MemoWriter writer(evidence);
-    writer.out.reserve(4096);
+    writer.out.reserve(64 * 1024);
     writer.line(QStringLiteral("# ") + title);
     writer.line();
     writer.line(QStringLiteral("As of: ") + asOf);
@@ -330,7 +369,7 @@ QString buildMemoMarkdown(const QString &asOf, const MemoEvidence &evidence, con
     // Only when a widget was left out.
     if (writer.cut())
         writer.line(QStringLiteral("Memo limited to 100 widgets."));
-    return writer.out;
+    return QString::fromUtf8(writer.out.data(), qsizetype(writer.out.size()));
 }
 
 QString savedAskMarkdown(const object &evidence)
