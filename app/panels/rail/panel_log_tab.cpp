@@ -7,6 +7,7 @@
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/kit_chip.h"
+#include "app/ui/layout_memo.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"
 #include "app/ui/progress_ring.h"
@@ -14,6 +15,7 @@
 #include "app/ui/text_style.h"
 #include "base/task_runner.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -25,9 +27,42 @@ namespace orvex {
 
 namespace {
 
-QLabel *selectableText(const QString &text, qreal size, const QString &key)
+// Wrapped text the reader can select. A long log lays its rows out again whenever one is added:
+// each remembers its height at the widths asked for until its text or font changes.
+class SelectableText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setText(const QString &text)
+    {
+        if (text == this->text())
+            return;
+        _heights.clear();
+        QLabel::setText(text);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        if (const int *known = _heights.find(width))
+            return *known;
+        return _heights.insert(width, QLabel::heightForWidth(width));
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            _heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable LayoutMemo<int, int> _heights {8};
+};
+
+SelectableText *selectableText(const QString &text, qreal size, const QString &key)
 {
-    auto *label = new QLabel(text);
+    auto *label = new SelectableText(text);
     label->setObjectName(key);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -201,11 +236,11 @@ private:
     const PanelLogCallbacks &_callbacks;
     QString _id;
     StyledText *_time;
-    QLabel *_prompt;
+    SelectableText *_prompt;
     TurnStatusBox *_box;
     QLabel *_icon;
     StyledText *_label;
-    QLabel *_message;
+    SelectableText *_message;
     QVBoxLayout *_extras;
     std::optional<std::tuple<QString, qsizetype, PanelTurnActions>> _shownExtras;
     std::optional<std::tuple<QString, QString, QString, QString>> _look;
