@@ -17,6 +17,22 @@ constexpr int kTrackHeight = 16;
 constexpr int kGap = 12;
 constexpr int kBox = 14;
 
+// The track and knob with the track's top left at `at`; the accent colour marks it on.
+void paintSwitch(QPainter &painter, QPointF at, bool checked, bool enabled)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(at, QSizeF(kTrackWidth, kTrackHeight));
+    QColor fill = checked ? accent() : lineStrong();
+    if (!enabled)
+        fill.setAlphaF(0.45);
+    paintBox(painter, track, fill, Qt::transparent, kTrackHeight / 2.0);
+    const qreal knob = kTrackHeight - 4;
+    const qreal x = checked ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(checked ? onAccent() : surface());
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
 } // namespace
 
 SwitchRow::SwitchRow(const QString &title, const QString &subtitle, TextStyle titleStyle,
@@ -86,17 +102,25 @@ void SwitchRow::place()
 void SwitchRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(width() - kTrackWidth, 4, kTrackWidth, kTrackHeight);
-    QColor fill = isChecked() ? accent() : lineStrong();
-    if (!isEnabled())
-        fill.setAlphaF(0.45);
-    paintBox(painter, track, fill, Qt::transparent, kTrackHeight / 2.0);
-    const qreal knob = kTrackHeight - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? onAccent() : surface());
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    paintSwitch(painter, QPointF(width() - kTrackWidth, 4), isChecked(), isEnabled());
+}
+
+KitSwitch::KitSwitch(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize KitSwitch::sizeHint() const
+{
+    return {kTrackWidth, kTrackHeight + 8};
+}
+
+void KitSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintSwitch(painter, QPointF(0, 4), isChecked(), isEnabled());
 }
 
 CheckRow::CheckRow(const QString &title, QWidget *parent) : QAbstractButton(parent)

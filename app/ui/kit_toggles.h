@@ -34,6 +34,18 @@ private:
     StyledText *_subtitle = nullptr;
 };
 
+// A bare switch, for a place that names what it turns on: the track and knob of a switch row.
+class ORVEX_APP_EXPORT KitSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit KitSwitch(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // A dense check box row: the box first, then the title (13, ink); the accent colour marks it
 // ticked.
 class ORVEX_APP_EXPORT CheckRow : public QAbstractButton {

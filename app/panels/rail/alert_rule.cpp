@@ -1,5 +1,7 @@
 #include "app/panels/rail/alert_rule.h"
 
+#include "app/models/decimal_text.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -109,6 +111,60 @@ QString alertMatchLabel(const boost::json::value *value)
     if (value && value->is_bool())
         return value->get_bool() ? QStringLiteral("Matches") : QStringLiteral("Not matched");
     return QStringLiteral("Waiting for data");
+}
+
+namespace {
+
+void writeIndented(std::string &out, const boost::json::value &item, int depth)
+{
+    const auto newLine = [&out](int level) {
+        out += '\n';
+        out.append(std::size_t(level) * 2, ' ');
+    };
+    if (const auto *object = item.if_object(); object && !object->empty()) {
+        out += '{';
+        bool first = true;
+        for (const auto &entry : *object) {
+            out += first ? "" : ",";
+            first = false;
+            newLine(depth + 1);
+            out += boost::json::serialize(boost::json::string(entry.key()));
+            out += ": ";
+            writeIndented(out, entry.value(), depth + 1);
+        }
+        newLine(depth);
+        out += '}';
+        return;
+    }
+    if (const auto *array = item.if_array(); array && !array->empty()) {
+        out += '[';
+        bool first = true;
+        for (const boost::json::value &element : *array) {
+            out += first ? "" : ",";
+            first = false;
+            newLine(depth + 1);
+            writeIndented(out, element, depth + 1);
+        }
+        newLine(depth);
+        out += ']';
+        return;
+    }
+    // Numbers as JSON texts write them (Boost writes 5.5 as 5.5E0).
+    if (item.is_double()) {
+        ShortestNumberBuffer buffer;
+        out += shortestNumberText(item.get_double(), buffer);
+        return;
+    }
+    out += boost::json::serialize(item);
+}
+
+} // namespace
+
+QString indentedAlertEvidence(const boost::json::object &evidence)
+{
+    std::string out;
+    writeIndented(out, evidence, 0);
+    return QString::fromStdString(out);
 }
 
 } // namespace orvex

@@ -34,5 +34,7 @@ ORVEX_APP_EXPORT QString cutToUtf8Bytes(const QString &text, int bytes);
 // A copy of the value when it is an object, else an empty object.
 ORVEX_APP_EXPORT boost::json::object alertMap(const boost::json::value *value);
 ORVEX_APP_EXPORT QString alertMatchLabel(const boost::json::value *value);
+// An event's evidence that has no condition to show: its JSON indented by two spaces a level.
+ORVEX_APP_EXPORT QString indentedAlertEvidence(const boost::json::object &evidence);
 
 } // namespace orvex

@@ -7,12 +7,12 @@
 #include "app/panels/rail/alert_rule.h"
 #include "app/panels/rail/monitor_controller.h"
 #include "app/ui/kit_button.h"
+#include "app/ui/kit_toggles.h"
 #include "app/ui/palette.h"
 #include "app/ui/styled_text.h"
 #include "app/ui/text_style.h"
 #include "base/task_runner.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -221,12 +221,12 @@ QWidget *MonitorPanel::ruleCard(const object &rule, bool busy)
     top->addWidget(monitorLine(title, 13, &ink, 600), 1);
     const value *enabled = rule.if_contains("enabled");
     const bool on = enabled && enabled->is_bool() && enabled->get_bool();
-    auto *toggle = new QCheckBox(QStringLiteral("enabled"));
+    auto *toggle = new KitSwitch;
     toggle->setObjectName(QStringLiteral("monitor-rule-toggle-") + id);
+    toggle->setAccessibleName(title + QStringLiteral(" alert enabled"));
     toggle->setChecked(on);
-    toggle->setStyleSheet(QStringLiteral("color: %1").arg(ink().name()));
     toggle->setEnabled(!busy);
-    connect(toggle, &QCheckBox::clicked, this, [this, id, on] {
+    connect(toggle, &QAbstractButton::clicked, this, [this, id, on] {
         if (_controller)
             spawn(this,
                 _controller->runOperation(
@@ -288,8 +288,7 @@ QWidget *MonitorPanel::eventCard(const object &event)
         condition && condition->is_object())
         column->addWidget(new AlertEvidenceView(condition->get_object()));
     else if (!evidence.empty())
-        column->addWidget(
-            monitorLine(QString::fromStdString(boost::json::serialize(evidence)), 11, &muted));
+        column->addWidget(monitorLine(indentedAlertEvidence(evidence), 11, &muted));
     if (unread) {
         auto *mark = new KitButton(KitButton::Kind::text, QStringLiteral("Mark read"));
         mark->setObjectName(QStringLiteral("monitor-event-mark-read-") + id);

@@ -185,6 +185,18 @@ private Q_SLOTS:
         QCOMPARE(f.monitor->error(), std::nullopt);
     }
 
+    // Evidence without a condition is shown as its JSON, two spaces a level.
+    void evidenceWithoutAConditionIsIndented()
+    {
+        QCOMPARE(indentedAlertEvidence(boost::json::parse(
+                     R"({"value": 5.5, "symbols": ["MSFT", "AAPL"], "note": {}, "list": []})")
+                                           .as_object()),
+            QStringLiteral(
+                "{\n  \"value\": 5.5,\n  \"symbols\": [\n    \"MSFT\",\n    \"AAPL\"\n  ],"
+                "\n  \"note\": {},\n  \"list\": []\n}"));
+        QCOMPARE(indentedAlertEvidence({}), QStringLiteral("{}"));
+    }
+
     void ruleValidation_data()
     {
         QTest::addColumn<QString>("kind");
