@@ -120,11 +120,16 @@ private:
     std::optional<bool> _stacked;
 };
 
+bool PanelView::FrameShape::sameFrame(const FrameShape &other) const
+{
+    return title == other.title && label == other.label && fill == other.fill
+        && moveOptions == other.moveOptions;
+}
+
 bool PanelView::FrameShape::operator==(const FrameShape &other) const
 {
     return (widget == other.widget || (widget && other.widget && *widget == *other.widget))
-        && title == other.title && label == other.label && fill == other.fill
-        && moveOptions == other.moveOptions;
+        && sameFrame(other);
 }
 
 PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
@@ -217,7 +222,14 @@ void PanelView::update(PanelViewInputs inputs)
                 continue;
             const PanelWidget &widget = *document.widgetById(item.id);
             const BuiltFrame built = _frames.value(item.id);
-            if (built.frame && built.shape == frameShape(widget, rows, fill)) {
+            const FrameShape shape = frameShape(widget, rows, fill);
+            // A body that takes its changed widget in place keeps what the user did in it.
+            if (built.frame
+                && (built.shape == shape
+                    || (built.shape.sameFrame(shape)
+                        && updatePanelWidgetBody(built.frame->body(),
+                            {.tab = _inputs.tab, .widget = widget, .fill = fill})))) {
+                _frames[item.id].shape = shape;
                 built.frame->setActionsEnabled(!_inputs.busy);
                 continue;
             }

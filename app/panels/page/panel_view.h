@@ -80,6 +80,8 @@ private:
         QString label;
         bool fill = false;
         PanelMoveOptions moveOptions;
+        // All but the widget itself.
+        bool sameFrame(const FrameShape &other) const;
         bool operator==(const FrameShape &other) const;
     };
     struct BuiltFrame {

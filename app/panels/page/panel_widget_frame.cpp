@@ -80,7 +80,7 @@ private:
 } // namespace
 
 PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body, QWidget *parent)
-    : QWidget(parent), _inputs(std::move(inputs))
+    : QWidget(parent), _inputs(std::move(inputs)), _body(body)
 {
     const QString &id = _inputs.widgetId;
     setObjectName(QStringLiteral("panels-widget-") + id);

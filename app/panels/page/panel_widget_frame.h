@@ -35,6 +35,7 @@ class ORVEX_APP_EXPORT PanelWidgetFrame : public QWidget {
 public:
     PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body, QWidget *parent = nullptr);
 
+    QWidget *body() const { return _body; }
     // The actions menu as it would open now.
     QMenu *actionsMenu();
     // The actions menu is disabled while the workspace is busy.
@@ -48,6 +49,7 @@ protected:
 
 private:
     PanelWidgetFrameInputs _inputs;
+    QWidget *_body;
     QWidget *_titleArea;
     KitIconButton *_menuButton;
     QMenu *_menu = nullptr;

@@ -3,6 +3,7 @@
 #include "app/core/external_opener.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
+#include "app/ui/popover_shadow.h"
 #include "app/ui/styled_text.h"
 #include "app/ui/text_style.h"
 
@@ -137,6 +138,7 @@ PanelCellPopover::PanelCellPopover(QWidget *context, const QRect &anchor,
         "4px; }"
         " QScrollArea#panel-cell-details > QWidget > QWidget { background: transparent; }")
                               .arg(surface().name(), lineStrong().name()));
+    addPopoverShadow(scroll);
     place();
     show();
     raise();

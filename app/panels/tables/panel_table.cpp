@@ -1,13 +1,13 @@
 #include "app/panels/tables/panel_table.h"
 
 #include "app/core/api_failure.h"
-#include "app/core/endpoints/favorites_endpoints.h"
 #include "app/panels/tables/panel_column_picker.h"
 #include "app/panels/tables/panel_screen_funnel.h"
 #include "app/panels/tables/panel_table_feed.h"
 #include "app/panels/tables/panel_table_grid.h"
 #include "app/panels/tables/panel_table_view.h"
 #include "app/panels/tables/table_format.h"
+#include "app/shared/favorites_store.h"
 #include "app/ui/snack_bar.h"
 #include "base/task_runner.h"
 
@@ -294,35 +294,31 @@ void PanelTable::addToFavorites()
 
 QCoro::Task<> PanelTable::runFavorites()
 {
-    QStringList symbols;
+    QList<Stock> stocks;
     for (const PanelTableRow &row : orderedRows())
         if (_selected.contains(row.id))
-            symbols.append(row.symbol);
-    if (symbols.isEmpty())
+            stocks.append(Stock({.symbol = row.symbol, .name = row.name}));
+    if (stocks.isEmpty())
         co_return;
     _addingFavorites = true;
     rebuild();
     QPointer<PanelTable> alive(this);
+    // Through the client's favourites, so that every view of them follows.
+    FavoritesStore &favorites = FavoritesStore::of(_scope.api);
     QStringList added;
     std::optional<QString> failure;
-    for (const QString &symbol : symbols) {
-        try {
-            QCoro::Task<> adding = endpoints::setFavorite(_scope.api, symbol, true);
-            co_await std::move(adding);
-        } catch (...) {
-            failure = failureReason(std::current_exception());
-        }
+    for (const Stock &stock : stocks) {
+        QCoro::Task<std::optional<QString>> adding = favorites.setFavorite(stock, true);
+        failure = co_await std::move(adding);
         if (!alive)
             co_return;
         if (failure)
             break;
-        added.append(symbol);
+        added.append(stock.symbol());
     }
     _addingFavorites = false;
-    if (!added.isEmpty() && _scope.favoritesChanged)
-        _scope.favoritesChanged();
     rebuild();
-    snack(tableFavoritesMessage(added, symbols.size(), failure));
+    snack(tableFavoritesMessage(added, stocks.size(), failure));
 }
 
 QCoro::Task<> PanelTable::loadFunnel()

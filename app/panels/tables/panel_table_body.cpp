@@ -25,4 +25,14 @@ QWidget *buildPanelTableBody(
     return nullptr;
 }
 
+bool updatePanelTableBody(QWidget *body, const PanelTabRef &tab, const PanelWidget &widget)
+{
+    auto *table = qobject_cast<PanelTable *>(body);
+    if (!table || !widget.isTable())
+        return false;
+    table->setTab(tab);
+    table->setWidget(widget);
+    return true;
+}
+
 } // namespace orvex

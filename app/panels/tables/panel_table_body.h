@@ -14,4 +14,8 @@ struct PanelsScope;
 ORVEX_APP_EXPORT QWidget *buildPanelTableBody(
     const PanelsScope *scope, const PanelTabRef &tab, const PanelWidget &widget);
 
+// A table body takes its table widget's new configuration in place; false for anything else.
+ORVEX_APP_EXPORT bool updatePanelTableBody(
+    QWidget *body, const PanelTabRef &tab, const PanelWidget &widget);
+
 } // namespace orvex

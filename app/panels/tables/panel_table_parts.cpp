@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -68,6 +69,7 @@ KitButton *textButton(const QString &label, const QString &key, QWidget *parent)
 
 void PanelTable::rebuild()
 {
+    const int sideways = _grid ? _grid->scrollBar()->value() : 0;
     if (_body) {
         // The old body may be sending the click that led here: it goes once that returns.
         _body->hide();
@@ -221,6 +223,9 @@ void PanelTable::rebuild()
             .signColors = config.signColors(),
             .showsNames = !tableHasNameColumn(config),
             .selected = _selected});
+        // Until the grid has its width all its columns overflow, so the offset holds until the
+        // width clamps it.
+        _grid->scrollBar()->setValue(sideways);
         connect(_grid, &PanelTableGrid::rowToggled, this, [this](const QString &id) {
             if (!_selected.remove(id))
                 _selected.insert(id);

@@ -45,4 +45,9 @@ QWidget *buildPanelWidgetBody(const PanelsScope *scope, const PanelWidgetContext
     return new PanelWidgetPlaceholder(scope, context.tab, widget);
 }
 
+bool updatePanelWidgetBody(QWidget *body, const PanelWidgetContext &context)
+{
+    return updatePanelTableBody(body, context.tab, context.widget);
+}
+
 } // namespace orvex

@@ -24,4 +24,8 @@ struct PanelWidgetContext {
 ORVEX_APP_EXPORT QWidget *buildPanelWidgetBody(
     const PanelsScope *scope, const PanelWidgetContext &context);
 
+// Hands a built body its widget's new state when it can take it in place, keeping what the
+// user did in it (selection, scroll); false when the body must be built anew.
+ORVEX_APP_EXPORT bool updatePanelWidgetBody(QWidget *body, const PanelWidgetContext &context);
+
 } // namespace orvex

@@ -35,8 +35,6 @@ struct PanelsScope {
     std::function<void(const QString &address)> openExternal;
     // The panel Ask widgets' coordinator; none where Ask is not offered.
     PanelAskScope *ask = nullptr;
-    // Favorites changed here: the page refreshes what shows them.
-    std::function<void()> favoritesChanged;
     // A compare panel of the first 10 symbols; nothing while the workspace is busy.
     std::function<void(QStringList symbols, std::optional<PanelOrigin> origin)> compareSymbols;
     // One widget of the shown panel as a Markdown memo through the save panel.
@@ -46,7 +44,7 @@ struct PanelsScope {
     PanelsScope followingVisibility(PanelsVisibility &shown) const
     {
         return {api, clock, shown, runOperations, openStock, openLink, openExternal, ask,
-            favoritesChanged, compareSymbols, exportWidgetMemo};
+            compareSymbols, exportWidgetMemo};
     }
 };
 

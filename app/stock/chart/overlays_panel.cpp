@@ -3,10 +3,10 @@
 #include "app/stock/chart/stock_chart_controller.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/palette.h"
+#include "app/ui/popover_shadow.h"
 #include "app/ui/styled_text.h"
 
 #include <QBoxLayout>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -152,11 +152,7 @@ OverlaysPanel::OverlaysPanel(QWidget *anchor, StockChartController &chart)
     setAttribute(Qt::WA_DeleteOnClose);
     _panel->setParent(this);
     _panel->setObjectName(QStringLiteral("chart-overlays-menu"));
-    auto *shadow = new QGraphicsDropShadowEffect(_panel);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 60));
-    _panel->setGraphicsEffect(shadow);
+    addPopoverShadow(_panel);
     auto *frame = new QVBoxLayout(_panel);
     frame->setContentsMargins(1, 1, 1, 1);
     auto *scroll = new QScrollArea;

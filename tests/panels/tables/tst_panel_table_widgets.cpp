@@ -13,6 +13,7 @@
 #include "app/panels/tables/panel_table_grid.h"
 #include "app/panels/tables/panel_table_view.h"
 #include "app/panels/tables/screen_funnel.h"
+#include "app/shared/favorites_store.h"
 #include "app/ui/display_mode.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
@@ -173,8 +174,7 @@ private slots:
     void selectionSurvivesARefreshAndFavoritesStopAtAFailure()
     {
         TableWidgetFixture f;
-        int changedFavorites = 0;
-        f.tableScope.favoritesChanged = [&changedFavorites] { ++changedFavorites; };
+        QSignalSpy savedFavorites(&FavoritesStore::of(*f.session.api), &FavoritesStore::saved);
         QVERIFY(f.loaded());
         PanelTable *table = f.table();
         const QList<PanelTableRow> rows = table->orderedRows();
@@ -197,7 +197,9 @@ private slots:
             QStringLiteral("Added %1; then it stopped: No company, fund or "
                            "commodity has that symbol.")
                 .arg(rows[real].symbol));
-        QCOMPARE(changedFavorites, 1);
+        // Through the client's favourites: every view of them hears of the one added.
+        QCOMPARE(savedFavorites.size(), 1);
+        QCOMPARE(FavoritesStore::of(*f.session.api).isFavorite(rows[real].symbol), true);
         QCOMPARE(tableFavoritesMessage({"A"}, 1, std::nullopt), "A added to Favorites");
         QCOMPARE(
             tableFavoritesMessage({"A", "B"}, 2, std::nullopt), "2 companies added to Favorites");
