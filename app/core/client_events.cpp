@@ -43,7 +43,7 @@ bool lowerCaseUuid(const boost::json::value &value)
                .hasMatch();
 }
 
-bool widgetKind(const boost::json::value &value)
+const Names &widgetKinds()
 {
     static const Names kinds {"company", "table", "metric_grid", "screen_definition",
         "stock_section", "stock_chart", "ask", "answer_board", "kill_criteria", "risk_matrix",
@@ -55,7 +55,12 @@ bool widgetKind(const boost::json::value &value)
         "benchmark_strip", "factor_profile", "macro_sensitivity", "special_situation",
         "bridge_waterfall", "sum_of_parts", "thesis_scenarios", "implied_expectations",
         "sensitivity_grid"};
-    return oneOf(value, kinds);
+    return kinds;
+}
+
+bool widgetKind(const boost::json::value &value)
+{
+    return oneOf(value, widgetKinds());
 }
 
 const std::map<std::string_view, Check> &propertyChecks()
@@ -331,6 +336,14 @@ void ClientEventsReporter::dispose()
     _queue.clear();
     if (auto *app = QCoreApplication::instance())
         disconnect(app, nullptr, this, nullptr);
+}
+
+QString viewedWidgetKind(const QString &type)
+{
+    const QByteArray utf8 = type.toUtf8();
+    return widgetKinds().contains(std::string_view(utf8.constData(), std::size_t(utf8.size())))
+        ? type
+        : QStringLiteral("unknown");
 }
 
 std::optional<qint64> WidgetAppearance::sample(

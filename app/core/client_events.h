@@ -60,6 +60,7 @@ public:
     void checkAccount();
 
     qsizetype queued() const { return qsizetype(_queue.size()); }
+    bool enabled() const { return _enabled && !_disposed; }
 
     // Whether a property set is one the allow-list accepts for `name`.
     static bool allowed(const QString &name, const boost::json::object &props);
@@ -82,6 +83,10 @@ private:
     std::optional<boost::json::value> _account;
     quint64 _generation = 0;
 };
+
+// The "kind" a "widget_viewed" event names for a widget of `type`: the type when it is a known
+// one, else "unknown".
+ORVEX_APP_EXPORT QString viewedWidgetKind(const QString &type);
 
 // When a widget counts as viewed: at least half of it in view for 3 s without a break.
 class ORVEX_APP_EXPORT WidgetAppearance {

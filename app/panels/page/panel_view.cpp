@@ -1,6 +1,7 @@
 #include "app/panels/page/panel_view.h"
 
 #include "app/panels/page/panel_view_layout.h"
+#include "app/panels/page/panel_view_time.h"
 #include "app/panels/page/panel_widget_frame.h"
 #include "app/panels/page/panels_page_icons.h"
 #include "app/panels/page/panels_page_view.h"
@@ -142,6 +143,14 @@ PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
         _scope = std::make_unique<PanelsScope>(_inputs.scope->followingVisibility(*_visibility));
         connect(_page, &PanelsVisibility::changed, this, &PanelView::followPage);
         followPage();
+        if (_inputs.widgetViewed)
+            _viewTime = new PanelViewTime(
+                _scope->clock, *_visibility, [this] { return onScreen(); },
+                [this](const QString &type, qint64 visibleMs) {
+                    if (_inputs.widgetViewed)
+                        _inputs.widgetViewed(type, visibleMs);
+                },
+                this);
     }
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
@@ -283,6 +292,9 @@ QWidget *PanelView::buildRows(const QList<LayoutRow> &rows)
     column->addStretch(1);
     _rows = panelsScrollArea(QStringLiteral("panels-rows-") + _inputs.tab->id(), list);
     _rows->setAccessibleName(QStringLiteral("panels-canvas"));
+    if (_viewTime)
+        connect(_rows->verticalScrollBar(), &QScrollBar::valueChanged, _viewTime,
+            &PanelViewTime::scrolled);
     return _rows;
 }
 
@@ -334,6 +346,27 @@ PanelWidgetFrame *PanelView::buildFrame(
     auto *built = new PanelWidgetFrame(std::move(frame), body);
     _frames.insert(id, {built, shape});
     return built;
+}
+
+std::optional<PanelCanvasOnScreen> PanelView::onScreen() const
+{
+    const QWidget *viewport = _rows ? _rows->viewport() : _content;
+    if (!viewport || !viewport->isVisible() || viewport->size().isEmpty())
+        return std::nullopt;
+    const auto onScreenRect = [](const QWidget *widget) {
+        return QRectF(widget->mapToGlobal(QPoint(0, 0)), QSizeF(widget->size()));
+    };
+    PanelCanvasOnScreen canvas {.viewport = onScreenRect(viewport)};
+    const PanelDocument &document = _inputs.tab->document();
+    for (auto it = _frames.cbegin(); it != _frames.cend(); ++it) {
+        const PanelWidget *widget = document.widgetById(it.key());
+        const PanelWidgetFrame *frame = it->frame;
+        const bool laidOut = frame->isVisible() && !frame->size().isEmpty();
+        canvas.frames.append({.widgetId = it.key(),
+            .type = widget ? widget->type() : QString(),
+            .rect = laidOut ? std::optional(onScreenRect(frame)) : std::nullopt});
+    }
+    return canvas;
 }
 
 int PanelView::scrollOffset() const

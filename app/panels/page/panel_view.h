@@ -20,8 +20,10 @@ namespace orvex {
 
 class ModalOverlay;
 class PanelRowWidget;
+class PanelViewTime;
 class PanelWidgetFrame;
 class PanelsVisibility;
+struct PanelCanvasOnScreen;
 struct PanelsScope;
 
 // Asks the canvas to bring one widget into view; each new request has a higher serial.
@@ -41,6 +43,8 @@ struct PanelViewInputs {
     std::function<void(boost::json::array)> runOperations;
     std::function<void()> addAnalysis;
     std::function<void(std::optional<QString>)> setFocusMode;
+    // A widget the user looked at, by its type; without it no view time is sampled.
+    std::function<void(const QString &type, qint64 visibleMs)> widgetViewed;
 };
 
 // The canvas of one panel: its widgets in the layout's rows, or one widget alone in focus mode.
@@ -99,6 +103,7 @@ private:
         boost::json::object operation, bool confirm);
 
     void followPage();
+    std::optional<PanelCanvasOnScreen> onScreen() const;
 
     PanelViewInputs _inputs;
     // What the bodies load through: the page's, shown only while this canvas is current.
@@ -116,6 +121,7 @@ private:
     std::optional<int> _pendingOffset;
     QHash<QString, BuiltFrame> _frames;
     ModalOverlay *_confirmation = nullptr;
+    PanelViewTime *_viewTime = nullptr;
 };
 
 } // namespace orvex

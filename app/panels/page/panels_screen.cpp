@@ -431,6 +431,11 @@ PanelViewInputs PanelsScreen::canvasInputs(const PanelTabRef &tab)
         .addAnalysis = [this] { addAnalysis(); },
         .setFocusMode
         = [this](std::optional<QString> widgetId) { setFocusMode(std::move(widgetId)); },
+        .widgetViewed = _usage->reporter().enabled()
+            ? std::function([this](const QString &type, qint64 visibleMs) {
+                  _usage->widgetViewed(type, visibleMs);
+              })
+            : nullptr,
     };
 }
 

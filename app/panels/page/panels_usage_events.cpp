@@ -61,6 +61,12 @@ void PanelsUsageEvents::panelOpened()
     _reporter->record(QStringLiteral("panel_opened"), {{"source", "tab_switch"}});
 }
 
+void PanelsUsageEvents::widgetViewed(const QString &type, qint64 visibleMs)
+{
+    _reporter->record(QStringLiteral("widget_viewed"),
+        {{"kind", viewedWidgetKind(type).toStdString()}, {"visible_ms", visibleMs}});
+}
+
 void PanelsUsageEvents::commandEnded(
     const PanelCommandOutcome &outcome, const std::optional<QString> &signedIn)
 {

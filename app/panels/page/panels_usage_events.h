@@ -31,6 +31,8 @@ public:
 
     // The user switched to another panel.
     void panelOpened();
+    // A widget of `type` stayed in view for `visibleMs`.
+    void widgetViewed(const QString &type, qint64 visibleMs);
     // A change ended, while `signedIn` is the account signed in now.
     void commandEnded(const PanelCommandOutcome &outcome, const std::optional<QString> &signedIn);
 

@@ -6,6 +6,7 @@
 #include "tests/support/test_main.h"
 
 #include <QHBoxLayout>
+#include <QRegularExpression>
 
 using namespace orvex;
 
@@ -73,7 +74,8 @@ private slots:
     }
 
     // Switching panels, a template that landed and a change whose sends all timed out are
-    // recorded, each once, and reach the backend when the page goes.
+    // recorded, each once, and reach the backend when the page goes; so do the widgets the
+    // user had in view meanwhile.
     void thePageRecordsItsUsage()
     {
         UsageFixture f;
@@ -102,9 +104,27 @@ private slots:
         QVERIFY(failed.retryable && failed.attemptedCommandId);
         f.session.backend.clearFaults();
 
+        QSet<QString> shownKinds;
+        for (const PanelTabRef &tab : f.workspace->state()->tabs())
+            for (const PanelWidget &widget : tab->document().widgets())
+                shownKinds.insert(viewedWidgetKind(widget.type()));
+
         delete f.screen;
-        QVERIFY(f.until([&f] { return f.sent.size() == 3; }));
-        QCOMPARE(f.sent,
+        QVERIFY(f.until([&f] { return f.sent.size() > 3; }));
+        const QRegularExpression viewed(
+            R"re(^\{"name":"widget_viewed","props":\{"kind":"(\w+)","visible_ms":(\d+)\}\}$)re");
+        QStringList others;
+        for (const QString &event : f.sent) {
+            const QRegularExpressionMatch match = viewed.match(event);
+            if (!match.hasMatch()) {
+                others.append(event);
+                continue;
+            }
+            QVERIFY2(shownKinds.contains(match.captured(1)), qPrintable(event));
+            QVERIFY(match.captured(2).toLongLong() >= 3000);
+        }
+        QVERIFY(others.size() < f.sent.size());
+        QCOMPARE(others,
             QStringList({R"({"name":"panel_opened","props":{"source":"tab_switch"}})",
                 R"({"name":"template_used","props":{"template":"compare"}})",
                 QStringLiteral(R"({"name":"command_transport_failed","props":{"command":"%1",)"
