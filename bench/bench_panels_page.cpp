@@ -141,6 +141,8 @@ void refreshWithOneChange(benchmark::State &state)
         buildWork.push_back(building);
         auto *rows = canvas.view->findChild<QScrollArea *>();
         rows->verticalScrollBar()->setValue(300);
+        // The scroll is drawn before the refresh starts, so that its paint is not counted.
+        canvas.paint();
         const QList<PanelWidgetFrame *> before = canvas.view->findChildren<PanelWidgetFrame *>();
         double updating = 0;
         refreshes.push_back(millisecondsOf([&] {

@@ -121,16 +121,14 @@ private:
     std::optional<bool> _stacked;
 };
 
-bool PanelView::FrameShape::sameFrame(const FrameShape &other) const
+bool PanelView::FrameShape::sameWidget(const FrameShape &other) const
 {
-    return title == other.title && label == other.label && fill == other.fill
-        && moveOptions == other.moveOptions;
+    return widget == other.widget || (widget && other.widget && *widget == *other.widget);
 }
 
-bool PanelView::FrameShape::operator==(const FrameShape &other) const
+bool PanelView::FrameShape::sameBox(const FrameShape &other) const
 {
-    return (widget == other.widget || (widget && other.widget && *widget == *other.widget))
-        && sameFrame(other);
+    return fill == other.fill && moveOptions == other.moveOptions;
 }
 
 PanelView::PanelView(PanelViewInputs inputs, QWidget *parent)
@@ -233,11 +231,11 @@ void PanelView::update(PanelViewInputs inputs)
             const BuiltFrame built = _frames.value(item.id);
             const FrameShape shape = frameShape(widget, rows, fill);
             // A body that takes its changed widget in place keeps what the user did in it.
-            if (built.frame
-                && (built.shape == shape
-                    || (built.shape.sameFrame(shape)
-                        && updatePanelWidgetBody(built.frame->body(),
-                            {.tab = _inputs.tab, .widget = widget, .fill = fill})))) {
+            if (built.frame && built.shape.sameBox(shape)
+                && (built.shape.sameWidget(shape)
+                    || updatePanelWidgetBody(built.frame->body(),
+                        {.tab = _inputs.tab, .widget = widget, .fill = fill}))) {
+                built.frame->setHeading(shape.title, shape.label);
                 _frames[item.id].shape = shape;
                 built.frame->setActionsEnabled(!_inputs.busy);
                 continue;
@@ -317,13 +315,11 @@ PanelWidgetFrame *PanelView::buildFrame(
 {
     const QString id = widget.id();
     const FrameShape shape = frameShape(widget, rows, fill);
-    const QString title = shape.title;
-    const QString label = shape.label;
     const bool focusMode = _inputs.focusedWidgetId == id;
     PanelWidgetFrameInputs frame {
         .widgetId = id,
-        .title = title,
-        .label = label,
+        .title = shape.title,
+        .label = shape.label,
         .fill = fill,
         .focusMode = focusMode,
         .moveOptions = shape.moveOptions,
@@ -336,10 +332,12 @@ PanelWidgetFrame *PanelView::buildFrame(
                 setFocusMode(focusMode ? std::nullopt : std::optional(id));
             },
     };
-    frame.onAction = [this, id, title, label, options = frame.moveOptions](
-                         PanelWidgetAction action) {
-        if (auto operation = options.operationFor(action))
-            runAction(id, title, label, std::move(*operation), action == PanelWidgetAction::remove);
+    // Named as the frame is now: a kept frame may have been renamed since.
+    frame.onAction = [this, id](PanelWidgetAction action) {
+        const FrameShape now = _frames.value(id).shape;
+        if (auto operation = now.moveOptions.operationFor(action))
+            runAction(
+                now.title, now.label, std::move(*operation), action == PanelWidgetAction::remove);
     };
     QWidget *body
         = buildPanelWidgetBody(_scope.get(), {.tab = _inputs.tab, .widget = widget, .fill = fill});
@@ -411,10 +409,9 @@ void PanelView::focusOn(const PanelFocusRequest &request)
         Qt::QueuedConnection);
 }
 
-void PanelView::runAction(const QString &widgetId, const QString &title, const QString &label,
-    boost::json::object operation, bool confirm)
+void PanelView::runAction(
+    const QString &title, const QString &label, boost::json::object operation, bool confirm)
 {
-    (void)widgetId;
     if (!confirm) {
         // A copy: the workspace's change brings new inputs to this canvas while the call runs.
         const auto run = _inputs.runOperations;

@@ -84,9 +84,9 @@ private:
         QString label;
         bool fill = false;
         PanelMoveOptions moveOptions;
-        // All but the widget itself.
-        bool sameFrame(const FrameShape &other) const;
-        bool operator==(const FrameShape &other) const;
+        bool sameWidget(const FrameShape &other) const;
+        // The frame's place and size: a frame kept takes a new title and label.
+        bool sameBox(const FrameShape &other) const;
     };
     struct BuiltFrame {
         PanelWidgetFrame *frame = nullptr;
@@ -99,8 +99,8 @@ private:
     QWidget *buildRows(const QList<LayoutRow> &rows);
     PanelWidgetFrame *buildFrame(
         const PanelWidget &widget, const QList<LayoutRow> &rows, bool fill);
-    void runAction(const QString &widgetId, const QString &title, const QString &label,
-        boost::json::object operation, bool confirm);
+    void runAction(
+        const QString &title, const QString &label, boost::json::object operation, bool confirm);
 
     void followPage();
     std::optional<PanelCanvasOnScreen> onScreen() const;

@@ -96,16 +96,11 @@ PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body,
     auto *titleRow = new QHBoxLayout(_titleArea);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(8);
-    auto *title
-        = new StyledText(_inputs.title, {.size = 14, .weight = 600, .letterSpacing = -0.2}, ink);
-    title->setObjectName(QStringLiteral("panels-title-") + id);
-    titleRow->addWidget(title);
-    if (!_inputs.label.isEmpty()) {
-        auto *chip = new LabelChip(_inputs.label);
-        chip->setObjectName(QStringLiteral("panels-label-") + id);
-        titleRow->addWidget(chip, 0, Qt::AlignVCenter);
-    }
+    _title = new StyledText(_inputs.title, {.size = 14, .weight = 600, .letterSpacing = -0.2}, ink);
+    _title->setObjectName(QStringLiteral("panels-title-") + id);
+    titleRow->addWidget(_title);
     titleRow->addStretch(1);
+    setLabelChip();
     _titleArea->installEventFilter(this);
     header->addWidget(_titleArea, 1);
 
@@ -131,6 +126,30 @@ PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body,
         column->addWidget(panelsScrollArea(QStringLiteral("panels-scroll-") + id, body), 1);
     } else {
         column->addWidget(body);
+    }
+}
+
+void PanelWidgetFrame::setLabelChip()
+{
+    delete _labelChip;
+    _labelChip = nullptr;
+    if (_inputs.label.isEmpty())
+        return;
+    _labelChip = new LabelChip(_inputs.label);
+    _labelChip->setObjectName(QStringLiteral("panels-label-") + _inputs.widgetId);
+    static_cast<QHBoxLayout *>(_titleArea->layout())
+        ->insertWidget(1, _labelChip, 0, Qt::AlignVCenter);
+}
+
+void PanelWidgetFrame::setHeading(const QString &title, const QString &label)
+{
+    if (title != _inputs.title) {
+        _inputs.title = title;
+        _title->setText(title);
+    }
+    if (label != _inputs.label) {
+        _inputs.label = label;
+        setLabelChip();
     }
 }
 

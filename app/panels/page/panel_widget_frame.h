@@ -13,6 +13,7 @@ class QMenu;
 namespace orvex {
 
 class KitIconButton;
+class StyledText;
 
 struct PanelWidgetFrameInputs {
     QString widgetId;
@@ -36,6 +37,8 @@ public:
     PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body, QWidget *parent = nullptr);
 
     QWidget *body() const { return _body; }
+    // The widget was renamed or labelled anew; its body stays.
+    void setHeading(const QString &title, const QString &label);
     // The actions menu as it would open now.
     QMenu *actionsMenu();
     // The actions menu is disabled while the workspace is busy.
@@ -48,9 +51,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setLabelChip();
+
     PanelWidgetFrameInputs _inputs;
     QWidget *_body;
     QWidget *_titleArea;
+    StyledText *_title;
+    QWidget *_labelChip = nullptr;
     KitIconButton *_menuButton;
     QMenu *_menu = nullptr;
     // Gone once it has faded.

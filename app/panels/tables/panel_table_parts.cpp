@@ -281,6 +281,9 @@ void PanelTable::rebuild()
     }
     if (tableHasFinraSource(config.columns))
         stack->addWidget(new PanelFinraNotice(_body));
+    // At once, not when the layout would show it: laid out once without the old body and once
+    // with the new one, the whole canvas below would move and be painted twice.
+    _body->show();
 }
 
 } // namespace orvex

@@ -12,8 +12,8 @@ using namespace orvex;
 
 namespace {
 
-// A tab of `count` rows, one widget each, 300 px high; the first widget is labelled "Lead".
-PanelTabRef tallTab(int count)
+// A tab of `count` rows, one widget each, 300 px high; the first widget is labelled `lead`.
+PanelTabRef tallTab(int count, const char *lead = "Lead")
 {
     boost::json::array widgets;
     boost::json::array rows;
@@ -25,7 +25,7 @@ PanelTabRef tallTab(int count)
         rows.push_back({{"widgets", {{{"id", id}, {"width", 1}}}}, {"height", 300}});
     }
     boost::json::object document {{"widgets", widgets},
-        {"layout", {{"rows", rows}, {"widgets", {{"w0", {{"label", "Lead"}}}}}}}};
+        {"layout", {{"rows", rows}, {"widgets", {{"w0", {{"label", lead}}}}}}}};
     boost::json::object state {{"tabs", {{{"id", "t"}, {"document", document}}}}};
     return PanelState::fromJson(state)->tabs().first();
 }
@@ -82,12 +82,19 @@ private slots:
             QVERIFY(!menus.isEmpty());
             menus.last()->findChild<QAction *>("panels-menu-remove")->trigger();
         };
+        // Labelled anew, the frame stays and is named by its new label.
+        QWidget *frame = view.findChild<QWidget *>("panels-widget-w0");
+        view.update({.tab = tallTab(2, "Main"),
+            .runOperations = [&sent](boost::json::array ops) { sent.append(ops); }});
+        QCOMPARE(view.findChild<QWidget *>("panels-widget-w0"), frame);
+        QCOMPARE(frame->findChild<QWidget *>("panels-label-w0")->findChild<StyledText *>()->text(),
+            "#Main");
         remove("w0");
         QVERIFY(view.pendingConfirmation());
         bool named = false;
         for (const StyledText *text : view.window()->findChildren<StyledText *>())
             named = named
-                || text->text().startsWith(QStringLiteral("Table 0 (#Lead) will be removed"));
+                || text->text().startsWith(QStringLiteral("Table 0 (#Main) will be removed"));
         QVERIFY(named);
         view.pendingConfirmation()->finish(0);
         QVERIFY(sent.isEmpty());
