@@ -13,6 +13,14 @@
 
 namespace orvex::test {
 
+namespace sample_wire {
+inline const QString kPagePath = QStringLiteral("/api/v1/orvexwire/page");
+// Forty-five briefings, 101 the oldest, 145 the newest; the ordinary user has not read the
+// newest three.
+constexpr qint64 kNewestBriefing = 145;
+constexpr qint64 kReadBriefing = 101;
+} // namespace sample_wire
+
 // One wrapper call of a table row, its result told as text.
 using WrapperCall = std::function<QCoro::Task<QString>(OrvexApi &api)>;
 
