@@ -3,6 +3,7 @@
 #include "app/ui/box_painting.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
+#include "app/ui/plain_scroll_area.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -95,15 +96,9 @@ EmptyState::EmptyState(
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(plainScrollArea(content));
 }
 
 namespace {

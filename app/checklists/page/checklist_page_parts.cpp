@@ -1,13 +1,13 @@
 #include "app/checklists/page/checklist_page_parts.h"
 
 #include "app/ui/box_painting.h"
+#include "app/ui/plain_scroll_area.h"
 #include "app/ui/styled_text.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orvex {
@@ -88,13 +88,7 @@ QVBoxLayout *checklistColumn(QWidget *widget, QMargins margins)
 
 QWidget *checklistScrolled(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return scroll;
+    return plainScrollArea(content);
 }
 
 void clearChecklistLayout(QBoxLayout *layout)

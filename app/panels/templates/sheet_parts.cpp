@@ -3,6 +3,7 @@
 #include "app/ui/box_painting.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/palette.h"
+#include "app/ui/plain_scroll_area.h"
 #include "app/ui/styled_text.h"
 
 #include <QBoxLayout>
@@ -98,13 +99,8 @@ void PanelChoiceButton::paintEvent(QPaintEvent *)
 
 QScrollArea *sheetScrollArea(QWidget *content, bool resizable)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(resizable);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = plainScrollArea(content, resizable);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     return scroll;
 }
 
