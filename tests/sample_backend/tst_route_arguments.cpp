@@ -91,13 +91,14 @@ class RouteArgumentsTest : public QObject {
     }
 
 private slots:
-    void init()
+    // One server for every row: each row also checks that it still serves after the last.
+    void initTestCase()
     {
         _backend = std::make_unique<SampleBackend>();
         installRoutes(*_backend);
         QVERIFY(_backend->start());
     }
-    void cleanup() { _backend.reset(); }
+    void cleanupTestCase() { _backend.reset(); }
 
     void badNumbersAreRefusedOrClamped_data()
     {
