@@ -1,7 +1,7 @@
 // The transcript research pane's hot paths, each beside its baseline: the progress graph with
 // 8 sources of 40 chunks and 3 rounds at 1240 px against the same marks in a plain grid; a
 // task update of 20 tasks against the graph's first build; a 3,000-word reply streamed in 300
-// deltas and shown as it arrives against one render of the final text.
+// deltas and shown as it arrives against one render of the final text, both in a window.
 #include "app/stock/transcripts/research/research_progress_graph.h"
 #include "app/stock/transcripts/research/research_run.h"
 #include "app/ui/box_painting.h"
@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -150,16 +152,40 @@ void BM_GraphTaskUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_GraphTaskUpdate)->Unit(benchmark::kMillisecond);
 
-// What a discussion list shows of a reply that keeps to its end: its last 600 pixels.
-void paintVisible(QWidget &widget, QImage &canvas)
-{
-    canvas.fill(Qt::white);
-    const int height = widget.heightForWidth(widget.width()) > 0
-        ? widget.heightForWidth(widget.width())
-        : widget.height();
-    const QRect visible(0, std::max(0, height - 600), widget.width(), 600);
-    widget.render(&canvas, QPoint(), QRegion(visible));
-}
+// What a discussion list shows of a reply that keeps to its end: a window 600 pixels high onto
+// it, which lays out and paints, as a window does, only what changed, and follows the end.
+struct ReplyWindow {
+    ReplyWindow()
+    {
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.resize(440, 600);
+        area.show();
+        frame();
+    }
+    // A new reply in the window, shown at once.
+    orvex::ResearchMarkdown &show(const QString &text, bool streaming, orvex::Clock &clock)
+    {
+        auto *markdown = new orvex::ResearchMarkdown(
+            text, [](const QString &) {}, [](const QString &) {}, streaming, {}, clock);
+        area.setWidget(markdown);
+        frame();
+        return *markdown;
+    }
+    // The window's next frame.
+    void frame()
+    {
+        QCoreApplication::processEvents();
+        QScrollBar *bar = area.verticalScrollBar();
+        if (bar->value() != bar->maximum()) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QScrollArea area;
+};
 
 QString replyText()
 {
@@ -173,13 +199,9 @@ void BM_ReplyFinalRender(benchmark::State &state)
 {
     orvex::ManualClock clock;
     const QString text = replyText();
-    QImage canvas(440, 600, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        orvex::ResearchMarkdown markdown(
-            text, [](const QString &) {}, [](const QString &) {}, false, {}, clock);
-        markdown.resize(440, 2000);
-        paintVisible(markdown, canvas);
-    }
+    ReplyWindow window;
+    for (auto _ : state)
+        window.show(text, false, clock);
 }
 BENCHMARK(BM_ReplyFinalRender)->Unit(benchmark::kMillisecond);
 
@@ -188,24 +210,17 @@ void BM_ReplyStreamedPerFrame(benchmark::State &state)
     orvex::ManualClock clock;
     const QString text = replyText();
     const qsizetype step = text.size() / 300 + 1;
-    QImage canvas(440, 600, QImage::Format_ARGB32_Premultiplied);
+    ReplyWindow window;
     for (auto _ : state) {
-        orvex::ResearchMarkdown markdown(
-            QString(), [](const QString &) {}, [](const QString &) {}, true, {}, clock);
-        markdown.resize(440, 2000);
-        QString shown;
+        orvex::ResearchMarkdown &markdown = window.show(QString(), true, clock);
         for (qsizetype at = 0; at < text.size(); at += step) {
             markdown.setData(text.left(at + step), true);
-            // One frame passes between deltas; a frame renders only a changed text.
+            // One frame passes between deltas.
             clock.advance(std::chrono::milliseconds(16));
-            QCoreApplication::processEvents();
-            if (markdown.renderedData() != shown) {
-                shown = markdown.renderedData();
-                paintVisible(markdown, canvas);
-            }
+            window.frame();
         }
         markdown.setData(text, false);
-        paintVisible(markdown, canvas);
+        window.frame();
     }
 }
 BENCHMARK(BM_ReplyStreamedPerFrame)->Unit(benchmark::kMillisecond);
