@@ -65,6 +65,28 @@ AskStatus outcomeWord(const object &data, std::string_view key)
     return *status;
 }
 
+// The common token, {"text":"..."} of printable ASCII without escapes, read without a parser;
+// any other form (escapes, other characters or members, other spacing) goes through it.
+std::optional<QString> plainTokenText(const QByteArray &data)
+{
+    std::string_view bytes(data.constData(), std::size_t(data.size()));
+    constexpr std::string_view head = R"({"text":)";
+    constexpr std::string_view tail = R"("})";
+    if (!bytes.starts_with(head) || !bytes.ends_with(tail))
+        return std::nullopt;
+    bytes.remove_prefix(head.size());
+    bytes.remove_suffix(tail.size());
+    while (bytes.starts_with(' '))
+        bytes.remove_prefix(1);
+    if (!bytes.starts_with('"'))
+        return std::nullopt;
+    bytes.remove_prefix(1);
+    for (const char c : bytes)
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\')
+            return std::nullopt;
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
 const QString &requestTurn(const AskRequest &request)
 {
     if (const auto *panel = std::get_if<PanelAskRequest>(&request))
@@ -135,6 +157,9 @@ std::optional<AskEvent> decodeAskEvent(const AskRequest &request, const SseEvent
     // Tokens and thinking notes come many a second and keep nothing of their data but its text:
     // they are read into a buffer on the stack instead of the heap.
     if (name == u"token" || name == u"thinking") {
+        if (name == u"token")
+            if (std::optional<QString> text = plainTokenText(event.utf8Data()))
+                return AskToken {std::move(*text)};
         unsigned char buffer[2048];
         boost::json::monotonic_resource scratch(buffer, sizeof buffer);
         const std::optional<object> parsed = event.jsonObject(&scratch);

@@ -74,6 +74,28 @@ private slots:
         QTest::newRow("numeric token") << "panel"
                                        << "token"
                                        << R"({"text": 5})" << unreadable;
+        // Plain tokens are read without the parser; every other form reads as the parser reads it.
+        QTest::newRow("plain token") << "panel"
+                                     << "token"
+                                     << R"({"text":"The margin rose."})"
+                                     << "token 'The margin rose.'";
+        QTest::newRow("escaped token")
+            << "panel"
+            << "token" << QStringLiteral("{\"text\":\"a \\\"b\\\"\\nc\"}") << "token 'a \"b\"\nc'";
+        QTest::newRow("token beyond ASCII") << "panel"
+                                            << "token"
+                                            << R"({"text":"5 €"})"
+                                            << "token '5 €'";
+        QTest::newRow("token with a raw control")
+            << "panel"
+            << "token" << QStringLiteral("{\"text\":\"a\tb\"}") << unreadable;
+        QTest::newRow("token with more members") << "panel"
+                                                 << "token"
+                                                 << R"({"text":"a","x":"b"})"
+                                                 << "token 'a'";
+        QTest::newRow("token cut short")
+            << "panel"
+            << "token" << QStringLiteral("{\"text\":\"}") << unreadable;
         QTest::newRow("thinking without note") << "panel"
                                                << "thinking"
                                                << "{}"
