@@ -14,6 +14,7 @@
 #include "app/ui/metric_tile.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/notice.h"
+#include "app/ui/plain_scroll_area.h"
 #include "app/ui/progress_ring.h"
 #include "app/ui/section_card.h"
 #include "app/ui/styled_text.h"
@@ -326,12 +327,7 @@ void AdminPromptGapsScreen::showRequest(int index)
     QPalette colors = text->palette();
     colors.setColor(QPalette::WindowText, ink());
     text->setPalette(colors);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(text);
-    text->setAutoFillBackground(false);
+    QScrollArea *scroll = plainScrollArea(text);
     scroll->setMinimumSize(520, 200);
     ModalOverlay *dialog = openDialogFrame(this,
         {.title = request.capability.value_or(QStringLiteral("Request")),
