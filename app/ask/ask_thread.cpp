@@ -125,6 +125,9 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar's room is kept from the start: a streamed answer that outgrows the view would
+    // otherwise be laid out again, narrower, while it arrives.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);

@@ -17,6 +17,7 @@
 #include "app/shell/system_activity.h"
 #include "app/ui/display_controller.h"
 #include "app/ui/display_mode_host.h"
+#include "app/ui/kit_style.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/selection_copy.h"
 #include "app/ui/system_appearance.h"
@@ -37,6 +38,7 @@ void mainEntryPoint(engine::Engine &engine)
 {
     // Before any text is laid out: adding it later would drop every font the window has loaded.
     registerMaterialIconFont();
+    installKitStyle();
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
     ApiOptions options;
     options.sessionStore = createSessionStore(engine);
@@ -91,6 +93,7 @@ struct ExtraWindowRoot {
 
 ExtraWindowRoot extraWindowRoot(engine::Engine &engine, const QString &name)
 {
+    installKitStyle();
     ImageDiskCache::setInstance(ImageDiskCache::inApplicationSupport());
     auto *preferences = new UiPreferences(UiPreferences::defaultFilePath(), &engine);
     auto *display = new DisplayController(*preferences, Brightness::light, &engine);

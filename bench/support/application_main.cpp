@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #ifdef ORVEX_BENCH_WIDGETS
+#include "app/ui/kit_style.h"
+
 #include <QApplication>
 using Application = QApplication;
 #else
@@ -19,6 +21,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);
+#ifdef ORVEX_BENCH_WIDGETS
+    // Widgets paint as in the application.
+    orvex::installKitStyle();
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,3 +1,4 @@
+#include "app/ui/kit_style.h"
 #include "tests/support/test_main.h"
 
 #include <cstdio>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
         int status = 0;
         {
             QApplication app(argc, argv);
+            orvex::installKitStyle();
             status = test->second(argc, argv);
         }
         orvex::test::finishProcess(status);
@@ -28,6 +30,7 @@ int main(int argc, char *argv[])
     int failures = 0;
     {
         QApplication app(argc, argv);
+        orvex::installKitStyle();
         for (const auto &[name, run] : tests)
             failures += run(argc, argv) != 0;
     }
