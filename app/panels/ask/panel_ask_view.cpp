@@ -22,6 +22,18 @@ QString inlinesText(const MarkdownInlines &inlines)
     return text;
 }
 
+QString blockText(const MarkdownBlock &block);
+
+// Blocks stand on lines of their own, nested ones too: list items ran into each other.
+QString blocksText(const QList<MarkdownBlock> &blocks)
+{
+    QStringList parts;
+    for (const MarkdownBlock &block : blocks)
+        if (QString part = blockText(block); !part.isEmpty())
+            parts << part;
+    return parts.join(u'\n');
+}
+
 QString blockText(const MarkdownBlock &block)
 {
     QString text = inlinesText(block.inlines);
@@ -30,9 +42,7 @@ QString blockText(const MarkdownBlock &block)
     for (const QList<MarkdownInlines> &row : block.rows)
         for (const MarkdownInlines &cell : row)
             text += inlinesText(cell) + u' ';
-    for (const MarkdownBlock &child : block.children)
-        text += blockText(child);
-    return text;
+    return text + blocksText(block.children);
 }
 
 } // namespace
@@ -46,11 +56,7 @@ QString panelAskPreview(const QString &text)
     const std::optional<QList<MarkdownBlock>> blocks = parseResearchMarkdown(source);
     if (!blocks)
         return source.trimmed();
-    QStringList parts;
-    for (const MarkdownBlock &block : *blocks)
-        if (QString part = blockText(block); !part.isEmpty())
-            parts << part;
-    return parts.join(u'\n').trimmed();
+    return blocksText(*blocks).trimmed();
 }
 
 QString panelAskCardStatus(const PanelAskEntry &entry)

@@ -198,7 +198,10 @@ private slots:
         QTest::newRow("image") << "See ![the chart](https://example.com/c.png)."
                                << "See the chart.";
         QTest::newRow("blocks") << "# Title\n\n**Bold** and *soft*\n\n- one\n- two"
-                                << "Title\nBold and soft\nonetwo";
+                                << "Title\nBold and soft\none\ntwo";
+        QTest::newRow("list items with paragraphs")
+            << "- Backlog up 14%.\n\n  Rates flat.\n- Inventories normal."
+            << "Backlog up 14%.\nRates flat.\nInventories normal.";
         QTest::newRow("table") << "| A | B |\n|---|---|\n| 1 | 2 |"
                                << "A B 1 2";
         QTest::newRow("raw html") << "<b>kept</b> as text"
