@@ -97,7 +97,7 @@ void ResearchMarkdown::takeStreamedText()
     // A parsed text changes at its end: only the blocks from the first changed one are built and
     // laid out again.
     if (!_plain && _data.size() <= kStreamingParseLimit) {
-        if (const std::optional<QList<MarkdownBlock>> blocks = readBlocks()) {
+        if (const std::optional<QList<MarkdownBlock>> blocks = readStreamedBlocks()) {
             buildInThisWidgetsColours();
             viewOf(_view).editFromPosition([&] {
                 _build = updateResearchDocument(
@@ -116,6 +116,16 @@ std::optional<QList<MarkdownBlock>> ResearchMarkdown::readBlocks() const
     if (_streaming && _data.size() > kStreamingParseLimit)
         return std::nullopt;
     return _services.read ? _services.read(_data) : parseResearchMarkdown(_data);
+}
+
+std::optional<QList<MarkdownBlock>> ResearchMarkdown::readStreamedBlocks()
+{
+    if (_services.read)
+        return readBlocks();
+    _streamed = readStreamedResearchMarkdown(_data, _streamed ? &*_streamed : nullptr);
+    if (!_streamed)
+        return std::nullopt;
+    return _streamed->blocks;
 }
 
 ResearchDocumentOptions ResearchMarkdown::documentOptions()
@@ -145,6 +155,7 @@ void ResearchMarkdown::rebuild(bool layOut)
 {
     buildInThisWidgetsColours();
     const std::optional<QList<MarkdownBlock>> blocks = readBlocks();
+    _streamed.reset();
     _plain = !blocks;
     QTextDocument *doc = _view->document();
     SlicedTextLayout &layout = viewOf(_view).layout();

@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/ui/layout_memo.h"
 #include "app/ui/research_markdown_document.h"
+#include "app/ui/research_markdown_parse.h"
 #include "app/ui/selection_copy.h"
 #include "base/clock.h"
 
@@ -102,6 +103,7 @@ private:
     void rebuild(bool layOut = true);
     void takeStreamedText();
     std::optional<QList<MarkdownBlock>> readBlocks() const;
+    std::optional<QList<MarkdownBlock>> readStreamedBlocks();
     ResearchDocumentOptions documentOptions();
     void buildInThisWidgetsColours();
     void followEdit();
@@ -123,6 +125,8 @@ private:
     bool _plain = false;
     // What the parsed text was built into, for a streamed text to be built again from its end.
     ResearchDocumentBuild _build;
+    // The streamed text as last read, for the next reading to start near its end.
+    std::optional<StreamedResearchMarkdown> _streamed;
     QHash<QUrl, ResearchImageState> _images;
     int _builtWidth = 0;
     // The text's height at each width asked for since it last changed, the latest widths.

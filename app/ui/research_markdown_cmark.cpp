@@ -197,12 +197,20 @@ void trimEdges(MarkdownInlines &runs)
 
 class Reader {
 public:
-    QList<MarkdownBlock> blocks(cmark_node *parent, int depth)
+    // With `lines`, the source line (from 0) each block's node starts on.
+    QList<MarkdownBlock> blocks(cmark_node *parent, int depth, QList<int> *lines = nullptr)
     {
         QList<MarkdownBlock> out;
         for (cmark_node *child = cmark_node_first_child(parent); child && !exhausted();
-             child = cmark_node_next(child))
+             child = cmark_node_next(child)) {
             appendBlock(out, child, depth);
+            // A paragraph that a table split off has no line of its own: it starts no later
+            // than the block before it.
+            if (lines)
+                lines->resize(out.size(),
+                    qMax(cmark_node_get_start_line(child) - 1,
+                        lines->isEmpty() ? 0 : lines->last()));
+        }
         return out;
     }
 
@@ -441,7 +449,7 @@ private:
 } // namespace orvex
 
 extern "C" Q_DECL_EXPORT bool orvex_read_research_markdown(
-    const QString &source, bool tables, QList<orvex::MarkdownBlock> *blocks)
+    const QString &source, bool tables, QList<orvex::MarkdownBlock> *blocks, QList<int> *lines)
 {
     using namespace orvex;
     cmark_gfm_core_extensions_ensure_registered();
@@ -456,6 +464,6 @@ extern "C" Q_DECL_EXPORT bool orvex_read_research_markdown(
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     cmark_consolidate_text_nodes(document.get());
     Reader reader;
-    *blocks = reader.blocks(document.get(), 0);
+    *blocks = reader.blocks(document.get(), 0, lines);
     return !reader.exhausted();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ui/research_markdown_budget.h"
 #include "app/ui/research_markdown_model.h"
 
 #include <optional>
@@ -21,12 +22,30 @@ inline constexpr int kResearchMarkdownMaxDepth = 12;
 // the limit.
 ORVEX_APP_EXPORT std::optional<QList<MarkdownBlock>> parseResearchMarkdown(const QString &source);
 
-// The reader behind it, on cmark-gfm, lives in a library of its own that the first parse opens,
-// so that start-up does not load it. That library exports this one function, which reads text
-// the budget found worth parsing, with tables when it found any, into `blocks`; false when the
-// text has more elements than the limit. (A C entry point cannot return a C++ value.)
+// A streamed text as last read, for the next reading to start from its last top-level block.
+struct StreamedResearchMarkdown {
+    QString source;
+    ResearchMarkdownBudget budget;
+    QList<MarkdownBlock> blocks;
+    // The source line (from 0) on which each block's top-level block starts.
+    QList<int> lines;
+};
+
+// Reads a streamed text as parseResearchMarkdown does. When it only adds to `previous`'s text,
+// the blocks before previous's last top-level block are kept and the rest is read again: a
+// top-level block that a later one follows is closed and stays as it is. Link and footnote
+// definitions resolve across the whole text, so a text with any is read whole. The element limit
+// applies to the part read.
+ORVEX_APP_EXPORT std::optional<StreamedResearchMarkdown> readStreamedResearchMarkdown(
+    const QString &source, const StreamedResearchMarkdown *previous);
+
+// The reader behind them, on cmark-gfm, lives in a library of its own that the first parse
+// opens, so that start-up does not load it. That library exports this one function, which reads
+// text the budget found worth parsing, with tables when it found any, into `blocks` (and, when
+// asked, each one's top-level line into `lines`); false when the text has more elements than the
+// limit. (A C entry point cannot return a C++ value.)
 inline constexpr const char kReadResearchMarkdownSymbol[] = "orvex_read_research_markdown";
 using ReadResearchMarkdown
-    = bool (*)(const QString &source, bool tables, QList<MarkdownBlock> *blocks);
+    = bool (*)(const QString &source, bool tables, QList<MarkdownBlock> *blocks, QList<int> *lines);
 
 } // namespace orvex

@@ -168,6 +168,42 @@ private slots:
 
     // What is parsed is decided where the parser's cost lies: markers crowded
     // into one paragraph, table cells, nesting and length, not the length alone.
+    // Read as it streams in, a character or a few at a time, a text reads at every step as it
+    // would read whole.
+    void streamedReadingMatchesAWholeOne_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paragraphs and a tight list turning loose")
+            << QStringLiteral("Orders **rose**.\n\n- one\n- two\n\n- three\n\nAfter.");
+        QTest::newRow("setext heading and lists interrupting paragraphs")
+            << QStringLiteral("Title\n===\nText\n- a\n  more\n1. b\n\nSub\n---\nend");
+        QTest::newRow("table growing from a paragraph")
+            << QStringLiteral("Lead in\n| A | B |\n|---|--:|\n| 1 | 2 |\n| 3 |\n\ntail $$x$$");
+        QTest::newRow("fences, quotes and nesting") << QStringLiteral(
+            "```\ncode\n\nmore\n```\n> quote\nlazy\n\n- a\n  > b\n    - c\n\n    indented");
+        QTest::newRow("stock links, html and breaks")
+            << QStringLiteral("[[stock:ALPN]] up  \nnext\n<div>\nraw\n</div>\n\n* x\n+ y");
+        QTest::newRow("reference definitions read whole") << QStringLiteral(
+            "See [the filing][f] and note[^1].\n\n- item\n\n[f]: https://a.example/f\n[^1]: Note.");
+    }
+    void streamedReadingMatchesAWholeOne()
+    {
+        QFETCH(QString, text);
+        for (const qsizetype step : {1, 7}) {
+            std::optional<StreamedResearchMarkdown> streamed;
+            for (qsizetype length = 1; length <= text.size(); length += step) {
+                const QString prefix = text.left(length);
+                streamed = readStreamedResearchMarkdown(prefix, streamed ? &*streamed : nullptr);
+                const std::optional<QList<MarkdownBlock>> whole = parseResearchMarkdown(prefix);
+                QCOMPARE(bool(streamed), bool(whole));
+                if (whole && streamed->blocks != *whole)
+                    QFAIL(qPrintable(QStringLiteral("After %1 characters: %2 against %3")
+                                         .arg(length)
+                                         .arg(outline(streamed->blocks), outline(*whole))));
+            }
+        }
+    }
+
     void budget_data()
     {
         QTest::addColumn<QString>("source");
