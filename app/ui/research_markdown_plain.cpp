@@ -47,8 +47,12 @@ void appendPlainResearchText(QTextDocument &document, QString text)
 {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
-    const int firstNew = cursor.position();
     cursor.beginEditBlock();
+    // A streamed text is painted after every few words: its lines keep their shaped glyphs
+    // instead of being shaped again for each paint. Set before the edit's layout, which would
+    // otherwise drop them.
+    const auto keepGlyphs = [&cursor] { cursor.block().layout()->setCacheEnabled(true); };
+    keepGlyphs();
     const QTextCharFormat format = researchTextFormat(13);
     QTextCharFormat gap = format;
     gap.setProperty(selectionCopyAsProperty, QString());
@@ -70,6 +74,7 @@ void appendPlainResearchText(QTextDocument &document, QString text)
                 || (line.isEmpty() && length > kPlainParagraphBlockLength)) {
                 flush();
                 cursor.insertBlock(blockFormat, format);
+                keepGlyphs();
                 blockLength = 0;
             } else {
                 pending += QChar::LineSeparator;
@@ -85,10 +90,6 @@ void appendPlainResearchText(QTextDocument &document, QString text)
     }
     flush();
     cursor.endEditBlock();
-    // A streamed text is painted after every few words: its lines keep their shaped glyphs
-    // instead of being shaped again for each paint.
-    for (QTextBlock block = document.findBlock(firstNew); block.isValid(); block = block.next())
-        block.layout()->setCacheEnabled(true);
 }
 
 } // namespace orvex
