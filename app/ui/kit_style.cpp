@@ -45,10 +45,6 @@ QRect scrollBarPart(const QStyleOptionSlider &bar, QStyle::SubControl part, int 
 
 } // namespace
 
-KitStyle::KitStyle() : QProxyStyle()
-{
-}
-
 void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
     QPainter *painter, const QWidget *widget) const
 {

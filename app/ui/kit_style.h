@@ -11,8 +11,6 @@ namespace orvex {
 // bar at every growth, and the shaded groove cost more to paint than the text that grew.
 class ORVEX_APP_EXPORT KitStyle : public QProxyStyle {
 public:
-    KitStyle();
-
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
         QPainter *painter, const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,

@@ -204,8 +204,8 @@ public:
         for (cmark_node *child = cmark_node_first_child(parent); child && !exhausted();
              child = cmark_node_next(child)) {
             appendBlock(out, child, depth);
-            // A paragraph that a table split off has no line of its own: it starts no later
-            // than the block before it.
+            // A paragraph that a table split off has no line of its own: it is given the line
+            // of the block before it.
             if (lines)
                 lines->resize(out.size(),
                     qMax(cmark_node_get_start_line(child) - 1,

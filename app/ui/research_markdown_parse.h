@@ -32,10 +32,10 @@ struct StreamedResearchMarkdown {
 };
 
 // Reads a streamed text as parseResearchMarkdown does. When it only adds to `previous`'s text,
-// the blocks before previous's last top-level block are kept and the rest is read again: a
-// top-level block that a later one follows is closed and stays as it is. Link and footnote
-// definitions resolve across the whole text, so a text with any is read whole. The element limit
-// applies to the part read.
+// the blocks before previous's last top-level block that starts on a whole line are kept and the
+// rest is read again: a top-level block that a later one follows is closed and stays as it is. Link
+// and footnote definitions resolve across the whole text, so a text with any is read whole. The
+// element limit applies to the part read.
 ORVEX_APP_EXPORT std::optional<StreamedResearchMarkdown> readStreamedResearchMarkdown(
     const QString &source, const StreamedResearchMarkdown *previous);
 
