@@ -162,6 +162,9 @@ QCoro::Task<HttpAnswer> exchange(ApiConnection &connection, QNetworkRequest requ
             reply->abort();
             return;
         }
+        // The library's pieces come with room to spare, up to half as much again as they
+        // hold; a long answer would keep all of it until the end.
+        piece.squeeze();
         pieces.append(std::move(piece));
     };
     if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kAnswerLimit)

@@ -331,7 +331,7 @@ private slots:
         test::HeapPeak peak;
         QCOMPARE(f.failureOf(f.api->request("GET", "/api/v1/test/endless")).message(),
             "The Go server sent an unexpectedly long answer.");
-        QCOMPARE_LT(peak.growth(), 2 * kAnswerLimit + 8 * 1024 * 1024);
+        QCOMPARE_LT(peak.growth(), kAnswerLimit + 16 * 1024 * 1024);
 
         // One that announces more than the limit is refused before its body arrives.
         f.backend.streamRoute(SampleBackend::Method::Get, "/api/v1/test/announced",
