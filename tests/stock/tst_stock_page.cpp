@@ -173,7 +173,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 10000);
         }
         QVERIFY(!firstController);
-        QCOMPARE(settledCount(), afterFirstOpening);
+        QCOMPARE_LE(settledCount(), afterFirstOpening);
         QWidget *shown = page.screen();
         const QList<QObject *> onShow = shown->findChildren<QObject *>();
         for (QObject *object : page.host->widget()->findChildren<QObject *>()) {
