@@ -26,7 +26,6 @@ ResearchMarkdown::ResearchMarkdown(QString data, std::function<void(QString)> on
     std::function<void(QString)> onStockTap, bool streaming, ResearchMarkdownServices services,
     Clock &clock, QWidget *parent)
     : SelectionBlock(QStringLiteral("\n\n"), nullptr, parent),
-      _widgetData(data),
       _data(std::move(data)),
       _streaming(streaming),
       _onSourceTap(std::move(onSourceTap)),
@@ -64,15 +63,26 @@ QTextDocument *ResearchMarkdown::document() const
 
 void ResearchMarkdown::setData(const QString &data, bool streaming)
 {
-    _widgetData = data;
-    _streaming = streaming;
     if (!streaming) {
+        _streaming = false;
         _pendingRefresh.reset();
+        _nextData = nullptr;
         _data = data;
         rebuild();
         return;
     }
-    if (data == _data || _pendingRefresh)
+    if (data == _data && !_pendingRefresh) {
+        _streaming = true;
+        return;
+    }
+    setStreamedData([data] { return data; });
+}
+
+void ResearchMarkdown::setStreamedData(std::function<QString()> data)
+{
+    _streaming = true;
+    _nextData = std::move(data);
+    if (_pendingRefresh)
         return;
     _pendingRefresh = _clock.singleShot(kStreamingRefresh, this, [this] {
         _pendingRefresh.reset();
@@ -82,7 +92,7 @@ void ResearchMarkdown::setData(const QString &data, bool streaming)
 
 void ResearchMarkdown::takeStreamedText()
 {
-    const QString previous = std::exchange(_data, _widgetData);
+    const QString previous = std::exchange(_data, std::exchange(_nextData, nullptr)());
     // Text that only grew is appended, keeping the reader's selection.
     if (_plain && _data.size() > kStreamingParseLimit && _data.startsWith(previous)) {
         viewOf(_view).editFromPosition([&] {

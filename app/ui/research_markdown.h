@@ -73,6 +73,9 @@ public:
 
     // The owner's new text. Streaming updates are throttled; others are taken at once.
     void setData(const QString &data, bool streaming);
+    // A streamed text that costs its owner to make: `data` is asked for it only when the widget
+    // takes it, at the throttled pace, instead of at every change.
+    void setStreamedData(std::function<QString()> data);
 
     // The text currently rendered.
     const QString &renderedData() const { return _data; }
@@ -113,7 +116,8 @@ private:
     void requestImage(const QUrl &address);
     QCoro::Task<> confirmAndOpen(QString address);
 
-    QString _widgetData;
+    // What the next streamed refresh takes.
+    std::function<QString()> _nextData;
     QString _data;
     bool _streaming;
     std::function<void(QString)> _onSourceTap;

@@ -202,6 +202,18 @@ private slots:
         QCOMPARE(view->document()->firstBlock(), firstBlock);
         QCOMPARE(selection.selectedText(), QStringLiteral("rd "));
 
+        // A text its owner makes at a cost is asked for once, when the widget takes it.
+        int made = 0;
+        for (const QString &end : {QStringLiteral("x"), QStringLiteral("xy")})
+            view->setStreamedData([&made, data = limit + end] {
+                ++made;
+                return data;
+            });
+        QCOMPARE(made, 0);
+        harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
+        QCOMPARE(made, 1);
+        QCOMPARE(view->renderedData(), limit + QStringLiteral("xy"));
+
         // The end of the stream is parsed at once.
         view->setData(limit + QStringLiteral("bcd\n\n**more**"), false);
         QVERIFY(!view->isPlain());

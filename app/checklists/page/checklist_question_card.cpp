@@ -37,11 +37,12 @@ QString capitalized(const QString &word)
     return word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1);
 }
 
-// The parts of a card that a streamed token or a live cell leaves alone.
+// The parts of a card that a streamed token, a live cell or the answer starting to stream
+// leave alone.
 bool sameFrame(const ChecklistCardModel &a, const ChecklistCardModel &b)
 {
     return a.runId == b.runId && a.item == b.item && a.itemActions == b.itemActions
-        && a.working == b.working && a.live == b.live;
+        && a.working == b.working;
 }
 
 // Why the assessment is what it is: open at first, folded by its heading.
@@ -141,7 +142,7 @@ void ChecklistQuestionCard::setModel(
     if (before.cells != now.cells) {
         rebuildCells();
         showAnswer();
-    } else if (before.answer != now.answer) {
+    } else if (before.answer != now.answer || old->live != model.live) {
         showAnswer();
     }
     applySelection();
@@ -150,6 +151,10 @@ void ChecklistQuestionCard::setModel(
 void ChecklistQuestionCard::rebuildFrame()
 {
     ++_rebuilds;
+    // The answer view stays: a streamed answer that completes keeps its laid-out lines until
+    // the final text replaces them, and the view is not made again.
+    if (_answer)
+        _column->removeWidget(_answer);
     clearChecklistLayout(_column);
     _cells.clear();
     const ChecklistCardModel &model = *_model;
@@ -177,17 +182,19 @@ void ChecklistQuestionCard::rebuildFrame()
     _column->addSpacing(6);
     _column->addWidget(_activity);
 
-    _answer = new ResearchMarkdown(
-        QString(),
-        [this](const QString &reference) {
-            if (const auto index = checklistBlurbLinkIndex(reference))
-                tapAnswerLink(*index);
-        },
-        [this](const QString &symbol) {
-            if (_handlers.openStock)
-                _handlers.openStock(symbol);
-        },
-        model.live, {}, _clock);
+    if (!_answer) {
+        _answer = new ResearchMarkdown(
+            QString(),
+            [this](const QString &reference) {
+                if (const auto index = checklistBlurbLinkIndex(reference))
+                    tapAnswerLink(*index);
+            },
+            [this](const QString &symbol) {
+                if (_handlers.openStock)
+                    _handlers.openStock(symbol);
+            },
+            model.live, {}, _clock);
+    }
     _answer->setObjectName(QStringLiteral("checklist-blurb-%1").arg(ordinal));
     _column->addWidget(_answer);
 
@@ -215,9 +222,18 @@ void ChecklistQuestionCard::showAnswer()
 {
     const ChecklistCardModel &model = *_model;
     _anchors = checklistAnchorMap(model.runId, model.item.ordinal, model.content.cells);
-    _blurb = _blurbStream.prepare(model.content.answer, _anchors, model.live);
     _answer->setVisible(!model.content.answer.isEmpty());
-    _answer->setData(_blurb.markdown, model.live);
+    if (!model.live) {
+        _blurb = _blurbStream.prepare(model.content.answer, _anchors, false);
+        _answer->setData(_blurb.markdown, false);
+        return;
+    }
+    // A streamed answer is prepared when the view takes it, not at every token; its links are
+    // then those of the text shown.
+    _answer->setStreamedData([this] {
+        _blurb = _blurbStream.prepare(_model->content.answer, _anchors, true);
+        return _blurb.markdown;
+    });
 }
 
 void ChecklistQuestionCard::rebuildCells()
