@@ -5,6 +5,7 @@
 #include "app/stock/transcripts/research/research_progress_graph.h"
 #include "app/stock/transcripts/research/research_run.h"
 #include "app/ui/box_painting.h"
+#include "app/ui/filled_box.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -169,7 +171,12 @@ struct ReplyWindow {
     {
         auto *markdown = new orvex::ResearchMarkdown(
             text, [](const QString &) {}, [](const QString &) {}, streaming, {}, clock);
-        area.setWidget(markdown);
+        // Inside the list's opaque content, as in the discussion.
+        auto *content = orvex::opaqueFilledBox(&orvex::paper);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(markdown);
+        area.setWidget(content);
         frame();
         return *markdown;
     }

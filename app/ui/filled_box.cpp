@@ -17,6 +17,13 @@ void FilledBox::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(0, height() - 1, width(), 1), _bottomRule());
 }
 
+FilledBox *opaqueFilledBox(ColorGetter fill)
+{
+    auto *box = new FilledBox(fill);
+    box->setAttribute(Qt::WA_OpaquePaintEvent);
+    return box;
+}
+
 } // namespace orvex
 
 #include "moc_filled_box.cpp"

@@ -23,4 +23,8 @@ private:
     ColorGetter _bottomRule;
 };
 
+// A box filled with an opaque colour, known to cover every pixel of itself: when it is scrolled,
+// the pixels already painted are moved instead of everything under it being painted again.
+ORVEX_APP_EXPORT FilledBox *opaqueFilledBox(ColorGetter fill);
+
 } // namespace orvex

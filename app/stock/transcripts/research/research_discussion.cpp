@@ -59,7 +59,8 @@ ResearchDiscussion::ResearchDiscussion(TranscriptResearchController &controller,
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
+    // The list follows a growing reply: scrolled, it moves what it painted.
+    auto *content = opaqueFilledBox(&paper);
     _messages = new QVBoxLayout(content);
     _messages->setContentsMargins(16, 16, 16, 16);
     _messages->setSpacing(0);
