@@ -156,37 +156,34 @@ struct RunCards {
 // The final answer rendered once in a card that showed the question waiting.
 double renderOnceMs(const QString &answer)
 {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        RunCards run(1, 1);
-        run.items[0].status = QStringLiteral("completed");
-        run.items[0].blurb = answer;
-        const double start = threadCpuMs();
-        run.refresh(std::nullopt);
-        run.settle();
-        best = std::min(best, threadCpuMs() - start);
-    }
-    return best;
+    RunCards run(1, 1);
+    run.items[0].status = QStringLiteral("completed");
+    run.items[0].blurb = answer;
+    const double start = threadCpuMs();
+    run.refresh(std::nullopt);
+    run.settle();
+    return threadCpuMs() - start;
 }
 
+// Each round streams the answer and renders it once, side by side: the medians' ratio.
 void BM_StreamIntoTheLiveCard(benchmark::State &state)
 {
     const QStringList tokens = answerTokens();
+    const QString answer = tokens.join(QString());
     const int questions = int(state.range(0));
-    double totalMs = 0;
-    int rounds = 0;
+    std::vector<double> streamed;
+    std::vector<double> once;
     for (auto _ : state) {
-        RunCards run(questions, 3);
-        const double spent = run.stream(tokens);
-        state.SetIterationTime(spent / 1000);
-        totalMs += spent;
-        ++rounds;
+        streamed.push_back(RunCards(questions, 3).stream(tokens));
+        once.push_back(renderOnceMs(answer));
+        state.SetIterationTime(streamed.back() / 1000);
     }
     state.counters["tokens"] = double(tokens.size());
-    state.counters["cpu_ms"] = totalMs / rounds;
-    state.counters["x_render_once"] = totalMs / rounds / renderOnceMs(tokens.join(QString()));
+    state.counters["cpu_ms"] = median(streamed);
+    state.counters["render_once_ms"] = median(once);
+    state.counters["x_render_once"] = median(streamed) / median(once);
 }
-BENCHMARK(BM_StreamIntoTheLiveCard)->Arg(5)->Arg(50)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StreamIntoTheLiveCard)->Arg(5)->Arg(50)->UseManualTime()->Iterations(7);
 
 // Both runs streamed side by side in each round: the 50-question run over the 5-question run.
 void BM_FiftyQuestionsAgainstFive(benchmark::State &state)

@@ -63,6 +63,7 @@ ChecklistRunPane::ChecklistRunPane(ChecklistRunController *controller,
     _chromeColumn = checklistColumn(chrome);
     column->addWidget(chrome);
     auto *cards = new QWidget;
+    cards->setAttribute(Qt::WA_StaticContents);
     _cardsColumn = checklistColumn(cards);
     column->addWidget(cards);
     column->addStretch(1);
