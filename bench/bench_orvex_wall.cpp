@@ -161,9 +161,15 @@ void wallFullScreenFrameAgainstUnscaled(benchmark::State &state)
     OrvexWallGrid plain(clock, {});
     plain.apply(panelsOf(wallAnswer(0)));
     plain.resize(2267, 1267);
+    // Both are shown, off screen, so that they are laid out as on a screen: a grid never shown
+    // keeps most of its cards unplaced and paints only a part of them.
+    for (QWidget *wall : {static_cast<QWidget *>(&scaled), static_cast<QWidget *>(&plain)}) {
+        wall->setAttribute(Qt::WA_DontShowOnScreen);
+        wall->show();
+    }
+    runEventsFor(50);
     QImage frame(3400, 1900, QImage::Format_ARGB32_Premultiplied);
     QImage plainFrame(2267, 1267, QImage::Format_ARGB32_Premultiplied);
-    QCoreApplication::sendPostedEvents();
     std::vector<double> times, baselines;
     for (auto _ : state) {
         baselines.push_back(millisecondsOf([&] {
