@@ -5,6 +5,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QTimer>
 
 namespace orvex {
 
@@ -40,6 +41,12 @@ void OrvexWallScaledBody::resizeEvent(QResizeEvent *)
     place();
 }
 
+void OrvexWallScaledBody::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &OrvexWallScaledBody::place);
+}
+
 void OrvexWallScaledBody::changeEvent(QEvent *event)
 {
     // The scene does not inherit the page's palette by itself.
@@ -50,6 +57,10 @@ void OrvexWallScaledBody::changeEvent(QEvent *event)
 
 void OrvexWallScaledBody::place()
 {
+    // Columns embedded in the graphics view while the body is hidden or still being shown were
+    // never painted: they are placed once it is shown.
+    if (!isVisible())
+        return;
     const qreal scale = orvexWallTextScale(width());
     if (scale != _scale) {
         _scale = scale;
