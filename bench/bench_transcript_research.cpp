@@ -162,6 +162,7 @@ struct ReplyWindow {
         area.setFrameShape(QFrame::NoFrame);
         area.setWidgetResizable(true);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         area.resize(440, 600);
         area.show();
         frame();

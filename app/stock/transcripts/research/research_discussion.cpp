@@ -59,6 +59,9 @@ ResearchDiscussion::ResearchDiscussion(TranscriptResearchController &controller,
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar's room is kept from the start: a streamed reply that outgrows the list would
+    // otherwise be laid out again at the width without it, and back, while it arrives.
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The list follows a growing reply: scrolled, it moves what it painted.
     auto *content = opaqueFilledBox(&paper);
     _messages = new QVBoxLayout(content);
