@@ -6,6 +6,7 @@
 #include "bench/bench_timing.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,8 @@
 #include <memory>
 
 // The Summary layer of the largest dossier the sample writes (60 claims, 13 source traces and
-// some 3,000 words of prose with figures), against laying out the same prose alone in one
-// research text.
+// some 3,000 words of prose with figures), against the same prose alone in one research text:
+// each built, shown in a scrolled view as the dossier shows it and its first screen painted.
 namespace {
 
 using namespace orvex;
@@ -90,6 +91,20 @@ void settle(QWidget &widget)
         QCoreApplication::processEvents();
 }
 
+// Shows `content` off screen in a window-high scrolled view and lets it lay out and paint. A
+// widget that is never shown leaves its texts unlaid at the widths they are shown at.
+void showScrolled(QWidget *content)
+{
+    QScrollArea area;
+    area.setAttribute(Qt::WA_DontShowOnScreen);
+    area.setWidgetResizable(true);
+    area.setWidget(content);
+    area.resize(kWidth + 20, 900);
+    area.show();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
 double summaryMs(const json::Object &payload, Clock &clock)
 {
     OrvexResearchRunView run;
@@ -105,20 +120,18 @@ double summaryMs(const json::Object &payload, Clock &clock)
         .published = &report,
         .prose = {clock, {}, {}, {}}};
     return millisecondsOf([&] {
-        QWidget host;
-        auto *column = new QVBoxLayout(&host);
+        auto *host = new QWidget;
+        auto *column = new QVBoxLayout(host);
         column->addWidget(orvexResearchOverviewLayer(inputs, {}));
-        settle(host);
+        showScrolled(host);
     });
 }
 
 double markdownMs(const QString &text, Clock &clock)
 {
     return millisecondsOf([&] {
-        ResearchMarkdown view(
-            text, [](QString) {}, [](QString) {}, false, {}, clock);
-        view.resize(kWidth, view.heightForWidth(kWidth));
-        settle(view);
+        showScrolled(new ResearchMarkdown(
+            text, [](QString) {}, [](QString) {}, false, {}, clock));
     });
 }
 
