@@ -172,8 +172,8 @@ struct ReplyWindow {
     {
         auto *markdown = new orvex::ResearchMarkdown(
             text, [](const QString &) {}, [](const QString &) {}, streaming, {}, clock);
-        // Inside the list's opaque content, as in the discussion.
-        auto *content = orvex::opaqueFilledBox(&orvex::paper);
+        // Inside the list's content, as in the discussion.
+        auto *content = orvex::scrolledListContent(&orvex::paper);
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(markdown);

@@ -17,10 +17,11 @@ void FilledBox::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(0, height() - 1, width(), 1), _bottomRule());
 }
 
-FilledBox *opaqueFilledBox(ColorGetter fill)
+FilledBox *scrolledListContent(ColorGetter fill)
 {
     auto *box = new FilledBox(fill);
     box->setAttribute(Qt::WA_OpaquePaintEvent);
+    box->setAttribute(Qt::WA_StaticContents);
     return box;
 }
 

@@ -23,8 +23,9 @@ private:
     ColorGetter _bottomRule;
 };
 
-// A box filled with an opaque colour, known to cover every pixel of itself: when it is scrolled,
-// the pixels already painted are moved instead of everything under it being painted again.
-ORVEX_APP_EXPORT FilledBox *opaqueFilledBox(ColorGetter fill);
+// The content of a scrolled list that grows at its end, filled with an opaque colour: scrolled,
+// it moves the pixels it painted instead of having everything under it painted again, and
+// grown, it paints only what it newly shows.
+ORVEX_APP_EXPORT FilledBox *scrolledListContent(ColorGetter fill);
 
 } // namespace orvex

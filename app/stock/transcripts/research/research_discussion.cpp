@@ -62,8 +62,7 @@ ResearchDiscussion::ResearchDiscussion(TranscriptResearchController &controller,
     // The bar's room is kept from the start: a streamed reply that outgrows the list would
     // otherwise be laid out again at the width without it, and back, while it arrives.
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The list follows a growing reply: scrolled, it moves what it painted.
-    auto *content = opaqueFilledBox(&paper);
+    auto *content = scrolledListContent(&paper);
     _messages = new QVBoxLayout(content);
     _messages->setContentsMargins(16, 16, 16, 16);
     _messages->setSpacing(0);
