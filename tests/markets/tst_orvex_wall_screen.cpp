@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
+#include <QScreen>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 using namespace orvex;
@@ -38,16 +40,27 @@ QCoro::Task<bool> recordFullScreen(QList<bool> *calls, bool on)
 
 // A shown wall page in a window of its own, over the sample backend.
 struct WallPage {
-    explicit WallPage(bool timersAllowed = true)
+    // `openedLater`: the page is made behind another in a shown window and then brought to the
+    // front, as the shell opens pages.
+    explicit WallPage(
+        bool timersAllowed = true, QSize size = QSize(1440, 900), bool openedLater = false)
     {
         sample::SampleWall::of(session.backend).fixedElapsed = 0;
         pageContext.context.setFullScreen
             = [this](bool on) { return recordFullScreen(&fullScreenCalls, on); };
-        window->resize(1440, 900);
-        page = new OrvexWallScreen(pageContext.context, {.timersAllowed = timersAllowed});
+        window->resize(size);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
+        auto *pages = new QStackedWidget;
+        layout->addWidget(pages);
+        if (openedLater) {
+            pages->addWidget(new QWidget);
+            window->show();
+        }
+        page = new OrvexWallScreen(pageContext.context, {.timersAllowed = timersAllowed});
+        pages->addWidget(page);
+        QCoreApplication::processEvents();
+        pages->setCurrentWidget(page);
         window->show();
         page->setActive(true);
     }
@@ -127,6 +140,23 @@ private slots:
         QTRY_COMPARE(wall.session.backend.requestCount(kWallRoute), 3);
         QTest::qWait(200);
         QCOMPARE(wall.session.backend.requestCount(kWallRoute), 3);
+    }
+
+    // A wall opened in a window wider than the scaling point paints its scaled columns.
+    void aWallOpenedInAWideWindowIsPainted()
+    {
+        WallPage wall(true, QSize(3400, 1900), true);
+        wall.waitForData(wall.page);
+        QVERIFY(wall.page->findChild<QWidget *>(QStringLiteral("orvexwall-scaled")));
+        QTest::qWait(200);
+        const QImage shown = wall.window->screen()->grabWindow(wall.window->winId()).toImage();
+        // The clock's digits in the top bar's corner.
+        const QRgb background = shown.pixel(2, 2);
+        int inked = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 500; ++x)
+                inked += shown.pixel(x, y) != background;
+        QVERIFY2(inked > 500, qPrintable(QString::number(inked)));
     }
 
     void tapsInTheCopyLeaveFullScreenFirst()
