@@ -6,7 +6,9 @@
 #include "tests/support/await.h"
 #include "tests/support/test_main.h"
 
+#include <QAudioDevice>
 #include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QProcess>
 
 // The live audio channel over the real sound server: a private PulseAudio with a null sink and a
@@ -136,6 +138,10 @@ private slots:
         pactl({"load-module", "module-remap-source", "master=test_speaker.monitor",
             "source_name=loopback"});
         unloadModules("module-null-source");
+        // The sound server names the new default a moment later: capture opened before would
+        // ask for the microphone just removed.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QMediaDevices::defaultAudioInput().id(), QByteArray("loopback"), 5000);
         DeviceRig rig;
         rig.call("start");
         rig.call("play", pcm16Tone(440, 0.5, 24000, 24000));

@@ -91,6 +91,17 @@ QString longestReport()
     return test::researchShape(ResearchShape::report, kResearchMarkdownMaxChars);
 }
 
+// CPU time of rendering the ordinary report of the longest length in a new view, the better of
+// two.
+qint64 longestReportMs()
+{
+    View view;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 2; ++round)
+        best = qMin(best, view.renderMs(longestReport()));
+    return best;
+}
+
 } // namespace
 
 class ResearchMarkdownCostTest : public QObject {
@@ -103,10 +114,7 @@ class ResearchMarkdownCostTest : public QObject {
 private slots:
     void initTestCase()
     {
-        View view;
-        _reportMs = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 2; ++round)
-            _reportMs = qMin(_reportMs, view.renderMs(longestReport()));
+        _reportMs = longestReportMs();
         _plainMs = plainLayoutMs(longestReport());
         qInfo("report: %lld ms, as plain text: %lld ms", _reportMs, _plainMs);
     }
@@ -182,7 +190,10 @@ private slots:
             if (view.markdown.isPlain())
                 plainMs = qMin(plainMs, plainLayoutMs(source));
         }
-        const qint64 bound = view.markdown.isPlain() ? 3 * plainMs : _reportMs * 4;
+        qint64 bound = view.markdown.isPlain() ? 3 * plainMs : _reportMs * 4;
+        // The report was weighed at the start; a busy moment since may slow this render alone.
+        if (!view.markdown.isPlain() && spent > bound + 5)
+            bound = qMax(bound, longestReportMs() * 4);
         qInfo("%lld ms against %lld ms", spent, bound);
         QVERIFY2(spent <= bound + 5,
             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(spent).arg(bound)));
