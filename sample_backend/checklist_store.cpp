@@ -94,6 +94,18 @@ QString resolved(const boost::json::object &question, const QString &symbol)
         .replace(QStringLiteral("{COMPANY}"), companyOf(symbol));
 }
 
+// A verified answer counts and reads as verified, whatever grade was proposed.
+QString gradeAnswered(const SampleChecklistItem &item)
+{
+    return item.verifiedAt ? QStringLiteral("verified_truth") : item.grade;
+}
+
+void countOnce(boost::json::object &counts, const QString &key)
+{
+    boost::json::value &count = counts[key.toStdString()];
+    count = count.is_int64() ? count.as_int64() + 1 : 1;
+}
+
 boost::json::value timeJson(const std::optional<QDateTime> &time)
 {
     if (!time)
@@ -298,12 +310,8 @@ boost::json::object SampleChecklists::runJson(const QString &userId, const Sampl
         }
         if (status == u"completed") {
             ++answered;
-            grades[item.grade.toStdString()] = grades.contains(item.grade.toStdString())
-                ? grades[item.grade.toStdString()].as_int64() + 1
-                : 1;
-            verdicts[item.verdict.toStdString()] = verdicts.contains(item.verdict.toStdString())
-                ? verdicts[item.verdict.toStdString()].as_int64() + 1
-                : 1;
+            countOnce(grades, gradeAnswered(item));
+            countOnce(verdicts, item.verdict);
         }
         const bool shown = status == u"completed" || status == u"failed";
         items.emplace_back(object {{"ordinal", item.ordinal}, {"question", item.question},
@@ -315,8 +323,8 @@ boost::json::object SampleChecklists::runJson(const QString &userId, const Sampl
             {"blurb", jsonString(shown ? item.blurb : QString())},
             {"cells", shown ? item.cells : array {}}, {"proposed_grade", jsonString(item.grade)},
             {"proposed_verdict", jsonString(item.proposedVerdict)},
-            {"grade", jsonString(item.verifiedAt ? QStringLiteral("verified_truth") : item.grade)},
-            {"verdict", jsonString(item.verdict)}, {"grade_reason", jsonString(item.gradeReason)},
+            {"grade", jsonString(gradeAnswered(item))}, {"verdict", jsonString(item.verdict)},
+            {"grade_reason", jsonString(item.gradeReason)},
             {"verdict_reason", jsonString(item.verdictReason)},
             {"verified_by", item.verifiedAt ? boost::json::value("you") : nullptr},
             {"verified_at", timeJson(item.verifiedAt)},

@@ -213,6 +213,12 @@ private slots:
 
         QVERIFY(await(run.verify(1)));
         QVERIFY(run.currentRun()->items[0].verifiedAt);
+        // The counts bar tallies the grades the answers now carry.
+        QHash<QString, qint64> tally;
+        for (const ChecklistItem &item : run.currentRun()->items)
+            tally[item.grade] += item.status == u"completed" ? 1 : 0;
+        for (const QString &grade : checklistGrades())
+            QCOMPARE(run.currentRun()->counts.grade(grade), tally.value(grade));
         QCOMPARE(f.requests(QStringLiteral("/next")), 0);
         QVERIFY(await(run.overrideVerdict(2, QStringLiteral("fail"))));
         QCOMPARE(run.currentRun()->items[1].verdict, QStringLiteral("fail"));

@@ -15,6 +15,8 @@
 #include "tests/support/page_context_fixture.h"
 #include "tests/support/test_main.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace orvex;
@@ -327,6 +329,29 @@ private slots:
         // The click rebuilds the list, the tile clicked included.
         QTest::mouseClick(page.find(QStringLiteral("checklists-run-") + id), Qt::LeftButton);
         QTRY_VERIFY(page.find(QStringLiteral("checklists-detail-run-") + id));
+    }
+
+    void verifyingAnAnswerKeepsThePanesPlace()
+    {
+        ChecklistsPage page({1240, 520});
+        const QString completed = page.fixture.seededRun(QStringLiteral("completed"));
+        Q_EMIT page.services.commands.openChecklistRun(completed);
+        QTRY_VERIFY(page.find(QStringLiteral("checklist-verify-4")));
+        QVERIFY(QTest::qWaitForWindowActive(page.screen.get()));
+        auto *scroll = page.find<QScrollArea>(QStringLiteral("checklist-run-scroll"));
+        auto *verify = page.find<KitButton>(QStringLiteral("checklist-verify-4"));
+        QVERIFY(verify->isEnabled());
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->ensureWidgetVisible(verify);
+        const int place = scroll->verticalScrollBar()->value();
+        QVERIFY(place > 0);
+
+        QTest::mouseClick(verify, Qt::LeftButton);
+        QTRY_VERIFY(!page.find<KitButton>(QStringLiteral("checklist-verify-4"))->isEnabled());
+        QTRY_COMPARE(page.find<KitButton>(QStringLiteral("checklist-verify-4"))->text(),
+            QStringLiteral("Verified"));
+        QTest::qWait(50);
+        QCOMPARE(scroll->verticalScrollBar()->value(), place);
     }
 
     void pageStatesAndRefreshFailure()

@@ -164,6 +164,7 @@ void ChecklistEditor::rebuildCards()
             {13, 400}, &muted));
         _cards->addSpacing(12);
     }
+    showChecklistLayout(_cards);
 }
 
 QWidget *ChecklistEditor::questionCard(qsizetype position)

@@ -102,6 +102,15 @@ void clearChecklistLayout(QBoxLayout *layout)
     }
 }
 
+void showChecklistLayout(QBoxLayout *layout)
+{
+    for (int index = 0; index < layout->count(); ++index) {
+        QWidget *widget = layout->itemAt(index)->widget();
+        if (widget && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+    }
+}
+
 } // namespace orvex
 
 #include "moc_checklist_page_parts.cpp"

@@ -61,5 +61,9 @@ W *checklistKeyed(W *widget, const QString &key)
 }
 // Removes and deletes every item of `layout` (widgets and nested layouts).
 void clearChecklistLayout(QBoxLayout *layout);
+// Shows at once the widgets just added to `layout`. A layout shows what it is given a turn later,
+// after it has been laid out without them: a rebuilt card would shrink for a moment, and the run
+// pane's scroll place with it.
+void showChecklistLayout(QBoxLayout *layout);
 
 } // namespace orvex

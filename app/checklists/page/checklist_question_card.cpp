@@ -215,6 +215,7 @@ void ChecklistQuestionCard::rebuildFrame()
         _column->addSpacing(12);
         _column->addWidget(itemActions());
     }
+    showChecklistLayout(_column);
     applySelection();
 }
 
@@ -260,6 +261,7 @@ void ChecklistQuestionCard::rebuildCells()
         _cellsColumn->addWidget(cell);
         _cells.insert(anchor, cell);
     }
+    showChecklistLayout(_cellsColumn);
 }
 
 void ChecklistQuestionCard::applySelection()

@@ -154,6 +154,7 @@ void ChecklistRunPane::rebuildChrome(const Chrome &chrome)
         flow->addWidget(new StyledText(QStringLiteral("before starting a run."), {13}, &ink));
         _chromeColumn->addWidget(box);
     }
+    showChecklistLayout(_chromeColumn);
 }
 
 QWidget *ChecklistRunPane::header(const Chrome &chrome)

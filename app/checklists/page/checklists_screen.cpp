@@ -272,6 +272,7 @@ void ChecklistsScreen::rebuildMaster(const Master &master)
         _masterList->addSpacing(8);
     }
     _masterList->addStretch(1);
+    showChecklistLayout(_masterList);
 }
 
 QWidget *ChecklistsScreen::runTile(const ChecklistRunSummary &run, bool selected)
