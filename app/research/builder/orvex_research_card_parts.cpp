@@ -4,6 +4,7 @@
 #include "app/ui/box_painting.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/styled_text.h"
+#include "app/ui/wrapped_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -36,9 +37,8 @@ StyledText *builderText(
 QLabel *selectableBuilderText(
     const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new WrappedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(textFont(style));
     QPalette palette = label->palette();
