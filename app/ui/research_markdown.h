@@ -112,6 +112,7 @@ private:
     void followEdit();
     int textHeightForWidth(int width) const;
     void fitHeight();
+    void forgetHeights();
     ResearchImageState imageState(const QUrl &address) const;
     void requestImage(const QUrl &address);
     QCoro::Task<> confirmAndOpen(QString address);
@@ -136,6 +137,13 @@ private:
     // The text's height at each width asked for since it last changed, the latest widths.
     static constexpr qsizetype kRememberedWidths = 64;
     mutable LayoutMemo<int, int> _heights {kRememberedWidths};
+    // A text laid out with no line wrapped keeps its lines, and its height, at every width they
+    // fit in: from `width` up it is not laid out again to be measured.
+    struct Unwrapped {
+        int width = 0;
+        int height = 0;
+    };
+    mutable std::optional<Unwrapped> _unwrapped;
     // The height of the text when it was last laid out to its end.
     mutable int _settledHeight = 0;
 };

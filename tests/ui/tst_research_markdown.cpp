@@ -321,6 +321,44 @@ private slots:
         QCOMPARE(layouts.count(), 0);
     }
 
+    void heightsAtOtherWidthsMatchAFreshLayout_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("unwrapped");
+        QTest::newRow("one line") << QStringLiteral("Recorded revenue of segment 12.") << true;
+        QTest::newRow("blocks") << QStringLiteral("## Heading\nOne **bold** line.\n\nA second one.")
+                                << true;
+        QTest::newRow("line break") << QStringLiteral("First line\\\nsecond line") << true;
+        QTest::newRow("quote and code")
+            << QStringLiteral("> A quote.\n\n```\nlet x = 1;\n```") << true;
+        QTest::newRow("wrapped") << QStringLiteral("word ").repeated(200) << false;
+        QTest::newRow("objects") << QStringLiteral("Buy [[stock:BRK.B]] today.\n\n- a\n- b")
+                                 << false;
+        QTest::newRow("table") << QStringLiteral("| A | B |\n|--|--|\n| 1 | 2 |") << false;
+    }
+
+    // A text measured at one width answers at every other one what a text laid out there would;
+    // one whose lines all fit is not laid out again to be measured wider.
+    void heightsAtOtherWidthsMatchAFreshLayout()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, unwrapped);
+        Harness harness;
+        auto view = harness.make(text);
+        view->heightForWidth(500);
+        QSignalSpy layouts(
+            view->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        for (const int width : {700, 520, 2000}) {
+            auto fresh = harness.make(text);
+            QCOMPARE(view->heightForWidth(width), fresh->heightForWidth(width));
+        }
+        QCOMPARE(layouts.isEmpty(), unwrapped);
+        for (const int width : {120, 60, 900}) {
+            auto fresh = harness.make(text);
+            QCOMPARE(view->heightForWidth(width), fresh->heightForWidth(width));
+        }
+    }
+
     // A page's layouts ask for the height at a width, then give the widget that width: the text is
     // laid out once for it. Whatever width was asked last, the text is used at the widget's own.
     void laysOutOnceForTheWidthItIsGiven()
