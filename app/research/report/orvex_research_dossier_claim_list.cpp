@@ -21,6 +21,16 @@ QStringList dossierEvidenceIds(const QList<OrvexResearchNormalizedSourceRef> &re
     return ids;
 }
 
+// A fact's citation chips under `label`; a fact without such references adds no widget.
+void addFactLinks(QVBoxLayout &column, const QString &runId,
+    const QList<OrvexResearchNormalizedSourceRef> &refs, const QString &label,
+    const OrvexResearchEvidenceHandler &open)
+{
+    if (!refs.isEmpty())
+        column.addWidget(
+            new OrvexResearchEvidenceLinks(runId, dossierEvidenceIds(refs), label, open));
+}
+
 TintedBox *dossierBorderedBox(const QMargins &padding)
 {
     auto *box = new TintedBox({.fill = &surface, .fillOpacity = 0, .border = &line, .radius = 6});
@@ -49,10 +59,8 @@ QWidget *dossierNumericFactCard(const QString &runId,
             flow->addWidget(builderText(detail, {11, 400}, &muted));
         column->addWidget(wrap);
     }
-    column->addWidget(new OrvexResearchEvidenceLinks(
-        runId, dossierEvidenceIds(fact.sources), QStringLiteral("Source values"), open));
-    column->addWidget(new OrvexResearchEvidenceLinks(
-        runId, dossierEvidenceIds(fact.inputRefs), QStringLiteral("Calculation inputs"), open));
+    addFactLinks(*column, runId, fact.sources, QStringLiteral("Source values"), open);
+    addFactLinks(*column, runId, fact.inputRefs, QStringLiteral("Calculation inputs"), open);
     return card;
 }
 
