@@ -17,6 +17,11 @@ int WrappedLabel::heightForWidth(int width) const
     }
     if (const int *known = _heights.find(width))
         return *known;
+    // The label keeps its hints: a text as tall at its hint's width as with no line wrapped keeps
+    // that height at every wider width.
+    const QSize hint = sizeHint();
+    if (width >= hint.width() && minimumSizeHint().height() == hint.height())
+        return _heights.insert(width, hint.height());
     return _heights.insert(width, QLabel::heightForWidth(width));
 }
 

@@ -7,10 +7,10 @@
 
 namespace orvex {
 
-// A word-wrapping label that lays its text out once per width. A page's layouts ask a label's
-// height at the same few widths many times while they settle, and a label lays its whole text out
-// anew at each ask (a selectable one through a text document). The heights are kept for the text
-// and font they were measured in.
+// A word-wrapping label that lays its text out once per width, and not at all at the widths its
+// lines fit in. A page's layouts ask a label's height at the same few widths many times while they
+// settle, and a label lays its whole text out anew at each ask (a selectable one through a text
+// document). The heights are kept for the text and font they were measured in.
 class ORVEX_APP_EXPORT WrappedLabel : public QLabel {
     Q_OBJECT
 

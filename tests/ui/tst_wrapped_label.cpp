@@ -5,7 +5,7 @@ using namespace orvex;
 
 namespace {
 
-enum class Change { none, text, font, margins };
+enum class Change { none, text, lines, font, margins };
 
 void apply(Change change, QLabel &label)
 {
@@ -15,6 +15,9 @@ void apply(Change change, QLabel &label)
     case Change::text:
         label.setText(
             QStringLiteral("A much longer text that needs several lines at a narrow width."));
+        break;
+    case Change::lines:
+        label.setText(QStringLiteral("Two\nlines"));
         break;
     case Change::font: {
         QFont font = label.font();
@@ -38,11 +41,13 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::newRow("none") << Change::none;
         QTest::newRow("text") << Change::text;
+        QTest::newRow("lines") << Change::lines;
         QTest::newRow("font") << Change::font;
         QTest::newRow("margins") << Change::margins;
     }
 
-    // Heights kept from before a change that moves the lines are never answered after it.
+    // Every width is answered as a label answers it: where the lines fit without a wrap too, and
+    // never with a height kept from before a change that moves the lines.
     void answersAsALabelAfterAChange()
     {
         QFETCH(Change, change);
@@ -51,13 +56,15 @@ private slots:
         label.setWordWrap(true);
         for (QLabel *each : {static_cast<QLabel *>(&wrapped), &label})
             each->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        const QList<int> widths {40, 90, 400};
-        for (const int width : widths)
-            QCOMPARE(wrapped.heightForWidth(width), label.heightForWidth(width));
+        const auto compare = [&] {
+            const int natural = label.sizeHint().width();
+            for (const int width : {40, 90, natural - 1, natural, 400, 2000})
+                QCOMPARE(wrapped.heightForWidth(width), label.heightForWidth(width));
+        };
+        compare();
         apply(change, wrapped);
         apply(change, label);
-        for (const int width : widths)
-            QCOMPARE(wrapped.heightForWidth(width), label.heightForWidth(width));
+        compare();
     }
 };
 
