@@ -36,6 +36,8 @@ TintedBox *dossierBorderedBox(const QMargins &padding)
     auto *box = new TintedBox({.fill = &surface, .fillOpacity = 0, .border = &line, .radius = 6});
     auto *column = builderColumn(box, 0);
     column->setContentsMargins(padding);
+    // Its lines take the card's width: at their hinted width a wrapped value lost its second line.
+    column->setAlignment(Qt::AlignTop);
     box->setMaximumWidth(kOrvexResearchTextWidth);
     return box;
 }

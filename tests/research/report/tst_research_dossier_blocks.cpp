@@ -8,6 +8,7 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 using namespace orvex;
 
@@ -27,6 +28,7 @@ private slots:
     void factDetails_data();
     void factDetails();
     void claimCardShowsFactAndEvidence();
+    void aMissingValueShowsItsWholeReason();
     void proseResolvesFiguresAndHandsOnSources();
     void sectionCardTitlesItsChild();
 
@@ -139,6 +141,27 @@ void ResearchDossierBlocksTest::claimCardShowsFactAndEvidence()
 
     OrvexResearchClaimList empty(kDossierRunId, {}, payload, context);
     QVERIFY(empty.isHidden());
+}
+
+void ResearchDossierBlocksTest::aMissingValueShowsItsWholeReason()
+{
+    const auto claims = json::parse(R"([{"type":"scenario",
+        "statement":"If growth halves, fair value falls by about a fifth.",
+        "numeric":{"value":null,"missing_reason":"Depends on the growth path."}}])")
+                            .value();
+    OrvexResearchProseContext context {_clock, [](const QString &) {}, {}, {}};
+    OrvexResearchClaimList list(
+        kDossierRunId, normalizeOrvexResearchClaims(&claims), json::Object {}, context);
+    list.resize(640, list.heightForWidth(640));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *card = list.findChild<QWidget *>(QStringLiteral("orvex-research-numeric-fact-0"));
+    QVERIFY(card);
+    auto *value = card->findChild<QLabel *>();
+    QCOMPARE(value->text(), QStringLiteral("Value not available: Depends on the growth path."));
+    // The line has the card's width and the height its text needs there.
+    QTRY_COMPARE(value->width(), card->width() - 20);
+    QVERIFY(value->height() >= value->heightForWidth(value->width()));
 }
 
 void ResearchDossierBlocksTest::proseResolvesFiguresAndHandsOnSources()
