@@ -170,7 +170,8 @@ ResearchDocumentOptions ResearchMarkdown::documentOptions()
     _builtWidth = width();
     return {.stockChipsEnabled = bool(_onStockTap),
         .imageState = [this](const QUrl &address) { return imageState(address); },
-        .availableWidth = width() - 2 * int(_view->document()->documentMargin())};
+        .availableWidth = width() - 2 * int(_view->document()->documentMargin()),
+        .keepGlyphs = _streaming};
 }
 
 // Engines share one thread: a text is built in the colours of this widget's own engine.

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace orvex {
 
@@ -153,6 +154,9 @@ private:
         } else {
             _cursor.insertBlock(format, charFormat);
         }
+        // Set before the edit's layout, which would otherwise drop them.
+        if (_options.keepGlyphs)
+            _cursor.block().layout()->setCacheEnabled(true);
     }
 
     // Leaves padding below a box once the blocks after it no longer belong to it.

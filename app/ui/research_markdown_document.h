@@ -47,6 +47,9 @@ struct ORVEX_APP_EXPORT ResearchDocumentOptions {
     std::function<ResearchImageState(const QUrl &)> imageState;
     // The width pictures fit into, besides their own bound.
     int availableWidth = 700;
+    // Lines keep their shaped glyphs after their layout, for a text painted again after every
+    // few words instead of shaping its paragraphs anew at each paint.
+    bool keepGlyphs = false;
 };
 
 // What a build put where: for each top-level block, the number of its first text block and how
