@@ -74,6 +74,9 @@ QMimeData *ResearchTextView::createMimeDataFromSelection() const
 
 bool ResearchTextView::event(QEvent *event)
 {
+    // Without a frame the view itself draws nothing: only its viewport paints.
+    if (event->type() == QEvent::Paint)
+        return true;
     if (usesLayout(event->type()))
         layOutAtOwnerWidth();
     return QTextEdit::event(event);
