@@ -2,6 +2,7 @@
 
 #include "app/ui/long_run_breaker.h"
 #include "app/ui/palette.h"
+#include "app/ui/research_markdown_change.h"
 #include "app/ui/research_markdown_formats.h"
 #include "app/ui/research_markdown_objects.h"
 #include "app/ui/research_markdown_policy.h"
@@ -472,10 +473,11 @@ ResearchDocumentBuild updateResearchDocument(QTextDocument &document,
         return buildResearchDocument(document, blocks, options);
     QTextCursor edit(&document);
     edit.beginEditBlock();
-    const int editedFrom = firstChanged < document.blockCount()
-        ? document.findBlockByNumber(firstChanged).position() - 1
-        : document.characterCount() - 1;
+    int editedFrom = document.characterCount() - 1;
+    std::optional<TextBlockContent> before;
     if (firstChanged < document.blockCount()) {
+        before.emplace(document.findBlockByNumber(firstChanged));
+        editedFrom = document.findBlockByNumber(firstChanged).position() - 1;
         edit.setPosition(editedFrom);
         edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         edit.removeSelectedText();
@@ -484,6 +486,11 @@ ResearchDocumentBuild updateResearchDocument(QTextDocument &document,
     Builder builder(document, options, previous, kept);
     builder.blocks(blocks.sliced(kept));
     ResearchDocumentBuild build = builder.finish();
+    // A block that grew at its end keeps its first lines: the edit counts from the break before
+    // its first changed word.
+    const QTextBlock rebuilt = document.findBlockByNumber(firstChanged);
+    if (const int word = before && rebuilt.isValid() ? firstChangedWord(rebuilt, *before) : 0)
+        editedFrom = rebuilt.position() + word - 1;
     build.editedFrom = editedFrom;
     edit.endEditBlock();
     return build;

@@ -61,8 +61,8 @@ struct ORVEX_APP_EXPORT ResearchDocumentBuild {
     QList<int> tablesBefore;
     QList<int> boxesBefore;
     int boxCount = 0;
-    // Where the build changed the document from: its start, or the end of the blocks an update
-    // kept.
+    // Where the build changed the document from: its start, the end of the blocks an update kept,
+    // or the break before the first word an update changed in the block after them.
     int editedFrom = 0;
 };
 

@@ -69,6 +69,15 @@ struct Harness {
     }
 };
 
+// Builds `before` into `document` and brings it to `after` as a stream does.
+ResearchDocumentBuild grownDocument(QTextDocument &document, const QString &before,
+    const QString &after, const ResearchDocumentOptions &options = {})
+{
+    const ResearchDocumentBuild first
+        = buildResearchDocument(document, *parseResearchMarkdown(before), options);
+    return updateResearchDocument(document, first, *parseResearchMarkdown(after), options);
+}
+
 // Every block of a document with its format, and every run of text with its format.
 QStringList documentStructure(QTextDocument &document)
 {
@@ -254,10 +263,7 @@ private slots:
         QFETCH(QString, after);
         const ResearchDocumentOptions options;
         QTextDocument streamed;
-        const ResearchDocumentBuild first
-            = buildResearchDocument(streamed, *parseResearchMarkdown(before), options);
-        const ResearchDocumentBuild grown
-            = updateResearchDocument(streamed, first, *parseResearchMarkdown(after), options);
+        const ResearchDocumentBuild grown = grownDocument(streamed, before, after, options);
         QTextDocument fresh;
         const ResearchDocumentBuild whole
             = buildResearchDocument(fresh, *parseResearchMarkdown(after), options);
@@ -265,6 +271,41 @@ private slots:
         QCOMPARE(grown.firstTextBlocks, whole.firstTextBlocks);
         QCOMPARE(grown.tablesBefore, whole.tablesBefore);
         QCOMPARE(grown.boxCount, whole.boxCount);
+    }
+
+    // An update is repainted from its first changed word on: the lines before it stay as they
+    // were, and so does the line before that word, which it may have left or joined.
+    void anUpdateCountsFromItsFirstChangedWord_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        // The text from the edit's start on: the break before the first changed word.
+        QTest::addColumn<QString>("changedFrom");
+        QTest::newRow("paragraph grows") << "Intro.\n\nRevenue grew"
+                                         << "Intro.\n\nRevenue grew **14%** on the year"
+                                         << " grew 14% on the year";
+        QTest::newRow("word grows") << "Intro.\n\nRevenue gr"
+                                    << "Intro.\n\nRevenue grew"
+                                    << " grew";
+        QTest::newRow("emphasis closes") << "Intro.\n\nSay *hel"
+                                         << "Intro.\n\nSay *hello* now"
+                                         << " hello now";
+        QTest::newRow("next block starts") << "Intro.\n\nSecond"
+                                           << "Intro.\n\nSecond one.\n\nThird"
+                                           << "\nSecond one.\nThird";
+        QTest::newRow("block becomes a heading") << "Intro.\n\nTitle words"
+                                                 << "Intro.\n\nTitle words\n==="
+                                                 << "\nTitle words";
+    }
+
+    void anUpdateCountsFromItsFirstChangedWord()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, changedFrom);
+        QTextDocument document;
+        const ResearchDocumentBuild grown = grownDocument(document, before, after);
+        QCOMPARE(document.toPlainText().mid(grown.editedFrom), changedFrom);
     }
 
     // While streaming, the widget grows a step at a time, so that what lies below it moves only
