@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -306,6 +307,45 @@ private slots:
         QTextDocument document;
         const ResearchDocumentBuild grown = grownDocument(document, before, after);
         QCOMPARE(document.toPlainText().mid(grown.editedFrom), changedFrom);
+    }
+
+    // Each refresh of a streamed text repaints all it changed: shown in a window, the text looks
+    // as the same text drawn afresh does, whether a word grew, moved to the next line or took a
+    // format, in a parsed or in a plain text.
+    void aStreamedTextRepaintsAllItChanged()
+    {
+        Harness harness;
+        // The window owns the text.
+        const auto shown = [](std::unique_ptr<ResearchMarkdown> text) {
+            auto window = std::make_unique<QWidget>();
+            window->setFixedSize(600, 1400);
+            auto *column = new QVBoxLayout(window.get());
+            column->addWidget(text.release());
+            column->addStretch();
+            window->show();
+            QCoreApplication::processEvents();
+            return window;
+        };
+        const auto looks = [](QWidget &window) {
+            QCoreApplication::processEvents();
+            return window.screen()->grabWindow(window.winId()).toImage();
+        };
+        const QString parsed = QStringLiteral("Intro.\n\nRevenue grew *strongly* on demand for "
+                                              "cloud services across all of its ");
+        const QString plain = QString(ResearchMarkdown::kStreamingParseLimit, u'a');
+        const std::unique_ptr<QWidget> window = shown(harness.make(QString(), true));
+        auto *streamed = window->findChild<ResearchMarkdown *>();
+        for (const QString &text :
+            {QStringLiteral("Intro.\n\nRevenue gr"), QStringLiteral("Intro.\n\nRevenue grew *stro"),
+                parsed + QStringLiteral("seg"), parsed + QStringLiteral("segmentsandregionsalike"),
+                parsed + QStringLiteral("segmentsandregionsalike.\n\n> Quo"),
+                plain + QStringLiteral(" word wo"),
+                plain + QStringLiteral(" word wordswordswords")}) {
+            streamed->setData(text, true);
+            harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
+            const std::unique_ptr<QWidget> fresh = shown(harness.make(text, true));
+            QCOMPARE(looks(*window), looks(*fresh));
+        }
     }
 
     // While streaming, the widget grows a step at a time, so that what lies below it moves only
