@@ -41,6 +41,8 @@ void placeChild(QWidget *container, QWidget *child)
 
 bool isSelectableText(const QWidget *widget)
 {
+    if (qobject_cast<const PaintedSelection *>(widget))
+        return true;
     if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
         return edit->isReadOnly();
     if (const auto *label = qobject_cast<const QLabel *>(widget))
@@ -77,7 +79,9 @@ void collectTexts(const QWidget *root, const QWidget *region, QList<QWidget *> &
 
 void clearTextSelection(QWidget *widget)
 {
-    if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
+    if (auto *text = qobject_cast<PaintedSelection *>(widget))
+        text->clearSelection();
+    else if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
         QTextCursor cursor = edit->textCursor();
         cursor.clearSelection();
         edit->setTextCursor(cursor);
@@ -88,6 +92,8 @@ void clearTextSelection(QWidget *widget)
 
 QString separatorAfter(const QWidget *text, const QWidget *region)
 {
+    if (const auto *own = qobject_cast<const PaintedSelection *>(text))
+        return own->separator();
     for (const QWidget *widget = text->parentWidget(); widget && widget != region;
          widget = widget->parentWidget())
         if (const auto *block = qobject_cast<const SelectionBlock *>(widget))
@@ -99,6 +105,8 @@ QString separatorAfter(const QWidget *text, const QWidget *region)
 
 QString selectedTextOf(const QWidget *widget)
 {
+    if (const auto *text = qobject_cast<const PaintedSelection *>(widget))
+        return text->selectedText();
     if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
         return selectionCopyText(edit->textCursor());
     if (const auto *label = qobject_cast<const QLabel *>(widget))
@@ -112,6 +120,11 @@ SelectionBlock::SelectionBlock(QString separator, QWidget *child, QWidget *paren
     // Without a child the subclass lays out its own content.
     if (child)
         placeChild(this, child);
+}
+
+PaintedSelection::PaintedSelection(QString separator, QWidget *parent)
+    : QWidget(parent), _separator(std::move(separator))
+{
 }
 
 SelectionCursor::SelectionCursor(const QCursor &cursor, QWidget *child, QWidget *parent)
@@ -168,7 +181,9 @@ QString SelectionCopyRegion::currentSelection() const
 void SelectionCopyRegion::selectAll()
 {
     for (QWidget *widget : texts()) {
-        if (auto *edit = qobject_cast<QTextEdit *>(widget))
+        if (auto *text = qobject_cast<PaintedSelection *>(widget))
+            text->selectAll();
+        else if (auto *edit = qobject_cast<QTextEdit *>(widget))
             edit->selectAll();
         else if (auto *label = qobject_cast<QLabel *>(widget))
             label->setSelection(0, labelTextLength(label));
@@ -231,9 +246,11 @@ bool SelectionCopyRegion::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::MouseButtonPress) {
         auto *pressed = static_cast<QWidget *>(watched);
         for (QWidget *widget : texts()) {
-            auto *edit = qobject_cast<QTextEdit *>(widget);
-            if (edit)
+            if (auto *edit = qobject_cast<QTextEdit *>(widget))
                 connect(edit, &QTextEdit::selectionChanged, this,
+                    &SelectionCopyRegion::onSelectionChanged, Qt::UniqueConnection);
+            else if (auto *text = qobject_cast<PaintedSelection *>(widget))
+                connect(text, &PaintedSelection::selectionChanged, this,
                     &SelectionCopyRegion::onSelectionChanged, Qt::UniqueConnection);
             // A new selection starts: the rest of the area lets go of its selection.
             if (mouse->button() != Qt::LeftButton || widget == pressed

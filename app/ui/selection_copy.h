@@ -27,6 +27,27 @@ private:
     QString _separator;
 };
 
+// A read-only text that paints and selects itself, copied by its region like the text views and
+// selectable labels: when copied, its selection is followed by `separator`.
+class ORVEX_APP_EXPORT PaintedSelection : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaintedSelection(QString separator, QWidget *parent = nullptr);
+    const QString &separator() const { return _separator; }
+
+    // The selected text as copied; empty when nothing is selected.
+    virtual QString selectedText() const = 0;
+    virtual void selectAll() = 0;
+    virtual void clearSelection() = 0;
+
+signals:
+    void selectionChanged();
+
+private:
+    QString _separator;
+};
+
 // Sets the mouse cursor shown over the selectable texts inside it.
 class ORVEX_APP_EXPORT SelectionCursor : public QWidget {
     Q_OBJECT
@@ -41,8 +62,9 @@ private:
     QCursor _cursor;
 };
 
-// One selectable area: the read-only texts below it (selectable labels and read-only text views,
-// not those of a nested region), in reading order. Mouse selections are copied on release.
+// One selectable area: the read-only texts below it (selectable labels, read-only text views and
+// selectable texts, not those of a nested region), in reading order. Mouse selections are copied on
+// release.
 class ORVEX_APP_EXPORT SelectionCopyRegion : public QWidget {
     Q_OBJECT
 

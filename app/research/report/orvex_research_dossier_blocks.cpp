@@ -3,6 +3,8 @@
 #include "app/research/builder/orvex_research_card_parts.h"
 #include "app/research/report/orvex_research_dossier_narrative.h"
 #include "app/ui/box_painting.h"
+#include "app/ui/research_markdown_parse.h"
+#include "app/ui/research_paragraph.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -55,6 +57,16 @@ OrvexResearchProse::OrvexResearchProse(const QString &text, const json::Object &
         return;
     }
     setMaximumWidth(kOrvexResearchTextWidth);
+    // Most report texts are one plain paragraph: those need no text view of their own. A blank
+    // line always starts another block.
+    if (!_markdown.contains(QStringLiteral("\n\n"))) {
+        const auto blocks = context.markdown.read ? context.markdown.read(_markdown)
+                                                  : parseResearchMarkdown(_markdown);
+        if (blocks && ResearchParagraph::canShow(*blocks)) {
+            column->addWidget(new ResearchParagraph(*blocks));
+            return;
+        }
+    }
     auto openSource = [open = context.openEvidence](const QString &reference) {
         if (open)
             open(reference);

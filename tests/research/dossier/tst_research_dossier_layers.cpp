@@ -5,6 +5,7 @@
 #include "app/research/dossier/layers/orvex_research_source_traces.h"
 #include "app/research/dossier/orvex_research_dossier_view.h"
 #include "app/research/inspect/orvex_research_inspect_parts.h"
+#include "app/research/report/orvex_research_dossier_blocks.h"
 #include "app/research/report/orvex_research_dossier_citations.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/research_markdown.h"
@@ -43,6 +44,8 @@ QStringList layerTexts(const QWidget *root)
             texts.append(label->text());
         else if (const auto *prose = qobject_cast<const ResearchMarkdown *>(child))
             texts.append(prose->renderedData());
+        else if (const auto *prose = qobject_cast<const OrvexResearchProse *>(child))
+            texts.append(prose->markdown());
         else if (const auto *button = qobject_cast<const QAbstractButton *>(child))
             texts.append(button->text());
     }

@@ -3,6 +3,7 @@
 #include "app/research/report/orvex_research_dossier_claim_list.h"
 #include "app/ui/palette.h"
 #include "app/ui/research_markdown.h"
+#include "app/ui/research_paragraph.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
 #include "tests/support/test_main.h"
@@ -173,9 +174,13 @@ void ResearchDossierBlocksTest::proseResolvesFiguresAndHandsOnSources()
     OrvexResearchProse prose(
         QStringLiteral("  Loss of {{number:/m}}  "), payload.get_object(), context);
     QCOMPARE(prose.markdown(), QStringLiteral("Loss of **\u2212$3**"));
-    auto *markdown = prose.findChild<ResearchMarkdown *>();
-    QVERIFY(markdown);
-    markdown->tapLink(QStringLiteral("source:ev-9"));
+    // One plain paragraph needs no text view; a link does.
+    QVERIFY(prose.findChild<ResearchParagraph *>());
+    QVERIFY(!prose.findChild<ResearchMarkdown *>());
+    OrvexResearchProse linked(
+        QStringLiteral("Loss per [s](source:ev-9)"), payload.get_object(), context);
+    QVERIFY(!linked.findChild<ResearchParagraph *>());
+    linked.findChild<ResearchMarkdown *>()->tapLink(QStringLiteral("source:ev-9"));
     QCOMPARE(opened, QStringList({"ev-9"}));
 
     OrvexResearchProse blank(QStringLiteral("  "), payload.get_object(), context);

@@ -1,0 +1,217 @@
+#include "app/ui/research_paragraph.h"
+
+#include "app/ui/display_mode_host.h"
+#include "app/ui/palette.h"
+#include "app/ui/research_markdown_document.h"
+#include "app/ui/scope.h"
+#include "app/ui/selection_text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace orvex {
+
+namespace {
+
+bool isPlainRun(const MarkdownInline &run)
+{
+    return !run.link && run.kind != MarkdownInline::Kind::stock
+        && run.kind != MarkdownInline::Kind::image && run.kind != MarkdownInline::Kind::lineBreak;
+}
+
+} // namespace
+
+bool ResearchParagraph::canShow(const QList<MarkdownBlock> &blocks)
+{
+    return blocks.size() == 1 && blocks.front().kind == MarkdownBlock::Kind::paragraph
+        && std::all_of(blocks.front().inlines.cbegin(), blocks.front().inlines.cend(), isPlainRun);
+}
+
+ResearchParagraph::ResearchParagraph(QList<MarkdownBlock> blocks, QWidget *parent)
+    : PaintedSelection(QStringLiteral("\n\n"), parent), _blocks(std::move(blocks))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
+    // Measured at the application's resolution, as the text view measures it.
+    _document.documentLayout()->setPaintDevice(nullptr);
+    build();
+}
+
+// Built in the colours of this widget's engine, as ResearchMarkdown builds.
+void ResearchParagraph::build()
+{
+    if (auto *host = findScope<DisplayModeHost>(this))
+        setCurrentPalette(host->effectiveBrightness());
+    buildResearchDocument(_document, _blocks, {});
+    _selection = QTextCursor(&_document);
+    _heights.clear();
+    _unwrapped.reset();
+}
+
+void ResearchParagraph::layOutAt(int width) const
+{
+    if (_document.textWidth() != width)
+        _document.setTextWidth(width);
+}
+
+int ResearchParagraph::heightForWidth(int width) const
+{
+    if (const int *known = _heights.find(width))
+        return *known;
+    if (_unwrapped && width >= _unwrapped->width)
+        return _heights.insert(width, _unwrapped->height);
+    layOutAt(width);
+    const int height = qCeil(_document.size().height());
+    const QTextLayout &lines = *_document.begin().layout();
+    if (lines.lineCount() == 1)
+        _unwrapped = Unwrapped {qCeil(lines.lineAt(0).naturalTextWidth()), height};
+    return _heights.insert(width, height);
+}
+
+QSize ResearchParagraph::sizeHint() const
+{
+    const int width = qMax(200, this->width());
+    return {width, heightForWidth(width)};
+}
+
+bool ResearchParagraph::event(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        build();
+        update();
+    }
+    return PaintedSelection::event(event);
+}
+
+// Layouts that do not ask for height-for-width still leave room for every line.
+void ResearchParagraph::resizeEvent(QResizeEvent *event)
+{
+    PaintedSelection::resizeEvent(event);
+    setMinimumHeight(heightForWidth(width()));
+}
+
+void ResearchParagraph::paintEvent(QPaintEvent *event)
+{
+    layOutAt(width());
+    QPainter painter(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, ink());
+    context.clip = event->rect();
+    painter.setClipRect(context.clip);
+    if (_selection.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = _selection;
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    _document.documentLayout()->draw(&painter, context);
+}
+
+int ResearchParagraph::positionAt(QPointF point) const
+{
+    layOutAt(width());
+    return qMax(0, _document.documentLayout()->hitTest(point, Qt::FuzzyHit));
+}
+
+void ResearchParagraph::select(const QTextCursor &selection)
+{
+    const bool changed = selection.anchor() != _selection.anchor()
+        || selection.position() != _selection.position();
+    _selection = selection;
+    if (!changed)
+        return;
+    update();
+    emit selectionChanged();
+}
+
+void ResearchParagraph::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    QTextCursor selection(&_document);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - _doubleClickTime < QGuiApplication::styleHints()->mouseDoubleClickInterval()
+        && (event->position() - _doubleClickAt).manhattanLength()
+            < QApplication::startDragDistance()) {
+        selection.select(QTextCursor::BlockUnderCursor);
+    } else {
+        selection.setPosition(positionAt(event->position()));
+    }
+    _doubleClickTime = -1;
+    select(selection);
+}
+
+void ResearchParagraph::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    QTextCursor selection = _selection;
+    selection.setPosition(positionAt(event->position()), QTextCursor::KeepAnchor);
+    select(selection);
+}
+
+void ResearchParagraph::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    QTextCursor selection(&_document);
+    selection.setPosition(positionAt(event->position()));
+    selection.select(QTextCursor::WordUnderCursor);
+    select(selection);
+    _doubleClickAt = event->position();
+    _doubleClickTime = QDateTime::currentMSecsSinceEpoch();
+}
+
+void ResearchParagraph::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu;
+    QAction *copyAction = menu.addAction(
+        tr("&Copy") + u'\t' + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+        this, &ResearchParagraph::copy);
+    copyAction->setEnabled(_selection.hasSelection());
+    menu.addSeparator();
+    menu.addAction(tr("Select All"), this, &ResearchParagraph::selectAll);
+    menu.exec(event->globalPos());
+}
+
+QString ResearchParagraph::selectedText() const
+{
+    return _selection.hasSelection() ? selectionCopyText(_selection) : QString();
+}
+
+void ResearchParagraph::selectAll()
+{
+    QTextCursor selection(&_document);
+    selection.select(QTextCursor::Document);
+    select(selection);
+}
+
+void ResearchParagraph::clearSelection()
+{
+    QTextCursor selection = _selection;
+    selection.clearSelection();
+    select(selection);
+}
+
+void ResearchParagraph::copy() const
+{
+    if (_selection.hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+} // namespace orvex
+
+#include "moc_research_paragraph.cpp"

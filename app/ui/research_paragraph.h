@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/app_export.h"
+#include "app/ui/layout_memo.h"
+#include "app/ui/research_markdown_model.h"
+#include "app/ui/selection_copy.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <optional>
+
+namespace orvex {
+
+// One paragraph of research text without links, chips or pictures, looking, selecting and
+// copying as ResearchMarkdown shows it. A page holds many such short texts: this one paints its
+// document itself instead of through a text view and its scroll area, and lays it out once per
+// width.
+class ORVEX_APP_EXPORT ResearchParagraph : public PaintedSelection {
+    Q_OBJECT
+
+public:
+    // True when `blocks` are one such paragraph.
+    static bool canShow(const QList<MarkdownBlock> &blocks);
+
+    explicit ResearchParagraph(QList<MarkdownBlock> blocks, QWidget *parent = nullptr);
+
+    QString selectedText() const override;
+    void selectAll() override;
+    void clearSelection() override;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void build();
+    void layOutAt(int width) const;
+    int positionAt(QPointF point) const;
+    void select(const QTextCursor &selection);
+    void copy() const;
+
+    QList<MarkdownBlock> _blocks;
+    mutable QTextDocument _document;
+    QTextCursor _selection;
+    // Where and when the last double click was: a third click there selects the paragraph.
+    QPointF _doubleClickAt;
+    qint64 _doubleClickTime = -1;
+    static constexpr qsizetype kRememberedWidths = 16;
+    mutable LayoutMemo<int, int> _heights {kRememberedWidths};
+    // Its one line keeps its height at every width it fits in.
+    struct Unwrapped {
+        int width = 0;
+        int height = 0;
+    };
+    mutable std::optional<Unwrapped> _unwrapped;
+};
+
+} // namespace orvex
