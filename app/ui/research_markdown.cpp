@@ -7,10 +7,8 @@
 #include "app/ui/scope.h"
 #include "app/ui/sliced_text_layout.h"
 
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -21,30 +19,6 @@ namespace {
 ResearchTextView &viewOf(QTextEdit *view)
 {
     return *static_cast<ResearchTextView *>(view);
-}
-
-// The narrowest width at which `document`, laid out to its end, keeps its lines: none when a line
-// was wrapped, or when it holds objects or frames, whose size may follow the width.
-std::optional<int> unwrappedWidth(const QTextDocument &document)
-{
-    if (!document.rootFrame()->childFrames().isEmpty())
-        return std::nullopt;
-    qreal widest = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        const QTextLayout &lines = *block.layout();
-        // Without a wrap, a paragraph's lines end at its line breaks.
-        if (text.contains(QChar::ObjectReplacementCharacter)
-            || lines.lineCount() != text.count(QChar::LineSeparator) + 1)
-            return std::nullopt;
-        const qreal right = block.blockFormat().rightMargin() + document.documentMargin();
-        for (int index = 0; index < lines.lineCount(); ++index) {
-            const QTextLine line = lines.lineAt(index);
-            widest
-                = qMax(widest, lines.position().x() + line.x() + line.naturalTextWidth() + right);
-        }
-    }
-    return qCeil(widest);
 }
 
 } // namespace
@@ -185,7 +159,7 @@ void ResearchMarkdown::buildInThisWidgetsColours()
 void ResearchMarkdown::followEdit()
 {
     viewOf(_view).layout().restart();
-    forgetHeights();
+    _heights.clear();
     fitHeight();
 }
 
@@ -209,7 +183,7 @@ void ResearchMarkdown::rebuild(bool layOut)
     });
     _view->setObjectName(_plain ? QStringLiteral("research-plain-stream")
                                 : QStringLiteral("research-markdown-body"));
-    forgetHeights();
+    _heights.clear();
     _settledHeight = 0;
     // Laid out at this width when the text is in; a long text built before the widget has its
     // width once it is used at one.
@@ -234,10 +208,8 @@ int ResearchMarkdown::textHeightForWidth(int width) const
 {
     // Laying out a long text is the costly part: once per width and content. A page's layouts ask
     // for the same few widths over and over while they settle.
-    if (const int *known = _heights.find(width))
+    if (const std::optional<int> known = _heights.find(width))
         return *known;
-    if (_unwrapped && width >= _unwrapped->width)
-        return _heights.insert(width, _unwrapped->height);
     SlicedTextLayout &layout = viewOf(_view).layout();
     // A page's layouts try several widths before they settle: a long text is laid out again only
     // for the width the widget has, its height at others estimated from it.
@@ -256,15 +228,7 @@ int ResearchMarkdown::textHeightForWidth(int width) const
         // height, instead of a page scrolled into it jumping back.
         return qMax(height, _settledHeight);
     _settledHeight = height;
-    if (const std::optional<int> unwrapped = unwrappedWidth(*_view->document()))
-        _unwrapped = Unwrapped {*unwrapped, height};
-    return _heights.insert(width, height);
-}
-
-void ResearchMarkdown::forgetHeights()
-{
-    _heights.clear();
-    _unwrapped.reset();
+    return _heights.insert(width, height, unwrappedTextWidth(*_view->document()));
 }
 
 // The text is never scrolled inside: the widget is as tall as the text at its width.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/ui/layout_memo.h"
 #include "app/ui/research_markdown_document.h"
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/selection_copy.h"
+#include "app/ui/text_heights.h"
 #include "base/clock.h"
 
 #include <QHash>
@@ -112,7 +112,6 @@ private:
     void followEdit();
     int textHeightForWidth(int width) const;
     void fitHeight();
-    void forgetHeights();
     ResearchImageState imageState(const QUrl &address) const;
     void requestImage(const QUrl &address);
     QCoro::Task<> confirmAndOpen(QString address);
@@ -134,16 +133,7 @@ private:
     std::optional<StreamedResearchMarkdown> _streamed;
     QHash<QUrl, ResearchImageState> _images;
     int _builtWidth = 0;
-    // The text's height at each width asked for since it last changed, the latest widths.
-    static constexpr qsizetype kRememberedWidths = 64;
-    mutable LayoutMemo<int, int> _heights {kRememberedWidths};
-    // A text laid out with no line wrapped keeps its lines, and its height, at every width they
-    // fit in: from `width` up it is not laid out again to be measured.
-    struct Unwrapped {
-        int width = 0;
-        int height = 0;
-    };
-    mutable std::optional<Unwrapped> _unwrapped;
+    mutable TextHeights _heights;
     // The height of the text when it was last laid out to its end.
     mutable int _settledHeight = 0;
 };

@@ -56,7 +56,8 @@ void ResearchParagraph::build()
     buildResearchDocument(_document, _blocks, {});
     _selection = QTextCursor(&_document);
     _heights.clear();
-    _unwrapped.reset();
+    // Painted text is read out by name: there is no text view to read it from.
+    setAccessibleName(_document.toPlainText());
 }
 
 void ResearchParagraph::layOutAt(int width) const
@@ -67,16 +68,11 @@ void ResearchParagraph::layOutAt(int width) const
 
 int ResearchParagraph::heightForWidth(int width) const
 {
-    if (const int *known = _heights.find(width))
+    if (const std::optional<int> known = _heights.find(width))
         return *known;
-    if (_unwrapped && width >= _unwrapped->width)
-        return _heights.insert(width, _unwrapped->height);
     layOutAt(width);
     const int height = qCeil(_document.size().height());
-    const QTextLayout &lines = *_document.begin().layout();
-    if (lines.lineCount() == 1)
-        _unwrapped = Unwrapped {qCeil(lines.lineAt(0).naturalTextWidth()), height};
-    return _heights.insert(width, height);
+    return _heights.insert(width, height, unwrappedTextWidth(_document));
 }
 
 QSize ResearchParagraph::sizeHint() const

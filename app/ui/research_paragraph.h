@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/app_export.h"
-#include "app/ui/layout_memo.h"
 #include "app/ui/research_markdown_model.h"
 #include "app/ui/selection_copy.h"
+#include "app/ui/text_heights.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -55,14 +55,7 @@ private:
     // Where and when the last double click was: a third click there selects the paragraph.
     QPointF _doubleClickAt;
     qint64 _doubleClickTime = -1;
-    static constexpr qsizetype kRememberedWidths = 16;
-    mutable LayoutMemo<int, int> _heights {kRememberedWidths};
-    // Its one line keeps its height at every width it fits in.
-    struct Unwrapped {
-        int width = 0;
-        int height = 0;
-    };
-    mutable std::optional<Unwrapped> _unwrapped;
+    mutable TextHeights _heights;
 };
 
 } // namespace orvex
