@@ -94,7 +94,7 @@ OrvexResearchBulletList::OrvexResearchBulletList(const QStringList &items,
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto *bullet = new QVBoxLayout;
-        bullet->setContentsMargins(0, 6, 0, 0);
+        bullet->setContentsMargins(0, 0, 0, 0);
         bullet->addWidget(new StyledText(QStringLiteral("\u2022"), {13, 700}, &ink));
         bullet->addStretch();
         row->addLayout(bullet);
