@@ -45,7 +45,14 @@ ResearchParagraph::ResearchParagraph(QList<MarkdownBlock> blocks, QWidget *paren
     setCursor(Qt::IBeamCursor);
     // Measured at the application's resolution, as the text view measures it.
     _document.documentLayout()->setPaintDevice(nullptr);
-    build();
+}
+
+// Built when first measured, painted or selected, by then in the window that gives its colours:
+// one built before would be built again when the window's palette reaches it.
+void ResearchParagraph::ensureBuilt() const
+{
+    if (!_built)
+        const_cast<ResearchParagraph *>(this)->build();
 }
 
 // Built in the colours of this widget's engine, as ResearchMarkdown builds.
@@ -54,6 +61,7 @@ void ResearchParagraph::build()
     if (auto *host = findScope<DisplayModeHost>(this))
         setCurrentPalette(host->effectiveBrightness());
     buildResearchDocument(_document, _blocks, {});
+    _built = true;
     _selection = QTextCursor(&_document);
     _heights.clear();
     // Painted text is read out by name: there is no text view to read it from.
@@ -62,12 +70,14 @@ void ResearchParagraph::build()
 
 void ResearchParagraph::layOutAt(int width) const
 {
+    ensureBuilt();
     if (_document.textWidth() != width)
         _document.setTextWidth(width);
 }
 
 int ResearchParagraph::heightForWidth(int width) const
 {
+    ensureBuilt();
     if (const std::optional<int> known = _heights.find(width))
         return *known;
     layOutAt(width);
@@ -83,7 +93,7 @@ QSize ResearchParagraph::sizeHint() const
 
 bool ResearchParagraph::event(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange && _built) {
         build();
         update();
     }
@@ -135,6 +145,7 @@ void ResearchParagraph::select(const QTextCursor &selection)
 
 void ResearchParagraph::mousePressEvent(QMouseEvent *event)
 {
+    ensureBuilt();
     if (event->button() != Qt::LeftButton)
         return;
     QTextCursor selection(&_document);
@@ -161,6 +172,7 @@ void ResearchParagraph::mouseMoveEvent(QMouseEvent *event)
 
 void ResearchParagraph::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    ensureBuilt();
     if (event->button() != Qt::LeftButton)
         return;
     QTextCursor selection(&_document);
@@ -190,6 +202,7 @@ QString ResearchParagraph::selectedText() const
 
 void ResearchParagraph::selectAll()
 {
+    ensureBuilt();
     QTextCursor selection(&_document);
     selection.select(QTextCursor::Document);
     select(selection);
@@ -197,6 +210,7 @@ void ResearchParagraph::selectAll()
 
 void ResearchParagraph::clearSelection()
 {
+    ensureBuilt();
     QTextCursor selection = _selection;
     selection.clearSelection();
     select(selection);

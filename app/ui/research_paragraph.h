@@ -43,6 +43,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void ensureBuilt() const;
     void build();
     void layOutAt(int width) const;
     int positionAt(QPointF point) const;
@@ -50,6 +51,7 @@ private:
     void copy() const;
 
     QList<MarkdownBlock> _blocks;
+    bool _built = false;
     mutable QTextDocument _document;
     QTextCursor _selection;
     // Where and when the last double click was: a third click there selects the paragraph.
