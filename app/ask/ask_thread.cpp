@@ -1,12 +1,14 @@
 #include "app/ask/ask_thread.h"
 
 #include "app/core/json_read.h"
+#include "app/ui/filled_box.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/styled_text.h"
 #include "base/task_runner.h"
 
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -18,6 +20,7 @@ constexpr char32_t kStopIcon = 0xE047; // stop
 constexpr char32_t kLoadingIcon = 0xE863; // autorenew
 constexpr char32_t kUnavailableToolIcon = 0xE14B; // block
 constexpr char32_t kToolIcon = 0xE86C; // check_circle
+constexpr int kPadding = 16;
 
 QList<boost::json::object> objectsOf(const boost::json::object &object, std::string_view key)
 {
@@ -129,12 +132,11 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
     // otherwise be laid out again, narrower, while it arrives.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    // A column that grows with a streamed answer paints only what it newly shows.
-    content->setAttribute(Qt::WA_StaticContents);
+    // On the rail's surface, opaque: a column that grows with a streamed answer paints only what
+    // it newly shows, and following it moves the pixels already painted.
+    auto *content = scrolledListContent(&surface);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(0);
 
     _scope = askNoteText(QString(), content, &muted, 1);
@@ -207,9 +209,6 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
     column->addWidget(_failureBox);
     column->addStretch();
     setWidget(content);
-    // The thread sits on whatever surface holds it.
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
 
     auto *stopKey = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Period), this);
     stopKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -217,8 +216,38 @@ AskThread::AskThread(AskThreadController &controller, AskThreadInputs inputs,
         if (_controller && _controller->snapshot().streaming && _inputs.stop)
             _inputs.stop();
     });
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this](int, int end) {
+        if (_followingAnswer)
+            verticalScrollBar()->setValue(qMin(end, liveTurnTop()));
+    });
+    // Wheel, keys and the bar itself all move it through an action.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+        [this] { _followingAnswer = false; });
     connect(&controller, &AskThreadController::changed, this, &AskThread::refresh);
     setInputs(std::move(_inputs));
+}
+
+void AskThread::followNewAnswer(bool streaming)
+{
+    if (streaming && !_wasStreaming) {
+        _followingAnswer = true;
+        verticalScrollBar()->setValue(qMin(verticalScrollBar()->maximum(), liveTurnTop()));
+    }
+    _wasStreaming = streaming;
+}
+
+// Where the turn being answered starts: its question when the thread holds it, else what follows
+// the stored messages. Scrolled to at most there, the answer fills the view as it arrives.
+int AskThread::liveTurnTop() const
+{
+    if (!_messages->isVisible())
+        return 0;
+    const int count = _messagesLayout->count();
+    QWidget *last = count > 0 ? _messagesLayout->itemAt(count - 1)->widget() : nullptr;
+    const int top = last && last->property("askQuestion").toBool()
+        ? _messages->y() + last->y()
+        : _messages->geometry().bottom() + 1;
+    return qMax(0, top - kPadding);
 }
 
 void AskThread::setInputs(AskThreadInputs inputs)
@@ -257,6 +286,7 @@ QWidget *AskThread::messageBlock(const boost::json::object &message)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     const bool user = askTextForm(message, "role") == u"user";
+    block->setProperty("askQuestion", user);
     column->addWidget(
         askNoteText(user ? QStringLiteral("You") : QStringLiteral("Research"), block, &muted, 1));
     column->addWidget(new ResearchMarkdown(
@@ -398,6 +428,7 @@ void AskThread::refresh()
     _turnStatus->setVisible(showTurn);
     _turnStatus->setContentsMargins(0, 8, 0, 0);
     rebuildFailure();
+    followNewAnswer(snapshot.streaming);
 }
 
 } // namespace orvex

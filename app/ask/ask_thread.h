@@ -51,7 +51,8 @@ ORVEX_APP_EXPORT QStringList askFailureLines(std::exception_ptr failure);
 ORVEX_APP_EXPORT QString askToolCaption(const AskToolUse &tool);
 
 // One conversation: stored messages, then the live answer with Stop, Retry and its outcome.
-// Ctrl+. stops a streaming answer while the view has the focus.
+// Ctrl+. stops a streaming answer while the view has the focus. A new answer starts below what was
+// read so far: the view follows it, with Stop, until its turn fills the view or the reader scrolls.
 class ORVEX_APP_EXPORT AskThread : public QScrollArea {
     Q_OBJECT
 public:
@@ -68,6 +69,8 @@ private:
     void rebuildEvidence();
     void rebuildFailure();
     QWidget *messageBlock(const boost::json::object &message);
+    void followNewAnswer(bool streaming);
+    int liveTurnTop() const;
 
     QPointer<AskThreadController> _controller;
     AskThreadInputs _inputs;
@@ -95,6 +98,8 @@ private:
     bool _builtRetry = false;
     bool _builtMessages = false;
     QString _hiddenRepeat;
+    bool _wasStreaming = false;
+    bool _followingAnswer = false;
 };
 
 } // namespace orvex

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace orvex;
@@ -260,6 +261,59 @@ private slots:
         QCOMPARE(stops, 1);
     }
 
+    // A follow-up under a long thread: its question, answer and Stop come into view and follow
+    // the answer until its turn fills the view; a reader who scrolls away stays where they are.
+    void aNewAnswerIsBroughtIntoView()
+    {
+        QList<boost::json::object> messages;
+        for (int turn = 0; turn < 8; ++turn)
+            messages
+                << objectOf(R"({"role": "user", "content": "How are orders?"})")
+                << objectOf(
+                       R"({"role": "assistant", "content": "Orders rose for a third quarter, with backlog up 14% on the year and rates steady since spring."})");
+        messages << objectOf(R"({"role": "user", "content": "And the margins?"})");
+        test::ScriptedAskSource source;
+        ManualClock clock;
+        AskThreadController controller;
+        AskThread view(controller, {.messages = messages, .stop = [] {}}, {}, clock);
+        view.resize(420, 520);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        const auto stream = [&](int tokens) {
+            for (int token = 0; token < tokens; ++token) {
+                source.send(QStringLiteral("token"),
+                    QStringLiteral(R"({"text": "Margins held while freight rates fell. "})"));
+                clock.advance(ResearchMarkdown::kStreamingRefresh);
+                QCoreApplication::processEvents();
+            }
+        };
+        const auto shownAt = [&](const char *name) {
+            auto *part = view.findChild<QWidget *>(QString::fromLatin1(name));
+            return part->isVisible() ? part->mapTo(view.viewport(), QPoint()).y() : -1;
+        };
+        controller.attach(createAskCall(source.opener(),
+            PanelAskRequest {
+                QString(), QString(), QString(), QStringLiteral("Why?"), false, std::nullopt}));
+        stream(2);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(shownAt("ask-thread-stop") > 0);
+        QVERIFY(shownAt("ask-thread-stop") < view.viewport()->height());
+
+        // Grown past the view: the question stays at its top, the answer below it.
+        stream(40);
+        QVERIFY(bar->value() < bar->maximum());
+        QVERIFY(shownAt("ask-thread-live") > 0);
+        QVERIFY(shownAt("ask-thread-live") < 160);
+
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        const int readingAt = bar->value();
+        stream(40);
+        QCOMPARE(bar->value(), readingAt);
+    }
+
     // Not a check: the thread while it streams and once it failed busy, in both palettes.
     void pictures()
     {
@@ -308,6 +362,7 @@ private slots:
             controller.stop();
             for (int turn = 0; turn < 5; ++turn)
                 QCoreApplication::processEvents();
+            QTest::qWait(100);
             QVERIFY(view.grab().save(
                 folder + QStringLiteral("busy-%1.png").arg(displayModeName(mode))));
         }

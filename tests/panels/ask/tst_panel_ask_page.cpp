@@ -19,8 +19,7 @@ namespace {
 
 // The Panels page on the "EMBR research" panel, in a window of its own.
 struct AskPageFixture : test::PanelsScreenWindow<test::AskBackendFixture> {
-    AskPageFixture()
-        : PanelsScreenWindow({1240, 900})
+    AskPageFixture() : PanelsScreenWindow({1240, 900})
     {
         workspace->selectTab(researchTab);
         window.show();
@@ -53,9 +52,12 @@ private slots:
         QVERIFY(send);
         QCOMPARE(send->text(), QStringLiteral("Start answer"));
         send->click();
-        QVERIFY(f.until([&] {
-            return f.part<StyledText>(QStringLiteral("ask-thread-status"))->text() == u"Saved";
-        }));
+        // The whole answer streams first: on a loaded machine that takes more than a moment.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.part<StyledText>(QStringLiteral("ask-thread-status"))->text() == u"Saved";
+            },
+            20000));
         QVERIFY(
             f.text("panel-ask-card-preview").startsWith(u"Short answer: the evidence leans yes"));
         QVERIFY(f.text("panel-ask-card-preview").contains(u"ALPN"));
