@@ -109,7 +109,7 @@ QString ResearchProgressGraph::shapeKey() const
     QStringList expanded(_expanded.cbegin(), _expanded.cend());
     expanded.sort();
     // Expanded rows list every detail of their tasks, so they rebuild on each update.
-    parts << (_wide ? QStringLiteral("wide") : QStringLiteral("narrow")) << expanded
+    parts << (wideAtWidth() ? QStringLiteral("wide") : QStringLiteral("narrow")) << expanded
           << (expanded.isEmpty() ? QString() : QString::number(_inputs.revision));
     return parts.join(u'\n');
 }
@@ -122,15 +122,16 @@ void ResearchProgressGraph::toggleSource(const QString &id)
     rebuild();
 }
 
+bool ResearchProgressGraph::wideAtWidth() const
+{
+    return rg::isWide(width(), int(rg::rounds(tr::objects(_inputs.progress, "tasks")).size()));
+}
+
 void ResearchProgressGraph::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide
-        = rg::isWide(width(), int(rg::rounds(tr::objects(_inputs.progress, "tasks")).size()));
-    if (wide != _wide) {
-        _wide = wide;
+    if (wideAtWidth() != _wide)
         rebuild();
-    }
     if (_joins && _graphArea)
         _joins->setGeometry(_graphArea->rect());
 }
@@ -203,6 +204,9 @@ void ResearchProgressGraph::repaintMarks()
 
 void ResearchProgressGraph::rebuild()
 {
+    // Sized before its first resize event, the graph takes the layout its width asks for
+    // instead of being built again when that event arrives.
+    _wide = wideAtWidth();
     _shape = shapeKey();
     const QString focused = _focusedSource;
     discardLater(_content);

@@ -66,6 +66,7 @@ protected:
 
 private:
     void rebuild();
+    bool wideAtWidth() const;
     // What decides the widgets: rows, tasks, rounds, layout and expansion.
     QString shapeKey() const;
     void updateInPlace();
