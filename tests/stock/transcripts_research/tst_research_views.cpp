@@ -2,6 +2,7 @@
 #include "app/stock/transcripts/research/earnings_review_view.h"
 #include "app/stock/transcripts/research/research_discussion.h"
 #include "app/stock/transcripts/research/research_graph_view.h"
+#include "app/stock/transcripts/research/research_progress_graph.h"
 #include "app/stock/transcripts/research/research_report_view.h"
 #include "app/stock/transcripts/research/research_run.h"
 #include "app/stock/transcripts/research/transcript_analysis_pane.h"
@@ -69,6 +70,33 @@ private slots:
         QVERIFY(rg::isWide(912, 4));
         QVERIFY(!rg::isWide(911, 4));
         QVERIFY(rg::isWide(760, 0));
+    }
+
+    // Rows taller than a fresh widget's default box: the curves reach the last of them.
+    void graphJoinsCoverTheWholeArea()
+    {
+        json::Array sources;
+        json::Array tasks;
+        for (int s = 0; s < 8; ++s) {
+            const std::string id = "src-" + std::to_string(s);
+            sources.push_back(json::Object {{"id", id}, {"kind", "transcript"},
+                {"title", "Call " + std::to_string(s)}, {"year", 2026}, {"quarter", 3}});
+            for (int c = 0; c < 30; ++c)
+                tasks.push_back(json::Object {{"id", id + "-" + std::to_string(c)},
+                    {"phase", "extraction"}, {"source_id", id}, {"chunk_index", c}});
+            tasks.push_back(json::Object {{"id", id + "-r1"}, {"phase", "compaction"},
+                {"source_id", id}, {"round", 1}, {"dependencies", json::Array {}}});
+        }
+        ManualClock clock;
+        ResearchProgressGraph graph(clock);
+        graph.resize(1240, 600);
+        graph.setInputs({json::Object {{"tasks", tasks}}, sources, 2026, 3, 1, {}});
+        graph.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&graph));
+        QVERIFY(graph.isWideLayout());
+        QWidget *area = graph.graphArea();
+        QVERIFY(area->height() > 480);
+        QTRY_COMPARE(area->findChild<QWidget *>("research-graph-joins")->geometry(), area->rect());
     }
 
     void countsAndClock()

@@ -123,32 +123,40 @@ void ResearchSourceRow::focusOutEvent(QFocusEvent *event)
 ResearchJoinLayer::ResearchJoinLayer(ResearchProgressGraph &graph, QWidget *area)
     : QWidget(area), _graph(graph)
 {
+    setObjectName(QStringLiteral("research-graph-joins"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(area->rect());
+    area->installEventFilter(this);
+}
+
+bool ResearchJoinLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The area grows after the layer is made, when its layout first runs.
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResearchJoinLayer::paintEvent(QPaintEvent *)
 {
     QWidget *area = parentWidget();
-    if (!area || !area->isVisible())
+    if (!area || !area->isVisibleTo(&_graph))
         return;
     const json::Array tasks = tr::objects(_graph.inputs().progress, "tasks");
-    QPainterPath clip;
-    clip.addRect(QRectF(rect()));
     const auto boxOf = [area](QWidget *node) -> std::optional<QRectF> {
-        if (!node || !node->isVisible())
+        if (!node || !node->isVisibleTo(area))
             return std::nullopt;
         return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
     };
+    // Nodes sit on whole pixels, so a region clips as a path would, without a path's cost.
+    QRegion clip(rect());
     for (const json::Value &task : tasks) {
-        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id")))) {
-            QPainterPath hole;
-            hole.addRect(box->adjusted(-1, -1, 1, 1));
-            clip = clip.subtracted(hole);
-        }
+        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id"))))
+            clip -= box->toRect().adjusted(-1, -1, 1, 1);
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(clip);
+    painter.setClipRegion(clip);
     const qreal reveal = _graph.flashValue();
     for (const rg::Join &join :
         rg::joins(tasks, _graph.inputs().completedNow, _graph.synthesisStart())) {

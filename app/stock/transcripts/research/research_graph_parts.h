@@ -49,14 +49,15 @@ private:
     std::function<void()> _toggle;
 };
 
-// The curves from sources and tasks to the tasks that join them, drawn over the graph area
-// and behind the marks.
+// The curves from sources and tasks to the tasks that join them, drawn over the whole graph
+// area and behind the marks.
 class ResearchJoinLayer : public QWidget {
     Q_OBJECT
 public:
     ResearchJoinLayer(ResearchProgressGraph &graph, QWidget *area);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -132,8 +132,6 @@ void ResearchProgressGraph::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (wideAtWidth() != _wide)
         rebuild();
-    if (_joins && _graphArea)
-        _joins->setGeometry(_graphArea->rect());
 }
 
 void ResearchProgressGraph::changeEvent(QEvent *event)
@@ -302,10 +300,8 @@ void ResearchProgressGraph::rebuild()
     column->addWidget(wrappedText(
         QStringLiteral("Expand a source to inspect its chunks and evidence joins."), {11}, &muted));
     _column->addWidget(card);
-    if (_joins) {
-        _joins->setGeometry(area->rect());
+    if (_joins)
         _joins->raise();
-    }
     if (QWidget *row = findChild<QWidget *>(QStringLiteral("research-source-") + focused))
         row->setFocus(Qt::OtherFocusReason);
 }
