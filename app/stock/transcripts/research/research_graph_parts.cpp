@@ -37,11 +37,11 @@ void ResearchMark::setTask(const json::Object &task)
 {
     const QString state = tr::text(task, "state");
     _id = tr::text(task, "id");
-    const QString label = rg::taskLabel(task);
-    const QString stateLabel = rg::stateLook(state).label;
     if (state == _state && !toolTip().isEmpty())
         return;
     _state = state;
+    const QString label = rg::taskLabel(task);
+    const QString stateLabel = rg::stateLook(state).label;
     setToolTip(label + QStringLiteral(": ") + stateLabel);
     setAccessibleName(label + QStringLiteral(", ") + stateLabel);
     update();
@@ -142,7 +142,7 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *)
     QWidget *area = parentWidget();
     if (!area || !area->isVisibleTo(&_graph))
         return;
-    const json::Array tasks = tr::objects(_graph.inputs().progress, "tasks");
+    const json::Array &tasks = _graph.tasks();
     const auto boxOf = [area](QWidget *node) -> std::optional<QRectF> {
         if (!node || !node->isVisibleTo(area))
             return std::nullopt;

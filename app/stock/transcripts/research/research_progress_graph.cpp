@@ -72,6 +72,7 @@ void ResearchProgressGraph::setInputs(const ResearchGraphInputs &inputs)
     _synthesisStart = revisionChanged && _previousPhase != u"synthesis" && phase == u"synthesis";
     _previousPhase = phase;
     _inputs = inputs;
+    _tasks = tr::objects(_inputs.progress, "tasks");
     if (_animate && _onScreen && revisionChanged
         && (!inputs.completedNow.isEmpty() || _synthesisStart)) {
         if (!_completion) {
@@ -95,13 +96,12 @@ void ResearchProgressGraph::setInputs(const ResearchGraphInputs &inputs)
 
 QString ResearchProgressGraph::shapeKey() const
 {
-    const json::Array tasks = tr::objects(_inputs.progress, "tasks");
     QStringList parts;
     for (const json::Value &source :
         rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter))
         parts << tr::text(source.as_object(), "id") + u'|' + tr::text(source.as_object(), "title");
     parts << QStringLiteral("#");
-    for (const json::Value &task : tasks) {
+    for (const json::Value &task : _tasks) {
         const json::Object &t = task.as_object();
         parts << tr::text(t, "id") + u'|' + tr::text(t, "source_id") + u'|' + tr::text(t, "phase")
                 + u'|' + tr::text(t, "round");
@@ -124,7 +124,7 @@ void ResearchProgressGraph::toggleSource(const QString &id)
 
 bool ResearchProgressGraph::wideAtWidth() const
 {
-    return rg::isWide(width(), int(rg::rounds(tr::objects(_inputs.progress, "tasks")).size()));
+    return rg::isWide(width(), int(rg::rounds(_tasks).size()));
 }
 
 void ResearchProgressGraph::resizeEvent(QResizeEvent *event)
@@ -159,7 +159,7 @@ void ResearchProgressGraph::syncClocks()
 {
     const QString phase = tr::text(_inputs.progress, "phase");
     bool busy = false;
-    for (const json::Value &task : tr::objects(_inputs.progress, "tasks")) {
+    for (const json::Value &task : _tasks) {
         const QString state = tr::text(task.as_object(), "state");
         busy = busy || state == u"running" || state == u"correcting";
     }
@@ -213,7 +213,7 @@ void ResearchProgressGraph::rebuild()
     _progressLabels.clear();
     _joins = nullptr;
     _graphArea = nullptr;
-    const json::Array tasks = tr::objects(_inputs.progress, "tasks");
+    const json::Array &tasks = _tasks;
     const QList<qint64> rounds = rg::rounds(tasks);
 
     auto *card = new FramedGroup(&paper, 4);
@@ -310,7 +310,7 @@ void ResearchProgressGraph::updateInPlace()
 {
     if (!_content)
         return;
-    const json::Array tasks = tr::objects(_inputs.progress, "tasks");
+    const json::Array &tasks = _tasks;
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
         if (auto *mark = qobject_cast<ResearchMark *>(_taskNodes.value(tr::text(t, "id"))))

@@ -41,6 +41,8 @@ public:
 
     void setInputs(const ResearchGraphInputs &inputs);
     const ResearchGraphInputs &inputs() const { return _inputs; }
+    // The progress's task objects, read once per input.
+    const json::Array &tasks() const { return _tasks; }
 
     bool isWideLayout() const { return _wide; }
     bool pulsing() const;
@@ -81,6 +83,7 @@ private:
 
     Clock &_clock;
     ResearchGraphInputs _inputs;
+    json::Array _tasks;
     QString _previousPhase;
     bool _synthesisStart = false;
     bool _wide = false;
