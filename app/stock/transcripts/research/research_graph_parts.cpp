@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace orvex {
 
@@ -22,6 +23,37 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
     return color;
+}
+
+// A mark's square in its colours, drawn once per look and copied for every mark that shares it:
+// hundreds of marks show a handful of looks.
+QPixmap markFace(int size, qreal ratio, const QColor &fill, const QColor &border,
+    const QColor &color, char32_t icon)
+{
+    const QString key = QStringLiteral("research-mark/%1/%2/%3/%4/%5/%6")
+                            .arg(size)
+                            .arg(ratio)
+                            .arg(quint64(fill.rgba64()))
+                            .arg(quint64(border.rgba64()))
+                            .arg(quint64(color.rgba64()))
+                            .arg(quint32(icon));
+    QPixmap face;
+    if (QPixmapCache::find(key, &face))
+        return face;
+    face = QPixmap(QSize(size, size) * ratio);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect square(0, 0, size, size);
+    const bool report = size > 24;
+    paintBox(painter, QRectF(square), fill, border, report ? 4 : 3);
+    painter.setFont(materialIconFont(report ? 16 : 13));
+    painter.setPen(color);
+    painter.drawText(square, Qt::AlignCenter, materialGlyph(researchIcon(icon)));
+    painter.end();
+    QPixmapCache::insert(key, face);
+    return face;
 }
 
 } // namespace
@@ -61,13 +93,9 @@ void ResearchMark::paintEvent(QPaintEvent *)
         alpha = 0.08;
     const QColor color = look.color();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool report = _size > 24;
-    paintBox(painter, QRectF(rect()), withAlpha(color, alpha), withAlpha(color, busy ? 0.7 : 0.3),
-        report ? 4 : 3);
-    painter.setFont(materialIconFont(report ? 16 : 13));
-    painter.setPen(color);
-    painter.drawText(rect(), Qt::AlignCenter, materialGlyph(researchIcon(look.icon)));
+    painter.drawPixmap(0, 0,
+        markFace(_size, devicePixelRatioF(), withAlpha(color, alpha),
+            withAlpha(color, busy ? 0.7 : 0.3), color, look.icon));
 }
 
 ResearchSourceRow::ResearchSourceRow(bool enabled, std::function<void()> toggle)
