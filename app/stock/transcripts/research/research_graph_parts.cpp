@@ -82,10 +82,9 @@ void ResearchMark::setTask(const json::Object &task)
 void ResearchMark::paintEvent(QPaintEvent *)
 {
     const rg::StateLook look = rg::stateLook(_state);
-    const bool busy = _state == u"running" || _state == u"correcting";
     const qreal flash = _graph.inputs().completedNow.contains(_id) ? _graph.flashValue() : 0.0;
     qreal alpha = 0.025;
-    if (busy)
+    if (busy())
         alpha = 0.08 + 0.06 * _graph.pulseValue();
     else if (flash > 0)
         alpha = 0.08 + 0.16 * flash;
@@ -95,7 +94,7 @@ void ResearchMark::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawPixmap(0, 0,
         markFace(_size, devicePixelRatioF(), withAlpha(color, alpha),
-            withAlpha(color, busy ? 0.7 : 0.3), color, look.icon));
+            withAlpha(color, busy() ? 0.7 : 0.3), color, look.icon));
 }
 
 ResearchSourceRow::ResearchSourceRow(bool enabled, std::function<void()> toggle)
@@ -165,8 +164,10 @@ bool ResearchJoinLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ResearchJoinLayer::paintEvent(QPaintEvent *)
+void ResearchJoinLayer::paintEvent(QPaintEvent *event)
 {
+    // A mark repainting alone asks for its own square: only the curves that cross it are drawn.
+    const QRect dirty = event->rect();
     QWidget *area = parentWidget();
     if (!area || !area->isVisibleTo(&_graph))
         return;
@@ -177,9 +178,10 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *)
         return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
     };
     // Nodes sit on whole pixels, so a region clips as a path would, without a path's cost.
-    QRegion clip(rect());
+    QRegion clip(dirty);
     for (const json::Value &task : tasks) {
-        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id"))))
+        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id")));
+            box && box->intersects(dirty))
             clip -= box->toRect().adjusted(-1, -1, 1, 1);
     }
     QPainter painter(this);
@@ -195,7 +197,9 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *)
             = from ? std::optional(QPointF(from->right() + 2, from->center().y())) : std::nullopt;
         const std::optional<QPointF> end
             = to ? std::optional(QPointF(to->left() - 2, to->center().y())) : std::nullopt;
-        if (!rg::joinDrawn(start, end))
+        // The curve keeps within the box of its ends, its control points lying between them.
+        if (!rg::joinDrawn(start, end)
+            || !QRectF(*start, *end).normalized().adjusted(-2, -2, 2, 2).intersects(dirty))
             continue;
         const qreal emphasis = join.fresh ? reveal : 0.0;
         QColor color = line();

@@ -172,7 +172,7 @@ void ResearchProgressGraph::syncClocks()
             _pulse->setDuration(2 * kPulseMs);
             _pulse->setLoopCount(-1);
             connect(_pulse, &QVariantAnimation::valueChanged, this,
-                &ResearchProgressGraph::repaintMarks);
+                &ResearchProgressGraph::repaintBusyMarks);
         }
         if (_pulse->state() != QAbstractAnimation::Running)
             _pulse->start();
@@ -187,6 +187,16 @@ void ResearchProgressGraph::syncClocks()
             _clock1s = _clock.repeating(Millis(1000), this, [this] { updateInPlace(); });
     } else {
         _clock1s.reset();
+    }
+}
+
+void ResearchProgressGraph::repaintBusyMarks()
+{
+    // Only running marks pulse; the curves and the other marks stay as they are.
+    for (const auto &node : std::as_const(_taskNodes)) {
+        const auto *mark = qobject_cast<ResearchMark *>(node.data());
+        if (mark && mark->busy())
+            node->update();
     }
 }
 

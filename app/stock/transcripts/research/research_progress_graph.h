@@ -80,6 +80,7 @@ private:
     QWidget *buildReportNode(const json::Array &tasks);
     QWidget *buildCountsLine();
     void repaintMarks();
+    void repaintBusyMarks();
 
     Clock &_clock;
     ResearchGraphInputs _inputs;
