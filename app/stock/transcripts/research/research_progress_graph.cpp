@@ -87,10 +87,14 @@ void ResearchProgressGraph::setInputs(const ResearchGraphInputs &inputs)
         _completion->start();
     }
     const QString shape = shapeKey();
-    if (shape != _shape || !_content)
+    if (shape != _shape || !_content) {
         rebuild();
-    else
+    } else {
         updateInPlace();
+        // Task states recolour the curves; the clock's tick leaves them as they are.
+        if (_joins)
+            _joins->update();
+    }
     syncClocks();
 }
 
@@ -349,8 +353,6 @@ void ResearchProgressGraph::updateInPlace()
         flow->addWidget(
             new StyledText(rg::elapsedText(_inputs.progress, _clock.now()), {12}, &muted));
     }
-    if (_joins)
-        _joins->update();
 }
 
 } // namespace orvex
