@@ -177,16 +177,20 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
             return std::nullopt;
         return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
     };
-    // Nodes sit on whole pixels, so a region clips as a path would, without a path's cost.
-    QRegion clip(dirty);
-    for (const json::Value &task : tasks) {
-        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id")));
-            box && box->intersects(dirty))
-            clip -= box->toRect().adjusted(-1, -1, 1, 1);
-    }
-    QPainter painter(this);
+    // The curves are drawn on a sheet of their own, then the marks' squares are cut out of it:
+    // clipping hundreds of curves against hundreds of holes cost more than drawing them.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = dirty.size() * ratio;
+    if (_sheet.width() < pixels.width() || _sheet.height() < pixels.height())
+        _sheet = QImage(pixels.expandedTo(_sheet.size()), QImage::Format_ARGB32_Premultiplied);
+    _sheet.setDevicePixelRatio(ratio);
+    QPainter painter(&_sheet);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(QPoint(), dirty.size()), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.translate(-dirty.topLeft());
+    painter.setClipRect(dirty);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRegion(clip);
     const qreal reveal = _graph.flashValue();
     for (const rg::Join &join :
         rg::joins(tasks, _graph.inputs().completedNow, _graph.synthesisStart())) {
@@ -213,6 +217,15 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
         curve.cubicTo(QPointF(middle, start->y()), QPointF(middle, end->y()), *end);
         painter.drawPath(curve);
     }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (const json::Value &task : tasks) {
+        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id")));
+            box && box->intersects(dirty))
+            painter.fillRect(box->toRect().adjusted(-1, -1, 1, 1), Qt::transparent);
+    }
+    painter.end();
+    QPainter(this).drawImage(dirty.topLeft(), _sheet, QRect(QPoint(), pixels));
 }
 
 } // namespace orvex

@@ -2,6 +2,7 @@
 
 #include "app/core/json_read.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +65,8 @@ protected:
 
 private:
     ResearchProgressGraph &_graph;
+    // Kept between paints: the curves are drawn here before they reach the screen.
+    QImage _sheet;
 };
 
 } // namespace orvex
