@@ -80,7 +80,8 @@ ORVEX_APP_EXPORT ResearchDocumentBuild updateResearchDocument(QTextDocument &doc
 // Fills `document` with unparsed text, as shown while a long text is still arriving.
 ORVEX_APP_EXPORT void buildPlainResearchDocument(QTextDocument &document, const QString &text);
 
-// Adds text that arrived after the text of a plain document.
+// Adds text that arrived after the text of a plain document, each of its paragraphs a block of its
+// own: the text added next lays out only the last paragraph again.
 ORVEX_APP_EXPORT void appendPlainResearchText(QTextDocument &document, QString text);
 
 // Where the inline object at `position` is drawn, in document coordinates.

@@ -13,8 +13,8 @@ namespace {
 
 // Plain text is cut into blocks of about this many characters, at line breaks.
 constexpr qsizetype kPlainBlockLength = 4000;
-// A paragraph break ends a block once it has this many: text streamed onto the end then lays out
-// its last paragraph again, not the last few thousand characters.
+// In a fresh text, a paragraph break ends a block once it has this many: every block costs the
+// layout of a whole text, short paragraphs stay together.
 constexpr qsizetype kPlainParagraphBlockLength = 600;
 
 // How many characters the text ends with since its last break opportunity, up to the limit.
@@ -30,20 +30,7 @@ qsizetype trailingRun(const QTextDocument &document)
     return run;
 }
 
-} // namespace
-
-void buildPlainResearchDocument(QTextDocument &document, const QString &text)
-{
-    prepareResearchDocument(document);
-    QTextCursor cursor(&document);
-    QTextBlockFormat format;
-    format.setLineHeight(165, QTextBlockFormat::ProportionalHeight);
-    format.setProperty(selectionGroupProperty, 1);
-    cursor.setBlockFormat(format);
-    appendPlainResearchText(document, text);
-}
-
-void appendPlainResearchText(QTextDocument &document, QString text)
+void appendPlainText(QTextDocument &document, QString text, qsizetype paragraphBlockLength)
 {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
@@ -70,8 +57,7 @@ void appendPlainResearchText(QTextDocument &document, QString text)
     for (const QStringView line : QStringView(text).split(u'\n')) {
         if (line.data() != text.constData()) {
             const qsizetype length = blockLength + pending.size();
-            if (length > kPlainBlockLength
-                || (line.isEmpty() && length > kPlainParagraphBlockLength)) {
+            if (length > kPlainBlockLength || (line.isEmpty() && length > paragraphBlockLength)) {
                 flush();
                 cursor.insertBlock(blockFormat, format);
                 keepGlyphs();
@@ -90,6 +76,26 @@ void appendPlainResearchText(QTextDocument &document, QString text)
     }
     flush();
     cursor.endEditBlock();
+}
+
+} // namespace
+
+void buildPlainResearchDocument(QTextDocument &document, const QString &text)
+{
+    prepareResearchDocument(document);
+    QTextCursor cursor(&document);
+    QTextBlockFormat format;
+    format.setLineHeight(165, QTextBlockFormat::ProportionalHeight);
+    format.setProperty(selectionGroupProperty, 1);
+    cursor.setBlockFormat(format);
+    appendPlainText(document, text, kPlainParagraphBlockLength);
+}
+
+void appendPlainResearchText(QTextDocument &document, QString text)
+{
+    // Streamed in, each paragraph is a block of its own: a refresh lays out only the paragraph it
+    // grew again.
+    appendPlainText(document, std::move(text), 0);
 }
 
 } // namespace orvex

@@ -202,8 +202,11 @@ private slots:
             {QStringLiteral("Intro.\n\nRevenue gr"), QStringLiteral("Intro.\n\nRevenue grew *stro"),
                 parsed + QStringLiteral("seg"), parsed + QStringLiteral("segmentsandregionsalike"),
                 parsed + QStringLiteral("segmentsandregionsalike.\n\n> Quo"),
-                plain + QStringLiteral(" word wo"),
-                plain + QStringLiteral(" word wordswordswords")}) {
+                plain + QStringLiteral(" word wo"), plain + QStringLiteral(" word wordswordswords"),
+                plain + QStringLiteral(" word wordswordswords\n\nShort one.\n\nAnoth"),
+                plain
+                    + QStringLiteral(
+                        " word wordswordswords\n\nShort one.\n\nAnother.\n\n\nLast")}) {
             streamed->setData(text, true);
             harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
             const std::unique_ptr<QWidget> fresh = shown(harness.make(text, true));
