@@ -187,7 +187,7 @@ void ResearchMarkdown::rebuild(bool layOut)
     _settledHeight = 0;
     // Laid out at this width when the text is in; a long text built before the widget has its
     // width once it is used at one.
-    if (layOut || layout.laysOutAtOnce())
+    if (layOut || (layout.laysOutAtOnce() && !estimatesHeights()))
         fitHeight();
 }
 
@@ -214,8 +214,9 @@ int ResearchMarkdown::textHeightForWidth(int width) const
     // A page's layouts try several widths before they settle: a long text is laid out again only
     // for the width the widget has, its height at others estimated from it.
     // A width of nothing shows nothing: its height is not worth a line a character.
-    if (!layout.laysOutAtOnce()
-        && (width <= 0 || (width != this->width() && width != layout.width()))) {
+    const bool elsewhere = width <= 0 || (width != this->width() && width != layout.width());
+    if ((!layout.laysOutAtOnce() && elsewhere)
+        || (width > 0 && width != layout.width() && estimatesHeights())) {
         const qreal known = qMax<qreal>(layout.height(), _settledHeight);
         return qCeil(width <= 0 ? known : known * layout.width() / width);
     }
@@ -229,6 +230,11 @@ int ResearchMarkdown::textHeightForWidth(int width) const
         return qMax(height, _settledHeight);
     _settledHeight = height;
     return _heights.insert(width, height, unwrappedTextWidth(*_view->document()));
+}
+
+bool ResearchMarkdown::estimatesHeights() const
+{
+    return _services.estimateUntilShown && !isVisible();
 }
 
 // The text is never scrolled inside: the widget is as tall as the text at its width.
@@ -252,6 +258,10 @@ bool ResearchMarkdown::event(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
         rebuild();
+    // Laid out once shown, after the view inside it: a view shown for the first time lays its text
+    // out again at its own wrap width.
+    if (event->type() == QEvent::Show && _services.estimateUntilShown)
+        fitHeight();
     return SelectionBlock::event(event);
 }
 

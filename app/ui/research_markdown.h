@@ -46,6 +46,9 @@ struct ORVEX_APP_EXPORT ResearchMarkdownServices {
     ResearchImageLoader loadImage = loadResearchImageFromNetwork;
     // Without a reader, the text is research Markdown.
     MarkdownReader read;
+    // Until the text is shown it is not laid out: a page built hidden is asked for widths it is
+    // never shown at. Its heights meanwhile are estimated from its last layout, if any.
+    bool estimateUntilShown = false;
 };
 
 // Services whose web links go to `open`, which asks the user itself.
@@ -111,6 +114,7 @@ private:
     void buildInThisWidgetsColours();
     void followEdit();
     int textHeightForWidth(int width) const;
+    bool estimatesHeights() const;
     void fitHeight();
     ResearchImageState imageState(const QUrl &address) const;
     void requestImage(const QUrl &address);

@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -243,6 +245,38 @@ private slots:
         const std::unique_ptr<QWidget> freeView(orvexResearchOverviewLayer(f.inputs(&free), {}));
         QVERIFY(!freeView->findChild<QWidget *>("orvex-research-report-changes"));
         QVERIFY(freeView->findChild<QWidget *>("orvex-research-report-disagreement"));
+    }
+
+    // A layer is built hidden and its layouts ask for widths it is never shown at: the theses are
+    // laid out only once shown, and are then as tall as their text at the width they have.
+    void summaryThesesLayOutAtTheirShownWidth()
+    {
+        LayerFixture f;
+        const QString paragraph
+            = QStringLiteral("Revenue grew while margins held and the outlook stays balanced. ")
+                  .repeated(6);
+        const QString thesis = paragraph + QStringLiteral("\\n\\n") + paragraph;
+        const OrvexResearchArtifact report
+            = test::layerArtifact("final_dossier", Kind::finalDossier,
+                QStringLiteral(R"({"base_thesis": "%1", "bull_thesis": "%1", "bear_thesis": "%1"})")
+                    .arg(thesis)
+                    .toStdString());
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setWidget(orvexResearchOverviewLayer(f.inputs(&report), {}));
+        const QList<ResearchMarkdown *> theses = area.widget()->findChildren<ResearchMarkdown *>();
+        QCOMPARE(theses.size(), 3);
+        for (const ResearchMarkdown *text : theses)
+            QVERIFY(text->findChild<QTextEdit *>()->document()->pageSize().isNull());
+        area.resize(720, 900);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        for (ResearchMarkdown *text : theses) {
+            ResearchMarkdown fresh(text->renderedData(), {}, {}, false, {}, f.clock);
+            QCOMPARE(text->height(), fresh.heightForWidth(text->width()));
+            QCOMPARE(text->parentWidget()->height(), text->height());
+        }
     }
 
     // Without a published report: loading, a candidate with a failed publish stage, or nothing.

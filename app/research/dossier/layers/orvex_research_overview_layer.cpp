@@ -128,15 +128,19 @@ QWidget *reportBody(
         sections.append(new OrvexResearchAssessmentPanel(
             artifact, services.assessment, services.onOpenInspect, *services.preferences));
     }
+    // The theses are the long texts of the report: each is laid out at the width it is shown at,
+    // not again at every width the nested layouts try before the layer is shown.
+    OrvexResearchProseContext theses = prose;
+    theses.markdown.estimateUntilShown = true;
     sections.append(new OrvexResearchSectionCard(QStringLiteral("Base thesis"), {},
-        new OrvexResearchProse(text("base_thesis"), report, prose),
+        new OrvexResearchProse(text("base_thesis"), report, theses),
         QStringLiteral("orvex-research-report-base")));
     sections.append(
         orvexResearchPaneRow({orvexResearchTurnPane(QStringLiteral("Bull case"),
-                                  new OrvexResearchProse(text("bull_thesis"), report, prose),
+                                  new OrvexResearchProse(text("bull_thesis"), report, theses),
                                   &positive, QStringLiteral("orvex-research-report-bull")),
                                  orvexResearchTurnPane(QStringLiteral("Bear case"),
-                                     new OrvexResearchProse(text("bear_thesis"), report, prose),
+                                     new OrvexResearchProse(text("bear_thesis"), report, theses),
                                      &negative, QStringLiteral("orvex-research-report-bear"))},
             inputs.narrow));
     const auto valuation
