@@ -36,7 +36,20 @@ bool ResearchParagraph::canShow(const QList<MarkdownBlock> &blocks)
 }
 
 ResearchParagraph::ResearchParagraph(QList<MarkdownBlock> blocks, QWidget *parent)
-    : PaintedSelection(QStringLiteral("\n\n"), parent), _blocks(std::move(blocks))
+    : ResearchParagraph(QStringLiteral("\n\n"), parent)
+{
+    _blocks = std::move(blocks);
+}
+
+ResearchParagraph::ResearchParagraph(
+    QString text, const QFont &font, ColorGetter color, QWidget *parent)
+    : ResearchParagraph(QStringLiteral("\n"), parent)
+{
+    _plain = PlainText {std::move(text), font, color};
+}
+
+ResearchParagraph::ResearchParagraph(QString separator, QWidget *parent)
+    : PaintedSelection(std::move(separator), parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -60,7 +73,13 @@ void ResearchParagraph::build()
 {
     if (auto *host = findScope<DisplayModeHost>(this))
         setCurrentPalette(host->effectiveBrightness());
-    buildResearchDocument(_document, _blocks, {});
+    if (_plain) {
+        _document.setDefaultFont(_plain->font);
+        _document.setDocumentMargin(0);
+        _document.setPlainText(_plain->text);
+    } else {
+        buildResearchDocument(_document, _blocks, {});
+    }
     _built = true;
     _selection = QTextCursor(&_document);
     _heights.clear();
@@ -113,7 +132,7 @@ void ResearchParagraph::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    context.palette.setColor(QPalette::Text, ink());
+    context.palette.setColor(QPalette::Text, _plain ? _plain->color() : ink());
     context.clip = event->rect();
     painter.setClipRect(context.clip);
     if (_selection.hasSelection()) {

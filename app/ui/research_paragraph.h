@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/ui/palette.h"
 #include "app/ui/research_markdown_model.h"
 #include "app/ui/selection_copy.h"
 #include "app/ui/text_heights.h"
@@ -24,6 +25,9 @@ public:
     static bool canShow(const QList<MarkdownBlock> &blocks);
 
     explicit ResearchParagraph(QList<MarkdownBlock> blocks, QWidget *parent = nullptr);
+    // A plain text in one font and colour, selecting and copying as a selectable label does.
+    ResearchParagraph(
+        QString text, const QFont &font, ColorGetter color, QWidget *parent = nullptr);
 
     QString selectedText() const override;
     void selectAll() override;
@@ -43,6 +47,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    struct PlainText {
+        QString text;
+        QFont font;
+        ColorGetter color;
+    };
+
+    ResearchParagraph(QString separator, QWidget *parent);
     void ensureBuilt() const;
     void build();
     void layOutAt(int width) const;
@@ -51,6 +62,7 @@ private:
     void copy() const;
 
     QList<MarkdownBlock> _blocks;
+    std::optional<PlainText> _plain;
     bool _built = false;
     mutable QTextDocument _document;
     QTextCursor _selection;

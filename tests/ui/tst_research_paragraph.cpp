@@ -1,12 +1,16 @@
 #include "app/ui/research_markdown.h"
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/research_paragraph.h"
+#include "app/ui/text_style.h"
 #include "tests/support/test_main.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace orvex;
 
@@ -20,6 +24,19 @@ QList<MarkdownBlock> blocksOf(const QString &text)
 QString clipboard()
 {
     return QGuiApplication::clipboard()->text();
+}
+
+// `texts` one under another in a shown selection scope.
+std::unique_ptr<SelectionCopyScope> shownInScope(const QList<QWidget *> &texts, Clock &clock)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    for (QWidget *text : texts)
+        layout->addWidget(text);
+    auto scope = std::make_unique<SelectionCopyScope>(column, clock);
+    scope->resize(400, 200);
+    scope->show();
+    return scope;
 }
 
 } // namespace
@@ -65,23 +82,41 @@ private slots:
         QVERIFY(paragraph.heightForWidth(60) > paragraph.heightForWidth(700));
     }
 
+    // A plain text stands in for a selectable label: as tall at every width, and copied, as a
+    // label is, followed by one line break.
+    void plainTextMeasuresAndCopiesAsASelectableLabel()
+    {
+        ManualClock clock;
+        const QString text = QStringLiteral("Value not available: depends on the growth path.");
+        const QFont font = textFont({14, 700});
+        QLabel label(text);
+        label.setWordWrap(true);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label.setFont(font);
+        auto *paragraph = new ResearchParagraph(text, font, &ink);
+        for (const int width : {700, 200, 90, 700})
+            QCOMPARE(paragraph->heightForWidth(width), label.heightForWidth(width));
+
+        auto *next = new QLabel(QStringLiteral("Next."));
+        next->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        const auto scope = shownInScope({paragraph, next}, clock);
+        QVERIFY(QTest::qWaitForWindowExposed(scope.get()));
+        scope->selectAll();
+        scope->copy();
+        QCOMPARE(clipboard(), text + QStringLiteral("\nNext."));
+    }
+
     void selectsAndCopiesInItsRegion()
     {
         ManualClock clock;
         auto *paragraph = new ResearchParagraph(blocksOf(QStringLiteral("Plain **words** here.")));
         auto *next = new ResearchMarkdown(
             QStringLiteral("Next."), [](QString) {}, nullptr, false, {}, clock);
-        auto *column = new QWidget;
-        auto *layout = new QVBoxLayout(column);
-        layout->addWidget(paragraph);
-        layout->addWidget(next);
-        SelectionCopyScope scope(column, clock);
-        scope.resize(400, 200);
-        scope.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&scope));
+        const auto scope = shownInScope({paragraph, next}, clock);
+        QVERIFY(QTest::qWaitForWindowExposed(scope.get()));
 
-        scope.selectAll();
-        scope.copy();
+        scope->selectAll();
+        scope->copy();
         QCOMPARE(clipboard(), QStringLiteral("Plain words here.\n\nNext."));
 
         // A drag over the line selects it and copies it on release; the rest lets go.

@@ -3,6 +3,7 @@
 #include "app/research/builder/orvex_research_card_parts.h"
 #include "app/research/report/orvex_research_dossier_citations.h"
 #include "app/ui/flow_layout.h"
+#include "app/ui/research_paragraph.h"
 #include "app/ui/styled_text.h"
 
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ QWidget *dossierNumericFactCard(const QString &runId,
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     column->addWidget(builderText(QStringLiteral("Recorded in this run"), {11, 600}, &muted));
     column->addWidget(
-        selectableBuilderText(orvexResearchNumericFactValueText(fact), {14, 700}, &ink));
+        new ResearchParagraph(orvexResearchNumericFactValueText(fact), textFont({14, 700}), &ink));
     const QStringList details = orvexResearchNumericFactDetails(fact);
     if (!details.isEmpty()) {
         auto *wrap = new QWidget;

@@ -9,7 +9,6 @@
 #include "tests/support/test_main.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 
 using namespace orvex;
 
@@ -158,8 +157,9 @@ void ResearchDossierBlocksTest::aMissingValueShowsItsWholeReason()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     auto *card = list.findChild<QWidget *>(QStringLiteral("orvex-research-numeric-fact-0"));
     QVERIFY(card);
-    auto *value = card->findChild<QLabel *>();
-    QCOMPARE(value->text(), QStringLiteral("Value not available: Depends on the growth path."));
+    auto *value = card->findChild<ResearchParagraph *>();
+    QCOMPARE(value->accessibleName(),
+        QStringLiteral("Value not available: Depends on the growth path."));
     // The line has the card's width and the height its text needs there.
     QTRY_COMPARE(value->width(), card->width() - 20);
     QVERIFY(value->height() >= value->heightForWidth(value->width()));
