@@ -73,6 +73,8 @@ void ResearchParagraph::build()
 {
     if (auto *host = findScope<DisplayModeHost>(this))
         setCurrentPalette(host->effectiveBrightness());
+    // Without a page size the document is not laid out as it is filled: only once measured.
+    _document.setPageSize(QSizeF(0, 0));
     if (_plain) {
         _document.setDefaultFont(_plain->font);
         _document.setDocumentMargin(0);
