@@ -31,7 +31,8 @@ int textWidth(const TextStyle &style, const QString &text)
 ChangeLabel::ChangeLabel(std::optional<double> percent, int decimals, QWidget *parent)
     : QWidget(parent),
       _percent(percent && std::isfinite(*percent) ? percent : std::nullopt),
-      _text(textFor(percent, decimals))
+      _text(textFor(percent, decimals)),
+      _textWidth(textWidth(kChangeStyle, _text))
 {
     setFixedHeight(16);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -42,10 +43,11 @@ void ChangeLabel::setPercent(std::optional<double> percent, int decimals)
     QString text = textFor(percent, decimals);
     if (text == _text)
         return;
-    const QSize before = sizeHint();
+    const int widthBefore = _textWidth;
     _percent = percent && std::isfinite(*percent) ? percent : std::nullopt;
     _text = std::move(text);
-    if (sizeHint() != before)
+    _textWidth = textWidth(kChangeStyle, _text);
+    if (_textWidth != widthBefore)
         updateGeometry();
     update();
 }
@@ -61,7 +63,7 @@ QString ChangeLabel::textFor(std::optional<double> percent, int decimals)
 
 QSize ChangeLabel::sizeHint() const
 {
-    return {textWidth(kChangeStyle, _text) + 8, 16};
+    return {_textWidth + 8, 16};
 }
 
 void ChangeLabel::paintEvent(QPaintEvent *)

@@ -32,6 +32,8 @@ protected:
 private:
     std::optional<double> _percent;
     QString _text;
+    // Measured once per text: layouts ask for the hint again and again.
+    int _textWidth;
 };
 
 ORVEX_APP_EXPORT QString listingKindLabel(StockKind kind);
