@@ -131,14 +131,8 @@ protected:
             return;
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
-        for (const LaneContract &contract : _contracts) {
-            const StyledText *label = _labels.value(contract.quote.symbol);
-            const double x = std::floor(contract.position * track);
-            const bool above = label->y() < _trackTop;
-            const double from = above ? label->geometry().bottom() + 1 : _trackTop + 3;
-            const double to = above ? _trackTop : label->y();
-            painter.fillRect(QRectF(x, from, 1, std::max(0.0, to - from)), lineStrong());
-        }
+        for (const QRectF &link : _links)
+            painter.fillRect(link, lineStrong());
     }
 
 private:
@@ -147,12 +141,13 @@ private:
         const double track = width();
         QList<double> centres;
         QList<double> widths;
-        const QFontMetricsF metrics(textFont(kLaneLabelStyle));
         for (const LaneContract &contract : _contracts) {
             centres.append(contract.position * track);
-            widths.append(std::ceil(metrics.horizontalAdvance(laneLabelText(contract))));
+            // The label measured its text when it was set.
+            widths.append(_labels.value(contract.quote.symbol)->naturalWidth());
         }
         const QList<LaneLabelPlacement> placements = placeLaneLabels(centres, widths, track);
+        const double trackTopBefore = _trackTop;
         int rows = 0;
         for (const LaneLabelPlacement &placement : placements)
             rows = std::max(rows, placement.row + 1);
@@ -170,12 +165,37 @@ private:
         const int height = 124 + 14 * std::max(0, rows - 4);
         if (height != this->height())
             setFixedHeight(height);
-        update();
+        // Labels and dots repaint themselves when they change or move; of the track only the
+        // lines that move, unless the track itself does.
+        QList<QRectF> links = linksToLabels();
+        if (_trackTop != trackTopBefore || links.size() != _links.size())
+            update();
+        else
+            for (qsizetype i = 0; i < links.size(); ++i)
+                if (links[i] != _links[i])
+                    update(QRegion(links[i].toAlignedRect()) + _links[i].toAlignedRect());
+        _links = std::move(links);
+    }
+
+    // A line from each dot to its label.
+    QList<QRectF> linksToLabels() const
+    {
+        QList<QRectF> links;
+        for (const LaneContract &contract : _contracts) {
+            const StyledText *label = _labels.value(contract.quote.symbol);
+            const double x = std::floor(contract.position * width());
+            const bool above = label->y() < _trackTop;
+            const double from = above ? label->geometry().bottom() + 1 : _trackTop + 3;
+            const double to = above ? _trackTop : label->y();
+            links.append(QRectF(x, from, 1, std::max(0.0, to - from)));
+        }
+        return links;
     }
 
     QList<LaneContract> _contracts;
     QHash<QString, StyledText *> _labels;
     QHash<QString, QWidget *> _dots;
+    QList<QRectF> _links;
     double _trackTop = 60;
 };
 
