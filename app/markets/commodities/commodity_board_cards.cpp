@@ -58,6 +58,22 @@ protected:
     }
 };
 
+// Whether the text shown changed.
+bool changeText(StyledText &text, const QString &shown)
+{
+    if (text.text() == shown)
+        return false;
+    text.setText(shown);
+    return true;
+}
+
+bool changePercent(ChangeLabel &chip, Price percent)
+{
+    const QString before = chip.text();
+    chip.setPercent(percent, 2);
+    return chip.text() != before;
+}
+
 } // namespace
 
 QString laneLabelText(const LaneContract &contract)
@@ -308,16 +324,21 @@ public:
         _name->setText(contractName(quote));
         _symbol->setText(
             quote.unit ? quote.symbol + QStringLiteral(" · ") + *quote.unit : quote.symbol);
-        _last->setText(formatCommodityPrice(quote.price));
-        _change->setPercent(quote.changePercent, 2);
-        _day->setRange(rangePosition(quote.price, quote.dayLow, quote.dayHigh));
         const std::optional<double> year
             = rangePosition(quote.price, quote.yearLow, quote.yearHigh);
-        _year->setRange(
-            year, averageTicks(quote.priceAvg50, quote.priceAvg200, quote.yearLow, quote.yearHigh));
-        _inRange->setText(formatRangePosition(year));
         const Price distance = distanceFrom200Day(quote.price, quote.priceAvg200);
-        _vs200->setPercent(distance ? Price(*distance * 100) : std::nullopt, 2);
+        // A poll moves every price. Changed cells repaint as boxes the row's height: the
+        // window's repaint region then stays a band per group of rows instead of one per text,
+        // chip and bar height, and merging it costs less than the pixels.
+        repaintBoxIf(_last, changeText(*_last, formatCommodityPrice(quote.price)));
+        repaintBoxIf(_change, changePercent(*_change, quote.changePercent));
+        repaintBoxIf(_day, _day->setRange(rangePosition(quote.price, quote.dayLow, quote.dayHigh)));
+        repaintBoxIf(_year,
+            _year->setRange(year,
+                averageTicks(quote.priceAvg50, quote.priceAvg200, quote.yearLow, quote.yearHigh)));
+        repaintBoxIf(_inRange, changeText(*_inRange, formatRangePosition(year)));
+        repaintBoxIf(
+            _vs200, changePercent(*_vs200, distance ? Price(*distance * 100) : std::nullopt));
     }
 
     const CommodityQuote &quote() const { return _quote; }
@@ -335,6 +356,14 @@ protected:
     }
 
 private:
+    void repaintBoxIf(QWidget *cell, bool changed)
+    {
+        if (changed) {
+            const QWidget *box = cell->parentWidget();
+            update(box->x(), 0, box->width(), height());
+        }
+    }
+
     StyledText *_name;
     StyledText *_symbol;
     StyledText *_last;

@@ -380,17 +380,28 @@ public:
         row->addWidget(_value);
     }
 
-    void apply(const CommodityQuote &quote, double scale)
+    // Says whether the bar or the value changed.
+    bool apply(const CommodityQuote &quote, double scale)
     {
         _quote = quote;
         _scale = scale;
         _name->setText(quoteName(quote));
+        const QString valueBefore = _value->text();
+        const QRect barBefore = _bar->isVisibleTo(this) ? _bar->geometry() : QRect();
         _value->setText(moverValueText(quote.changePercent));
         const double hundredths = quote.changePercent && std::isfinite(*quote.changePercent)
             ? std::round(*quote.changePercent * 100)
             : 0;
         _value->setColor(hundredths > 0 ? &positive : hundredths < 0 ? &negative : &muted);
         placeBar();
+        return _value->text() != valueBefore
+            || (_bar->isVisibleTo(this) ? _bar->geometry() : QRect()) != barBefore;
+    }
+
+    // The bar and the value, where the list holds the row.
+    QRect movingPart() const
+    {
+        return QRect(_bars->x(), 0, width() - _bars->x(), height()).translated(pos());
     }
 
     const CommodityQuote &quote() const { return _quote; }
@@ -442,14 +453,17 @@ void MoversCard::apply(const QList<CommodityQuote> &movers, const QString &subti
         if (quote.changePercent && std::isfinite(*quote.changePercent))
             scale = std::max(scale, std::abs(*quote.changePercent));
     QHash<QString, QPointer<MoverRow>> kept;
+    QRect changed;
     for (qsizetype i = 0; i < movers.size(); ++i) {
         const CommodityQuote &quote = movers[i];
         MoverRow *row = _bySymbol.take(quote.symbol);
         if (!row) {
             row = new MoverRow(quote.symbol);
             row->onTap = [this, row] { _open(row->quote()); };
+            row->apply(quote, scale);
+        } else if (row->apply(quote, scale)) {
+            changed |= row->movingPart();
         }
-        row->apply(quote, scale);
         // Moved to its place in the new order.
         if (_rows->indexOf(row) != i) {
             _rows->removeWidget(row);
@@ -460,6 +474,9 @@ void MoversCard::apply(const QList<CommodityQuote> &movers, const QString &subti
     for (const QPointer<MoverRow> &gone : std::as_const(_bySymbol))
         delete gone.data();
     _bySymbol = kept;
+    // A poll moves every mover: their bars and values repaint as one column, which keeps the
+    // window's repaint region a rectangle here instead of bands per row and per height.
+    _rows->parentWidget()->update(changed);
 }
 
 } // namespace orvex

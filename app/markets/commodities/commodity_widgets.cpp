@@ -77,14 +77,16 @@ CommodityRangeBar::CommodityRangeBar(
     setMinimumWidth(20);
 }
 
-void CommodityRangeBar::setRange(std::optional<double> position, QList<Tick> ticks)
+bool CommodityRangeBar::setRange(std::optional<double> position, QList<Tick> ticks)
 {
     const QList<int> drawnBefore = drawnPlaces();
     _position = position;
     _ticks = std::move(ticks);
     // Prices move by fractions of a pixel between polls; what would look the same is not drawn.
-    if (drawnPlaces() != drawnBefore)
-        update();
+    if (drawnPlaces() == drawnBefore)
+        return false;
+    update();
+    return true;
 }
 
 QList<int> CommodityRangeBar::drawnPlaces() const

@@ -31,8 +31,9 @@ public:
         std::optional<double> position, QList<Tick> ticks = {}, QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return {60, 11}; }
-    // Repaints in place; without a position only the track shows, or a dash when asked.
-    void setRange(std::optional<double> position, QList<Tick> ticks = {});
+    // Repaints in place; without a position only the track shows, or a dash when asked. Says
+    // whether it repaints.
+    bool setRange(std::optional<double> position, QList<Tick> ticks = {});
     void setDashWhenMissing(bool dash);
 
 protected:
