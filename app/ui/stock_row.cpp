@@ -32,7 +32,7 @@ ChangeLabel::ChangeLabel(std::optional<double> percent, int decimals, QWidget *p
     : QWidget(parent),
       _percent(percent && std::isfinite(*percent) ? percent : std::nullopt),
       _text(textFor(percent, decimals)),
-      _textWidth(textWidth(kChangeStyle, _text))
+      _shaped(_text, textFont(kChangeStyle))
 {
     setFixedHeight(16);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -43,11 +43,11 @@ void ChangeLabel::setPercent(std::optional<double> percent, int decimals)
     QString text = textFor(percent, decimals);
     if (text == _text)
         return;
-    const int widthBefore = _textWidth;
+    const QSize before = sizeHint();
     _percent = percent && std::isfinite(*percent) ? percent : std::nullopt;
     _text = std::move(text);
-    _textWidth = textWidth(kChangeStyle, _text);
-    if (_textWidth != widthBefore)
+    _shaped = ShapedLine(_text, textFont(kChangeStyle));
+    if (sizeHint() != before)
         updateGeometry();
     update();
 }
@@ -63,7 +63,7 @@ QString ChangeLabel::textFor(std::optional<double> percent, int decimals)
 
 QSize ChangeLabel::sizeHint() const
 {
-    return {_textWidth + 8, 16};
+    return {int(std::ceil(_shaped.advance())) + 8, 16};
 }
 
 void ChangeLabel::paintEvent(QPaintEvent *)
@@ -76,9 +76,8 @@ void ChangeLabel::paintEvent(QPaintEvent *)
             : gain ? positiveSurface()
                    : negativeSurface(),
         Qt::transparent, 2);
-    painter.setFont(textFont(kChangeStyle));
     painter.setPen(none ? muted() : gain ? positive() : negative());
-    painter.drawText(rect(), Qt::AlignCenter, _text);
+    _shaped.draw(painter, QRectF(rect()), Qt::AlignCenter);
 }
 
 QString listingKindLabel(StockKind kind)

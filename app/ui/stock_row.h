@@ -3,6 +3,7 @@
 #include "app/app_export.h"
 #include "app/models/stock.h"
 #include "app/ui/network_image.h"
+#include "app/ui/shaped_line.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -32,8 +33,8 @@ protected:
 private:
     std::optional<double> _percent;
     QString _text;
-    // Measured once per text: layouts ask for the hint again and again.
-    int _textWidth;
+    // Shaped once per text: measured for the layouts, drawn as it is.
+    ShapedLine _shaped;
 };
 
 ORVEX_APP_EXPORT QString listingKindLabel(StockKind kind);

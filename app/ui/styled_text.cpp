@@ -10,7 +10,6 @@
 #include <QToolTip>
 
 #include <cmath>
-#include <limits>
 
 namespace orvex {
 
@@ -64,32 +63,16 @@ void StyledText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-const StyledText::ShapedLine &StyledText::shapedWhole() const
+const ShapedLine &StyledText::shapedWhole() const
 {
-    if (!_whole) {
-        ShapedLine shaped {std::make_shared<QTextLayout>(_text, _font)};
-        QTextLayout &layout = *shaped.layout;
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        // Keeps the glyphs after drawing, so a repaint does not shape again.
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(std::numeric_limits<int>::max() / 256);
-            shaped.advance = line.horizontalAdvance();
-            shaped.height = line.ascent() + line.descent();
-        }
-        layout.endLayout();
-        _whole = std::move(shaped);
-    }
+    if (!_whole)
+        _whole.emplace(_text, _font);
     return *_whole;
 }
 
 int StyledText::naturalWidth() const
 {
-    return int(std::ceil(shapedWhole().advance));
+    return int(std::ceil(shapedWhole().advance()));
 }
 
 QSize StyledText::sizeHint() const
@@ -196,18 +179,13 @@ bool StyledText::fitsOnOneLine(int width) const
 // Places the shaped text where a one-line drawText in the line box would, without shaping it again.
 void StyledText::drawWhole(QPainter &painter) const
 {
-    const ShapedLine &shaped = shapedWhole();
-    qreal top = (_lineAdvance - shaped.height) / 2;
+    qreal lineTop = 0;
     if (_alignment & Qt::AlignVCenter)
-        top += (height() - _lineAdvance) / 2;
+        lineTop = (height() - _lineAdvance) / 2;
     else if (_alignment & Qt::AlignBottom)
-        top += height() - _lineAdvance;
-    qreal left = 0;
-    if (_alignment & Qt::AlignRight)
-        left = width() - shaped.advance;
-    else if (_alignment & Qt::AlignHCenter)
-        left = (width() - shaped.advance) / 2;
-    shaped.layout->draw(&painter, QPointF(left, top));
+        lineTop = height() - _lineAdvance;
+    shapedWhole().draw(painter, QRectF(0, lineTop, width(), _lineAdvance),
+        (_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
 }
 
 void StyledText::paintEvent(QPaintEvent *)
@@ -215,7 +193,7 @@ void StyledText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setFont(_font);
     painter.setPen(_color());
-    if (fitsOnOneLine(width()) && shapedWhole().height <= _lineAdvance) {
+    if (fitsOnOneLine(width()) && shapedWhole().height() <= _lineAdvance) {
         drawWhole(painter);
         return;
     }

@@ -2,16 +2,14 @@
 
 #include "app/app_export.h"
 #include "app/ui/palette.h"
+#include "app/ui/shaped_line.h"
 #include "app/ui/text_style.h"
 
 #include <QWidget>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <utility>
-
-class QTextLayout;
 
 namespace orvex {
 
@@ -50,12 +48,6 @@ protected:
 
 private:
     // The whole text shaped once on one line: measured by the layouts, drawn when it fits.
-    struct ShapedLine {
-        std::shared_ptr<QTextLayout> layout;
-        qreal advance = 0;
-        qreal height = 0;
-    };
-
     const ShapedLine &shapedWhole() const;
     bool fitsOnOneLine(int width) const;
     QStringList linesFor(int width) const;
