@@ -1,5 +1,6 @@
 #include "app/markets/commodities/commodity_cards.h"
 
+#include "app/markets/commodities/commodity_math.h"
 #include "app/models/number_format.h"
 #include "app/ui/confirmation_dialog.h"
 #include "app/ui/kit_button.h"
@@ -29,11 +30,6 @@ const TextStyle kPriceStyle {15, 600};
 const TextStyle kRowStyle {12};
 const TextStyle kFormulaNameStyle {12, 600};
 constexpr int kInfoIcon = 0xE88E;
-
-QString quoteName(const CommodityQuote &quote)
-{
-    return quote.shortName.value_or(quote.name);
-}
 
 // The close line scaled between its extremes, the area under it at 10 % and a dot at the end.
 class BenchmarkSparkline : public QWidget {
@@ -164,7 +160,7 @@ public:
             quote.symbol = quote.name = cell.symbol;
         _quote = quote;
         _complex->setText(cell.complex.toUpper());
-        _name->setText(quoteName(quote));
+        _name->setText(commodityDisplayName(quote));
         _price->setText(formatCommodityPrice(quote.price));
         _change->setPercent(quote.changePercent, 2);
         const bool chart = cell.points.size() >= 2;
@@ -385,7 +381,7 @@ public:
     {
         _quote = quote;
         _scale = scale;
-        _name->setText(quoteName(quote));
+        _name->setText(commodityDisplayName(quote));
         const QString valueBefore = _value->text();
         const QRect barBefore = _bar->isVisibleTo(this) ? _bar->geometry() : QRect();
         _value->setText(moverValueText(quote.changePercent));

@@ -59,12 +59,12 @@ QString rangePhrase(double median)
     return QStringLiteral("mid-range");
 }
 
-QString displayName(const CommodityQuote &quote)
+} // namespace
+
+QString commodityDisplayName(const CommodityQuote &quote)
 {
     return quote.shortName.value_or(quote.name);
 }
-
-} // namespace
 
 FuturesSession futuresSessionAt(const QDateTime &now)
 {
@@ -292,7 +292,7 @@ std::optional<QString> lanesNote(const QList<CommodityQuote> &quotes)
     }
     if (deepest && std::round(deepestDrop * 100) >= 1)
         note += QStringLiteral(" %1 trades at %2% of its range, down %3% from its peak.")
-                    .arg(displayName(*deepest))
+                    .arg(commodityDisplayName(*deepest))
                     .arg(std::round(deepestPosition * 100))
                     .arg(std::round(deepestDrop * 100));
     return note;

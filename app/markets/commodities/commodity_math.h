@@ -52,6 +52,8 @@ ORVEX_APP_EXPORT QString relationTo200Day(Price price, Price average);
 ORVEX_APP_EXPORT std::optional<double> medianOf(const QList<std::optional<double>> &values);
 
 // Largest change first; quotes without a change last; ties keep their order.
+// The contract's short name, else its name.
+ORVEX_APP_EXPORT QString commodityDisplayName(const CommodityQuote &quote);
 ORVEX_APP_EXPORT QList<CommodityQuote> sortMovers(const QList<CommodityQuote> &quotes);
 
 struct MoversCounts {

@@ -1,5 +1,6 @@
 #include "app/markets/commodities/contract/commodity_detail_cards.h"
 
+#include "app/markets/commodities/commodity_math.h"
 #include "app/markets/commodities/commodity_widgets.h"
 #include "app/markets/commodities/contract/commodity_detail_view.h"
 #include "app/markets/commodities/contract/commodity_stat_cards.h"
@@ -150,7 +151,7 @@ public:
         row->setContentsMargins(0, 6, 0, 6);
         auto *names = new QVBoxLayout;
         names->setSpacing(0);
-        names->addWidget(new StyledText(quote.shortName.value_or(quote.name), kRowStyle, ink));
+        names->addWidget(new StyledText(commodityDisplayName(quote), kRowStyle, ink));
         names->addWidget(new StyledText(quote.symbol, kSmallStyle, muted));
         row->addLayout(names, 1);
         row->addWidget(new StyledText(formatCommodityPrice(quote.price), kValueStyle, ink));
@@ -270,7 +271,7 @@ void CommodityDetailCards::refresh()
                 const CommodityQuote shown = *sibling;
                 layout->addWidget(new SiblingRow(shown, [this, shown] {
                     _openStock(Stock(Stock::Fields {.symbol = shown.symbol,
-                        .name = shown.shortName.value_or(shown.name),
+                        .name = commodityDisplayName(shown),
                         .price = shown.price,
                         .change = shown.change,
                         .changePercent = shown.changePercent,

@@ -1,6 +1,7 @@
 #include "app/markets/commodities/contract/commodity_detail_screen.h"
 
 #include "app/core/orvex_api.h"
+#include "app/markets/commodities/commodity_math.h"
 #include "app/markets/commodities/commodity_widgets.h"
 #include "app/markets/commodities/contract/commodity_detail_cards.h"
 #include "app/markets/commodities/contract/commodity_detail_view.h"
@@ -300,9 +301,8 @@ QMenu *CommodityDetailScreen::openCompareMenu()
     fillCompareMenu(
         *_menu, candidates, _controller->overlays().compareSymbols, [this](const QString &symbol) {
             const std::optional<CommodityQuote> quote = _controller->listQuote(symbol);
-            return quote
-                ? QStringLiteral("%1 (%2)").arg(quote->shortName.value_or(quote->name), symbol)
-                : symbol;
+            return quote ? QStringLiteral("%1 (%2)").arg(commodityDisplayName(*quote), symbol)
+                         : symbol;
         });
     connect(_menu, &QMenu::triggered, this, [this](QAction *chosen) {
         const QString value = chosen->data().toString();
