@@ -154,9 +154,11 @@ HttpResponse compareRuns(SampleBackend &backend, const HttpRequest &request)
             : HttpResponse::error(*status, QStringLiteral("The comparison did not answer."),
                 QStringLiteral("read_unavailable"));
     }
-    return HttpResponse::json(
-        object {{"version", 1}, {"runs", array {comparedRun(*left), comparedRun(*right)}},
-            {"compatibility", compatibilityOf(*left, *right)}});
+    array compared {comparedRun(*left), comparedRun(*right)};
+    if (std::exchange(SampleResearchCompare::of(backend).reverseNext, false))
+        std::swap(compared[0], compared[1]);
+    return HttpResponse::json(object {{"version", 1}, {"runs", std::move(compared)},
+        {"compatibility", compatibilityOf(*left, *right)}});
 }
 
 } // namespace

@@ -18,6 +18,8 @@ public:
 
     // The next comparison is refused with this status (409 reads as "compare_unavailable").
     std::optional<int> failNext;
+    // The next comparison answers its two runs in the other order.
+    bool reverseNext = false;
 
 private:
     explicit SampleResearchCompare(QObject *parent) : QObject(parent) { }

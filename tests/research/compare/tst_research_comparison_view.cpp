@@ -192,6 +192,8 @@ private slots:
         f.show();
         const sample::SampleResearchRun *running = firstRunWith(f, "running");
         const sample::SampleResearchRun *done = firstRunWith(f, "succeeded");
+        // Answered right run first: the left one asked for is still Run A.
+        sample::SampleResearchCompare::of(f.session->backend).reverseNext = true;
         f.state().compare(running->id, done->id);
         QTRY_VERIFY(f.part("orvex-research-compare-cell-a-Executive memo"));
         QCOMPARE(textsOf(f.page, QStringLiteral("orvex-research-compare-cell-a-Executive memo")),
