@@ -65,6 +65,11 @@ ResearchMark::ResearchMark(ResearchProgressGraph &graph, const json::Object &tas
     setTask(task);
 }
 
+bool ResearchMark::busy() const
+{
+    return rg::isBusyState(_state);
+}
+
 void ResearchMark::setTask(const json::Object &task)
 {
     const QString state = tr::text(task, "state");

@@ -20,8 +20,7 @@ public:
 
     void setTask(const json::Object &task);
     const QString &state() const { return _state; }
-    // Running or correcting: the mark pulses.
-    bool busy() const { return _state == u"running" || _state == u"correcting"; }
+    bool busy() const;
     QSize sizeHint() const override { return {_size, _size}; }
 
 protected:

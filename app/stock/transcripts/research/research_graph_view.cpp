@@ -10,6 +10,11 @@ namespace orvex::research_graph {
 
 namespace tr = transcript_research;
 
+bool isBusyState(const QString &state)
+{
+    return state == u"running" || state == u"correcting";
+}
+
 StateLook stateLook(const QString &state)
 {
     if (state == u"completed")

@@ -21,6 +21,8 @@ struct StateLook {
     char32_t icon;
 };
 ORVEX_APP_EXPORT StateLook stateLook(const QString &state);
+// Running or correcting: the task's mark pulses and the clock runs.
+ORVEX_APP_EXPORT bool isBusyState(const QString &state);
 ORVEX_APP_EXPORT QString taskLabel(const json::Object &task);
 // "" for a reason the graph does not know.
 ORVEX_APP_EXPORT QString reasonLabel(const QString &reason);

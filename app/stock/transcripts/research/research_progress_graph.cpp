@@ -165,7 +165,7 @@ void ResearchProgressGraph::syncClocks()
     bool busy = false;
     for (const json::Value &task : _tasks) {
         const QString state = tr::text(task.as_object(), "state");
-        busy = busy || state == u"running" || state == u"correcting";
+        busy = busy || rg::isBusyState(state);
     }
     if (_animate && _onScreen && busy && !isTerminal(phase)) {
         if (!_pulse) {
