@@ -14,6 +14,8 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 
+#include <optional>
+
 namespace orvex {
 
 ResearchTextView::ResearchTextView(ResearchMarkdown *owner)
@@ -137,10 +139,16 @@ void ResearchTextView::paintEvent(QPaintEvent *event)
     context.clip = QRectF(event->rect()).translated(offset);
     painter.setClipRect(context.clip);
     // Boxes and rows below the painted area are not asked where they are: that would lay out
-    // the text down to them. A box starts its padding above its first block.
-    const int end = document()->documentLayout()->hitTest(
-        QPointF(0, context.clip.bottom() + kBoxPadding), Qt::FuzzyHit);
-    paintBoxes(painter, end);
+    // the text down to them. A box starts its padding above its first block. Where that is, is
+    // asked only of a text with boxes or a selection: finding it walks the text's lines.
+    std::optional<int> end;
+    const auto paintedEnd = [&] {
+        if (!end)
+            end = document()->documentLayout()->hitTest(
+                QPointF(0, context.clip.bottom() + kBoxPadding), Qt::FuzzyHit);
+        return *end;
+    };
+    paintBoxes(painter, paintedEnd);
     if (textCursor().hasSelection()) {
         QAbstractTextDocumentLayout::Selection selection;
         selection.cursor = textCursor();
@@ -149,7 +157,7 @@ void ResearchTextView::paintEvent(QPaintEvent *event)
         context.selections.append(selection);
     }
     document()->documentLayout()->draw(&painter, context);
-    paintSelectedRows(painter, context.clip, end);
+    paintSelectedRows(painter, context.clip, paintedEnd);
 }
 
 bool ResearchTextView::usesLayout(QEvent::Type type)
@@ -174,15 +182,16 @@ bool ResearchTextView::usesLayout(QEvent::Type type)
     }
 }
 
-void ResearchTextView::paintSelectedRows(QPainter &painter, const QRectF &clip, int end)
+void ResearchTextView::paintSelectedRows(
+    QPainter &painter, const QRectF &clip, const std::function<int()> &end)
 {
     const QTextCursor selection = textCursor();
     if (!selection.hasSelection())
         return;
     QColor highlight = palette().color(QPalette::Highlight);
     highlight.setAlphaF(0.5f);
-    for (QTextBlock block = document()->findBlock(selection.selectionStart());
-         block.isValid() && block.position() < selection.selectionEnd() && block.position() <= end;
+    for (QTextBlock block = document()->findBlock(selection.selectionStart()); block.isValid()
+         && block.position() < selection.selectionEnd() && block.position() <= end();
          block = block.next()) {
         const auto format = researchObjectAt(document(), block.position());
         if (block.position() < selection.selectionStart() || !format
@@ -195,7 +204,7 @@ void ResearchTextView::paintSelectedRows(QPainter &painter, const QRectF &clip, 
     }
 }
 
-void ResearchTextView::paintBoxes(QPainter &painter, int end)
+void ResearchTextView::paintBoxes(QPainter &painter, const std::function<int()> &end)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -224,7 +233,7 @@ void ResearchTextView::paintBoxes(QPainter &painter, int end)
         const int id = format.intProperty(researchBoxProperty);
         if (id != boxId) {
             flush();
-            if (block.position() > end)
+            if (block.position() > end())
                 break;
         }
         if (!id)

@@ -60,10 +60,10 @@ private:
 
     // Table rows are objects, which the layout does not highlight: a selected row is covered with
     // the highlight.
-    void paintSelectedRows(QPainter &painter, const QRectF &clip, int end);
+    void paintSelectedRows(QPainter &painter, const QRectF &clip, const std::function<int()> &end);
 
     // Quotes, formulas and code blocks sit in boxes drawn behind their text.
-    void paintBoxes(QPainter &painter, int end);
+    void paintBoxes(QPainter &painter, const std::function<int()> &end);
 
     // How far a painted box reaches around its blocks.
     static constexpr int kBoxPadding = 10;
