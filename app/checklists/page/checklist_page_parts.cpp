@@ -104,10 +104,20 @@ void clearChecklistLayout(QBoxLayout *layout)
 
 void showChecklistLayout(QBoxLayout *layout)
 {
+    // Each widget shown lays out its parent and every layout above it at once, the run's column
+    // of cards among them: the layout is held while its widgets are shown, then laid out once.
+    layout->setEnabled(false);
     for (int index = 0; index < layout->count(); ++index) {
         QWidget *widget = layout->itemAt(index)->widget();
         if (widget && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
             widget->show();
+    }
+    layout->setEnabled(true);
+    for (QWidget *parent = layout->parentWidget();
+         parent && parent->isVisible() && parent->layout(); parent = parent->parentWidget()) {
+        parent->layout()->activate();
+        if (parent->isWindow())
+            break;
     }
 }
 

@@ -399,8 +399,10 @@ void refreshChecklistCards(const QHash<qint64, ChecklistQuestionCard *> &cards,
     const bool onlyTheLiveCard = now == shown;
     for (const ChecklistItem &item : std::as_const(now.items)) {
         const bool live = now.liveOrdinal == item.ordinal;
+        if (onlyTheLiveCard && !live)
+            continue;
         ChecklistQuestionCard *card = cards.value(item.ordinal);
-        if (!card || (onlyTheLiveCard && !live))
+        if (!card)
             continue;
         card->setModel({now.runId, item, checklistCardContent(item, liveItem), live,
                            now.itemActions, now.working},
