@@ -2,6 +2,7 @@
 #include "app/checklists/checklists_controller.h"
 #include "app/checklists/page/checklist_evidence_cell.h"
 #include "app/checklists/page/checklist_page_parts.h"
+#include "app/checklists/page/checklist_question_card.h"
 #include "app/checklists/page/checklist_run_pane.h"
 #include "app/checklists/page/checklist_run_pane_view.h"
 #include "app/checklists/page/checklists_screen.h"
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 using namespace orvex;
 using orvex::test::await;
@@ -320,6 +322,54 @@ private slots:
         auto *cell = shown.findChild<ChecklistEvidenceCell *>(
             QStringLiteral("checklist-cell-") + completed + QStringLiteral("-q2-c1"));
         QVERIFY(cell && cell->isHighlighted() && cell->isExpanded());
+    }
+
+    // A card that completes is rebuilt with its new parts laid out before the event loop turns:
+    // the card and the column it sits in take their new heights at once.
+    void aRebuiltCardIsLaidOutAtOnce()
+    {
+        ManualClock clock;
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *card = new ChecklistQuestionCard({}, clock);
+        auto *below = new QWidget;
+        below->setFixedHeight(20);
+        column->addWidget(card);
+        column->addWidget(below);
+        column->addStretch();
+        ChecklistItem item;
+        item.ordinal = 1;
+        item.runId = QStringLiteral("r1");
+        item.question.ordinal = 1;
+        item.resolvedText = QStringLiteral("Did revenue grow?");
+        item.status = QStringLiteral("pending");
+        const auto show = [&] {
+            card->setModel(
+                {item.runId, item, checklistCardContent(item, std::nullopt), false, true, false},
+                std::nullopt);
+        };
+        show();
+        window.resize(600, 1600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int pendingHeight = card->height();
+
+        item.status = QStringLiteral("completed");
+        item.blurb = QStringLiteral("Revenue grew **14%** a year.");
+        item.cells = {cellAt("inc-7")};
+        item.grade = QStringLiteral("strong");
+        item.verdict = QStringLiteral("pass");
+        show();
+        QCOMPARE(card->height(), card->layout()->totalHeightForWidth(card->width()));
+        QVERIFY(card->height() > pendingHeight);
+        QCOMPARE(below->y(), card->geometry().bottom() + 1 + column->spacing());
+        const auto top = [card](const QString &name) {
+            return card->findChild<QWidget *>(name)->mapTo(card, QPoint()).y();
+        };
+        QVERIFY(top(QStringLiteral("checklist-blurb-1"))
+            > top(QStringLiteral("checklist-question-status-1")));
+        QVERIFY(
+            top(QStringLiteral("checklist-retry-1")) > top(QStringLiteral("checklist-blurb-1")));
     }
 
     void aClickedRunTileOpensItsRun()
