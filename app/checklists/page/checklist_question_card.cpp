@@ -222,7 +222,6 @@ void ChecklistQuestionCard::rebuildFrame()
 void ChecklistQuestionCard::showAnswer()
 {
     const ChecklistCardModel &model = *_model;
-    _anchors = checklistAnchorMap(model.runId, model.item.ordinal, model.content.cells);
     _answer->setVisible(!model.content.answer.isEmpty());
     if (!model.live) {
         _blurb = _blurbStream.prepare(model.content.answer, _anchors, false);
@@ -243,6 +242,8 @@ void ChecklistQuestionCard::rebuildCells()
     _cells.clear();
     const ChecklistCardModel &model = *_model;
     const QList<ChecklistCell> &cells = model.content.cells;
+    // The answer's citations name these cells: a streamed token leaves both alone.
+    _anchors = checklistAnchorMap(model.runId, model.item.ordinal, cells);
     _cellsBox->setVisible(!cells.isEmpty());
     for (int index = 0; index < cells.size(); ++index) {
         const QString anchor = checklistAnchorId(model.runId, model.item.ordinal, index + 1);
