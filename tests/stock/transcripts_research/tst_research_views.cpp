@@ -8,6 +8,7 @@
 #include "app/stock/transcripts/research/transcript_analysis_pane.h"
 #include "tests/support/test_main.h"
 
+#include <QLayout>
 #include <QTest>
 
 using namespace orvex;
@@ -97,6 +98,65 @@ private slots:
         QWidget *area = graph.graphArea();
         QVERIFY(area->height() > 480);
         QTRY_COMPARE(area->findChild<QWidget *>("research-graph-joins")->geometry(), area->rect());
+    }
+
+    // An update redraws only the curves whose colour changed; the curves must look as a
+    // graph built for the new states draws them.
+    void graphCurvesAfterUpdatesMatchAFreshBuild()
+    {
+        const auto run = [](const QStringList &completed) {
+            json::Array sources;
+            json::Array tasks;
+            const auto task = [&completed](const QString &id, json::Object fields) {
+                fields["id"] = id.toStdString();
+                fields["state"] = completed.contains(id) ? "completed" : "queued";
+                return fields;
+            };
+            for (int s = 0; s < 3; ++s) {
+                const QString id = QStringLiteral("s%1").arg(s);
+                sources.push_back(json::Object {{"id", id.toStdString()}, {"kind", "transcript"},
+                    {"title", "Call"}, {"year", 2026}, {"quarter", 3 - s}});
+                json::Array chunks;
+                for (int c = 0; c < 6; ++c) {
+                    const QString chunk = id + u'c' + QString::number(c);
+                    chunks.push_back(json::Value(chunk.toStdString()));
+                    tasks.push_back(task(chunk,
+                        {{"phase", "extraction"}, {"source_id", id.toStdString()},
+                            {"chunk_index", c}}));
+                }
+                for (int r = 1; r <= 2; ++r)
+                    tasks.push_back(task(id + u'r' + QString::number(r),
+                        {{"phase", "compaction"}, {"source_id", id.toStdString()}, {"round", r},
+                            {"dependencies",
+                                r == 1 ? chunks
+                                       : json::Array {json::Value(
+                                           (id + QStringLiteral("r1")).toStdString())}}}));
+            }
+            return ResearchGraphInputs {json::Object {{"tasks", tasks}}, sources, 2026, 3, 1, {}};
+        };
+        const auto curves = [](ResearchProgressGraph &graph) {
+            graph.layout()->activate();
+            return graph.graphArea()
+                ->findChild<QWidget *>("research-graph-joins")
+                ->grab()
+                .toImage();
+        };
+        ManualClock clock;
+        ResearchProgressGraph updated(clock);
+        updated.resize(1240, 700);
+        updated.setInputs(run({}));
+        QVERIFY(updated.isWideLayout());
+        curves(updated);
+        const QList<QStringList> steps {{"s0c0", "s0c1", "s0c2"}, {"s0c1", "s1c0", "s1c5", "s2c3"},
+            {"s0r1", "s1r1", "s2r1", "s1r2"},
+            {"s0c0", "s0c1", "s0c2", "s0c3", "s0c4", "s0c5", "s2c0"}, {}};
+        for (const QStringList &completed : steps) {
+            updated.setInputs(run(completed));
+            ResearchProgressGraph fresh(clock);
+            fresh.resize(1240, 700);
+            fresh.setInputs(run(completed));
+            QCOMPARE(curves(updated), curves(fresh));
+        }
     }
 
     void countsAndClock()

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QRegion>
 
 namespace orvex {
 
@@ -54,6 +55,23 @@ QPixmap markFace(int size, qreal ratio, const QColor &fill, const QColor &border
     painter.end();
     QPixmapCache::insert(key, face);
     return face;
+}
+
+// Grows overlapping areas into one until none overlap, so that no pixel is redrawn twice.
+QList<QRect> coveringAreas(QList<QRect> areas)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            for (qsizetype j = areas.size() - 1; j > i; --j) {
+                if (areas[i].intersects(areas[j])) {
+                    areas[i] |= areas.takeAt(j);
+                    merged = true;
+                }
+            }
+        }
+    }
+    return areas;
 }
 
 } // namespace
@@ -169,10 +187,17 @@ bool ResearchJoinLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QRect ResearchJoinLayer::Stroke::reach() const
+{
+    // Square caps and antialiasing reach past the ends by up to a pen's width.
+    return QRectF(start, end)
+        .normalized()
+        .adjusted(-width - 1, -width - 1, width + 1, width + 1)
+        .toAlignedRect();
+}
+
 void ResearchJoinLayer::paintEvent(QPaintEvent *event)
 {
-    // A mark repainting alone asks for its own square: only the curves that cross it are drawn.
-    const QRect dirty = event->rect();
     QWidget *area = parentWidget();
     if (!area || !area->isVisibleTo(&_graph))
         return;
@@ -182,23 +207,9 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
             return std::nullopt;
         return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
     };
-    // The curves are drawn on a sheet of their own, then the marks' squares are cut out of it:
-    // clipping hundreds of curves against hundreds of holes cost more than drawing them.
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = dirty.size() * ratio;
-    if (_sheet.width() < pixels.width() || _sheet.height() < pixels.height())
-        _sheet = QImage(pixels.expandedTo(_sheet.size()), QImage::Format_ARGB32_Premultiplied);
-    _sheet.setDevicePixelRatio(ratio);
-    QPainter painter(&_sheet);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(QPoint(), dirty.size()), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.translate(-dirty.topLeft());
-    painter.setClipRect(dirty);
-    painter.setRenderHint(QPainter::Antialiasing);
+    QList<Stroke> strokes;
     const qreal reveal = _graph.flashValue();
-    for (const rg::Join &join :
-        rg::joins(tasks, _graph.inputs().completedNow, _graph.synthesisStart())) {
+    for (const rg::Join &join : _graph.joins()) {
         const auto from = boxOf(join.fromSource.isEmpty() ? _graph.taskNode(join.fromTask)
                                                           : _graph.sourceNode(join.fromSource));
         const auto to = boxOf(_graph.taskNode(join.toTask));
@@ -206,9 +217,7 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
             = from ? std::optional(QPointF(from->right() + 2, from->center().y())) : std::nullopt;
         const std::optional<QPointF> end
             = to ? std::optional(QPointF(to->left() - 2, to->center().y())) : std::nullopt;
-        // The curve keeps within the box of its ends, its control points lying between them.
-        if (!rg::joinDrawn(start, end)
-            || !QRectF(*start, *end).normalized().adjusted(-2, -2, 2, 2).intersects(dirty))
+        if (!rg::joinDrawn(start, end))
             continue;
         const qreal emphasis = join.fresh ? reveal : 0.0;
         QColor color = line();
@@ -216,21 +225,84 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
             color = withAlpha(accent(), 0.4 + 0.6 * emphasis);
         else if (join.completed)
             color = withAlpha(positive(), 0.4);
-        painter.setPen(QPen(color, emphasis > 0 ? 2 : 1));
-        const qreal middle = (start->x() + end->x()) / 2;
-        QPainterPath curve(*start);
-        curve.cubicTo(QPointF(middle, start->y()), QPointF(middle, end->y()), *end);
-        painter.drawPath(curve);
+        strokes.append({*start, *end, color, emphasis > 0 ? 2.0 : 1.0});
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    QList<QRect> holes;
     for (const json::Value &task : tasks) {
-        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id")));
-            box && box->intersects(dirty))
-            painter.fillRect(box->toRect().adjusted(-1, -1, 1, 1), Qt::transparent);
+        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id"))))
+            holes.append(box->toRect().adjusted(-1, -1, 1, 1));
     }
-    painter.end();
-    QPainter(this).drawImage(dirty.topLeft(), _sheet, QRect(QPoint(), pixels));
+
+    const qreal ratio = devicePixelRatioF();
+    QList<QRect> changed;
+    if (ratio != _sheetRatio || _sheet.size() != size() * ratio || strokes.size() != _strokes.size()
+        || holes.size() != _holes.size()) {
+        _sheet = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        _sheetRatio = ratio;
+        changed.append(rect());
+    } else {
+        for (qsizetype i = 0; i < strokes.size(); ++i) {
+            if (!(strokes[i] == _strokes[i]))
+                changed << _strokes[i].reach() << strokes[i].reach();
+        }
+        for (qsizetype i = 0; i < holes.size(); ++i) {
+            if (holes[i] != _holes[i])
+                changed << _holes[i] << holes[i];
+        }
+    }
+    _strokes = std::move(strokes);
+    _holes = std::move(holes);
+    const QList<QRect> areas = coveringAreas(std::move(changed));
+    redraw(areas, ratio);
+    // What changed outside the asked-for rectangle reaches the screen with the next paint.
+    QRegion elsewhere;
+    for (const QRect &redrawn : areas)
+        elsewhere += redrawn;
+    elsewhere -= event->rect();
+    if (!elsewhere.isEmpty())
+        update(elsewhere);
+    const QRect dirty = event->rect();
+    QPainter(this).drawImage(QRectF(dirty), _sheet,
+        QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+}
+
+void ResearchJoinLayer::redraw(const QList<QRect> &areas, qreal ratio)
+{
+    // The curves are drawn on the sheet, then the marks' squares are cut out of it: clipping
+    // hundreds of curves against hundreds of holes cost more than drawing them. Each area is
+    // cleared and gets every curve that reaches it, in order, as a whole redraw would.
+    QPainter painter(&_sheet);
+    for (const QRect &area : areas) {
+        const QRect pixels
+            = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect()
+            & _sheet.rect();
+        if (pixels.isEmpty())
+            continue;
+        const QRectF within(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
+        painter.resetTransform();
+        painter.setClipRect(pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(pixels, Qt::transparent);
+        painter.scale(ratio, ratio);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const Stroke &stroke : std::as_const(_strokes)) {
+            if (!within.intersects(stroke.reach()))
+                continue;
+            painter.setPen(QPen(stroke.color, stroke.width));
+            const qreal middle = (stroke.start.x() + stroke.end.x()) / 2;
+            QPainterPath curve(stroke.start);
+            curve.cubicTo(
+                QPointF(middle, stroke.start.y()), QPointF(middle, stroke.end.y()), stroke.end);
+            painter.drawPath(curve);
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QRect &hole : std::as_const(_holes)) {
+            if (within.intersects(hole))
+                painter.fillRect(hole, Qt::transparent);
+        }
+    }
 }
 
 } // namespace orvex

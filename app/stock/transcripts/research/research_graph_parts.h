@@ -63,9 +63,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // One curve as drawn: its ends and its pen.
+    struct Stroke {
+        QPointF start;
+        QPointF end;
+        QColor color;
+        qreal width;
+        bool operator==(const Stroke &) const = default;
+        // The pixels the curve can touch: its control points lie within the box of its ends.
+        QRect reach() const;
+    };
+    void redraw(const QList<QRect> &areas, qreal ratio);
+
     ResearchProgressGraph &_graph;
-    // Kept between paints: the curves are drawn here before they reach the screen.
+    // Kept between paints with the curves and holes last drawn on it, so that a change
+    // redraws only the areas where a curve or a mark differs.
     QImage _sheet;
+    qreal _sheetRatio = 0;
+    QList<Stroke> _strokes;
+    QList<QRect> _holes;
 };
 
 } // namespace orvex

@@ -55,6 +55,13 @@ qreal ResearchProgressGraph::flashValue() const
     return 1.0 - _completion->currentValue().toReal();
 }
 
+const QList<rg::Join> &ResearchProgressGraph::joins() const
+{
+    if (!_joinList)
+        _joinList = rg::joins(_tasks, _inputs.completedNow, _synthesisStart);
+    return *_joinList;
+}
+
 bool ResearchProgressGraph::pulsing() const
 {
     return _pulse && _pulse->state() == QAbstractAnimation::Running;
@@ -73,6 +80,7 @@ void ResearchProgressGraph::setInputs(const ResearchGraphInputs &inputs)
     _previousPhase = phase;
     _inputs = inputs;
     _tasks = tr::objects(_inputs.progress, "tasks");
+    _joinList.reset();
     if (_animate && _onScreen && revisionChanged
         && (!inputs.completedNow.isEmpty() || _synthesisStart)) {
         if (!_completion) {

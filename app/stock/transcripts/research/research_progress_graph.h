@@ -2,6 +2,7 @@
 
 #include "app/app_export.h"
 #include "app/core/json_read.h"
+#include "app/stock/transcripts/research/research_graph_view.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
 
@@ -43,6 +44,8 @@ public:
     const ResearchGraphInputs &inputs() const { return _inputs; }
     // The progress's task objects, read once per input.
     const json::Array &tasks() const { return _tasks; }
+    // The curves' joins of those tasks, worked out once per input when first asked for.
+    const QList<research_graph::Join> &joins() const;
 
     bool isWideLayout() const { return _wide; }
     bool pulsing() const;
@@ -85,6 +88,7 @@ private:
     Clock &_clock;
     ResearchGraphInputs _inputs;
     json::Array _tasks;
+    mutable std::optional<QList<research_graph::Join>> _joinList;
     QString _previousPhase;
     bool _synthesisStart = false;
     bool _wide = false;
