@@ -34,6 +34,8 @@ private slots:
                                         << " a ";
         QTest::newRow("whole double") << R"({"v":2.0})"
                                       << "2";
+        QTest::newRow("text beyond ASCII") << R"({"v":"Zürich"})"
+                                           << "Zürich";
         QTest::newRow("fraction") << R"({"v":2.5})"
                                   << "2.5";
         QTest::newRow("integer") << R"({"v":7})"
@@ -49,7 +51,12 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, text);
-        QCOMPARE(tr::text(runJson(json.toStdString()), "v"), text);
+        const json::Object object = runJson(json.toStdString());
+        QCOMPARE(tr::text(object, "v"), text);
+        // The comparing reader agrees with the text form.
+        QVERIFY(tr::textIs(object, "v", text));
+        QVERIFY(!tr::textIs(object, "v", text + u'x'));
+        QVERIFY(!tr::textIs(object, "v", text.chopped(text.isEmpty() ? 0 : 1) + u'x'));
     }
 
     void envelopeSteps_data()

@@ -90,13 +90,13 @@ bool ResearchMark::busy() const
 
 void ResearchMark::setTask(const json::Object &task)
 {
-    const QString state = tr::text(task, "state");
-    _id = tr::text(task, "id");
-    if (state == _state && !toolTip().isEmpty())
+    // The graph hands every mark its task on each update; most keep their state.
+    if (!toolTip().isEmpty() && tr::textIs(task, "state", _state))
         return;
-    _state = state;
+    _id = tr::text(task, "id");
+    _state = tr::text(task, "state");
     const QString label = rg::taskLabel(task);
-    const QString stateLabel = rg::stateLook(state).label;
+    const QString stateLabel = rg::stateLook(_state).label;
     setToolTip(label + QStringLiteral(": ") + stateLabel);
     setAccessibleName(label + QStringLiteral(", ") + stateLabel);
     update();
@@ -114,10 +114,13 @@ void ResearchMark::paintEvent(QPaintEvent *)
     else if (_state == u"completed")
         alpha = 0.08;
     const QColor color = look.color();
-    QPainter painter(this);
-    painter.drawPixmap(0, 0,
-        markFace(_size, devicePixelRatioF(), withAlpha(color, alpha),
-            withAlpha(color, busy() ? 0.7 : 0.3), color, look.icon));
+    const Look now {withAlpha(color, alpha), withAlpha(color, busy() ? 0.7 : 0.3), color, look.icon,
+        devicePixelRatioF()};
+    if (_face.isNull() || !(now == _look)) {
+        _face = markFace(_size, now.ratio, now.fill, now.border, now.color, now.icon);
+        _look = now;
+    }
+    QPainter(this).drawPixmap(0, 0, _face);
 }
 
 ResearchSourceRow::ResearchSourceRow(bool enabled, std::function<void()> toggle)

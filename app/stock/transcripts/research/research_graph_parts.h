@@ -3,6 +3,7 @@
 #include "app/core/json_read.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,10 +28,23 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What a face is drawn from.
+    struct Look {
+        QColor fill;
+        QColor border;
+        QColor color;
+        char32_t icon = 0;
+        qreal ratio = 0;
+        bool operator==(const Look &) const = default;
+    };
+
     ResearchProgressGraph &_graph;
     QString _id;
     QString _state;
     int _size;
+    // The face last painted: most paints show the same look again.
+    Look _look;
+    QPixmap _face;
 };
 
 // A source row that expands and collapses on a click, Enter or Space, unless its source is

@@ -159,10 +159,10 @@ QString progressLabel(const json::Object &source, const json::Array &tasks)
     int done = 0;
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
-        if (tr::text(t, "source_id") != id || tr::text(t, "phase") != u"extraction")
+        if (!tr::textIs(t, "source_id", id) || !tr::textIs(t, "phase", u"extraction"))
             continue;
         ++chunks;
-        done += tr::text(t, "state") == u"completed" ? 1 : 0;
+        done += tr::textIs(t, "state", u"completed") ? 1 : 0;
     }
     if (chunks == 0)
         return QStringLiteral("Awaiting plan");
@@ -240,27 +240,29 @@ QString eligibleText(const json::Object &task)
 
 QList<Join> joins(const json::Array &tasks, const QSet<QString> &completedNow, bool synthesisStart)
 {
-    QHash<QString, QString> stateOf;
-    for (const json::Value &task : tasks)
-        stateOf.insert(tr::text(task.as_object(), "id"), tr::text(task.as_object(), "state"));
+    QHash<QString, bool> completed;
+    for (const json::Value &task : tasks) {
+        const json::Object &t = task.as_object();
+        completed.insert(tr::text(t, "id"), tr::textIs(t, "state", u"completed"));
+    }
     QList<Join> all;
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
         const QString id = tr::text(t, "id");
         if (id.isEmpty())
             continue;
-        if (tr::text(t, "phase") == u"extraction") {
-            all.append({tr::text(t, "source_id"), {}, id, tr::text(t, "state") == u"completed",
+        if (tr::textIs(t, "phase", u"extraction")) {
+            all.append({tr::text(t, "source_id"), {}, id, tr::textIs(t, "state", u"completed"),
                 completedNow.contains(id)});
         }
-        const bool intoReport = synthesisStart && tr::text(t, "phase") == u"synthesis";
+        const bool intoReport = synthesisStart && tr::textIs(t, "phase", u"synthesis");
         const json::Value *dependencies = t.if_contains("dependencies");
         if (!dependencies || !dependencies->is_array())
             continue;
         for (const json::Value &dependency : dependencies->as_array()) {
             const QString from = tr::textOf(&dependency);
-            all.append({{}, from, id, stateOf.value(from) == u"completed",
-                completedNow.contains(from) || intoReport});
+            all.append(
+                {{}, from, id, completed.value(from), completedNow.contains(from) || intoReport});
         }
     }
     return all;

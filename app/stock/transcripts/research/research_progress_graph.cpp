@@ -72,17 +72,17 @@ bool ResearchProgressGraph::flashing() const
     return _completion && _completion->state() == QAbstractAnimation::Running;
 }
 
-void ResearchProgressGraph::setInputs(const ResearchGraphInputs &inputs)
+void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
 {
     const bool revisionChanged = inputs.revision != _inputs.revision;
     const QString phase = tr::text(inputs.progress, "phase");
     _synthesisStart = revisionChanged && _previousPhase != u"synthesis" && phase == u"synthesis";
     _previousPhase = phase;
-    _inputs = inputs;
+    _inputs = std::move(inputs);
     _tasks = tr::objects(_inputs.progress, "tasks");
     _joinList.reset();
     if (_animate && _onScreen && revisionChanged
-        && (!inputs.completedNow.isEmpty() || _synthesisStart)) {
+        && (!_inputs.completedNow.isEmpty() || _synthesisStart)) {
         if (!_completion) {
             _completion = new QVariantAnimation(this);
             _completion->setStartValue(0.0);
@@ -352,15 +352,8 @@ void ResearchProgressGraph::updateInPlace()
     }
     if (_title)
         _title->setText(rg::phaseTitle(tr::text(_inputs.progress, "phase")));
-    if (_counts) {
-        QLayout *flow = _counts->layout();
-        clearLayout(flow);
-        const json::Object counts = tr::object(_inputs.progress, "counts");
-        for (const rg::CountItem &item : rg::countItems(counts))
-            flow->addWidget(new StyledText(item.text, {item.size, item.weight}, item.color));
-        flow->addWidget(
-            new StyledText(rg::elapsedText(_inputs.progress, _clock.now()), {12}, &muted));
-    }
+    if (_counts)
+        fillCountsLine(_counts);
 }
 
 } // namespace orvex

@@ -40,7 +40,7 @@ public:
     explicit ResearchProgressGraph(Clock &clock, QWidget *parent = nullptr);
     ~ResearchProgressGraph() override;
 
-    void setInputs(const ResearchGraphInputs &inputs);
+    void setInputs(ResearchGraphInputs inputs);
     const ResearchGraphInputs &inputs() const { return _inputs; }
     // The progress's task objects, read once per input.
     const json::Array &tasks() const { return _tasks; }
@@ -82,6 +82,8 @@ private:
     QWidget *buildMark(const json::Object &task, int size);
     QWidget *buildReportNode(const json::Array &tasks);
     QWidget *buildCountsLine();
+    // The counts and the clock, in the line's texts.
+    void fillCountsLine(QWidget *line);
     void repaintMarks();
     void repaintBusyMarks();
 

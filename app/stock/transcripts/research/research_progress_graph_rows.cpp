@@ -34,11 +34,33 @@ QWidget *ResearchProgressGraph::buildCountsLine()
     line->setAccessibleDescription(QStringLiteral("live region"));
     auto *flow = new FlowLayout(line, 12, 7);
     flow->setContentsMargins(0, 0, 0, 0);
-    const json::Object counts = tr::object(_inputs.progress, "counts");
-    for (const rg::CountItem &item : rg::countItems(counts))
-        flow->addWidget(new StyledText(item.text, {item.size, item.weight}, item.color));
-    flow->addWidget(new StyledText(rg::elapsedText(_inputs.progress, _clock.now()), {12}, &muted));
+    fillCountsLine(line);
     return line;
+}
+
+void ResearchProgressGraph::fillCountsLine(QWidget *line)
+{
+    QList<rg::CountItem> items = rg::countItems(tr::object(_inputs.progress, "counts"));
+    items.append({rg::elapsedText(_inputs.progress, _clock.now()), 12, 400, &muted});
+    QLayout *flow = line->layout();
+    // The clock changes one text a second: the line keeps its texts while their styles hold.
+    bool same = flow->count() == items.size();
+    for (int i = 0; same && i < flow->count(); ++i) {
+        const auto *shown = qobject_cast<StyledText *>(flow->itemAt(i)->widget());
+        same = shown && shown->style() == TextStyle {items[i].size, items[i].weight};
+    }
+    if (same) {
+        for (int i = 0; i < flow->count(); ++i) {
+            auto *shown = static_cast<StyledText *>(flow->itemAt(i)->widget());
+            shown->setText(items[i].text);
+            if (shown->color() != items[i].color)
+                shown->setColor(items[i].color);
+        }
+        return;
+    }
+    clearLayout(flow);
+    for (const rg::CountItem &item : std::as_const(items))
+        flow->addWidget(new StyledText(item.text, {item.size, item.weight}, item.color));
 }
 
 QWidget *ResearchProgressGraph::buildMark(const json::Object &task, int size)

@@ -37,6 +37,16 @@ QString text(const json::Object &object, std::string_view key)
     return textOf(object.if_contains(key));
 }
 
+bool textIs(const json::Object &object, std::string_view key, QAnyStringView expected)
+{
+    const json::Value *value = object.if_contains(key);
+    if (value && value->is_string()) {
+        const boost::json::string &given = value->get_string();
+        return QAnyStringView::equal(QUtf8StringView(given.data(), given.size()), expected);
+    }
+    return QAnyStringView::equal(textOf(value), expected);
+}
+
 qint64 integer(const json::Object &object, std::string_view key)
 {
     const json::Value *value = object.if_contains(key);

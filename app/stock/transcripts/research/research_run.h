@@ -17,6 +17,9 @@ namespace orvex::transcript_research {
 // reads "2"), booleans as true or false; "" when absent or null. Never trimmed.
 ORVEX_APP_EXPORT QString textOf(const json::Value *value);
 ORVEX_APP_EXPORT QString text(const json::Object &object, std::string_view key);
+// text(object, key) == expected, without making a copy of a text value.
+ORVEX_APP_EXPORT bool textIs(
+    const json::Object &object, std::string_view key, QAnyStringView expected);
 // The integer part of a JSON number; 0 for anything else.
 ORVEX_APP_EXPORT qint64 integer(const json::Object &object, std::string_view key);
 // A copy of the object under `key`, an empty object otherwise.
