@@ -190,13 +190,17 @@ bool ResearchJoinLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QRect ResearchJoinLayer::Stroke::reach() const
+ResearchJoinLayer::Stroke::Stroke(QPointF start, QPointF end, QColor color, qreal width)
+    : start(start),
+      end(end),
+      color(color),
+      width(width),
+      // Square caps and antialiasing reach past the ends by up to a pen's width.
+      reach(QRectF(start, end)
+                .normalized()
+                .adjusted(-width - 1, -width - 1, width + 1, width + 1)
+                .toAlignedRect())
 {
-    // Square caps and antialiasing reach past the ends by up to a pen's width.
-    return QRectF(start, end)
-        .normalized()
-        .adjusted(-width - 1, -width - 1, width + 1, width + 1)
-        .toAlignedRect();
 }
 
 void ResearchJoinLayer::paintEvent(QPaintEvent *event)
@@ -204,22 +208,47 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
     QWidget *area = parentWidget();
     if (!area || !area->isVisibleTo(&_graph))
         return;
-    const json::Array &tasks = _graph.tasks();
     const auto boxOf = [area](QWidget *node) -> std::optional<QRectF> {
         if (!node || !node->isVisibleTo(area))
             return std::nullopt;
         return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
     };
+    // Each node is placed once: most marks end one curve and start another.
+    const json::Array &tasks = _graph.tasks();
+    QHash<QString, QRectF> taskBoxes;
+    taskBoxes.reserve(qsizetype(tasks.size()));
+    QList<QRect> holes;
+    holes.reserve(qsizetype(tasks.size()));
+    for (const json::Value &task : tasks) {
+        const QString id = tr::text(task.as_object(), "id");
+        if (const auto box = boxOf(_graph.taskNode(id))) {
+            taskBoxes.insert(id, *box);
+            holes.append(box->toRect().adjusted(-1, -1, 1, 1));
+        }
+    }
+    QHash<QString, std::optional<QRectF>> sourceBoxes;
+    const auto boxFrom = [&](const rg::Join &join) -> std::optional<QRectF> {
+        if (join.fromSource.isEmpty()) {
+            const auto found = taskBoxes.constFind(join.fromTask);
+            return found == taskBoxes.cend() ? std::nullopt : std::optional(*found);
+        }
+        auto found = sourceBoxes.find(join.fromSource);
+        if (found == sourceBoxes.end())
+            found = sourceBoxes.insert(join.fromSource, boxOf(_graph.sourceNode(join.fromSource)));
+        return *found;
+    };
+    const QList<rg::Join> &joins = _graph.joins();
     QList<Stroke> strokes;
+    strokes.reserve(joins.size());
     const qreal reveal = _graph.flashValue();
-    for (const rg::Join &join : _graph.joins()) {
-        const auto from = boxOf(join.fromSource.isEmpty() ? _graph.taskNode(join.fromTask)
-                                                          : _graph.sourceNode(join.fromSource));
-        const auto to = boxOf(_graph.taskNode(join.toTask));
+    for (const rg::Join &join : joins) {
+        const auto from = boxFrom(join);
+        const auto to = taskBoxes.constFind(join.toTask);
         const std::optional<QPointF> start
             = from ? std::optional(QPointF(from->right() + 2, from->center().y())) : std::nullopt;
-        const std::optional<QPointF> end
-            = to ? std::optional(QPointF(to->left() - 2, to->center().y())) : std::nullopt;
+        const std::optional<QPointF> end = to != taskBoxes.cend()
+            ? std::optional(QPointF(to->left() - 2, to->center().y()))
+            : std::nullopt;
         if (!rg::joinDrawn(start, end))
             continue;
         const qreal emphasis = join.fresh ? reveal : 0.0;
@@ -228,12 +257,7 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
             color = withAlpha(accent(), 0.4 + 0.6 * emphasis);
         else if (join.completed)
             color = withAlpha(positive(), 0.4);
-        strokes.append({*start, *end, color, emphasis > 0 ? 2.0 : 1.0});
-    }
-    QList<QRect> holes;
-    for (const json::Value &task : tasks) {
-        if (const auto box = boxOf(_graph.taskNode(tr::text(task.as_object(), "id"))))
-            holes.append(box->toRect().adjusted(-1, -1, 1, 1));
+        strokes.append(Stroke(*start, *end, color, emphasis > 0 ? 2.0 : 1.0));
     }
 
     const qreal ratio = devicePixelRatioF();
@@ -246,7 +270,7 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
     } else {
         for (qsizetype i = 0; i < strokes.size(); ++i) {
             if (!(strokes[i] == _strokes[i]))
-                changed << _strokes[i].reach() << strokes[i].reach();
+                changed << _strokes[i].reach << strokes[i].reach;
         }
         for (qsizetype i = 0; i < holes.size(); ++i) {
             if (holes[i] != _holes[i])
@@ -290,7 +314,7 @@ void ResearchJoinLayer::redraw(const QList<QRect> &areas, qreal ratio)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::Antialiasing);
         for (const Stroke &stroke : std::as_const(_strokes)) {
-            if (!within.intersects(stroke.reach()))
+            if (!within.intersects(stroke.reach))
                 continue;
             painter.setPen(QPen(stroke.color, stroke.width));
             const qreal middle = (stroke.start.x() + stroke.end.x()) / 2;

@@ -79,13 +79,15 @@ protected:
 private:
     // One curve as drawn: its ends and its pen.
     struct Stroke {
+        Stroke(QPointF start, QPointF end, QColor color, qreal width);
+        bool operator==(const Stroke &) const = default;
+
         QPointF start;
         QPointF end;
         QColor color;
         qreal width;
-        bool operator==(const Stroke &) const = default;
         // The pixels the curve can touch: its control points lie within the box of its ends.
-        QRect reach() const;
+        QRect reach;
     };
     void redraw(const QList<QRect> &areas, qreal ratio);
 

@@ -174,7 +174,7 @@ QList<qint64> rounds(const json::Array &tasks)
     QList<qint64> found;
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
-        if (tr::text(t, "phase") == u"compaction" && !found.contains(tr::integer(t, "round")))
+        if (tr::textIs(t, "phase", u"compaction") && !found.contains(tr::integer(t, "round")))
             found.append(tr::integer(t, "round"));
     }
     std::sort(found.begin(), found.end());
@@ -241,6 +241,7 @@ QString eligibleText(const json::Object &task)
 QList<Join> joins(const json::Array &tasks, const QSet<QString> &completedNow, bool synthesisStart)
 {
     QHash<QString, bool> completed;
+    completed.reserve(qsizetype(tasks.size()));
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
         completed.insert(tr::text(t, "id"), tr::textIs(t, "state", u"completed"));

@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace orvex {
 
 namespace tr = transcript_research;
@@ -58,7 +60,7 @@ qreal ResearchProgressGraph::flashValue() const
 const QList<rg::Join> &ResearchProgressGraph::joins() const
 {
     if (!_joinList)
-        _joinList = rg::joins(_tasks, _inputs.completedNow, _synthesisStart);
+        _joinList = rg::joins(*_tasks, _inputs.completedNow, _synthesisStart);
     return *_joinList;
 }
 
@@ -79,7 +81,16 @@ void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
     _synthesisStart = revisionChanged && _previousPhase != u"synthesis" && phase == u"synthesis";
     _previousPhase = phase;
     _inputs = std::move(inputs);
-    _tasks = tr::objects(_inputs.progress, "tasks");
+    // Read in place when every entry is a task object, as the server sends them.
+    const json::Value *given = _inputs.progress.if_contains("tasks");
+    if (given && given->is_array()
+        && std::ranges::all_of(given->get_array(), &json::Value::is_object)) {
+        _tasks = &given->get_array();
+        _keptTasks.clear();
+    } else {
+        _keptTasks = tr::objects(_inputs.progress, "tasks");
+        _tasks = &_keptTasks;
+    }
     _joinList.reset();
     if (_animate && _onScreen && revisionChanged
         && (!_inputs.completedNow.isEmpty() || _synthesisStart)) {
@@ -94,7 +105,7 @@ void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
         _completion->stop();
         _completion->start();
     }
-    const QString shape = shapeKey();
+    const QByteArray shape = shapeKey();
     if (shape != _shape || !_content) {
         rebuild();
     } else {
@@ -106,24 +117,39 @@ void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
     syncClocks();
 }
 
-QString ResearchProgressGraph::shapeKey() const
+QByteArray ResearchProgressGraph::shapeKey() const
 {
-    QStringList parts;
+    // Read on every update: texts go in as their bytes, without a copy of their own.
+    QByteArray key;
+    const auto add = [&key](const json::Object &object, std::string_view field, char end) {
+        const json::Value *value = object.if_contains(field);
+        if (value && value->is_string())
+            key.append(value->get_string().data(), qsizetype(value->get_string().size()));
+        else
+            key.append(tr::textOf(value).toUtf8());
+        key.append(end);
+    };
     for (const json::Value &source :
-        rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter))
-        parts << tr::text(source.as_object(), "id") + u'|' + tr::text(source.as_object(), "title");
-    parts << QStringLiteral("#");
-    for (const json::Value &task : _tasks) {
+        rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter)) {
+        add(source.as_object(), "id", '|');
+        add(source.as_object(), "title", '\n');
+    }
+    key.append("#\n");
+    for (const json::Value &task : *_tasks) {
         const json::Object &t = task.as_object();
-        parts << tr::text(t, "id") + u'|' + tr::text(t, "source_id") + u'|' + tr::text(t, "phase")
-                + u'|' + tr::text(t, "round");
+        add(t, "id", '|');
+        add(t, "source_id", '|');
+        add(t, "phase", '|');
+        add(t, "round", '\n');
     }
     QStringList expanded(_expanded.cbegin(), _expanded.cend());
     expanded.sort();
     // Expanded rows list every detail of their tasks, so they rebuild on each update.
-    parts << (wideAtWidth() ? QStringLiteral("wide") : QStringLiteral("narrow")) << expanded
-          << (expanded.isEmpty() ? QString() : QString::number(_inputs.revision));
-    return parts.join(u'\n');
+    key.append(wideAtWidth() ? "wide\n" : "narrow\n");
+    key.append(expanded.join(u'\n').toUtf8());
+    if (!expanded.isEmpty())
+        key.append('\n' + QByteArray::number(_inputs.revision));
+    return key;
 }
 
 void ResearchProgressGraph::toggleSource(const QString &id)
@@ -136,7 +162,7 @@ void ResearchProgressGraph::toggleSource(const QString &id)
 
 bool ResearchProgressGraph::wideAtWidth() const
 {
-    return rg::isWide(width(), int(rg::rounds(_tasks).size()));
+    return rg::isWide(width(), int(rg::rounds(*_tasks).size()));
 }
 
 void ResearchProgressGraph::resizeEvent(QResizeEvent *event)
@@ -171,7 +197,7 @@ void ResearchProgressGraph::syncClocks()
 {
     const QString phase = tr::text(_inputs.progress, "phase");
     bool busy = false;
-    for (const json::Value &task : _tasks) {
+    for (const json::Value &task : *_tasks) {
         const QString state = tr::text(task.as_object(), "state");
         busy = busy || rg::isBusyState(state);
     }
@@ -235,7 +261,7 @@ void ResearchProgressGraph::rebuild()
     _progressLabels.clear();
     _joins = nullptr;
     _graphArea = nullptr;
-    const json::Array &tasks = _tasks;
+    const json::Array &tasks = *_tasks;
     const QList<qint64> rounds = rg::rounds(tasks);
 
     auto *card = new FramedGroup(&paper, 4);
@@ -332,7 +358,7 @@ void ResearchProgressGraph::updateInPlace()
 {
     if (!_content)
         return;
-    const json::Array &tasks = _tasks;
+    const json::Array &tasks = *_tasks;
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
         if (auto *mark = qobject_cast<ResearchMark *>(_taskNodes.value(tr::text(t, "id"))))

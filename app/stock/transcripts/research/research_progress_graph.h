@@ -43,7 +43,7 @@ public:
     void setInputs(ResearchGraphInputs inputs);
     const ResearchGraphInputs &inputs() const { return _inputs; }
     // The progress's task objects, read once per input.
-    const json::Array &tasks() const { return _tasks; }
+    const json::Array &tasks() const { return *_tasks; }
     // The curves' joins of those tasks, worked out once per input when first asked for.
     const QList<research_graph::Join> &joins() const;
 
@@ -73,7 +73,7 @@ private:
     void rebuild();
     bool wideAtWidth() const;
     // What decides the widgets: rows, tasks, rounds, layout and expansion.
-    QString shapeKey() const;
+    QByteArray shapeKey() const;
     void updateInPlace();
     void syncClocks();
     QWidget *buildSourceRow(
@@ -89,7 +89,9 @@ private:
 
     Clock &_clock;
     ResearchGraphInputs _inputs;
-    json::Array _tasks;
+    // The progress's own list, or the task objects kept out of a list with other entries.
+    const json::Array *_tasks = &_keptTasks;
+    json::Array _keptTasks;
     mutable std::optional<QList<research_graph::Join>> _joinList;
     QString _previousPhase;
     bool _synthesisStart = false;
@@ -107,7 +109,7 @@ private:
     QVariantAnimation *_completion = nullptr;
     std::unique_ptr<ClockTimer> _clock1s;
     QString _focusedSource;
-    QString _shape;
+    QByteArray _shape;
     QHash<QString, QPointer<StyledText>> _progressLabels;
     QPointer<StyledText> _title;
     QPointer<QWidget> _counts;
