@@ -9,6 +9,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLayout>
+#include <QScreen>
 #include <QTest>
 
 using namespace orvex;
@@ -28,6 +29,42 @@ json::Array viewList(std::string_view text)
 {
     return json::parse(text)->as_array();
 }
+
+// Three sources of six chunks and two rounds, the given tasks completed, the rest queued.
+ResearchGraphInputs graphRun(const QStringList &completed)
+{
+    json::Array sources;
+    json::Array tasks;
+    const auto task = [&completed](const QString &id, json::Object fields) {
+        fields["id"] = id.toStdString();
+        fields["state"] = completed.contains(id) ? "completed" : "queued";
+        return fields;
+    };
+    for (int s = 0; s < 3; ++s) {
+        const QString id = QStringLiteral("s%1").arg(s);
+        sources.push_back(json::Object {{"id", id.toStdString()}, {"kind", "transcript"},
+            {"title", "Call"}, {"year", 2026}, {"quarter", 3 - s}});
+        json::Array chunks;
+        for (int c = 0; c < 6; ++c) {
+            const QString chunk = id + u'c' + QString::number(c);
+            chunks.push_back(json::Value(chunk.toStdString()));
+            tasks.push_back(task(chunk,
+                {{"phase", "extraction"}, {"source_id", id.toStdString()}, {"chunk_index", c}}));
+        }
+        for (int r = 1; r <= 2; ++r)
+            tasks.push_back(task(id + u'r' + QString::number(r),
+                {{"phase", "compaction"}, {"source_id", id.toStdString()}, {"round", r},
+                    {"dependencies",
+                        r == 1 ? chunks
+                               : json::Array {
+                                   json::Value((id + QStringLiteral("r1")).toStdString())}}}));
+    }
+    return ResearchGraphInputs {json::Object {{"tasks", tasks}}, sources, 2026, 3, 1, {}};
+}
+
+// Completions in one row, across rows, in the rounds, then none.
+const QList<QStringList> graphSteps {{"s0c0", "s0c1", "s0c2"}, {"s0c1", "s1c0", "s1c5", "s2c3"},
+    {"s0r1", "s1r1", "s2r1", "s1r2"}, {"s0c0", "s0c1", "s0c2", "s0c3", "s0c4", "s0c5", "s2c0"}, {}};
 
 } // namespace
 
@@ -104,36 +141,6 @@ private slots:
     // graph built for the new states draws them.
     void graphCurvesAfterUpdatesMatchAFreshBuild()
     {
-        const auto run = [](const QStringList &completed) {
-            json::Array sources;
-            json::Array tasks;
-            const auto task = [&completed](const QString &id, json::Object fields) {
-                fields["id"] = id.toStdString();
-                fields["state"] = completed.contains(id) ? "completed" : "queued";
-                return fields;
-            };
-            for (int s = 0; s < 3; ++s) {
-                const QString id = QStringLiteral("s%1").arg(s);
-                sources.push_back(json::Object {{"id", id.toStdString()}, {"kind", "transcript"},
-                    {"title", "Call"}, {"year", 2026}, {"quarter", 3 - s}});
-                json::Array chunks;
-                for (int c = 0; c < 6; ++c) {
-                    const QString chunk = id + u'c' + QString::number(c);
-                    chunks.push_back(json::Value(chunk.toStdString()));
-                    tasks.push_back(task(chunk,
-                        {{"phase", "extraction"}, {"source_id", id.toStdString()},
-                            {"chunk_index", c}}));
-                }
-                for (int r = 1; r <= 2; ++r)
-                    tasks.push_back(task(id + u'r' + QString::number(r),
-                        {{"phase", "compaction"}, {"source_id", id.toStdString()}, {"round", r},
-                            {"dependencies",
-                                r == 1 ? chunks
-                                       : json::Array {json::Value(
-                                           (id + QStringLiteral("r1")).toStdString())}}}));
-            }
-            return ResearchGraphInputs {json::Object {{"tasks", tasks}}, sources, 2026, 3, 1, {}};
-        };
         const auto curves = [](ResearchProgressGraph &graph) {
             graph.layout()->activate();
             return graph.graphArea()
@@ -144,18 +151,39 @@ private slots:
         ManualClock clock;
         ResearchProgressGraph updated(clock);
         updated.resize(1240, 700);
-        updated.setInputs(run({}));
+        updated.setInputs(graphRun({}));
         QVERIFY(updated.isWideLayout());
         curves(updated);
-        const QList<QStringList> steps {{"s0c0", "s0c1", "s0c2"}, {"s0c1", "s1c0", "s1c5", "s2c3"},
-            {"s0r1", "s1r1", "s2r1", "s1r2"},
-            {"s0c0", "s0c1", "s0c2", "s0c3", "s0c4", "s0c5", "s2c0"}, {}};
-        for (const QStringList &completed : steps) {
-            updated.setInputs(run(completed));
+        for (const QStringList &completed : graphSteps) {
+            updated.setInputs(graphRun(completed));
             ResearchProgressGraph fresh(clock);
             fresh.resize(1240, 700);
-            fresh.setInputs(run(completed));
+            fresh.setInputs(graphRun(completed));
             QCOMPARE(curves(updated), curves(fresh));
+        }
+    }
+
+    // On screen an update repaints only where curves changed colour: the window then shows what
+    // a whole paint of the graph shows.
+    void graphOnScreenAfterUpdatesMatchesAWholePaint()
+    {
+        ManualClock clock;
+        ResearchProgressGraph graph(clock);
+        graph.resize(1240, 700);
+        graph.setInputs(graphRun({}));
+        graph.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&graph));
+        const auto onScreen = [&graph] {
+            QCoreApplication::processEvents();
+            return graph.screen()
+                ->grabWindow(graph.winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        for (const QStringList &completed : graphSteps) {
+            graph.setInputs(graphRun(completed));
+            const QImage shown = onScreen();
+            QCOMPARE(shown, graph.grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
     }
 

@@ -13,6 +13,8 @@
 #include <QPixmapCache>
 #include <QRegion>
 
+#include <algorithm>
+
 namespace orvex {
 
 namespace tr = transcript_research;
@@ -190,24 +192,75 @@ bool ResearchJoinLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-ResearchJoinLayer::Stroke::Stroke(QPointF start, QPointF end, QColor color, qreal width)
+ResearchJoinLayer::Stroke::Stroke(QPointF start, QPointF end, const Pen &pen, qsizetype join)
     : start(start),
       end(end),
-      color(color),
-      width(width),
+      pen(pen),
       // Square caps and antialiasing reach past the ends by up to a pen's width.
       reach(QRectF(start, end)
                 .normalized()
-                .adjusted(-width - 1, -width - 1, width + 1, width + 1)
-                .toAlignedRect())
+                .adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1)
+                .toAlignedRect()),
+      join(join)
 {
+}
+
+ResearchJoinLayer::Pen ResearchJoinLayer::penOf(const rg::Join &join, qreal reveal)
+{
+    // A join just completed is revealed, wider, while the flash lasts.
+    const qreal emphasis = join.fresh ? reveal : 0.0;
+    if (emphasis > 0)
+        return {withAlpha(accent(), 0.4 + 0.6 * emphasis), 2};
+    return {join.completed ? withAlpha(positive(), 0.4) : line(), 1};
+}
+
+bool ResearchJoinLayer::shown() const
+{
+    return parentWidget() && parentWidget()->isVisibleTo(&_graph);
+}
+
+void ResearchJoinLayer::refresh()
+{
+    // A change of states recolours curves and moves none: only the curves whose pen changed
+    // are repainted. A paint still compares every place and repaints what moved.
+    const QList<rg::Join> &joins = _graph.joins();
+    const auto sameEnds = [](const rg::Join &a, const rg::Join &b) {
+        return a.toTask == b.toTask && a.fromTask == b.fromTask && a.fromSource == b.fromSource;
+    };
+    if (!std::ranges::equal(joins, _drawnJoins, sameEnds)) {
+        update();
+        return;
+    }
+    const qreal reveal = _graph.flashValue();
+    for (const Stroke &stroke : std::as_const(_strokes)) {
+        if (!(penOf(joins[stroke.join], reveal) == stroke.pen))
+            update(stroke.reach);
+    }
 }
 
 void ResearchJoinLayer::paintEvent(QPaintEvent *event)
 {
-    QWidget *area = parentWidget();
-    if (!area || !area->isVisibleTo(&_graph))
+    if (!shown())
         return;
+    const QList<QRect> areas = bringSheetUpToDate();
+    // What changed outside the asked-for rectangle reaches the screen with the next paint.
+    QRegion elsewhere;
+    for (const QRect &redrawn : areas)
+        elsewhere += redrawn;
+    elsewhere -= event->rect();
+    if (!elsewhere.isEmpty())
+        update(elsewhere);
+    const QRect dirty = event->rect();
+    const qreal ratio = _sheetRatio;
+    QPainter(this).drawImage(QRectF(dirty), _sheet,
+        QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+}
+
+QList<QRect> ResearchJoinLayer::bringSheetUpToDate()
+{
+    if (!shown())
+        return {};
+    QWidget *area = parentWidget();
     const auto boxOf = [area](QWidget *node) -> std::optional<QRectF> {
         if (!node || !node->isVisibleTo(area))
             return std::nullopt;
@@ -241,7 +294,8 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
     QList<Stroke> strokes;
     strokes.reserve(joins.size());
     const qreal reveal = _graph.flashValue();
-    for (const rg::Join &join : joins) {
+    for (qsizetype i = 0; i < joins.size(); ++i) {
+        const rg::Join &join = joins[i];
         const auto from = boxFrom(join);
         const auto to = taskBoxes.constFind(join.toTask);
         const std::optional<QPointF> start
@@ -251,14 +305,9 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
             : std::nullopt;
         if (!rg::joinDrawn(start, end))
             continue;
-        const qreal emphasis = join.fresh ? reveal : 0.0;
-        QColor color = line();
-        if (emphasis > 0)
-            color = withAlpha(accent(), 0.4 + 0.6 * emphasis);
-        else if (join.completed)
-            color = withAlpha(positive(), 0.4);
-        strokes.append(Stroke(*start, *end, color, emphasis > 0 ? 2.0 : 1.0));
+        strokes.append(Stroke(*start, *end, penOf(join, reveal), i));
     }
+    _drawnJoins = joins;
 
     const qreal ratio = devicePixelRatioF();
     QList<QRect> changed;
@@ -281,16 +330,7 @@ void ResearchJoinLayer::paintEvent(QPaintEvent *event)
     _holes = std::move(holes);
     const QList<QRect> areas = coveringAreas(std::move(changed));
     redraw(areas, ratio);
-    // What changed outside the asked-for rectangle reaches the screen with the next paint.
-    QRegion elsewhere;
-    for (const QRect &redrawn : areas)
-        elsewhere += redrawn;
-    elsewhere -= event->rect();
-    if (!elsewhere.isEmpty())
-        update(elsewhere);
-    const QRect dirty = event->rect();
-    QPainter(this).drawImage(QRectF(dirty), _sheet,
-        QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    return areas;
 }
 
 void ResearchJoinLayer::redraw(const QList<QRect> &areas, qreal ratio)
@@ -316,7 +356,7 @@ void ResearchJoinLayer::redraw(const QList<QRect> &areas, qreal ratio)
         for (const Stroke &stroke : std::as_const(_strokes)) {
             if (!within.intersects(stroke.reach))
                 continue;
-            painter.setPen(QPen(stroke.color, stroke.width));
+            painter.setPen(QPen(stroke.pen.color, stroke.pen.width));
             const qreal middle = (stroke.start.x() + stroke.end.x()) / 2;
             QPainterPath curve(stroke.start);
             curve.cubicTo(

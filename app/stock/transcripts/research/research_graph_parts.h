@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/json_read.h"
+#include "app/stock/transcripts/research/research_graph_view.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -71,24 +72,37 @@ class ResearchJoinLayer : public QWidget {
     Q_OBJECT
 public:
     ResearchJoinLayer(ResearchProgressGraph &graph, QWidget *area);
+    // Repaints where a curve or a mark changed since the last look; the marks below the rest
+    // of the layer keep their pixels.
+    void refresh();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Pen {
+        QColor color;
+        qreal width;
+        bool operator==(const Pen &) const = default;
+    };
+    static Pen penOf(const research_graph::Join &join, qreal reveal);
     // One curve as drawn: its ends and its pen.
     struct Stroke {
-        Stroke(QPointF start, QPointF end, QColor color, qreal width);
+        Stroke(QPointF start, QPointF end, const Pen &pen, qsizetype join);
         bool operator==(const Stroke &) const = default;
 
         QPointF start;
         QPointF end;
-        QColor color;
-        qreal width;
+        Pen pen;
         // The pixels the curve can touch: its control points lie within the box of its ends.
         QRect reach;
+        // Its place among the graph's joins.
+        qsizetype join;
     };
+    bool shown() const;
+    // Brings the sheet up to the curves and marks as they are now; returns the areas redrawn.
+    QList<QRect> bringSheetUpToDate();
     void redraw(const QList<QRect> &areas, qreal ratio);
 
     ResearchProgressGraph &_graph;
@@ -97,6 +111,7 @@ private:
     QImage _sheet;
     qreal _sheetRatio = 0;
     QList<Stroke> _strokes;
+    QList<research_graph::Join> _drawnJoins;
     QList<QRect> _holes;
 };
 

@@ -112,7 +112,7 @@ void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
         updateInPlace();
         // Task states recolour the curves; the clock's tick leaves them as they are.
         if (_joins)
-            _joins->update();
+            _joins->refresh();
     }
     syncClocks();
 }
@@ -245,7 +245,7 @@ void ResearchProgressGraph::repaintMarks()
             node->update();
     }
     if (_joins)
-        _joins->update();
+        _joins->refresh();
 }
 
 void ResearchProgressGraph::rebuild()
