@@ -267,15 +267,14 @@ QList<QRect> ResearchJoinLayer::bringSheetUpToDate()
         return QRectF(node->mapTo(area, QPoint(0, 0)), QSizeF(node->size()));
     };
     // Each node is placed once: most marks end one curve and start another.
-    const json::Array &tasks = _graph.tasks();
+    const QHash<QString, QPointer<QWidget>> &taskNodes = _graph.taskNodes();
     QHash<QString, QRectF> taskBoxes;
-    taskBoxes.reserve(qsizetype(tasks.size()));
+    taskBoxes.reserve(taskNodes.size());
     QList<QRect> holes;
-    holes.reserve(qsizetype(tasks.size()));
-    for (const json::Value &task : tasks) {
-        const QString id = tr::text(task.as_object(), "id");
-        if (const auto box = boxOf(_graph.taskNode(id))) {
-            taskBoxes.insert(id, *box);
+    holes.reserve(taskNodes.size());
+    for (auto node = taskNodes.cbegin(); node != taskNodes.cend(); ++node) {
+        if (const auto box = boxOf(node.value())) {
+            taskBoxes.insert(node.key(), *box);
             holes.append(box->toRect().adjusted(-1, -1, 1, 1));
         }
     }

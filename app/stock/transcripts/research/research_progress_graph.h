@@ -60,6 +60,7 @@ public:
     bool isExpanded(const QString &id) const { return _expanded.contains(id); }
     // The mark of a task and the header of a source, where laid out.
     QWidget *taskNode(const QString &id) const { return _taskNodes.value(id); }
+    const QHash<QString, QPointer<QWidget>> &taskNodes() const { return _taskNodes; }
     QWidget *sourceNode(const QString &id) const { return _sourceNodes.value(id); }
     QWidget *graphArea() const { return _graphArea; }
 
