@@ -4,6 +4,47 @@
 
 namespace orvex {
 
+FlowPlacement placeInFlow(const QList<QSize> &sizes, const QRect &area, int spacing, int runSpacing,
+    Qt::Alignment alignment)
+{
+    // Runs as index ranges into `sizes`.
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    int runWidth = 0;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const int width = sizes[i].width();
+        if (runs.isEmpty() || runWidth + spacing + width > area.width()) {
+            runs.append({i, i});
+            runWidth = 0;
+        }
+        runWidth += (runs.last().second == runs.last().first ? 0 : spacing) + width;
+        ++runs.last().second;
+    }
+    FlowPlacement placement;
+    placement.boxes.reserve(sizes.size());
+    int y = area.top();
+    for (const auto &[first, end] : runs) {
+        int used = -spacing;
+        int height = 0;
+        for (qsizetype i = first; i < end; ++i) {
+            used += spacing + sizes[i].width();
+            height = qMax(height, sizes[i].height());
+        }
+        int x = area.left();
+        if (alignment & Qt::AlignRight)
+            x = area.right() + 1 - used;
+        else if (alignment & Qt::AlignHCenter)
+            x = area.left() + (area.width() - used) / 2;
+        for (qsizetype i = first; i < end; ++i) {
+            placement.boxes.append(
+                QRect(QPoint(x, y + (height - sizes[i].height()) / 2), sizes[i]));
+            x += sizes[i].width() + spacing;
+        }
+        y += height + runSpacing;
+    }
+    placement.height = y - runSpacing - area.top();
+    return placement;
+}
+
 FlowLayout::FlowLayout(QWidget *parent, int spacing, int runSpacing, Qt::Alignment alignment)
     : QLayout(parent), _spacing(spacing), _runSpacing(runSpacing), _alignment(alignment)
 {
@@ -59,45 +100,22 @@ void FlowLayout::setGeometry(const QRect &rect)
 
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    QList<QList<QLayoutItem *>> runs(1);
-    int runWidth = 0;
+    QList<QLayoutItem *> shown;
+    QList<QSize> sizes;
     for (auto *item : _items) {
         if (item->isEmpty())
             continue;
-        const int width = item->sizeHint().width();
-        if (!runs.last().isEmpty() && runWidth + _spacing + width > area.width()) {
-            runs.append(QList<QLayoutItem *>());
-            runWidth = 0;
-        }
-        runWidth += (runs.last().isEmpty() ? 0 : _spacing) + width;
-        runs.last().append(item);
-    }
-    int y = area.top();
-    for (const auto &run : runs) {
-        if (run.isEmpty())
-            continue;
-        int used = -_spacing;
-        int height = 0;
-        for (auto *item : run) {
-            used += _spacing + item->sizeHint().width();
-            height = qMax(height, item->sizeHint().height());
-        }
-        int x = area.left();
-        if (_alignment & Qt::AlignRight)
-            x = area.right() + 1 - used;
-        else if (_alignment & Qt::AlignHCenter)
-            x = area.left() + (area.width() - used) / 2;
-        for (auto *item : run) {
-            const QSize size = item->sizeHint();
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y + (height - size.height()) / 2), size));
-            x += size.width() + _spacing;
-        }
-        y += height + _runSpacing;
+        shown.append(item);
+        sizes.append(item->sizeHint());
     }
     const QMargins margins = contentsMargins();
-    return y - _runSpacing - area.top() + margins.top() + margins.bottom();
+    const FlowPlacement placement
+        = placeInFlow(sizes, rect.marginsRemoved(margins), _spacing, _runSpacing, _alignment);
+    if (apply) {
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shown[i]->setGeometry(placement.boxes[i]);
+    }
+    return placement.height + margins.top() + margins.bottom();
 }
 
 } // namespace orvex

@@ -7,6 +7,15 @@
 
 namespace orvex {
 
+// Where items of `sizes` go in `area`: left to right, a new run when the width is used up, each
+// centred in its run's height. `height` is what the runs take.
+struct FlowPlacement {
+    QList<QRect> boxes;
+    int height = 0;
+};
+ORVEX_APP_EXPORT FlowPlacement placeInFlow(const QList<QSize> &sizes, const QRect &area,
+    int spacing, int runSpacing, Qt::Alignment alignment = Qt::AlignLeft);
+
 // Lays its items out left to right and wraps to a new run when the width is used up. Every
 // wrapping row of the application uses it.
 class ORVEX_APP_EXPORT FlowLayout : public QLayout {

@@ -2,14 +2,9 @@
 
 #include "app/app_export.h"
 #include "app/ui/palette.h"
-#include "app/ui/shaped_line.h"
-#include "app/ui/text_style.h"
+#include "app/ui/styled_lines.h"
 
 #include <QWidget>
-
-#include <array>
-#include <optional>
-#include <utility>
 
 namespace orvex {
 
@@ -22,12 +17,12 @@ public:
         const QString &text, const TextStyle &style, ColorGetter color, QWidget *parent = nullptr);
 
     void setText(const QString &text);
-    const QString &text() const { return _text; }
+    const QString &text() const { return _lines.text(); }
     void setColor(ColorGetter color);
     ColorGetter color() const { return _color; }
     void setMaxLines(int lines);
     void setAlignment(Qt::Alignment alignment);
-    const TextStyle &style() const { return _style; }
+    const TextStyle &style() const { return _lines.style(); }
     // Width of the text on one line, rounded up to a whole pixel.
     int naturalWidth() const;
     // The lines as shown, each already cut to the width.
@@ -38,7 +33,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return _maxLines > 1; }
+    bool hasHeightForWidth() const override { return _lines.maxLines() > 1; }
     int heightForWidth(int width) const override;
 
 protected:
@@ -47,23 +42,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // The whole text shaped once on one line: measured by the layouts, drawn when it fits.
-    const ShapedLine &shapedWhole() const;
-    bool fitsOnOneLine(int width) const;
-    QStringList linesFor(int width) const;
-    QStringList layOutLines(int width) const;
-    void forgetLayout();
-    void drawWhole(QPainter &painter) const;
-
-    QString _text;
-    TextStyle _style;
-    QFont _font;
-    qreal _lineAdvance;
-    // Layouts ask for hints and heights again and again: the text is measured once per width.
-    mutable std::optional<ShapedLine> _whole;
-    mutable std::array<std::pair<int, QStringList>, 2> _linesAt {{{-1, {}}, {-1, {}}}};
+    StyledLines _lines;
     ColorGetter _color;
-    int _maxLines = 1;
     Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

@@ -329,9 +329,7 @@ QWidget *NewsFeedPane::buildRow(int row)
             options.open = [open = _options.openStory, index] { open(index); };
         auto *card = new NewsStoryCard(story, _feed->quotes(), now, std::move(options), rowWidget);
         card->setObjectName(QStringLiteral("news-card-%1-%2").arg(story.url()).arg(index));
-        card->setProperty("column", column);
     }
-    rowWidget->show();
     return rowWidget;
 }
 
@@ -372,17 +370,24 @@ void NewsFeedPane::layoutRows()
                 found = _rows.end();
             }
             if (found != _rows.end()) {
+                // The row's cards by column.
+                const QList<NewsStoryCard *> cards
+                    = found->second->findChildren<NewsStoryCard *>(Qt::FindDirectChildrenOnly);
                 // Measured once a build and width: cards keep their height until then.
                 if (built || height < 0) {
                     height = 0;
-                    for (NewsStoryCard *card : found->second->findChildren<NewsStoryCard *>())
+                    for (NewsStoryCard *card : cards)
                         height = std::max(height, card->heightForWidth(cellWidth));
                 }
                 const int tallest = height;
                 found->second->setGeometry(kSidePadding, y, inner, tallest);
-                for (NewsStoryCard *card : found->second->findChildren<NewsStoryCard *>())
-                    card->setGeometry(card->property("column").toInt() * (cellWidth + kCardGap), 0,
-                        cellWidth, tallest);
+                for (qsizetype column = 0; column < cards.size(); ++column)
+                    cards[column]->setGeometry(
+                        int(column) * (cellWidth + kCardGap), 0, cellWidth, tallest);
+                // Shown once placed: a card shown unplaced would first be laid out at a size of
+                // its own choosing.
+                if (built)
+                    found->second->show();
             }
             y += (height < 0 ? kEstimatedRowHeight : height) + kCardSpacing;
         }

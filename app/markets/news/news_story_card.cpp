@@ -9,81 +9,57 @@
 #include "app/ui/material_icons.h"
 #include "app/ui/network_image.h"
 #include "app/ui/palette.h"
-#include "app/ui/styled_text.h"
 
 #include <QAbstractButton>
-#include <QBoxLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace orvex {
 
 namespace {
 
 constexpr int kPadding = 16;
+constexpr int kWideThumbnailWidth = 148;
+constexpr int kWideThumbnailHeight = 100;
+constexpr int kNarrowThumbnailHeight = 130;
+constexpr int kThumbnailGap = 16;
+constexpr int kNarrowThumbnailGap = 12;
 constexpr char32_t kPlaceholderGlyph = 0xF0639;
+constexpr TextStyle kTagStyle {10.5, 600};
 
-// The story's picture covering its box, or the placeholder glyph when it has none or it fails.
-class NewsThumbnail : public QWidget {
-public:
-    explicit NewsThumbnail(const std::optional<QUrl> &image, QWidget *parent)
-        : QWidget(parent), _watch(new NetworkImageWatch(this))
-    {
-        setObjectName(image ? QStringLiteral("news-thumbnail")
-                            : QStringLiteral("news-thumbnail-placeholder"));
-        if (image)
-            _image = image->toString();
-        connect(_watch, &NetworkImageWatch::changed, this, [this] {
-            _picture = _watch->stage() == NetworkImageWatch::Stage::loaded ? _watch->picture()
-                                                                           : QImage();
-            if (_watch->stage() == NetworkImageWatch::Stage::failed)
-                setObjectName(QStringLiteral("news-thumbnail-placeholder"));
-            update();
-        });
-    }
+const QString &lawFirmLabel()
+{
+    static const QString label = QStringLiteral("Law firm");
+    return label;
+}
 
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        if (!_image.isEmpty() && !_watch->watched())
-            _watch->watch(CachedNetworkImage(_image));
-        QWidget::showEvent(event);
-    }
+QSize lawFirmTagSize()
+{
+    static const QSize size = [] {
+        const QFontMetrics metrics(textFont(kTagStyle));
+        return QSize(metrics.horizontalAdvance(lawFirmLabel()) + 12, metrics.height() + 2);
+    }();
+    return size;
+}
 
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath clip;
-        clip.addRoundedRect(box, 3, 3);
-        painter.fillPath(clip, faintTeal());
-        if (!_picture.isNull()) {
-            painter.save();
-            painter.setClipPath(clip);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QSizeF source = QSizeF(size()).scaled(_picture.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(rect()), _picture,
-                QRectF(QPointF((_picture.width() - source.width()) / 2,
-                           (_picture.height() - source.height()) / 2),
-                    source));
-            painter.restore();
-        } else {
-            painter.setFont(materialIconFont(28));
-            painter.setPen(accent());
-            painter.drawText(rect(), Qt::AlignCenter, materialGlyph(kPlaceholderGlyph));
-        }
-        painter.setPen(QPen(line(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(clip);
-    }
+std::optional<NewsQuote> quoteFor(const NewsQuotes &quotes, const QString &symbol)
+{
+    const auto found = quotes.constFind(symbol);
+    return found == quotes.cend() ? std::nullopt : std::optional<NewsQuote>(found.value());
+}
 
-private:
-    QString _image;
-    NetworkImageWatch *_watch;
-    QImage _picture;
-};
+// A one-line text's box: its own width, or less down to `least` when the row is short of room.
+int squeezed(int natural, int least, int room)
+{
+    return std::clamp(room, std::min(least, natural), natural);
+}
+
+} // namespace
 
 // A ticker with its price and change percent; pressing it opens the company.
 class NewsTickerChip : public QAbstractButton {
@@ -98,28 +74,26 @@ public:
         setQuote(quote);
     }
 
-    void setQuote(const std::optional<NewsQuote> &quote)
+    // False when the quote shows as before; a chip that changes width is placed again by its card.
+    bool setQuote(const std::optional<NewsQuote> &quote)
     {
+        if (quote == _quote && _size.isValid())
+            return false;
         _quote = quote;
         _price = quote && quote->price ? formatPrice(quote->price) : QString();
         _change = quote && quote->changePercent ? percent(quote->changePercent) : QString();
-        updateGeometry();
-        update();
-    }
-    const QString &priceText() const { return _price; }
-    const QString &changeText() const { return _change; }
-
-    QSize sizeHint() const override
-    {
         const QFontMetrics bold(textFont({12, 700}));
-        const QFontMetrics plain(textFont({12, 400}));
         int width = 18 + bold.horizontalAdvance(_symbol);
         if (!_price.isEmpty())
-            width += 8 + plain.horizontalAdvance(_price);
+            width += 8 + QFontMetrics(textFont({12, 400})).horizontalAdvance(_price);
         if (!_change.isEmpty())
             width += 8 + QFontMetrics(textFont({12, 600})).horizontalAdvance(_change);
-        return {width, bold.height() + 10};
+        _size = QSize(width, bold.height() + 10);
+        update();
+        return true;
     }
+
+    QSize sizeHint() const override { return _size; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -157,105 +131,40 @@ private:
     std::optional<NewsQuote> _quote;
     QString _price;
     QString _change;
+    QSize _size;
 };
-
-// "Law firm" on the warning colours.
-class NewsLawFirmTag : public QWidget {
-public:
-    explicit NewsLawFirmTag(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("news-law-firm-tag"));
-        setToolTip(QStringLiteral("Law-firm investor solicitation"));
-        const QFontMetrics metrics(textFont({10.5, 600}));
-        setFixedSize(
-            metrics.horizontalAdvance(QStringLiteral("Law firm")) + 12, metrics.height() + 2);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBox(painter, QRectF(rect()), warningSurface(), warningBorder(), 4);
-        painter.setFont(textFont({10.5, 600}));
-        painter.setPen(warningAmber());
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Law firm"));
-    }
-};
-
-std::optional<NewsQuote> quoteFor(const NewsQuotes &quotes, const QString &symbol)
-{
-    const auto found = quotes.constFind(symbol);
-    return found == quotes.cend() ? std::nullopt : std::optional<NewsQuote>(found.value());
-}
-
-QWidget *metaLine(const NewsArticle &story, const QDateTime &now)
-{
-    auto *meta = new QWidget;
-    auto *row = new QHBoxLayout(meta);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto *source = new StyledText(story.source(), {12, 600}, &accent);
-    source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    source->setMinimumWidth(std::min(source->naturalWidth(), 40));
-    source->setMaximumWidth(source->naturalWidth());
-    row->addWidget(source, 1);
-    const QString age = relativeNewsTime(story.publishedAt(), now);
-    if (!age.isEmpty()) {
-        auto *when = new StyledText(QStringLiteral(" · ") + age, {12}, &muted);
-        when->setObjectName(QStringLiteral("news-card-age"));
-        row->addWidget(when);
-    }
-    if (story.isLawFirmNews()) {
-        row->addSpacing(8);
-        row->addWidget(new NewsLawFirmTag(meta));
-    }
-    row->addStretch(0);
-    return meta;
-}
-
-} // namespace
 
 NewsStoryCard::NewsStoryCard(NewsArticle story, const NewsQuotes &quotes, const QDateTime &now,
     NewsStoryCardOptions options, QWidget *parent)
     : QWidget(parent),
       _story(std::move(story)),
       _options(std::move(options)),
-      _thumbnail(new NewsThumbnail(_story.imageUri(), this)),
-      _details(new QWidget(this))
+      _source(_story.source(), {12, 600}),
+      _title(_story.title(), {14, 700, 0, 1.3}, 2)
 {
     if (_options.open)
         setCursor(Qt::PointingHandCursor);
-    auto *column = new QVBoxLayout(_details);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(metaLine(_story, now));
-    column->addSpacing(6);
-    auto *title = new StyledText(_story.title(), {14, 700, 0, 1.3}, &ink);
-    title->setObjectName(QStringLiteral("news-card-title"));
-    title->setMaxLines(2);
-    column->addWidget(title);
+    const QString age = relativeNewsTime(_story.publishedAt(), now);
+    if (!age.isEmpty())
+        _age.emplace(QStringLiteral(" · ") + age, TextStyle {12});
     const QString summary = _story.summary();
-    if (!summary.isEmpty()) {
-        column->addSpacing(6);
-        auto *text = new StyledText(summary, {13, 400, 0, 1.45}, &muted);
-        text->setObjectName(QStringLiteral("news-card-summary"));
-        text->setMaxLines(3);
-        column->addWidget(text);
+    if (!summary.isEmpty())
+        _summary.emplace(summary, TextStyle {13, 400, 0, 1.45}, 3);
+    for (const QString &symbol : _story.tickers()) {
+        auto *chip = new NewsTickerChip(symbol, quoteFor(quotes, symbol), this);
+        connect(chip, &QAbstractButton::clicked, this, [this, symbol] {
+            if (_options.openStock)
+                _options.openStock(symbol);
+        });
+        _chips.append(chip);
     }
-    if (!_story.tickers().isEmpty()) {
-        column->addSpacing(10);
-        auto *chips = new QWidget;
-        auto *flow = new FlowLayout(chips, 8, 6);
-        for (const QString &symbol : _story.tickers()) {
-            auto *chip = new NewsTickerChip(symbol, quoteFor(quotes, symbol), chips);
-            connect(chip, &QAbstractButton::clicked, this, [this, symbol] {
-                if (_options.openStock)
-                    _options.openStock(symbol);
-            });
-            flow->addWidget(chip);
-        }
-        column->addWidget(chips);
+    if (_story.imageUri()) {
+        _watch = new NetworkImageWatch(this);
+        connect(_watch, &NetworkImageWatch::changed, this, [this] {
+            _picture = _watch->stage() == NetworkImageWatch::Stage::loaded ? _watch->picture()
+                                                                           : QImage();
+            update();
+        });
     }
     if (_options.built)
         _options.built(_story);
@@ -269,19 +178,81 @@ NewsStoryCard::~NewsStoryCard()
 
 void NewsStoryCard::setQuotes(const NewsQuotes &quotes)
 {
-    for (auto *chip : _details->findChildren<QAbstractButton *>()) {
-        if (auto *ticker = dynamic_cast<NewsTickerChip *>(chip))
-            ticker->setQuote(quoteFor(quotes, ticker->accessibleName()));
+    bool changed = false;
+    for (NewsTickerChip *chip : std::as_const(_chips))
+        changed |= chip->setQuote(quoteFor(quotes, chip->accessibleName()));
+    if (!changed)
+        return;
+    // Chips change width with their quotes: they flow again in the room they had.
+    _parts.width = -1;
+    placeChips();
+}
+
+const NewsStoryCard::Parts &NewsStoryCard::partsAt(int width) const
+{
+    if (_parts.width == width)
+        return _parts;
+    Parts parts;
+    parts.width = width;
+    const int inner = std::max(0, width - 2 * kPadding);
+    const bool wide = inner >= kWideLayoutWidth;
+    QRect details;
+    if (wide) {
+        parts.thumbnail = QRect(kPadding, kPadding, kWideThumbnailWidth, kWideThumbnailHeight);
+        details = QRect(kPadding + kWideThumbnailWidth + kThumbnailGap, kPadding,
+            inner - kWideThumbnailWidth - kThumbnailGap, 0);
+    } else {
+        parts.thumbnail = QRect(kPadding, kPadding, inner, kNarrowThumbnailHeight);
+        details
+            = QRect(kPadding, kPadding + kNarrowThumbnailHeight + kNarrowThumbnailGap, inner, 0);
     }
+    const int room = details.width();
+
+    // Source, age and tag on one line, each centred in its height; the source gives way first.
+    const int lineHeight = int(std::ceil(_source.lineAdvance()));
+    const QSize tag = _story.isLawFirmNews() ? lawFirmTagSize() : QSize();
+    const int tagRoom = _story.isLawFirmNews() ? 8 + tag.width() : 0;
+    const int ageNatural = _age ? _age->naturalWidth() : 0;
+    const int metaHeight = std::max(lineHeight, tag.height());
+    const int sourceWidth = squeezed(_source.naturalWidth(), 40, room - ageNatural - tagRoom);
+    const int ageWidth = std::clamp(room - sourceWidth - tagRoom, 0, ageNatural);
+    const int lineTop = details.top() + (metaHeight - lineHeight) / 2;
+    parts.source = QRect(details.left(), lineTop, sourceWidth, lineHeight);
+    if (_age)
+        parts.age = QRect(parts.source.right() + 1, lineTop, ageWidth, lineHeight);
+    if (_story.isLawFirmNews())
+        parts.tag = QRect(QPoint(details.left() + sourceWidth + ageWidth + 8,
+                              details.top() + (metaHeight - tag.height()) / 2),
+            tag);
+    int y = details.top() + metaHeight + 6;
+    parts.title = QRect(details.left(), y, room, _title.heightForWidth(room));
+    y += parts.title.height();
+    if (_summary) {
+        y += 6;
+        parts.summary = QRect(details.left(), y, room, _summary->heightForWidth(room));
+        y += parts.summary.height();
+    }
+    if (!_chips.isEmpty()) {
+        y += 10;
+        QList<QSize> sizes;
+        sizes.reserve(_chips.size());
+        for (const NewsTickerChip *chip : _chips)
+            sizes.append(chip->sizeHint());
+        FlowPlacement placement = placeInFlow(sizes, QRect(details.left(), y, room, 0), 8, 6);
+        parts.chips = std::move(placement.boxes);
+        parts.chipArea = QRect(details.left(), y, room, placement.height);
+        y += placement.height;
+    }
+    const int detailsHeight = y - details.top();
+    parts.height = wide ? 2 * kPadding + std::max(kWideThumbnailHeight, detailsHeight)
+                        : details.top() + detailsHeight + kPadding;
+    _parts = std::move(parts);
+    return _parts;
 }
 
 int NewsStoryCard::heightForWidth(int width) const
 {
-    const int inner = std::max(0, width - 2 * kPadding);
-    QLayout *details = _details->layout();
-    if (inner < kWideLayoutWidth)
-        return 2 * kPadding + 130 + 12 + details->totalHeightForWidth(inner);
-    return 2 * kPadding + std::max(100, details->totalHeightForWidth(inner - 148 - 16));
+    return partsAt(width).height;
 }
 
 QSize NewsStoryCard::sizeHint() const
@@ -289,11 +260,123 @@ QSize NewsStoryCard::sizeHint() const
     return {400, heightForWidth(400)};
 }
 
+void NewsStoryCard::placeChips()
+{
+    const Parts &parts = partsAt(width());
+    for (qsizetype i = 0; i < _chips.size(); ++i) {
+        const QRect &box = parts.chips[i];
+        _chips[i]->setGeometry(box);
+        // A chip wider than the room is cut at its edge, neither shown nor pressed beyond it.
+        const QRect shown = box & parts.chipArea;
+        if (shown != box)
+            _chips[i]->setMask(QRegion(shown.translated(-box.topLeft())));
+        else if (!_chips[i]->mask().isEmpty())
+            _chips[i]->clearMask();
+    }
+}
+
+void NewsStoryCard::resizeEvent(QResizeEvent *event)
+{
+    placeChips();
+    QWidget::resizeEvent(event);
+}
+
+void NewsStoryCard::showEvent(QShowEvent *event)
+{
+    if (_watch && !_watch->watched())
+        _watch->watch(CachedNetworkImage(_story.imageUri()->toString()));
+    QWidget::showEvent(event);
+}
+
+QString NewsStoryCard::toolTipAt(const QPoint &point) const
+{
+    const Parts &parts = partsAt(width());
+    if (parts.tag.contains(point))
+        return QStringLiteral("Law-firm investor solicitation");
+    const std::pair<const StyledLines *, QRect> texts[]
+        = {{&_source, parts.source}, {_age ? &*_age : nullptr, parts.age}, {&_title, parts.title},
+            {_summary ? &*_summary : nullptr, parts.summary}};
+    for (const auto &[text, box] : texts) {
+        if (text && box.contains(point))
+            return text->elidedAt(box.width()) ? text->text() : QString();
+    }
+    return {};
+}
+
+bool NewsStoryCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void NewsStoryCard::paintThumbnail(QPainter &painter, const QRect &box) const
+{
+    // The story's picture covering its box, or the placeholder glyph when it has none or it fails.
+    painter.save();
+    painter.translate(box.topLeft());
+    const QRect area(QPoint(), box.size());
+    painter.setClipRect(area);
+    const QRectF frame = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, 3, 3);
+    painter.fillPath(clip, faintTeal());
+    if (!_picture.isNull()) {
+        painter.save();
+        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF source = QSizeF(area.size()).scaled(_picture.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(area), _picture,
+            QRectF(QPointF((_picture.width() - source.width()) / 2,
+                       (_picture.height() - source.height()) / 2),
+                source));
+        painter.restore();
+    } else {
+        painter.setFont(materialIconFont(28));
+        painter.setPen(accent());
+        painter.drawText(area, Qt::AlignCenter, materialGlyph(kPlaceholderGlyph));
+    }
+    painter.setPen(QPen(line(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(clip);
+    painter.restore();
+}
+
 void NewsStoryCard::paintEvent(QPaintEvent *)
 {
+    const Parts &parts = partsAt(width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintCardDecoration(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    paintThumbnail(painter, parts.thumbnail);
+    if (!parts.tag.isEmpty()) {
+        painter.save();
+        painter.translate(parts.tag.topLeft());
+        const QRect tag(QPoint(), parts.tag.size());
+        paintBox(painter, QRectF(tag), warningSurface(), warningBorder(), 4);
+        painter.setFont(textFont(kTagStyle));
+        painter.setPen(warningAmber());
+        painter.drawText(tag, Qt::AlignCenter, lawFirmLabel());
+        painter.restore();
+    }
+    // Texts as styled texts in their boxes draw them: plain hints, cut at their edges.
+    painter.setRenderHints(QPainter::TextAntialiasing);
+    const std::tuple<const StyledLines *, QRect, QColor> texts[] = {
+        {&_source, parts.source, accent()}, {_age ? &*_age : nullptr, parts.age, muted()},
+        {&_title, parts.title, ink()}, {_summary ? &*_summary : nullptr, parts.summary, muted()}};
+    for (const auto &[text, box, color] : texts) {
+        if (!text || box.isEmpty())
+            continue;
+        painter.setClipRect(box);
+        painter.setPen(color);
+        text->paint(painter, box, Qt::AlignLeft | Qt::AlignVCenter);
+    }
 }
 
 void NewsStoryCard::mouseReleaseEvent(QMouseEvent *event)
@@ -301,28 +384,6 @@ void NewsStoryCard::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && _options.open && rect().contains(event->pos()))
         _options.open();
     QWidget::mouseReleaseEvent(event);
-}
-
-void NewsStoryCard::resizeEvent(QResizeEvent *event)
-{
-    arrange(width());
-    QWidget::resizeEvent(event);
-}
-
-void NewsStoryCard::arrange(int width)
-{
-    const int inner = std::max(0, width - 2 * kPadding);
-    _wide = inner >= kWideLayoutWidth;
-    if (_wide) {
-        _thumbnail->setGeometry(kPadding, kPadding, 148, 100);
-        const int detailsWidth = inner - 148 - 16;
-        _details->setGeometry(kPadding + 148 + 16, kPadding, detailsWidth,
-            _details->layout()->totalHeightForWidth(detailsWidth));
-    } else {
-        _thumbnail->setGeometry(kPadding, kPadding, inner, 130);
-        _details->setGeometry(
-            kPadding, kPadding + 130 + 12, inner, _details->layout()->totalHeightForWidth(inner));
-    }
 }
 
 } // namespace orvex
