@@ -202,8 +202,9 @@ void NewsFeedPane::showState()
         forgetRows();
     _firstKey = firstKey;
     if (feed.count() != _shownCount && _shownCount > 0) {
-        const int lastRow = int((_shownCount - 1) / _columns);
-        for (auto it = _rows.lower_bound(lastRow); it != _rows.end();) {
+        // The row the first new story joins: a full last row stays as it is.
+        const int firstChangedRow = int(_shownCount / _columns);
+        for (auto it = _rows.lower_bound(firstChangedRow); it != _rows.end();) {
             _rowHeights[std::size_t(it->first)] = -1;
             delete it->second;
             it = _rows.erase(it);
