@@ -105,8 +105,18 @@ QString NewsArticle::source() const
 
 QString NewsArticle::summary() const
 {
+    // The white space the rewrite collapses; most texts hold single plain spaces only, which it
+    // leaves as they are.
+    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const QString &text = _fields.text;
+    bool plain = true;
+    for (qsizetype i = 0; plain && i < text.size(); ++i)
+        plain
+            = !blank(text[i]) || (text[i] == u' ' && (i + 1 == text.size() || !blank(text[i + 1])));
+    if (plain)
+        return text.trimmed();
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    return QString(_fields.text).replace(space, QStringLiteral(" ")).trimmed();
+    return QString(text).replace(space, QStringLiteral(" ")).trimmed();
 }
 
 std::optional<QUrl> NewsArticle::imageUri() const

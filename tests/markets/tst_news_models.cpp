@@ -126,12 +126,36 @@ private slots:
         QCOMPARE(story.source(), source);
     }
 
-    void storyImageAndSummary()
+    void storySummary_data()
     {
-        const NewsArticle story = NewsArticle::fromJson(
-            {{"image", " https://img.example/p.png "}, {"text", "  Shares\trose\n\n  3% \r\n"}});
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("runs of white space") << "  Shares\trose\n\n  3% \r\n"
+                                             << "Shares rose 3%";
+        QTest::newRow("single spaces") << "Shares rose 3%"
+                                       << "Shares rose 3%";
+        QTest::newRow("space at the ends") << " Shares rose "
+                                           << "Shares rose";
+        QTest::newRow("two spaces") << "Shares  rose"
+                                    << "Shares rose";
+        QTest::newRow("one tab") << "Shares\trose"
+                                 << "Shares rose";
+        QTest::newRow("space before a line break") << "Shares \nrose"
+                                                   << "Shares rose";
+        QTest::newRow("no-break space kept")
+            << QStringLiteral("Shares\u00a0rose") << QStringLiteral("Shares\u00a0rose");
+    }
+    void storySummary()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, summary);
+        QCOMPARE(NewsArticle::fromJson({{"text", json::toStdString(text)}}).summary(), summary);
+    }
+
+    void storyImage()
+    {
+        const NewsArticle story = NewsArticle::fromJson({{"image", " https://img.example/p.png "}});
         QCOMPARE(orNone(story.imageUri()), "https://img.example/p.png");
-        QCOMPARE(story.summary(), "Shares rose 3%");
         for (const char *image :
             {"  ", "data:image/png;base64,AA", "//img.example/p.png", "ftp://img.example/p"})
             QCOMPARE(orNone(NewsArticle::fromJson({{"image", image}}).imageUri()), "<none>");
