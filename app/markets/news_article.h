@@ -62,3 +62,6 @@ private:
 };
 
 } // namespace orvex
+
+// A feed grows by pages: its list of stories moves them by their bytes.
+Q_DECLARE_TYPEINFO(orvex::NewsArticle, Q_RELOCATABLE_TYPE);
