@@ -91,6 +91,10 @@ private slots:
         QCOMPARE(linkless.opened, 0);
         QCOMPARE(linkless.card->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(shown.card->cursor().shape(), Qt::PointingHandCursor);
+        // Its painted texts reach a screen reader through the card.
+        QCOMPARE(shown.card->accessibleName(), kTitle);
+        QVERIFY(shown.card->accessibleDescription().startsWith(kSource + QStringLiteral(", ")));
+        QVERIFY(shown.card->accessibleDescription().endsWith(QStringLiteral("close next year.")));
     }
 
     void toolTipsTellWhatIsCutShortAndWhatTheTagMeans_data()

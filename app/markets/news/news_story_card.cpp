@@ -150,6 +150,11 @@ NewsStoryCard::NewsStoryCard(NewsArticle story, const NewsQuotes &quotes, const 
     const QString summary = _story.summary();
     if (!summary.isEmpty())
         _summary.emplace(summary, TextStyle {13, 400, 0, 1.45}, 3);
+    // The card paints its texts, so a screen reader reads them from the card itself.
+    setAccessibleName(_story.title());
+    setAccessibleDescription(_story.source()
+        + (age.isEmpty() ? QString() : QStringLiteral(", ") + age)
+        + (summary.isEmpty() ? QString() : QStringLiteral(". ") + summary));
     for (const QString &symbol : _story.tickers()) {
         auto *chip = new NewsTickerChip(symbol, quoteFor(quotes, symbol), this);
         connect(chip, &QAbstractButton::clicked, this, [this, symbol] {
