@@ -104,7 +104,7 @@ void ResearchMark::setTask(const json::Object &task)
     update();
 }
 
-void ResearchMark::paintEvent(QPaintEvent *)
+const QPixmap &ResearchMark::face(qreal ratio)
 {
     const rg::StateLook look = rg::stateLook(_state);
     const qreal flash = _graph.inputs().completedNow.contains(_id) ? _graph.flashValue() : 0.0;
@@ -116,13 +116,24 @@ void ResearchMark::paintEvent(QPaintEvent *)
     else if (_state == u"completed")
         alpha = 0.08;
     const QColor color = look.color();
-    const Look now {withAlpha(color, alpha), withAlpha(color, busy() ? 0.7 : 0.3), color, look.icon,
-        devicePixelRatioF()};
+    const Look now {
+        withAlpha(color, alpha), withAlpha(color, busy() ? 0.7 : 0.3), color, look.icon, ratio};
     if (_face.isNull() || !(now == _look)) {
         _face = markFace(_size, now.ratio, now.fill, now.border, now.color, now.icon);
         _look = now;
     }
-    QPainter(this).drawPixmap(0, 0, _face);
+    return _face;
+}
+
+void ResearchMarkField::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    for (QObject *child : children()) {
+        auto *mark = qobject_cast<ResearchMark *>(child);
+        if (mark && !mark->isHidden() && event->region().intersects(mark->geometry()))
+            painter.drawPixmap(mark->pos(), mark->face(ratio));
+    }
 }
 
 ResearchSourceRow::ResearchSourceRow(bool enabled, std::function<void()> toggle)

@@ -15,6 +15,7 @@ namespace orvex {
 class ResearchProgressGraph;
 
 // One task's square: its state colour, pulsing while it runs, flashing once it just completed.
+// Its field draws it.
 class ResearchMark : public QWidget {
     Q_OBJECT
 public:
@@ -24,9 +25,8 @@ public:
     const QString &state() const { return _state; }
     bool busy() const;
     QSize sizeHint() const override { return {_size, _size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The square as it looks now.
+    const QPixmap &face(qreal ratio);
 
 private:
     // What a face is drawn from.
@@ -46,6 +46,14 @@ private:
     // The face last painted: most paints show the same look again.
     Look _look;
     QPixmap _face;
+};
+
+// Holds marks and draws them with one painter: a painter for each of hundreds of marks cost
+// more than drawing their faces. Updating a mark repaints the field beneath it.
+class ResearchMarkField : public QWidget {
+    Q_OBJECT
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A source row that expands and collapses on a click, Enter or Space, unless its source is

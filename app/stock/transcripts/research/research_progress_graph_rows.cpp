@@ -17,9 +17,9 @@ namespace rg = research_graph;
 
 namespace {
 
-QWidget *fixedColumn(int width, QLayout *content)
+QWidget *markColumn(int width, QLayout *content)
 {
-    auto *box = new QWidget;
+    auto *box = new ResearchMarkField;
     box->setFixedWidth(width);
     box->setLayout(content);
     content->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +167,7 @@ QWidget *ResearchProgressGraph::buildSourceRow(
     headerRow->addLayout(texts, 1);
     _sourceNodes.insert(id, header);
 
-    auto *evidence = new QWidget;
+    auto *evidence = new ResearchMarkField;
     if (missing) {
         auto *column = new QVBoxLayout(evidence);
         column->setContentsMargins(0, 0, 0, 0);
@@ -196,7 +196,7 @@ QWidget *ResearchProgressGraph::buildSourceRow(
                 if (tr::text(t, "phase") == u"compaction" && tr::integer(t, "round") == round)
                     cell->addWidget(buildMark(t, 24));
             }
-            line->addWidget(fixedColumn(64, cell), 0, Qt::AlignVCenter);
+            line->addWidget(markColumn(64, cell), 0, Qt::AlignVCenter);
         }
     } else {
         auto *column = new QVBoxLayout(row);
@@ -214,7 +214,7 @@ QWidget *ResearchProgressGraph::buildSourceRow(
 QWidget *ResearchProgressGraph::buildReportNode(const json::Array &tasks)
 {
     const json::Object task = rg::reportTask(tasks);
-    auto *node = new QWidget;
+    auto *node = new ResearchMarkField;
     auto *column = new QVBoxLayout(node);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
