@@ -80,15 +80,17 @@ private slots:
             {"id":"q1","kind":"transcript","year":2025,"quarter":1,"title":"Q1 2025"}])");
         const json::Array tasks = viewList(R"([
             {"id":"a","phase":"extraction","source_id":"q1","state":"completed"},
+            {"id":"c","phase":"extraction","source_id":"q4","state":"completed"},
             {"id":"b","phase":"extraction","source_id":"q1","state":"running"}])");
         QStringList rows;
-        for (const json::Value &source : rg::displaySources(given, 2025, 1)) {
-            const json::Object &s = source.as_object();
-            rows << tr::text(s, "id") + u' ' + rg::kindLabel(s) + u' '
-                    + rg::progressLabel(s, tasks);
+        const json::Array shown = rg::displaySources(given, 2025, 1);
+        const QStringList progress = rg::progressLabels(shown, tasks);
+        for (qsizetype i = 0; i < progress.size(); ++i) {
+            const json::Object &s = shown[i].as_object();
+            rows << tr::text(s, "id") + u' ' + rg::kindLabel(s) + u' ' + progress[i];
         }
         QCOMPARE(rows,
-            (QStringList {"q1 Selected call 1 of 2 completed", "q4 Earlier call Awaiting plan",
+            (QStringList {"q1 Selected call 1 of 2 completed", "q4 Earlier call 1 of 1 completed",
                 "missing-2024-3 Earlier call Missing source",
                 "missing-2024-2 Earlier call Missing source",
                 "missing-2024-1 Earlier call Missing source",

@@ -150,23 +150,41 @@ QString kindLabel(const json::Object &source)
     return QStringLiteral("Financial record");
 }
 
-QString progressLabel(const json::Object &source, const json::Array &tasks)
+QStringList progressLabels(const json::Array &sources, const json::Array &tasks)
 {
-    if (json::isTrue(source, "missing"))
-        return QStringLiteral("Missing source");
-    const QString id = tr::text(source, "id");
-    int chunks = 0;
-    int done = 0;
+    struct Count {
+        int chunks = 0;
+        int done = 0;
+    };
+    // One pass over the tasks counts every source's chunks; a source's tasks mostly come
+    // together, so the last one's count is tried first.
+    QHash<QString, Count> counts;
+    QString lastId;
+    Count *last = nullptr;
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
-        if (!tr::textIs(t, "source_id", id) || !tr::textIs(t, "phase", u"extraction"))
+        if (!tr::textIs(t, "phase", u"extraction"))
             continue;
-        ++chunks;
-        done += tr::textIs(t, "state", u"completed") ? 1 : 0;
+        if (!last || !tr::textIs(t, "source_id", lastId)) {
+            lastId = tr::text(t, "source_id");
+            last = &counts[lastId];
+        }
+        ++last->chunks;
+        last->done += tr::textIs(t, "state", u"completed") ? 1 : 0;
     }
-    if (chunks == 0)
-        return QStringLiteral("Awaiting plan");
-    return QStringLiteral("%1 of %2 completed").arg(done).arg(chunks);
+    QStringList labels;
+    labels.reserve(qsizetype(sources.size()));
+    for (const json::Value &entry : sources) {
+        const json::Object &source = entry.as_object();
+        const Count count = counts.value(tr::text(source, "id"));
+        if (json::isTrue(source, "missing"))
+            labels << QStringLiteral("Missing source");
+        else if (count.chunks == 0)
+            labels << QStringLiteral("Awaiting plan");
+        else
+            labels << QStringLiteral("%1 of %2 completed").arg(count.done).arg(count.chunks);
+    }
+    return labels;
 }
 
 QList<qint64> rounds(const json::Array &tasks)

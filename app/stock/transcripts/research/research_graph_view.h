@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,8 +37,8 @@ ORVEX_APP_EXPORT json::Object reportTask(const json::Array &tasks);
 // then other calls, then other sources. A quarter outside 1-4 gives no placeholders.
 ORVEX_APP_EXPORT json::Array displaySources(const json::Array &sources, int year, int quarter);
 ORVEX_APP_EXPORT QString kindLabel(const json::Object &source);
-// "Missing source", "Awaiting plan" or "<done> of <chunks> completed".
-ORVEX_APP_EXPORT QString progressLabel(const json::Object &source, const json::Array &tasks);
+// For each source: "Missing source", "Awaiting plan" or "<done> of <chunks> completed".
+ORVEX_APP_EXPORT QStringList progressLabels(const json::Array &sources, const json::Array &tasks);
 
 // The distinct compaction rounds, ascending.
 ORVEX_APP_EXPORT QList<qint64> rounds(const json::Array &tasks);

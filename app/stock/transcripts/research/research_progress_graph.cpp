@@ -92,6 +92,7 @@ void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
         _tasks = &_keptTasks;
     }
     _joinList.reset();
+    _shownSources = rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter);
     if (_animate && _onScreen && revisionChanged
         && (!_inputs.completedNow.isEmpty() || _synthesisStart)) {
         if (!_completion) {
@@ -129,8 +130,7 @@ QByteArray ResearchProgressGraph::shapeKey() const
             key.append(tr::textOf(value).toUtf8());
         key.append(end);
     };
-    for (const json::Value &source :
-        rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter)) {
+    for (const json::Value &source : _shownSources) {
         add(source.as_object(), "id", '|');
         add(source.as_object(), "title", '\n');
     }
@@ -277,7 +277,8 @@ void ResearchProgressGraph::rebuild()
     column->addWidget(_counts);
     column->addSpacing(12);
 
-    const json::Array sources = rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter);
+    const json::Array &sources = _shownSources;
+    const QStringList progress = rg::progressLabels(sources, tasks);
     auto *area = new QWidget;
     _graphArea = area;
     area->setObjectName(QStringLiteral("research-graph-area"));
@@ -307,8 +308,8 @@ void ResearchProgressGraph::rebuild()
             heads->addWidget(head);
         }
         rows->addLayout(heads);
-        for (const json::Value &source : sources)
-            rows->addWidget(buildSourceRow(source.as_object(), tasks, rounds));
+        for (qsizetype i = 0; i < progress.size(); ++i)
+            rows->addWidget(buildSourceRow(sources[i].as_object(), progress[i], tasks, rounds));
         row->addLayout(rows, 1);
         row->addSpacing(52);
         QWidget *report = buildReportNode(tasks);
@@ -320,8 +321,8 @@ void ResearchProgressGraph::rebuild()
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
         stack->addWidget(new StyledText(QStringLiteral("Sources and evidence"), {13}, &muted));
-        for (const json::Value &source : sources)
-            stack->addWidget(buildSourceRow(source.as_object(), tasks, rounds));
+        for (qsizetype i = 0; i < progress.size(); ++i)
+            stack->addWidget(buildSourceRow(sources[i].as_object(), progress[i], tasks, rounds));
         if (!rounds.isEmpty()) {
             stack->addSpacing(12);
             stack->addWidget(new StyledText(QStringLiteral("Combine evidence"), {15, 600}, &ink));
@@ -369,12 +370,11 @@ void ResearchProgressGraph::updateInPlace()
         mark->setTask(report);
     if (_reportStatus)
         _reportStatus->setText(rg::reportStatus(tr::text(report, "state")));
-    const json::Array sources = rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter);
-    for (const json::Value &entry : sources) {
-        const json::Object &source = entry.as_object();
+    const QStringList progress = rg::progressLabels(_shownSources, tasks);
+    for (qsizetype i = 0; i < progress.size(); ++i) {
+        const json::Object &source = _shownSources[i].as_object();
         if (StyledText *label = _progressLabels.value(tr::text(source, "id")))
-            label->setText(
-                rg::kindLabel(source) + QStringLiteral(" · ") + rg::progressLabel(source, tasks));
+            label->setText(rg::kindLabel(source) + QStringLiteral(" · ") + progress[i]);
     }
     if (_title)
         _title->setText(rg::phaseTitle(tr::text(_inputs.progress, "phase")));

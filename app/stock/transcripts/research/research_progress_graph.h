@@ -77,8 +77,8 @@ private:
     QByteArray shapeKey() const;
     void updateInPlace();
     void syncClocks();
-    QWidget *buildSourceRow(
-        const json::Object &source, const json::Array &tasks, const QList<qint64> &rounds);
+    QWidget *buildSourceRow(const json::Object &source, const QString &progress,
+        const json::Array &tasks, const QList<qint64> &rounds);
     QWidget *buildDetails(const json::Array &tasks);
     QWidget *buildMark(const json::Object &task, int size);
     QWidget *buildReportNode(const json::Array &tasks);
@@ -93,6 +93,8 @@ private:
     // The progress's own list, or the task objects kept out of a list with other entries.
     const json::Array *_tasks = &_keptTasks;
     json::Array _keptTasks;
+    // The sources in the order shown, placeholders included, worked out once per input.
+    json::Array _shownSources;
     mutable std::optional<QList<research_graph::Join>> _joinList;
     QString _previousPhase;
     bool _synthesisStart = false;

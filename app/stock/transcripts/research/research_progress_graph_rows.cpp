@@ -122,8 +122,8 @@ QWidget *ResearchProgressGraph::buildDetails(const json::Array &tasks)
     return details;
 }
 
-QWidget *ResearchProgressGraph::buildSourceRow(
-    const json::Object &source, const json::Array &tasks, const QList<qint64> &rounds)
+QWidget *ResearchProgressGraph::buildSourceRow(const json::Object &source, const QString &progress,
+    const json::Array &tasks, const QList<qint64> &rounds)
 {
     const QString id = tr::text(source, "id");
     const bool missing = json::isTrue(source, "missing");
@@ -140,7 +140,6 @@ QWidget *ResearchProgressGraph::buildSourceRow(
     auto *row = new ResearchSourceRow(!missing, [this, id] { toggleSource(id); });
     row->setObjectName(QStringLiteral("research-source-") + id);
     const QString kind = rg::kindLabel(source);
-    const QString progress = rg::progressLabel(source, tasks);
     const QString title = tr::text(source, "title");
     row->setAccessibleName(QStringLiteral("%1, %2, %3").arg(title, kind, progress));
     if (!missing)
