@@ -249,12 +249,23 @@ private slots:
             {"id":"r1","phase":"compaction","round":1,"dependencies":["c1","c2","ghost"]},
             {"id":"rep","phase":"synthesis","dependencies":["r1"]},
             {"phase":"extraction","source_id":"s"}])");
-        QStringList drawn;
-        for (const rg::Join &join : rg::joins(tasks, {"c1"}, true))
-            drawn << (join.fromSource.isEmpty() ? join.fromTask : u'@' + join.fromSource) + u'>'
-                    + join.toTask + (join.completed ? u'+' : u'-') + (join.fresh ? u'!' : u'.');
-        QCOMPARE(drawn,
-            (QStringList {"@s>c1+!", "@s>c2-.", "c1>r1+!", "c2>r1-.", "ghost>r1-.", "r1>rep-!"}));
+        const auto drawn = [](const QList<rg::Join> &joins) {
+            QStringList shown;
+            for (const rg::Join &join : joins)
+                shown << (join.fromSource.isEmpty() ? join.fromTask : u'@' + join.fromSource) + u'>'
+                        + join.toTask + (join.completed ? u'+' : u'-') + (join.fresh ? u'!' : u'.');
+            return shown;
+        };
+        const QStringList expected {
+            "@s>c1+!", "@s>c2-.", "c1>r1+!", "c2>r1-.", "ghost>r1-.", "r1>rep-!"};
+        QCOMPARE(drawn(rg::joins(tasks, {"c1"}, true)), expected);
+        // Joins of an earlier input, alike in part, lend their texts and nothing else.
+        const json::Array earlierTasks = viewList(R"([
+            {"id":"c1","phase":"extraction","source_id":"t","state":"queued"},
+            {"id":"c3","phase":"extraction","source_id":"s","state":"completed"},
+            {"id":"r1","phase":"compaction","round":1,"dependencies":["c1","c3"]}])");
+        QCOMPARE(drawn(rg::joins(tasks, {"c1"}, true, rg::joins(earlierTasks, {"c3"}, false))),
+            expected);
         QVERIFY(!rg::joinDrawn(QPointF(10, 0), QPointF(10, 5)));
         QVERIFY(!rg::joinDrawn(std::nullopt, QPointF(20, 5)));
         QVERIFY(rg::joinDrawn(QPointF(10, 0), QPointF(11, 5)));

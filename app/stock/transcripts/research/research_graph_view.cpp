@@ -2,9 +2,11 @@
 
 #include "app/stock/transcripts/research/research_run.h"
 
+#include <QHash>
 #include <QPointF>
 
 #include <algorithm>
+#include <list>
 
 namespace orvex::research_graph {
 
@@ -256,32 +258,61 @@ QString eligibleText(const json::Object &task)
         : QString();
 }
 
-QList<Join> joins(const json::Array &tasks, const QSet<QString> &completedNow, bool synthesisStart)
+namespace {
+
+// A field's text as UTF-8: a string's own bytes, any other value's text kept in `kept`.
+QByteArrayView utf8Of(const json::Value *value, std::list<QByteArray> &kept)
 {
-    QHash<QString, bool> completed;
+    if (value && value->is_string())
+        return {value->get_string().data(), qsizetype(value->get_string().size())};
+    return kept.emplace_back(tr::textOf(value).toUtf8());
+}
+
+// The earlier join's text when it reads the same: it is shared instead of made again.
+QString reuse(const QString &earlier, QByteArrayView utf8)
+{
+    if (QAnyStringView::equal(QUtf8StringView(utf8), earlier))
+        return earlier;
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+QList<Join> joins(const json::Array &tasks, const QSet<QString> &completedNow, bool synthesisStart,
+    const QList<Join> &earlier)
+{
+    // Read as the bytes they came in: an update of hundreds of tasks makes no text for a look-up.
+    std::list<QByteArray> kept;
+    QHash<QByteArrayView, bool> completed;
     completed.reserve(qsizetype(tasks.size()));
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
-        completed.insert(tr::text(t, "id"), tr::textIs(t, "state", u"completed"));
+        completed.insert(utf8Of(t.if_contains("id"), kept), tr::textIs(t, "state", u"completed"));
     }
     QList<Join> all;
+    all.reserve(earlier.size());
     for (const json::Value &task : tasks) {
         const json::Object &t = task.as_object();
-        const QString id = tr::text(t, "id");
+        const QByteArrayView id = utf8Of(t.if_contains("id"), kept);
         if (id.isEmpty())
             continue;
         if (tr::textIs(t, "phase", u"extraction")) {
-            all.append({tr::text(t, "source_id"), {}, id, tr::textIs(t, "state", u"completed"),
-                completedNow.contains(id)});
+            // Most updates change states only: a join takes the texts of the one before it.
+            const Join was = earlier.value(all.size());
+            const QString to = reuse(was.toTask, id);
+            all.append({reuse(was.fromSource, utf8Of(t.if_contains("source_id"), kept)), {}, to,
+                tr::textIs(t, "state", u"completed"), completedNow.contains(to)});
         }
         const bool intoReport = synthesisStart && tr::textIs(t, "phase", u"synthesis");
         const json::Value *dependencies = t.if_contains("dependencies");
         if (!dependencies || !dependencies->is_array())
             continue;
         for (const json::Value &dependency : dependencies->as_array()) {
-            const QString from = tr::textOf(&dependency);
-            all.append(
-                {{}, from, id, completed.value(from), completedNow.contains(from) || intoReport});
+            const Join was = earlier.value(all.size());
+            const QByteArrayView from = utf8Of(&dependency, kept);
+            const QString fromTask = reuse(was.fromTask, from);
+            all.append({{}, fromTask, reuse(was.toTask, id), completed.value(from),
+                completedNow.contains(fromTask) || intoReport});
         }
     }
     return all;

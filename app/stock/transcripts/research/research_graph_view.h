@@ -65,9 +65,9 @@ struct Join {
     bool fresh = false;
 };
 // Every join of the tasks in order: chunk to source, dependency to task. `synthesisStart`
-// freshens the joins into the report.
-ORVEX_APP_EXPORT QList<Join> joins(
-    const json::Array &tasks, const QSet<QString> &completedNow, bool synthesisStart);
+// freshens the joins into the report. The joins of an earlier input lend their texts.
+ORVEX_APP_EXPORT QList<Join> joins(const json::Array &tasks, const QSet<QString> &completedNow,
+    bool synthesisStart, const QList<Join> &earlier = {});
 // Drawn only between two laid-out points running left to right.
 ORVEX_APP_EXPORT bool joinDrawn(
     const std::optional<QPointF> &start, const std::optional<QPointF> &end);

@@ -59,9 +59,11 @@ qreal ResearchProgressGraph::flashValue() const
 
 const QList<rg::Join> &ResearchProgressGraph::joins() const
 {
-    if (!_joinList)
-        _joinList = rg::joins(*_tasks, _inputs.completedNow, _synthesisStart);
-    return *_joinList;
+    if (!_joinsCurrent) {
+        _joinList = rg::joins(*_tasks, _inputs.completedNow, _synthesisStart, _joinList);
+        _joinsCurrent = true;
+    }
+    return _joinList;
 }
 
 bool ResearchProgressGraph::pulsing() const
@@ -91,7 +93,7 @@ void ResearchProgressGraph::setInputs(ResearchGraphInputs inputs)
         _keptTasks = tr::objects(_inputs.progress, "tasks");
         _tasks = &_keptTasks;
     }
-    _joinList.reset();
+    _joinsCurrent = false;
     _shownSources = rg::displaySources(_inputs.sources, _inputs.year, _inputs.quarter);
     if (_animate && _onScreen && revisionChanged
         && (!_inputs.completedNow.isEmpty() || _synthesisStart)) {

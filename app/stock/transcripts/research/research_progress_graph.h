@@ -95,7 +95,8 @@ private:
     json::Array _keptTasks;
     // The sources in the order shown, placeholders included, worked out once per input.
     json::Array _shownSources;
-    mutable std::optional<QList<research_graph::Join>> _joinList;
+    mutable QList<research_graph::Join> _joinList;
+    mutable bool _joinsCurrent = false;
     QString _previousPhase;
     bool _synthesisStart = false;
     bool _wide = false;
