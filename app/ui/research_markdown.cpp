@@ -2,6 +2,7 @@
 
 #include "app/ui/display_mode_host.h"
 #include "app/ui/palette.h"
+#include "app/ui/research_markdown_change.h"
 #include "app/ui/research_markdown_parse.h"
 #include "app/ui/research_markdown_view.h"
 #include "app/ui/scope.h"
@@ -98,9 +99,12 @@ void ResearchMarkdown::takeStreamedText()
     if (_plain && _data.size() > kStreamingParseLimit && _data.startsWith(previous)) {
         viewOf(_view).editFromPosition([&] {
             QTextDocument &document = *_view->document();
-            const int end = document.characterCount() - 1;
+            const QTextBlock last = document.lastBlock();
+            const TextBlockContent before(last);
             appendPlainResearchText(document, _data.mid(previous.size()));
-            return end;
+            // The word the text ended in may have grown onto the next line: the edit counts from
+            // the break before it, which stays on the line the word left.
+            return last.position() + qMax(0, firstChangedWord(last, before) - 1);
         });
         followEdit();
         return;

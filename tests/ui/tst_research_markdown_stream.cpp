@@ -40,6 +40,26 @@ QStringList documentStructure(QTextDocument &document)
     return structure;
 }
 
+// A window that shows `text` and owns it.
+std::unique_ptr<QWidget> shown(std::unique_ptr<ResearchMarkdown> text)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setFixedSize(600, 1400);
+    auto *column = new QVBoxLayout(window.get());
+    column->addWidget(text.release());
+    column->addStretch();
+    window->show();
+    QCoreApplication::processEvents();
+    return window;
+}
+
+// What the window shows once it has painted all it was asked to.
+QImage looks(QWidget &window)
+{
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
 } // namespace
 
 // A research text while it streams: refreshes, builds from the first changed block, repaints.
@@ -178,21 +198,6 @@ private slots:
     void aStreamedTextRepaintsAllItChanged()
     {
         Harness harness;
-        // The window owns the text.
-        const auto shown = [](std::unique_ptr<ResearchMarkdown> text) {
-            auto window = std::make_unique<QWidget>();
-            window->setFixedSize(600, 1400);
-            auto *column = new QVBoxLayout(window.get());
-            column->addWidget(text.release());
-            column->addStretch();
-            window->show();
-            QCoreApplication::processEvents();
-            return window;
-        };
-        const auto looks = [](QWidget &window) {
-            QCoreApplication::processEvents();
-            return window.screen()->grabWindow(window.winId()).toImage();
-        };
         const QString parsed = QStringLiteral("Intro.\n\nRevenue grew *strongly* on demand for "
                                               "cloud services across all of its ");
         const QString plain = QString(ResearchMarkdown::kStreamingParseLimit, u'a');
@@ -211,6 +216,25 @@ private slots:
             harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
             const std::unique_ptr<QWidget> fresh = shown(harness.make(text, true));
             QCOMPARE(looks(*window), looks(*fresh));
+        }
+    }
+
+    // A plain text that ended inside a word, and grows it past the end of its line, moves the word
+    // to the next line: the line it left is painted again without it. Padded to each place on
+    // the line, the word's start comes to the end of a line in some of them.
+    void aWordThatLeavesItsLineIsPaintedOnlyOnTheNext()
+    {
+        Harness harness;
+        const QString words
+            = QStringLiteral("word ").repeated(ResearchMarkdown::kStreamingParseLimit / 5);
+        for (int padding = 0; padding < 80; padding += 3) {
+            const QString start = words + QString(padding, u'x') + QStringLiteral(" wo");
+            const std::unique_ptr<QWidget> window = shown(harness.make(start, true));
+            const QString text = start + QStringLiteral("rdswordswordswords end");
+            window->findChild<ResearchMarkdown *>()->setData(text, true);
+            harness.clock.advance(ResearchMarkdown::kStreamingRefresh);
+            const std::unique_ptr<QWidget> fresh = shown(harness.make(text, true));
+            QVERIFY2(looks(*window) == looks(*fresh), qPrintable(QString::number(padding)));
         }
     }
 
