@@ -3,6 +3,7 @@
 // which only the live item moves on), against rendering the final answer once in that card; and
 // a 50-question run against a 5-question run.
 #include "app/checklists/checklist_run_controller.h"
+#include "app/checklists/page/checklist_page_parts.h"
 #include "app/checklists/page/checklist_question_card.h"
 #include "app/ui/research_markdown.h"
 #include "base/clock.h"
@@ -87,13 +88,14 @@ ChecklistItem item(qint64 ordinal, bool done)
     return item;
 }
 
-// A run pane's cards in a scrolled column; the live card is the first one that is not done.
+// A run pane's cards in its scrolled, growing column; the live card is the first one that is not
+// done.
 struct RunCards {
     RunCards(int questions, qint64 liveOrdinal) : live(liveOrdinal)
     {
         auto *content = new QWidget;
         content->setAttribute(Qt::WA_StaticContents);
-        auto *column = new QVBoxLayout(content);
+        auto *column = checklistGrowingColumn(content);
         for (qint64 ordinal = 1; ordinal <= questions; ++ordinal) {
             items << item(ordinal, ordinal < liveOrdinal);
             auto *card = new ChecklistQuestionCard({}, clock);

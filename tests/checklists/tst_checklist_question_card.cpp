@@ -2,10 +2,13 @@
 #include "app/checklists/page/checklist_evidence_cell.h"
 #include "app/checklists/page/checklist_page_parts.h"
 #include "app/checklists/page/checklist_question_card.h"
+#include "app/ui/research_markdown.h"
 #include "app/ui/styled_text.h"
 #include "base/clock.h"
 #include "tests/support/test_main.h"
 
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace orvex;
@@ -20,6 +23,38 @@ ChecklistCell cellAt(const char *address)
         cell.address = QString::fromLatin1(address);
     return cell;
 }
+
+ChecklistItem questionItem(qint64 ordinal, bool done)
+{
+    ChecklistItem item;
+    item.ordinal = ordinal;
+    item.runId = QStringLiteral("r1");
+    item.question.ordinal = ordinal;
+    item.resolvedText = QStringLiteral("Did revenue grow?");
+    item.status = done ? QStringLiteral("completed") : QStringLiteral("pending");
+    if (done) {
+        item.blurb = QStringLiteral("Revenue grew **14%** a year.");
+        item.cells = {cellAt("inc-7")};
+        item.grade = QStringLiteral("strong");
+        item.verdict = QStringLiteral("pass");
+    }
+    return item;
+}
+
+// Counts the times a widget is resized.
+class ResizeCounter : public QObject {
+public:
+    explicit ResizeCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++resizes;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -167,12 +202,7 @@ private slots:
         column->addWidget(card);
         column->addWidget(below);
         column->addStretch();
-        ChecklistItem item;
-        item.ordinal = 1;
-        item.runId = QStringLiteral("r1");
-        item.question.ordinal = 1;
-        item.resolvedText = QStringLiteral("Did revenue grow?");
-        item.status = QStringLiteral("pending");
+        ChecklistItem item = questionItem(1, false);
         const auto show = [&] {
             card->setModel(
                 {item.runId, item, checklistCardContent(item, std::nullopt), false, true, false},
@@ -184,11 +214,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int pendingHeight = card->height();
 
-        item.status = QStringLiteral("completed");
-        item.blurb = QStringLiteral("Revenue grew **14%** a year.");
-        item.cells = {cellAt("inc-7")};
-        item.grade = QStringLiteral("strong");
-        item.verdict = QStringLiteral("pass");
+        item = questionItem(1, true);
         show();
         QCOMPARE(card->height(), card->layout()->totalHeightForWidth(card->width()));
         QVERIFY(card->height() > pendingHeight);
@@ -200,6 +226,63 @@ private slots:
             > top(QStringLiteral("checklist-question-status-1")));
         QVERIFY(
             top(QStringLiteral("checklist-retry-1")) > top(QStringLiteral("checklist-blurb-1")));
+    }
+
+    // A card whose streamed answer grows or shrinks in the run's scrolled column takes the height
+    // it needs at once: the card above it is neither squeezed into the column's old height nor
+    // stretched over it, and the column ends as tall as its cards.
+    void aCardThatGrowsOrShrinksLeavesTheCardsAboveItAlone()
+    {
+        ManualClock clock;
+        QScrollArea window;
+        window.setWidgetResizable(true);
+        window.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto *content = new QWidget;
+        auto *column = checklistGrowingColumn(content);
+        auto *done = new ChecklistQuestionCard({}, clock);
+        auto *live = new ChecklistQuestionCard({}, clock);
+        column->addWidget(done);
+        column->addWidget(live);
+        window.setWidget(content);
+        const ChecklistItem doneItem = questionItem(1, true);
+        const ChecklistItem liveItem = questionItem(2, false);
+        done->setModel({doneItem.runId, doneItem, checklistCardContent(doneItem, std::nullopt),
+                           false, true, false},
+            std::nullopt);
+        live->setModel({liveItem.runId, liveItem, checklistCardContent(liveItem, std::nullopt),
+                           false, true, false},
+            std::nullopt);
+        window.resize(600, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(content->height(), column->totalHeightForWidth(content->width()));
+        const QRect doneGeometry = done->geometry();
+        const int liveHeight = live->height();
+        const ResizeCounter doneResizes(done);
+
+        const ChecklistLiveItem streamed {2,
+            QStringLiteral("Revenue grew on the year while margins held. ").repeated(40), {},
+            QStringLiteral("Reading")};
+        live->setModel(
+            {liveItem.runId, liveItem, checklistCardContent(liveItem, streamed), true, true, false},
+            std::nullopt);
+        clock.advance(ResearchMarkdown::kStreamingRefresh);
+        QTRY_COMPARE(content->height(), column->totalHeightForWidth(content->width()));
+        QVERIFY(live->height() > liveHeight);
+        QCOMPARE(done->geometry(), doneGeometry);
+        QCOMPARE(doneResizes.resizes, 0);
+        QCOMPARE(live->geometry().bottom() + 1, content->height());
+
+        // Done with a short answer, the card shrinks: the one above it is not stretched meanwhile.
+        const int grownHeight = live->height();
+        const ChecklistItem completed = questionItem(2, true);
+        live->setModel({completed.runId, completed, checklistCardContent(completed, std::nullopt),
+                           false, true, false},
+            std::nullopt);
+        QTRY_COMPARE(content->height(), column->totalHeightForWidth(content->width()));
+        QVERIFY(live->height() < grownHeight);
+        QCOMPARE(doneResizes.resizes, 0);
+        QCOMPARE(live->geometry().bottom() + 1, content->height());
     }
 };
 

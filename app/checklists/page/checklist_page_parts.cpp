@@ -8,9 +8,50 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvex {
+
+namespace {
+
+class GrowingColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void setGeometry(const QRect &rect) override
+    {
+        const int needed
+            = hasHeightForWidth() ? heightForWidth(rect.width()) : minimumSize().height();
+        QVBoxLayout::setGeometry(
+            QRect(rect.topLeft(), QSize(rect.width(), std::max(leastHeight(rect), needed))));
+    }
+
+private:
+    // A scroll area makes its widget as tall as its viewport at least; a column in a widget that
+    // is not a scroll area's keeps the height it is given.
+    int leastHeight(const QRect &rect) const
+    {
+        const QWidget *widget = parentWidget();
+        const QWidget *viewport = widget ? widget->parentWidget() : nullptr;
+        const auto *scroll
+            = viewport ? qobject_cast<const QScrollArea *>(viewport->parentWidget()) : nullptr;
+        if (scroll && scroll->widget() == widget && scroll->widgetResizable())
+            return viewport->height();
+        return rect.height();
+    }
+};
+
+QVBoxLayout *withoutSpacing(QVBoxLayout *column, QMargins margins)
+{
+    column->setContentsMargins(margins);
+    column->setSpacing(0);
+    return column;
+}
+
+} // namespace
 
 ChecklistBox::ChecklistBox(Look look, QWidget *parent) : QWidget(parent), _look(look)
 {
@@ -80,10 +121,12 @@ ChecklistBox *checklistChip(const QString &text, const TextStyle &style, ColorGe
 
 QVBoxLayout *checklistColumn(QWidget *widget, QMargins margins)
 {
-    auto *column = new QVBoxLayout(widget);
-    column->setContentsMargins(margins);
-    column->setSpacing(0);
-    return column;
+    return withoutSpacing(new QVBoxLayout(widget), margins);
+}
+
+QVBoxLayout *checklistGrowingColumn(QWidget *widget, QMargins margins)
+{
+    return withoutSpacing(new GrowingColumn(widget), margins);
 }
 
 QWidget *checklistScrolled(QWidget *content)

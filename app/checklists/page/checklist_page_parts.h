@@ -51,6 +51,11 @@ ChecklistBox *checklistChip(const QString &text, const TextStyle &style, ColorGe
     ChecklistBox::Look look, QMargins padding);
 // A column without margins or spacing; gaps are added where the layout asks for them.
 QVBoxLayout *checklistColumn(QWidget *widget, QMargins margins = {});
+// A column of a scroll area's content, which grows and shrinks with its widgets. It lays them out
+// at the height the scroll area gives it a moment later (what they need; the scroll area's own
+// widget its viewport's height at least) instead of first at its old height: widgets beside one
+// that grows are not squeezed, nor stretched beside one that shrinks, and are laid out once.
+ORVEX_APP_EXPORT QVBoxLayout *checklistGrowingColumn(QWidget *widget, QMargins margins = {});
 // `content` scrolling inside a dialog, over the dialog's own background.
 QWidget *checklistScrolled(QWidget *content);
 template<typename W>

@@ -97,7 +97,7 @@ ChecklistQuestionCard::ChecklistQuestionCard(
 {
     // A card that grows with its streamed answer paints only its new part and its bottom edge.
     setAttribute(Qt::WA_StaticContents);
-    _column = checklistColumn(this, QMargins(14, 12, 14, 14));
+    _column = checklistGrowingColumn(this, QMargins(14, 12, 14, 14));
 }
 
 void ChecklistQuestionCard::resizeEvent(QResizeEvent *event)

@@ -58,13 +58,13 @@ ChecklistRunPane::ChecklistRunPane(ChecklistRunController *controller,
     content->setAutoFillBackground(false);
     // A column that grows with a streamed answer paints only what it newly shows.
     content->setAttribute(Qt::WA_StaticContents);
-    auto *column = checklistColumn(content, QMargins(12, 12, 12, 12));
+    auto *column = checklistGrowingColumn(content, QMargins(12, 12, 12, 12));
     auto *chrome = new QWidget;
     _chromeColumn = checklistColumn(chrome);
     column->addWidget(chrome);
     auto *cards = new QWidget;
     cards->setAttribute(Qt::WA_StaticContents);
-    _cardsColumn = checklistColumn(cards);
+    _cardsColumn = checklistGrowingColumn(cards);
     column->addWidget(cards);
     column->addStretch(1);
     _scroll->setWidget(content);
