@@ -1,43 +1,27 @@
 #include "app/panels/page/panel_widget_frame.h"
 
+#include "app/panels/page/panel_frame_heading.h"
 #include "app/panels/page/panels_page_icons.h"
 #include "app/panels/page/panels_scroll_area.h"
 #include "app/ui/box_painting.h"
-#include "app/ui/hairline.h"
 #include "app/ui/kit_button.h"
 #include "app/ui/material_icons.h"
 #include "app/ui/palette.h"
-#include "app/ui/styled_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 namespace orvex {
 
 namespace {
-
-// "#label" in a small tinted chip.
-class LabelChip : public QWidget {
-public:
-    explicit LabelChip(const QString &label)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(6, 2, 6, 2);
-        layout->addWidget(new StyledText(u'#' + label, {.size = 11, .weight = 600}, accent));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintBox(painter, QRectF(rect()), faintTeal(), Qt::transparent, 3);
-    }
-};
 
 // The accent outline drawn over a frame that was just brought into view; it fades out over
 // 1.5 s and then goes.
@@ -92,17 +76,7 @@ PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body,
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 6, 6, 6);
     header->setSpacing(0);
-    _titleArea = new QWidget;
-    auto *titleRow = new QHBoxLayout(_titleArea);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(8);
-    _title = new StyledText(_inputs.title, {.size = 14, .weight = 600, .letterSpacing = -0.2}, ink);
-    _title->setObjectName(QStringLiteral("panels-title-") + id);
-    titleRow->addWidget(_title);
-    titleRow->addStretch(1);
-    setLabelChip();
-    _titleArea->installEventFilter(this);
-    header->addWidget(_titleArea, 1);
+    _heading = std::make_unique<PanelFrameHeading>(header, _inputs.title, _inputs.label);
 
     auto *focus = new KitIconButton(
         _inputs.focusMode ? panels_icons::closeFull : panels_icons::openInFull, muted);
@@ -120,7 +94,8 @@ PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body,
     });
     header->addWidget(_menuButton);
     column->addLayout(header);
-    column->addWidget(new Hairline);
+    _hairline = new QSpacerItem(0, 1, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(_hairline);
 
     if (_inputs.fill) {
         column->addWidget(panelsScrollArea(QStringLiteral("panels-scroll-") + id, body), 1);
@@ -129,28 +104,17 @@ PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body,
     }
 }
 
-void PanelWidgetFrame::setLabelChip()
-{
-    delete _labelChip;
-    _labelChip = nullptr;
-    if (_inputs.label.isEmpty())
-        return;
-    _labelChip = new LabelChip(_inputs.label);
-    _labelChip->setObjectName(QStringLiteral("panels-label-") + _inputs.widgetId);
-    static_cast<QHBoxLayout *>(_titleArea->layout())
-        ->insertWidget(1, _labelChip, 0, Qt::AlignVCenter);
-}
+PanelWidgetFrame::~PanelWidgetFrame() = default;
 
 void PanelWidgetFrame::setHeading(const QString &title, const QString &label)
 {
-    if (title != _inputs.title) {
-        _inputs.title = title;
-        _title->setText(title);
-    }
-    if (label != _inputs.label) {
-        _inputs.label = label;
-        setLabelChip();
-    }
+    if (title == _inputs.title && label == _inputs.label)
+        return;
+    _inputs.title = title;
+    _inputs.label = label;
+    _heading->setTitle(title);
+    _heading->setLabel(label);
+    update(_heading->area());
 }
 
 QMenu *PanelWidgetFrame::actionsMenu()
@@ -196,15 +160,30 @@ void PanelWidgetFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintCardDecoration(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    _heading->paint(painter);
+    painter.fillRect(_hairline->geometry(), line());
 }
 
-bool PanelWidgetFrame::eventFilter(QObject *watched, QEvent *event)
+void PanelWidgetFrame::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (watched == _titleArea && event->type() == QEvent::MouseButtonDblClick) {
+    if (_heading->area().contains(event->position().toPoint())) {
         _inputs.onToggleFocus();
-        return true;
+        return;
     }
-    return QWidget::eventFilter(watched, event);
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+bool PanelWidgetFrame::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QRect title = _heading->titleBox();
+        if (title.contains(help->pos()) && _heading->titleElided()) {
+            QToolTip::showText(help->globalPos(), _inputs.title, this, title);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 } // namespace orvex

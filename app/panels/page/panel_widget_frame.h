@@ -7,13 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
+class QSpacerItem;
 
 namespace orvex {
 
 class KitIconButton;
-class StyledText;
+class PanelFrameHeading;
 
 struct PanelWidgetFrameInputs {
     QString widgetId;
@@ -30,13 +32,17 @@ struct PanelWidgetFrameInputs {
 };
 
 // The card around one widget of a panel: its title and label, the focus button and the actions
-// menu above the body.
+// menu above the body. The card paints its title, label and divider itself.
 class ORVEX_APP_EXPORT PanelWidgetFrame : public QWidget {
     Q_OBJECT
 public:
     PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body, QWidget *parent = nullptr);
+    ~PanelWidgetFrame() override;
 
     QWidget *body() const { return _body; }
+    const QString &title() const { return _inputs.title; }
+    // Without the '#'; empty without a label.
+    const QString &label() const { return _inputs.label; }
     // The widget was renamed or labelled anew; its body stays.
     void setHeading(const QString &title, const QString &label);
     // The actions menu as it would open now.
@@ -48,16 +54,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // A double-click on the heading toggles focus mode.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The whole title over one cut short.
+    bool event(QEvent *event) override;
 
 private:
-    void setLabelChip();
-
     PanelWidgetFrameInputs _inputs;
     QWidget *_body;
-    QWidget *_titleArea;
-    StyledText *_title;
-    QWidget *_labelChip = nullptr;
+    // Painted here rather than shown as widgets of their own.
+    std::unique_ptr<PanelFrameHeading> _heading;
+    QSpacerItem *_hairline;
     KitIconButton *_menuButton;
     QMenu *_menu = nullptr;
     // Gone once it has faded.

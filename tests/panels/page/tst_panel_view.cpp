@@ -1,12 +1,15 @@
 #include "app/panels/page/panel_view.h"
+#include "app/panels/page/panel_widget_frame.h"
 #include "app/ui/modal_overlay.h"
 #include "app/ui/styled_text.h"
 #include "tests/support/test_main.h"
 
+#include <QHelpEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 using namespace orvex;
 
@@ -83,12 +86,11 @@ private slots:
             menus.last()->findChild<QAction *>("panels-menu-remove")->trigger();
         };
         // Labelled anew, the frame stays and is named by its new label.
-        QWidget *frame = view.findChild<QWidget *>("panels-widget-w0");
+        auto *frame = view.findChild<PanelWidgetFrame *>("panels-widget-w0");
         view.update({.tab = tallTab(2, "Main"),
             .runOperations = [&sent](boost::json::array ops) { sent.append(ops); }});
-        QCOMPARE(view.findChild<QWidget *>("panels-widget-w0"), frame);
-        QCOMPARE(frame->findChild<QWidget *>("panels-label-w0")->findChild<StyledText *>()->text(),
-            "#Main");
+        QCOMPARE(view.findChild<PanelWidgetFrame *>("panels-widget-w0"), frame);
+        QCOMPARE(frame->label(), "Main");
         remove("w0");
         QVERIFY(view.pendingConfirmation());
         bool named = false;
@@ -102,6 +104,27 @@ private slots:
         view.pendingConfirmation()->finish(1);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).at(0).as_object().at("widget_id").as_string(), "w1");
+    }
+
+    // The frame paints its title: a double-click on it toggles focus mode, one beside it does
+    // not, and a title cut short shows whole as a tooltip.
+    void paintedTitleActsAsItsText()
+    {
+        QList<std::optional<QString>> focused;
+        PanelView view({.tab = tallTab(1),
+            .setFocusMode = [&focused](std::optional<QString> id) { focused.append(id); }});
+        view.resize(170, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *frame = view.findChild<PanelWidgetFrame *>("panels-widget-w0");
+        const QPoint title(20, 19);
+        QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(20, 3));
+        QVERIFY(focused.isEmpty());
+        QTest::mouseDClick(frame, Qt::LeftButton, {}, title);
+        QCOMPARE(focused, QList<std::optional<QString>> {QStringLiteral("w0")});
+        QHelpEvent help(QEvent::ToolTip, title, frame->mapToGlobal(title));
+        QCoreApplication::sendEvent(frame, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Table 0"));
     }
 };
 

@@ -72,8 +72,9 @@ private slots:
         QVERIFY(f.text("panels-subtitle").startsWith(QStringLiteral("Screen · 2 widgets")));
         QVERIFY(f.part(QStringLiteral("panel-view-") + screenTab->id()));
         for (const PanelWidget &widget : screenTab->document().widgets()) {
-            QVERIFY(f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + widget.id()));
-            QCOMPARE(f.text(QStringLiteral("panels-title-") + widget.id()), widget.title());
+            auto *frame = f.part<PanelWidgetFrame>(QStringLiteral("panels-widget-") + widget.id());
+            QVERIFY(frame);
+            QCOMPARE(frame->title(), widget.title());
             const QString body = widget.isTable() ? QStringLiteral("panel-table-")
                                                   : QStringLiteral("panel-screen-");
             QVERIFY(f.part(body + widget.id())->isVisible());
