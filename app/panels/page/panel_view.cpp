@@ -211,7 +211,12 @@ void PanelView::build()
 
 void PanelView::update(PanelViewInputs inputs)
 {
+    // The same tab record, busy state and focus: every frame is as it was built.
+    const bool unchanged = inputs.tab == _inputs.tab && inputs.busy == _inputs.busy
+        && inputs.focusedWidgetId == _inputs.focusedWidgetId;
     _inputs = std::move(inputs);
+    if (unchanged)
+        return;
     const PanelDocument &document = _inputs.tab->document();
     const QList<LayoutRow> rows = panelViewRows(document);
     const bool focusKept = _inputs.focusedWidgetId == _builtFocus
