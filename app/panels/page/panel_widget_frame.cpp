@@ -77,6 +77,7 @@ PanelWidgetFrame::PanelWidgetFrame(PanelWidgetFrameInputs inputs, QWidget *body,
     header->setContentsMargins(16, 6, 6, 6);
     header->setSpacing(0);
     _heading = std::make_unique<PanelFrameHeading>(header, _inputs.title, _inputs.label);
+    describeHeading();
 
     auto *focus = new KitIconButton(
         _inputs.focusMode ? panels_icons::closeFull : panels_icons::openInFull, muted);
@@ -114,7 +115,16 @@ void PanelWidgetFrame::setHeading(const QString &title, const QString &label)
     _inputs.label = label;
     _heading->setTitle(title);
     _heading->setLabel(label);
+    describeHeading();
     update(_heading->area());
+}
+
+void PanelWidgetFrame::describeHeading()
+{
+    // The heading is painted: a screen reader hears it from the frame.
+    setAccessibleDescription(_inputs.label.isEmpty()
+            ? _inputs.title
+            : _inputs.title + QStringLiteral(" #") + _inputs.label);
 }
 
 QMenu *PanelWidgetFrame::actionsMenu()

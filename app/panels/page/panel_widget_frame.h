@@ -60,6 +60,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void describeHeading();
+
     PanelWidgetFrameInputs _inputs;
     QWidget *_body;
     // Painted here rather than shown as widgets of their own.

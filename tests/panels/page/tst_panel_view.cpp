@@ -117,6 +117,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         auto *frame = view.findChild<PanelWidgetFrame *>("panels-widget-w0");
+        QCOMPARE(frame->accessibleDescription(), QStringLiteral("Table 0 #Lead"));
         const QPoint title(20, 19);
         QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(20, 3));
         QVERIFY(focused.isEmpty());
