@@ -108,6 +108,8 @@ struct RunCards {
         window.show();
         refresh(std::nullopt);
         settle();
+        // What the build left posted (the cards' layout requests) is not the stream's to pay.
+        QCoreApplication::sendPostedEvents();
     }
 
     // As the pane does on every change of its controller.
