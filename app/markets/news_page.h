@@ -31,7 +31,9 @@ public:
     explicit NewsPage(Fields fields);
     static NewsPage fromJson(const json::Object &answer);
 
-    const QList<NewsArticle> &news() const { return _fields.news; }
+    const QList<NewsArticle> &news() const & { return _fields.news; }
+    // A page about to go gives its stories up instead of copying them.
+    QList<NewsArticle> news() && { return std::move(_fields.news); }
     const NewsQuotes &quotes() const { return _fields.quotes; }
     bool hasMore() const { return _fields.hasMore; }
     qint64 nextOffset() const { return _fields.nextOffset; }

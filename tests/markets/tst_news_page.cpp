@@ -160,9 +160,17 @@ private slots:
         sample::SampleNewsFeed::of(page.fixture.backend).expireCursors = true;
         NewsScreenController &c = page.controller;
         const qsizetype last = c.feed(NewsTab::stock).count() - 1;
+        NewsFeedPane pane(NewsTab::stock, c.feed(NewsTab::stock), page.fixture.clock, {});
+        pane.resize(1400, 900);
+        pane.show();
         c.openStory(NewsTab::stock, last);
         QSignalSpy messages(&c, &NewsScreenController::message);
         await(c.next());
+        // The list's footer says so in place of the spinner it showed while loading.
+        const auto *expired = pane.findChild<QWidget *>(QStringLiteral("news-feed-expired"));
+        QVERIFY(expired && expired->isVisible());
+        const auto *spinner = pane.findChild<QWidget *>(QStringLiteral("news-loading-more"));
+        QVERIFY(!spinner || !spinner->isVisible());
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(),
             QStringLiteral("This feed has been updated. Close the article and refresh."));

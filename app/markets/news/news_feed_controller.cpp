@@ -121,6 +121,8 @@ bool NewsFeedController::absorbQuotes(const NewsQuotes &incoming)
         _quotes.insert(it.key(), merged);
         anyChange = true;
     }
+    if (anyChange)
+        ++_quotesVersion;
     return anyChange;
 }
 
@@ -166,16 +168,17 @@ QCoro::Task<> NewsFeedController::load(bool reset)
             _stories.clear();
             _seenKeys.clear();
             _quotes.clear();
+            ++_quotesVersion;
         }
-        for (const NewsArticle &story : page->news()) {
-            const QString key = newsStoryKey(story);
-            if (_seenKeys.contains(key))
-                continue;
-            _seenKeys.insert(key);
-            _stories.append(story);
+        const qint64 carried = page->news().size();
+        // The page is ours alone: its stories move into the list.
+        for (NewsArticle &story : std::move(*page).news()) {
+            const qsizetype seen = _seenKeys.size();
+            _seenKeys.insert(newsStoryKey(story));
+            if (_seenKeys.size() != seen)
+                _stories.append(std::move(story));
         }
         absorbQuotes(page->quotes());
-        const qint64 carried = page->news().size();
         _hasMore = page->hasMore() && (page->nextOffset() > offset || carried > 0);
         _nextOffset = page->nextOffset() > offset ? page->nextOffset() : offset + carried;
         _filterLawFirmNews = page->filterLawFirmNews();

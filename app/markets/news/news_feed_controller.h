@@ -31,6 +31,8 @@ public:
     qsizetype count() const { return _stories.size(); }
     const NewsArticle &at(qsizetype index) const { return _stories.at(index); }
     const NewsQuotes &quotes() const { return _quotes; }
+    // Changes whenever the quotes do: a view compares it instead of the quotes themselves.
+    quint64 quotesVersion() const { return _quotesVersion; }
     // Distinct symbols of the loaded stories in order of first appearance.
     QStringList tickers() const;
 
@@ -70,6 +72,7 @@ private:
     QList<NewsArticle> _stories;
     QSet<QString> _seenKeys;
     NewsQuotes _quotes;
+    quint64 _quotesVersion = 0;
     bool _started = false;
     bool _loading = false;
     bool _resetting = false;

@@ -161,11 +161,8 @@ void NewsFeedPane::showState()
         auto *column = new QVBoxLayout(actions);
         column->setContentsMargins(0, 0, 0, 0);
         if (text.offersOlder) {
-            if (feed.loadingMore() || feed.moreError()) {
-                rebuildFooter();
-                column->addWidget(_footer);
-                _footer = nullptr;
-            }
+            if (feed.loadingMore() || feed.moreError())
+                column->addWidget(makeFooter(footerKind()));
             if (!feed.moreError()) {
                 auto *older
                     = new KitButton(KitButton::Kind::outlined, QStringLiteral("Load older news"));
@@ -211,11 +208,11 @@ void NewsFeedPane::showState()
         }
     }
     _shownCount = feed.count();
-    if (feed.quotes() != _appliedQuotes) {
-        _appliedQuotes = feed.quotes();
+    if (feed.quotesVersion() != _appliedQuotesVersion) {
+        _appliedQuotesVersion = feed.quotesVersion();
         for (const auto &[row, widget] : _rows)
             for (NewsStoryCard *card : widget->findChildren<NewsStoryCard *>())
-                card->setQuotes(_appliedQuotes);
+                card->setQuotes(feed.quotes());
     }
     rebuildNotes();
     rebuildFooter();
@@ -253,14 +250,41 @@ void NewsFeedPane::rebuildNotes()
     _notes->show();
 }
 
+NewsFooter NewsFeedPane::footerKind() const
+{
+    return newsFooter(
+        _feed->feedExpired(), bool(_feed->moreError()), _feed->loadingMore(), _feed->hasMore());
+}
+
 void NewsFeedPane::rebuildFooter()
 {
-    delete _footer;
-    NewsFeedController &feed = *_feed;
-    switch (newsFooter(
-        feed.feedExpired(), bool(feed.moreError()), feed.loadingMore(), feed.hasMore())) {
+    const NewsFooter kind = footerKind();
+    if (_footer && kind == _footerKind)
+        return;
+    // The spinner and the gap come and go with every page: they are made once and kept.
+    const auto kept = [](NewsFooter footer) {
+        return footer == NewsFooter::loadingMore || footer == NewsFooter::none;
+    };
+    if (_footer && kept(_footerKind))
+        _footer->hide();
+    else
+        delete _footer;
+    _footer = nullptr;
+    _footerKind = kind;
+    QWidget *&footer = kept(kind) ? _keptFooters[kind] : _footer;
+    if (!footer) {
+        footer = makeFooter(kind);
+        footer->setParent(_content);
+    }
+    _footer = footer;
+    _footer->show();
+}
+
+QWidget *NewsFeedPane::makeFooter(NewsFooter kind)
+{
+    switch (kind) {
     case NewsFooter::expired:
-        _footer = centredRow(QStringLiteral("news-feed-expired"), 10,
+        return centredRow(QStringLiteral("news-feed-expired"), 10,
             {new IconGlyph(0xF0268, 16, &warningAmber),
                 new StyledText(QStringLiteral("This feed has been updated."), {13}, &ink),
                 textButton(
@@ -274,33 +298,28 @@ void NewsFeedPane::rebuildFooter()
                             }(this),
                             ignoreFailure);
                     })});
-        break;
     case NewsFooter::moreFailed:
-        _footer = centredRow(QStringLiteral("news-more-failed"), 10,
+        return centredRow(QStringLiteral("news-more-failed"), 10,
             {new IconGlyph(0xEF61, 16, &warningAmber),
                 new StyledText(QStringLiteral("Could not load more news."), {13}, &ink),
                 textButton(QStringLiteral("Try again"), QStringLiteral("news-retry-more"),
                     [this] { spawn(_feed, _feed->retryMore(), ignoreFailure); })});
-        break;
     case NewsFooter::loadingMore: {
         auto *spinner = new ProgressRing(20, 2, &accent);
         spinner->setObjectName(QStringLiteral("news-loading-more"));
-        _footer = centredRow(QString(), 12, {spinner});
-        break;
+        return centredRow(QString(), 12, {spinner});
     }
     case NewsFooter::end: {
         auto *end = new StyledText(QStringLiteral("You are all caught up."), {12.5}, &muted);
         end->setObjectName(QStringLiteral("news-end"));
-        _footer = centredRow(QString(), 12, {end});
-        break;
+        return centredRow(QString(), 12, {end});
     }
     case NewsFooter::none:
-        _footer = new QWidget;
-        _footer->setFixedHeight(16);
         break;
     }
-    _footer->setParent(_content);
-    _footer->show();
+    auto *gap = new QWidget;
+    gap->setFixedHeight(16);
+    return gap;
 }
 
 void NewsFeedPane::forgetRows()

@@ -54,7 +54,10 @@ private:
     void viewportResized();
     void showState();
     void rebuildNotes();
+    NewsFooter footerKind() const;
+    // Shows the footer the feed's state calls for.
     void rebuildFooter();
+    QWidget *makeFooter(NewsFooter kind);
     void forgetRows();
     // Places notes, rows and footer for the scroll position; builds rows near the viewport and
     // drops those far from it.
@@ -75,9 +78,11 @@ private:
     QWidget *_content;
     QWidget *_notes = nullptr;
     QWidget *_footer = nullptr;
+    NewsFooter _footerKind = NewsFooter::none;
+    std::map<NewsFooter, QWidget *> _keptFooters;
     std::map<int, QWidget *> _rows;
     std::vector<int> _rowHeights;
-    NewsQuotes _appliedQuotes;
+    quint64 _appliedQuotesVersion = 0;
     int _columns = 1;
     qsizetype _shownCount = 0;
     QString _firstKey;
