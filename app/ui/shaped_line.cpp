@@ -6,22 +6,37 @@
 
 namespace orvex {
 
-ShapedLine::ShapedLine(const QString &text, const QFont &font)
-    : _layout(std::make_shared<QTextLayout>(text, font))
+namespace {
+
+std::shared_ptr<QTextLayout> oneLine(const QString &text, const QFont &font)
 {
+    auto layout = std::make_shared<QTextLayout>(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    _layout->setTextOption(option);
+    layout->setTextOption(option);
     // Keeps the glyphs after drawing, so a repaint does not shape again.
-    _layout->setCacheEnabled(true);
-    _layout->beginLayout();
-    QTextLine line = _layout->createLine();
-    if (line.isValid()) {
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid())
         line.setLineWidth(std::numeric_limits<int>::max() / 256);
-        _advance = line.horizontalAdvance();
-        _height = line.ascent() + line.descent();
-    }
-    _layout->endLayout();
+    layout->endLayout();
+    return layout;
+}
+
+} // namespace
+
+ShapedLine::ShapedLine(const QString &text, const QFont &font) : ShapedLine(oneLine(text, font))
+{
+}
+
+ShapedLine::ShapedLine(std::shared_ptr<QTextLayout> layout) : _layout(std::move(layout))
+{
+    if (_layout->lineCount() == 0)
+        return;
+    const QTextLine line = _layout->lineAt(0);
+    _advance = line.horizontalAdvance();
+    _height = line.ascent() + line.descent();
 }
 
 void ShapedLine::draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment) const

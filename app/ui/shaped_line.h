@@ -17,6 +17,8 @@ namespace orvex {
 class ORVEX_APP_EXPORT ShapedLine {
 public:
     ShapedLine(const QString &text, const QFont &font);
+    // A layout already laid out on its one line, kept as it is.
+    explicit ShapedLine(std::shared_ptr<QTextLayout> layout);
 
     qreal advance() const { return _advance; }
     qreal height() const { return _height; }

@@ -51,62 +51,88 @@ bool StyledLines::elidedAt(int width) const
 {
     if (fitsOnOneLine(width))
         return false;
-    const QStringList lines = linesAt(width);
+    const QStringList &lines = linesFor(width).lines;
     return !lines.isEmpty() && lines.last().endsWith(QChar(0x2026));
 }
 
 void StyledLines::forgetLayout()
 {
     _whole.reset();
-    for (auto &[width, lines] : _linesAt)
-        width = -1;
+    for (Lines &lines : _linesAt)
+        lines.width = -1;
 }
 
 QStringList StyledLines::linesAt(int width) const
 {
-    for (const auto &[measured, lines] : _linesAt) {
-        if (measured == width)
+    return linesFor(width).lines;
+}
+
+const StyledLines::Lines &StyledLines::linesFor(int width) const
+{
+    for (const Lines &lines : _linesAt) {
+        if (lines.width == width)
             return lines;
     }
     // The older of the two goes.
     std::swap(_linesAt[0], _linesAt[1]);
-    _linesAt[0] = {width, layOutLines(width)};
-    return _linesAt[0].second;
+    _linesAt[0] = layOutLines(width);
+    return _linesAt[0];
 }
 
-QStringList StyledLines::layOutLines(int width) const
+StyledLines::Lines StyledLines::layOutLines(int width) const
+{
+    Lines laid {width, {}, false};
+    if (_maxLines > 1 && !_whole)
+        return wrapLines(width);
+    // Text that fits on one line is shown whole and needs no line breaking.
+    laid.fits = naturalWidth() <= width && !hasLineBreak();
+    if (laid.fits) {
+        laid.lines << (_maxLines == 1 ? _text : _text.trimmed());
+        return laid;
+    }
+    if (_maxLines > 1)
+        return wrapLines(width);
+    laid.lines << QFontMetricsF(_font).elidedText(_text, Qt::ElideRight, width);
+    return laid;
+}
+
+StyledLines::Lines StyledLines::wrapLines(int width) const
 {
     const QFontMetricsF metrics(_font);
-    QStringList lines;
-    if (_maxLines == 1) {
-        // A text that fits is shown whole; only a longer one needs cutting.
-        lines << (naturalWidth() <= width ? _text
-                                          : metrics.elidedText(_text, Qt::ElideRight, width));
-        return lines;
-    }
-    // Text that fits on one line needs no line breaking.
-    if (fitsOnOneLine(width)) {
-        lines << _text.trimmed();
-        return lines;
-    }
-    QTextLayout layout(_text, _font);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    Lines laid {width, {}, false};
+    auto layout = std::make_shared<QTextLayout>(_text, _font);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(width);
-        if (lines.size() + 1 == _maxLines) {
-            lines << metrics.elidedText(_text.mid(line.textStart()), Qt::ElideRight, width);
+        if (laid.lines.size() + 1 == _maxLines) {
+            laid.lines << metrics.elidedText(_text.mid(line.textStart()), Qt::ElideRight, width);
             break;
         }
-        lines << _text.mid(line.textStart(), line.textLength()).trimmed();
+        laid.lines << _text.mid(line.textStart(), line.textLength()).trimmed();
     }
-    layout.endLayout();
-    return lines;
+    layout->endLayout();
+    // The whole text on the first line: that line is the text shaped whole, kept for drawing
+    // instead of shaping it again.
+    laid.fits = layout->lineCount() == 1 && layout->lineAt(0).textLength() == _text.size()
+        && !hasLineBreak();
+    if (laid.fits && !_whole)
+        _whole.emplace(std::move(layout));
+    return laid;
+}
+
+bool StyledLines::hasLineBreak() const
+{
+    return _text.contains(QLatin1Char('\n')) || _text.contains(QChar::LineSeparator);
 }
 
 bool StyledLines::fitsOnOneLine(int width) const
 {
-    return naturalWidth() <= width && !_text.contains(QLatin1Char('\n'))
-        && !_text.contains(QChar::LineSeparator);
+    for (const Lines &lines : _linesAt) {
+        if (lines.width == width)
+            return lines.fits;
+    }
+    return naturalWidth() <= width && !hasLineBreak();
 }
 
 void StyledLines::paint(QPainter &painter, const QRect &box, Qt::Alignment alignment) const
@@ -124,7 +150,7 @@ void StyledLines::paint(QPainter &painter, const QRect &box, Qt::Alignment align
             horizontal | Qt::AlignVCenter);
         return;
     }
-    const QStringList lines = linesAt(box.width());
+    const QStringList &lines = linesFor(box.width()).lines;
     const qreal blockHeight = _lineAdvance * lines.size();
     qreal top = box.top();
     if (alignment & Qt::AlignVCenter)

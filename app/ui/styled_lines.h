@@ -9,7 +9,6 @@
 
 #include <array>
 #include <optional>
-#include <utility>
 
 class QPainter;
 
@@ -40,10 +39,20 @@ public:
     void paint(QPainter &painter, const QRect &box, Qt::Alignment alignment) const;
 
 private:
+    // The lines at one width, and whether the whole text fits on the first.
+    struct Lines {
+        int width = -1;
+        QStringList lines;
+        bool fits = false;
+    };
+
     // The whole text shaped once on one line: measured by the layouts, drawn when it fits.
     const ShapedLine &shapedWhole() const;
+    bool hasLineBreak() const;
     bool fitsOnOneLine(int width) const;
-    QStringList layOutLines(int width) const;
+    const Lines &linesFor(int width) const;
+    Lines layOutLines(int width) const;
+    Lines wrapLines(int width) const;
     void forgetLayout();
 
     QString _text;
@@ -53,7 +62,7 @@ private:
     int _maxLines;
     // Layouts ask for hints and heights again and again: the text is measured once per width.
     mutable std::optional<ShapedLine> _whole;
-    mutable std::array<std::pair<int, QStringList>, 2> _linesAt {{{-1, {}}, {-1, {}}}};
+    mutable std::array<Lines, 2> _linesAt;
 };
 
 } // namespace orvex
