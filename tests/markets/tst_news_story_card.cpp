@@ -1,7 +1,8 @@
 #include "app/markets/news/news_story_card.h"
 #include "tests/support/test_main.h"
 
-#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QSet>
 
 using namespace orvex;
@@ -43,9 +44,13 @@ struct ShownCard {
         card->show();
     }
 
-    QAbstractButton *chip(const QString &symbol) const
+    // Where a chip shows on the card.
+    QRect chip(const QString &symbol) const
     {
-        return card->findChild<QAbstractButton *>(QStringLiteral("news-ticker-") + symbol);
+        for (qsizetype i = 0; i < card->chipCount(); ++i)
+            if (card->chipSymbol(i) == symbol)
+                return card->chipBox(i);
+        return {};
     }
 
     // Every tooltip the card offers anywhere on it.
@@ -72,25 +77,50 @@ private slots:
     void aClickOpensTheStoryAndAChipItsStock()
     {
         ShownCard shown(440);
+        QApplication::setActiveWindow(shown.card.get());
         QTest::mouseClick(shown.card.get(), Qt::LeftButton, {}, QPoint(40, 180));
         QCOMPARE(shown.opened, 1);
-        QTest::mouseClick(shown.chip(QStringLiteral("MSFT")), Qt::LeftButton);
+        QTest::mouseClick(
+            shown.card.get(), Qt::LeftButton, {}, shown.chip(QStringLiteral("MSFT")).center());
         QCOMPARE(shown.stocks, QStringList {QStringLiteral("MSFT")});
         QCOMPARE(shown.opened, 1);
-        // A chip takes the keyboard as a button does.
-        QAbstractButton *apple = shown.chip(QStringLiteral("AAPL"));
-        QCOMPARE(apple->focusPolicy(), Qt::StrongFocus);
-        QCOMPARE(apple->toolTip(), QStringLiteral("Open AAPL"));
-        QCOMPARE(apple->accessibleName(), QStringLiteral("AAPL"));
-        apple->setFocus();
-        QTest::keyClick(apple, Qt::Key_Space);
+        QCOMPARE(shown.card->focusedChip(), 1);
+        // Each chip is a tab stop that Space presses, as a button is.
+        shown.card->clearFocus();
+        shown.card->setFocus(Qt::TabFocusReason);
+        QCOMPARE(shown.card->focusedChip(), 0);
+        QTest::keyClick(shown.card.get(), Qt::Key_Space);
         QCOMPARE(shown.stocks.last(), QStringLiteral("AAPL"));
-        // Without a link the card does not react.
+        QTest::keyClick(shown.card.get(), Qt::Key_Tab);
+        QCOMPARE(shown.card->focusedChip(), 1);
+        QTest::keyClick(shown.card.get(), Qt::Key_Space);
+        QCOMPARE(shown.stocks.last(), QStringLiteral("MSFT"));
+        QTest::keyClick(shown.card.get(), Qt::Key_Left);
+        QCOMPARE(shown.card->focusedChip(), 0);
+        QCOMPARE(shown.opened, 1);
+        // Without a link the card does not react, but its chips still point.
         ShownCard linkless(440, true, false);
         QTest::mouseClick(linkless.card.get(), Qt::LeftButton, {}, QPoint(40, 180));
         QCOMPARE(linkless.opened, 0);
         QCOMPARE(linkless.card->cursor().shape(), Qt::ArrowCursor);
+        QTest::mouseMove(linkless.card.get(), linkless.chip(QStringLiteral("AAPL")).center());
+        QCOMPARE(linkless.card->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(shown.card->cursor().shape(), Qt::PointingHandCursor);
+        // A screen reader sees one button per chip, which it can press.
+        QApplication::setActiveWindow(shown.card.get());
+        QAccessibleInterface *card = QAccessible::queryAccessibleInterface(shown.card.get());
+        QCOMPARE(card->childCount(), 2);
+        QAccessibleInterface *apple = card->child(0);
+        QCOMPARE(apple->role(), QAccessible::Button);
+        QCOMPARE(apple->text(QAccessible::Name), QStringLiteral("AAPL"));
+        QCOMPARE(apple->text(QAccessible::Description), QStringLiteral("Open AAPL"));
+        QVERIFY(apple->state().focused);
+        QCOMPARE(card->indexOfChild(apple), 0);
+        QCOMPARE(card->focusChild(), apple);
+        const QRect appleOnScreen = apple->rect();
+        QCOMPARE(card->childAt(appleOnScreen.center().x(), appleOnScreen.center().y()), apple);
+        apple->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(shown.stocks.last(), QStringLiteral("AAPL"));
         // Its painted texts reach a screen reader through the card.
         QCOMPARE(shown.card->accessibleName(), kTitle);
         QVERIFY(shown.card->accessibleDescription().startsWith(kSource + QStringLiteral(", ")));
@@ -102,10 +132,14 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("lawFirm");
         QTest::addColumn<QStringList>("tips");
+        const QString apple = QStringLiteral("Open AAPL");
+        const QString microsoft = QStringLiteral("Open MSFT");
         QTest::newRow("narrow: source and headline cut")
-            << 300 << true << QStringList {kTagTip, kSource, kTitle};
-        QTest::newRow("narrow without the tag") << 300 << false << QStringList {kSource, kTitle};
-        QTest::newRow("wide: all shown whole") << 1400 << true << QStringList {kTagTip};
+            << 300 << true << QStringList {kTagTip, kSource, kTitle, apple, microsoft};
+        QTest::newRow("narrow without the tag")
+            << 300 << false << QStringList {kSource, kTitle, apple, microsoft};
+        QTest::newRow("wide: all shown whole")
+            << 1400 << true << QStringList {kTagTip, apple, microsoft};
     }
     void toolTipsTellWhatIsCutShortAndWhatTheTagMeans()
     {
@@ -133,30 +167,31 @@ private slots:
         QFETCH(bool, chipsCut);
         ShownCard shown(width);
         const int height = shown.card->heightForWidth(width);
-        QAbstractButton *apple = shown.chip(QStringLiteral("AAPL"));
-        QAbstractButton *microsoft = shown.chip(QStringLiteral("MSFT"));
+        const QRect apple = shown.chip(QStringLiteral("AAPL"));
+        const QRect microsoft = shown.chip(QStringLiteral("MSFT"));
         // The chips close the card, side by side or one under the other; a wide card is at least
         // as tall as its thumbnail.
-        const int chipsEnd
-            = std::max(apple->geometry().bottom(), microsoft->geometry().bottom()) + 1 + 16;
+        const int chipsEnd = std::max(apple.bottom(), microsoft.bottom()) + 1 + 16;
         QCOMPARE(height, wide ? std::max(chipsEnd, 16 + 100 + 16) : chipsEnd);
-        QVERIFY(!apple->geometry().intersects(microsoft->geometry()));
+        QVERIFY(!apple.intersects(microsoft));
         // Under the thumbnail when narrow, beside it when wide.
-        QCOMPARE(apple->x(), wide ? 16 + 148 + 16 : 16);
+        QCOMPARE(apple.x(), wide ? 16 + 148 + 16 : 16);
         // A chip wider than the room is cut at the card's padding.
-        QCOMPARE(!apple->mask().isEmpty(), chipsCut);
-        const QRect shownPart = apple->mask().isEmpty()
-            ? apple->geometry()
-            : apple->mask().boundingRect().translated(apple->pos());
-        QVERIFY(shownPart.right() < width - 16);
+        QVERIFY(apple.right() < width - 16);
+        QCOMPARE(apple.right() == width - 16 - 1, chipsCut);
         // New quotes change a chip's width in place: the chips flow again.
-        const int before = apple->width();
         NewsQuotes quotes;
         quotes.insert(QStringLiteral("AAPL"), NewsQuote {12345.5, 800.0, 6.9});
         shown.card->setQuotes(quotes);
-        QVERIFY(apple->width() != before);
-        QCOMPARE(apple->sizeHint().width(), apple->width());
-        QVERIFY(!apple->geometry().intersects(microsoft->geometry()));
+        const QRect wider = shown.chip(QStringLiteral("AAPL"));
+        if (!chipsCut) {
+            QVERIFY(wider.width() != apple.width());
+            QCOMPARE(wider.width(),
+                NewsTickerChip(QStringLiteral("AAPL"), quotes.value(QStringLiteral("AAPL")))
+                    .size()
+                    .width());
+        }
+        QVERIFY(!wider.intersects(shown.chip(QStringLiteral("MSFT"))));
     }
 };
 

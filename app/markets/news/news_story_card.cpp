@@ -1,8 +1,7 @@
 #include "app/markets/news/news_story_card.h"
 
 #include "app/core/cached_network_image.h"
-#include "app/markets/news/news_view.h"
-#include "app/models/number_format.h"
+#include "app/markets/news/news_story_card_accessible.h"
 #include "app/shared/relative_news_time.h"
 #include "app/ui/box_painting.h"
 #include "app/ui/flow_layout.h"
@@ -10,11 +9,11 @@
 #include "app/ui/network_image.h"
 #include "app/ui/palette.h"
 
-#include <QAbstractButton>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QToolTip>
 
 #include <cmath>
@@ -61,79 +60,6 @@ int squeezed(int natural, int least, int room)
 
 } // namespace
 
-// A ticker with its price and change percent; pressing it opens the company.
-class NewsTickerChip : public QAbstractButton {
-public:
-    NewsTickerChip(const QString &symbol, const std::optional<NewsQuote> &quote, QWidget *parent)
-        : QAbstractButton(parent), _symbol(symbol)
-    {
-        setObjectName(QStringLiteral("news-ticker-") + symbol);
-        setToolTip(QStringLiteral("Open ") + symbol);
-        setAccessibleName(symbol);
-        setCursor(Qt::PointingHandCursor);
-        setQuote(quote);
-    }
-
-    // False when the quote shows as before; a chip that changes width is placed again by its card.
-    bool setQuote(const std::optional<NewsQuote> &quote)
-    {
-        if (quote == _quote && _size.isValid())
-            return false;
-        _quote = quote;
-        _price = quote && quote->price ? formatPrice(quote->price) : QString();
-        _change = quote && quote->changePercent ? percent(quote->changePercent) : QString();
-        const QFontMetrics bold(textFont({12, 700}));
-        int width = 18 + bold.horizontalAdvance(_symbol);
-        if (!_price.isEmpty())
-            width += 8 + QFontMetrics(textFont({12, 400})).horizontalAdvance(_price);
-        if (!_change.isEmpty())
-            width += 8 + QFontMetrics(textFont({12, 600})).horizontalAdvance(_change);
-        _size = QSize(width, bold.height() + 10);
-        update();
-        return true;
-    }
-
-    QSize sizeHint() const override { return _size; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const NewsChipTone tone = newsChipTone(_quote);
-        const QColor fill = tone == NewsChipTone::plain ? canvas()
-            : tone == NewsChipTone::up                  ? positiveSurface()
-                                                        : negativeSurface();
-        paintBox(painter, QRectF(rect()), fill, line(), 6);
-        // Scaled down to fit when the row is narrower than the chip wants.
-        const qreal scale = std::min(1.0, qreal(width()) / sizeHint().width());
-        painter.scale(scale, scale);
-        qreal x = 9;
-        const qreal height = this->height() / scale;
-        auto draw = [&](const QString &text, const TextStyle &style, const QColor &color) {
-            painter.setFont(textFont(style));
-            painter.setPen(color);
-            const qreal advance = QFontMetricsF(painter.font()).horizontalAdvance(text);
-            painter.drawText(QRectF(x, 0, advance + 1, height), Qt::AlignVCenter, text);
-            x += advance + 8;
-        };
-        draw(_symbol, {12, 700}, ink());
-        if (!_price.isEmpty())
-            draw(_price, {12, 400}, ink());
-        if (!_change.isEmpty())
-            draw(_change, {12, 600},
-                *_quote->changePercent >= 0 ? pick(QColor(0x157A4D), QColor(0x4CC38A))
-                                            : pick(QColor(0xC22E2E), QColor(0xF27470)));
-    }
-
-private:
-    QString _symbol;
-    std::optional<NewsQuote> _quote;
-    QString _price;
-    QString _change;
-    QSize _size;
-};
-
 NewsStoryCard::NewsStoryCard(NewsArticle story, const NewsQuotes &quotes, const QDateTime &now,
     NewsStoryCardOptions options, QWidget *parent)
     : QWidget(parent),
@@ -142,6 +68,8 @@ NewsStoryCard::NewsStoryCard(NewsArticle story, const NewsQuotes &quotes, const 
       _source(_story.source(), {12, 600}),
       _title(_story.title(), {14, 700, 0, 1.3}, 2)
 {
+    // Before anything tells a screen reader about the card, which makes its interface.
+    installNewsStoryCardAccessible();
     if (_options.open)
         setCursor(Qt::PointingHandCursor);
     const QString age = relativeNewsTime(_story.publishedAt(), now);
@@ -155,13 +83,13 @@ NewsStoryCard::NewsStoryCard(NewsArticle story, const NewsQuotes &quotes, const 
     setAccessibleDescription(_story.source()
         + (age.isEmpty() ? QString() : QStringLiteral(", ") + age)
         + (summary.isEmpty() ? QString() : QStringLiteral(". ") + summary));
-    for (const QString &symbol : _story.tickers()) {
-        auto *chip = new NewsTickerChip(symbol, quoteFor(quotes, symbol), this);
-        connect(chip, &QAbstractButton::clicked, this, [this, symbol] {
-            if (_options.openStock)
-                _options.openStock(symbol);
-        });
-        _chips.append(chip);
+    _chips.reserve(_story.tickers().size());
+    for (const QString &symbol : _story.tickers())
+        _chips.append(NewsTickerChip(symbol, quoteFor(quotes, symbol)));
+    if (!_chips.isEmpty()) {
+        setFocusPolicy(Qt::TabFocus);
+        // Chips point wherever the card does not.
+        setMouseTracking(!_options.open);
     }
     if (_story.imageUri()) {
         _watch = new NetworkImageWatch(this);
@@ -184,13 +112,13 @@ NewsStoryCard::~NewsStoryCard()
 void NewsStoryCard::setQuotes(const NewsQuotes &quotes)
 {
     bool changed = false;
-    for (NewsTickerChip *chip : std::as_const(_chips))
-        changed |= chip->setQuote(quoteFor(quotes, chip->accessibleName()));
+    for (NewsTickerChip &chip : _chips)
+        changed |= chip.setQuote(quoteFor(quotes, chip.symbol()));
     if (!changed)
         return;
     // Chips change width with their quotes: they flow again in the room they had.
     _parts.width = -1;
-    placeChips();
+    update();
 }
 
 const NewsStoryCard::Parts &NewsStoryCard::partsAt(int width) const
@@ -241,8 +169,8 @@ const NewsStoryCard::Parts &NewsStoryCard::partsAt(int width) const
         y += 10;
         QList<QSize> sizes;
         sizes.reserve(_chips.size());
-        for (const NewsTickerChip *chip : _chips)
-            sizes.append(chip->sizeHint());
+        for (const NewsTickerChip &chip : _chips)
+            sizes.append(chip.size());
         FlowPlacement placement = placeInFlow(sizes, QRect(details.left(), y, room, 0), 8, 6);
         parts.chips = std::move(placement.boxes);
         parts.chipArea = QRect(details.left(), y, room, placement.height);
@@ -265,25 +193,26 @@ QSize NewsStoryCard::sizeHint() const
     return {400, heightForWidth(400)};
 }
 
-void NewsStoryCard::placeChips()
+QRect NewsStoryCard::chipBox(qsizetype index) const
 {
+    // A chip wider than the room is cut at its edge, neither shown nor pressed beyond it.
     const Parts &parts = partsAt(width());
-    for (qsizetype i = 0; i < _chips.size(); ++i) {
-        const QRect &box = parts.chips[i];
-        _chips[i]->setGeometry(box);
-        // A chip wider than the room is cut at its edge, neither shown nor pressed beyond it.
-        const QRect shown = box & parts.chipArea;
-        if (shown != box)
-            _chips[i]->setMask(QRegion(shown.translated(-box.topLeft())));
-        else if (!_chips[i]->mask().isEmpty())
-            _chips[i]->clearMask();
-    }
+    return parts.chips.at(index) & parts.chipArea;
 }
 
-void NewsStoryCard::resizeEvent(QResizeEvent *event)
+qsizetype NewsStoryCard::chipAt(const QPoint &point) const
 {
-    placeChips();
-    QWidget::resizeEvent(event);
+    for (qsizetype i = 0; i < _chips.size(); ++i) {
+        if (chipBox(i).contains(point))
+            return i;
+    }
+    return -1;
+}
+
+void NewsStoryCard::openChip(qsizetype index) const
+{
+    if (_options.openStock)
+        _options.openStock(_chips.at(index).symbol());
 }
 
 void NewsStoryCard::showEvent(QShowEvent *event)
@@ -295,6 +224,8 @@ void NewsStoryCard::showEvent(QShowEvent *event)
 
 QString NewsStoryCard::toolTipAt(const QPoint &point) const
 {
+    if (const qsizetype chip = chipAt(point); chip >= 0)
+        return QStringLiteral("Open ") + _chips.at(chip).symbol();
     const Parts &parts = partsAt(width());
     if (parts.tag.contains(point))
         return QStringLiteral("Law-firm investor solicitation");
@@ -382,13 +313,138 @@ void NewsStoryCard::paintEvent(QPaintEvent *)
         painter.setPen(color);
         text->paint(painter, box, Qt::AlignLeft | Qt::AlignVCenter);
     }
+    for (qsizetype i = 0; i < _chips.size(); ++i) {
+        const QRect &box = parts.chips[i];
+        painter.save();
+        painter.setClipRect(box & parts.chipArea);
+        painter.translate(box.topLeft());
+        _chips[i].paint(painter, box.width(), box.height());
+        painter.restore();
+    }
+}
+
+void NewsStoryCard::mousePressEvent(QMouseEvent *event)
+{
+    const qsizetype chip = event->button() == Qt::LeftButton ? chipAt(event->pos()) : -1;
+    if (chip < 0)
+        return QWidget::mousePressEvent(event);
+    // A pressed chip takes the keyboard, as a button does when clicked.
+    _pressedChip = chip;
+    focusChip(chip);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void NewsStoryCard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_options.open) {
+        if (chipAt(event->pos()) >= 0)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void NewsStoryCard::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && _pressedChip >= 0) {
+        // A press that began on a chip opens its stock or nothing, never the story.
+        const qsizetype pressed = std::exchange(_pressedChip, -1);
+        if (chipAt(event->pos()) == pressed)
+            openChip(pressed);
+        return;
+    }
     if (event->button() == Qt::LeftButton && _options.open && rect().contains(event->pos()))
         _options.open();
     QWidget::mouseReleaseEvent(event);
+}
+
+void NewsStoryCard::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        if (!event->isAutoRepeat())
+            _chipDown = true;
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Down: {
+        // Arrows step between the chips and on to the next stops, as between buttons.
+        const bool back = event->key() == Qt::Key_Up || event->key() == Qt::Key_Left
+            || (event->key() == Qt::Key_Right && layoutDirection() == Qt::RightToLeft);
+        focusNextPrevChild(!back);
+        return;
+    }
+    default:
+        if (event->matches(QKeySequence::Cancel) && _chipDown)
+            _chipDown = false;
+        else
+            event->ignore();
+    }
+}
+
+void NewsStoryCard::keyReleaseEvent(QKeyEvent *event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (!press || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    if (std::exchange(_chipDown, false))
+        openChip(_focusedChip);
+}
+
+void NewsStoryCard::focusInEvent(QFocusEvent *event)
+{
+    if (event->reason() == Qt::TabFocusReason)
+        focusChip(0);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        focusChip(_chips.size() - 1);
+    else
+        focusChip(_focusedChip);
+    QWidget::focusInEvent(event);
+}
+
+void NewsStoryCard::focusOutEvent(QFocusEvent *event)
+{
+    _chipDown = false;
+    QWidget::focusOutEvent(event);
+}
+
+bool NewsStoryCard::focusNextPrevChild(bool next)
+{
+    const qsizetype target = _focusedChip + (next ? 1 : -1);
+    if (!hasFocus() || target < 0 || target >= _chips.size())
+        return QWidget::focusNextPrevChild(next);
+    focusChip(target);
+    // The list scrolls to the chip as it would to a button of its own.
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            scroll->ensureWidgetVisible(this);
+            break;
+        }
+    }
+    return true;
+}
+
+QVariant NewsStoryCard::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Where the keyboard is: the list scrolls to show this box, not the whole card.
+    if (query == Qt::ImCursorRectangle && !_chips.isEmpty())
+        return chipBox(std::clamp<qsizetype>(_focusedChip, 0, _chips.size() - 1));
+    return QWidget::inputMethodQuery(query);
+}
+
+void NewsStoryCard::focusChip(qsizetype index)
+{
+    if (_chips.isEmpty())
+        return;
+    _chipDown = false;
+    _focusedChip = std::clamp<qsizetype>(index, 0, _chips.size() - 1);
+    if (hasFocus())
+        announceFocusedChip(this, _focusedChip);
 }
 
 } // namespace orvex

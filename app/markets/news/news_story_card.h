@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_export.h"
+#include "app/markets/news/news_ticker_chip.h"
 #include "app/markets/news_article.h"
 #include "app/markets/news_quote.h"
 #include "app/ui/styled_lines.h"
@@ -14,7 +15,6 @@
 namespace orvex {
 
 class NetworkImageWatch;
-class NewsTickerChip;
 
 struct NewsStoryCardOptions {
     // Absent for a story without a link: the card does not react.
@@ -25,8 +25,9 @@ struct NewsStoryCardOptions {
 };
 
 // One story of a feed: thumbnail, source and age, headline, summary, law-firm tag and ticker
-// chips with their quotes. Paints all but the chips itself, its texts laid out once per width.
-// Tells its owner when it is made and when it goes, with the story it was made for.
+// chips with their quotes, all painted by the card, its texts laid out once per width. Each chip
+// is a button of its own to the keyboard, the mouse and a screen reader. Tells its owner when it
+// is made and when it goes, with the story it was made for.
 class ORVEX_APP_EXPORT NewsStoryCard : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +40,17 @@ public:
     const NewsArticle &story() const { return _story; }
     // New quotes for the chips, in place.
     void setQuotes(const NewsQuotes &quotes);
-    // What hovering `point` shows: the whole of a text cut short, what the tag means.
+    // What hovering `point` shows: the whole of a text cut short, what the tag means, what a
+    // chip opens.
     QString toolTipAt(const QPoint &point) const;
+
+    qsizetype chipCount() const { return _chips.size(); }
+    const QString &chipSymbol(qsizetype index) const { return _chips.at(index).symbol(); }
+    // The part of a chip that shows, in the card's coordinates.
+    QRect chipBox(qsizetype index) const;
+    // The chip that has the keyboard while the card has focus, else -1.
+    qsizetype focusedChip() const { return hasFocus() ? _focusedChip : -1; }
+    void openChip(qsizetype index) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -49,8 +59,15 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -68,7 +85,9 @@ private:
         QRect chipArea;
     };
     const Parts &partsAt(int width) const;
-    void placeChips();
+    qsizetype chipAt(const QPoint &point) const;
+    // Gives the keyboard to a chip within the card, as a tab stop of its own.
+    void focusChip(qsizetype index);
     void paintThumbnail(QPainter &painter, const QRect &box) const;
 
     NewsArticle _story;
@@ -77,7 +96,10 @@ private:
     std::optional<StyledLines> _age;
     StyledLines _title;
     std::optional<StyledLines> _summary;
-    QList<NewsTickerChip *> _chips;
+    QList<NewsTickerChip> _chips;
+    qsizetype _focusedChip = 0;
+    qsizetype _pressedChip = -1;
+    bool _chipDown = false;
     NetworkImageWatch *_watch = nullptr;
     QImage _picture;
     mutable Parts _parts;
