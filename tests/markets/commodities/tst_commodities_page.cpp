@@ -229,8 +229,8 @@ private slots:
     {
         CommoditiesPage page(true, 979 + 16);
         page.open(false);
-        QTRY_VERIFY(page.page->cards().width() > 0);
-        QCOMPARE(page.page->cards().width(), 979);
+        // Until the first layout settles, the cards may be measured with a scroll bar beside them.
+        QTRY_COMPARE(page.page->cards().width(), 979);
         QVERIFY(!page.page->cards().wide());
         page.window->resize(980 + 16, 900);
         QTRY_VERIFY(page.page->cards().wide());
